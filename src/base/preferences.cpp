@@ -29,6 +29,7 @@ std::optional<T> typed(const QMap<QString, PreferenceValue> &values, const QStri
 }
 
 FilePreferenceStore::CommitGate commitGate = nullptr;
+PreferenceStore *installedPreferences = nullptr;
 
 } // namespace
 
@@ -190,6 +191,23 @@ FilePreferenceStore::FilePreferenceStore(const QString &filePath) : m_path(fileP
 bool FilePreferenceStore::persist(const QMap<QString, PreferenceValue> &values)
 {
     return writeFileAtomically(m_path, encode(values), commitGate);
+}
+
+PreferenceStore &preferences()
+{
+    if (!installedPreferences)
+        throw StateError(QStringLiteral("The preference store is not open."));
+    return *installedPreferences;
+}
+
+void installPreferences(PreferenceStore *store)
+{
+    installedPreferences = store;
+}
+
+bool preferencesInstalled()
+{
+    return installedPreferences != nullptr;
 }
 
 QString applicationSupportDir()

@@ -86,6 +86,13 @@ private:
     QString m_setAside;
 };
 
+// The process-wide preference store, opened at start-up (tests install their own). Reading it
+// before one is installed is a StateError.
+PreferenceStore &preferences();
+// Installs the store (not owned); nullptr uninstalls it.
+void installPreferences(PreferenceStore *store);
+bool preferencesInstalled();
+
 // The application-support folder (created 0700 on first use).
 QString applicationSupportDir();
 // The preference file of this user: preferences.json in the application-support folder.
