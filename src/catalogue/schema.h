@@ -1,0 +1,58 @@
+#pragma once
+// The catalogue database: how every connection is opened, the schema at version 4, the
+// migration of older files and the per-category recount.
+
+#include "catalogue/kinds.h"
+#include "catalogue/sqlite_db.h"
+
+#include <QString>
+
+#include <atomic>
+#include <memory>
+
+namespace telvora {
+
+inline constexpr int kCatalogueSchemaVersion = 4;
+
+// Cache sizes (KiB) of the connection roles.
+inline constexpr int kUiCacheKiB = 2048;
+inline constexpr int kReaderCacheKiB = 4096;
+inline constexpr int kDeletionCacheKiB = 4096;
+inline constexpr int kWriterCacheKiB = 8192;
+
+// Busy time-outs; tests shorten them instead of waiting for real.
+struct CatalogueTimeouts {
+    std::atomic<int> uiBusyMs{5000};
+    std::atomic<int> workerBusyMs{30000};
+};
+CatalogueTimeouts &catalogueTimeouts();
+
+// The migration failed on the file's own schema (a table or index that is not ours).
+class CatalogueSchemaError : public DatabaseError {
+public:
+    using DatabaseError::DatabaseError;
+};
+
+// True for errors that mean the file is damaged and may be recreated: SQLITE_CORRUPT,
+// SQLITE_NOTADB, or a migration that failed on the schema. Busy, locked, read-only, full and
+// I/O failures are not.
+bool isDamagedCatalogueError(const DatabaseError &error);
+
+// Opens (creating the file 0600 when missing) for reading and writing, then in this order:
+// busy_timeout, journal_mode = WAL, synchronous = NORMAL, cache_size = -cacheKiB,
+// journal_size_limit = 8388608, and the migration. Any failure propagates.
+std::unique_ptr<DbConnection> openCatalogueConnection(const QString &path, int cacheKiB, int busyMs = -1);
+
+int readUserVersion(DbConnection &connection);
+void migrateCatalogueSchema(DbConnection &connection);
+
+void createBaseTables(DbConnection &connection);
+void createSearchTables(DbConnection &connection);
+void createCategoryCounts(DbConnection &connection);
+void addSourceColumns(DbConnection &connection);
+void createBrowseIndexes(DbConnection &connection);
+
+// Replaces the category counts of one generation; runs inside the caller's transaction.
+void recountCategories(DbConnection &connection, CatalogueKindDb kind, const QString &playlist, qint64 gen);
+
+} // namespace telvora

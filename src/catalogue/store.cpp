@@ -1,0 +1,81 @@
+#include "catalogue/store.h"
+
+#include "base/files.h"
+#include "catalogue/schema.h"
+
+#include <QDir>
+#include <QFile>
+
+namespace telvora {
+
+CatalogueStore &CatalogueStore::instance()
+{
+    static CatalogueStore store;
+    return store;
+}
+
+QString CatalogueStore::databasePath() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_databasePath;
+}
+
+QString CatalogueStore::catalogueFolder() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_catalogueFolder;
+}
+
+void CatalogueStore::setCatalogueFolder(const QString &folder)
+{
+    std::lock_guard lock(m_mutex);
+    m_catalogueFolder = folder;
+}
+
+void CatalogueStore::runBeforeClose()
+{
+    if (m_beforeClose)
+        m_beforeClose();
+}
+
+void CatalogueStore::setDatabase(std::unique_ptr<DbConnection> connection, const QString &path)
+{
+    m_uiConnection = std::move(connection);
+    std::lock_guard lock(m_mutex);
+    m_databasePath = path;
+}
+
+void CatalogueStore::reset()
+{
+    runBeforeClose();
+    m_uiConnection.reset();
+    std::lock_guard lock(m_mutex);
+    m_databasePath.clear();
+    m_catalogueFolder.clear();
+}
+
+void openCatalogueDatabase(const QString &folder)
+{
+    CatalogueStore &store = catalogueStore();
+    store.runBeforeClose();
+    store.m_uiConnection.reset();
+
+    ensurePrivateDir(folder);
+    const QString path = QDir(folder).filePath(QStringLiteral("catalogue.db"));
+    store.setDatabase(nullptr, path);
+    const int busyMs = catalogueTimeouts().uiBusyMs.load();
+    try {
+        store.setDatabase(openCatalogueConnection(path, kUiCacheKiB, busyMs), path);
+        return;
+    } catch (const DatabaseError &e) {
+        // Only a damaged file is thrown away: a busy, locked or read-only file may belong to a
+        // running instance, and deleting its -wal or -shm would damage that one's data.
+        if (!isDamagedCatalogueError(e))
+            throw;
+    }
+    for (const char *suffix : {"", "-wal", "-shm"})
+        QFile::remove(path + QLatin1String(suffix));
+    store.setDatabase(openCatalogueConnection(path, kUiCacheKiB, busyMs), path);
+}
+
+} // namespace telvora

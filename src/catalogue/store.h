@@ -1,0 +1,53 @@
+#pragma once
+// The process-wide state of the catalogue store: the user-interface connection and the paths it
+// was opened on. The connection is touched on the UI thread only; the database path may be read
+// from any thread (targets and jobs copy it).
+
+#include "catalogue/sqlite_db.h"
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <mutex>
+
+namespace telvora {
+
+class CatalogueStore {
+public:
+    static CatalogueStore &instance();
+
+    // The user-interface connection, or null before storage start-up (UI thread only).
+    DbConnection *uiConnection() const { return m_uiConnection.get(); }
+    // The path of catalogue.db the UI connection was opened on; empty before start-up.
+    QString databasePath() const;
+    QString catalogueFolder() const;
+    void setCatalogueFolder(const QString &folder);
+
+    // Called before the UI connection is closed or replaced (the reader worker stops there).
+    void setBeforeCloseHook(std::function<void()> hook) { m_beforeClose = std::move(hook); }
+
+    // Closes the UI connection and forgets the paths (tests, shutdown).
+    void reset();
+
+private:
+    friend void openCatalogueDatabase(const QString &folder);
+    void runBeforeClose();
+    void setDatabase(std::unique_ptr<DbConnection> connection, const QString &path);
+
+    std::unique_ptr<DbConnection> m_uiConnection;
+    mutable std::mutex m_mutex;
+    QString m_databasePath;
+    QString m_catalogueFolder;
+    std::function<void()> m_beforeClose;
+};
+
+inline CatalogueStore &catalogueStore() { return CatalogueStore::instance(); }
+
+// Opens the UI connection on folder/catalogue.db (cache 2048 KiB, busy time-out 5000 ms) after
+// closing the previous one. When the file is damaged (see isDamagedCatalogueError) it deletes
+// catalogue.db, -wal and -shm and opens once more; any other failure propagates and deletes
+// nothing. On failure the store has no UI connection.
+void openCatalogueDatabase(const QString &folder);
+
+} // namespace telvora

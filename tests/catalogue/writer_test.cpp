@@ -1,0 +1,439 @@
+#include "base/clock.h"
+#include "base/workers.h"
+#include "catalogue/schema.h"
+#include "catalogue/store.h"
+#include "catalogue/writer.h"
+#include "support/async.h"
+#include "support/temp_dir.h"
+
+#include <QTimer>
+
+#include <qcoro/qcorofuture.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <map>
+
+using namespace telvora;
+using telvora::test::pumpUntil;
+using telvora::test::runTask;
+
+namespace {
+
+std::vector<CatalogueRecord> channelRecords(int n, const QString &tag = QStringLiteral("c"), int categories = 3)
+{
+    std::vector<CatalogueRecord> records;
+    records.reserve(size_t(n));
+    for (int i = 0; i < n; ++i) {
+        std::optional<QString> category;
+        if (categories > 0 && i % (categories + 1) != 0)
+            category = QStringLiteral("Cat %1").arg(i % (categories + 1));
+        records.push_back(std::make_shared<const Channel>(QStringLiteral("%1 Channel %2").arg(tag).arg(i),
+                                                          QStringLiteral("http://h/%1/%2.ts").arg(tag).arg(i),
+                                                          std::nullopt, category));
+    }
+    return records;
+}
+
+std::vector<ChannelPtr> channelList(int n, const QString &tag = QStringLiteral("c"))
+{
+    std::vector<ChannelPtr> list;
+    for (const CatalogueRecord &r : channelRecords(n, tag))
+        list.push_back(std::get<ChannelPtr>(r));
+    return list;
+}
+
+class Generations : public telvora::test::TempDirTest {
+protected:
+    void SetUp() override
+    {
+        TempDirTest::SetUp();
+        setAppClock(&clock);
+        openCatalogueDatabase(path("catalogue"));
+        ASSERT_NE(catalogueStore().uiConnection(), nullptr);
+    }
+    void TearDown() override
+    {
+        catalogueStore().reset();
+        setAppClock(nullptr);
+    }
+
+    DbConnection &db() { return *catalogueStore().uiConnection(); }
+    CatalogueTarget channels(const QString &playlist = QStringLiteral("100")) const
+    {
+        return CatalogueTarget::forChannels(playlist);
+    }
+
+    // Row count per generation in the table of rows.
+    std::map<qint64, qint64> rowGens(const QString &table = QStringLiteral("channels"),
+                                     const QString &playlist = QStringLiteral("100"))
+    {
+        std::map<qint64, qint64> gens;
+        for (const DbRow &r : db().query("SELECT gen, count(*) AS n FROM " + table + " WHERE playlist = ? GROUP BY gen",
+                                         {playlist}))
+            gens[r.integer("gen")] = r.integer("n");
+        return gens;
+    }
+    // Range count per generation in fts_ranges, checked against the full-text rows they name.
+    std::map<qint64, qint64> rangeGens(const QString &kind = QStringLiteral("channels"),
+                                       const QString &playlist = QStringLiteral("100"))
+    {
+        std::map<qint64, qint64> gens;
+        for (const DbRow &r : db().query("SELECT gen, base, count FROM fts_ranges WHERE playlist = ? AND kind = ?",
+                                         {playlist, kind})) {
+            gens[r.integer("gen")] = r.integer("count");
+            const qint64 base = r.integer("base");
+            EXPECT_EQ(db().queryInteger("SELECT count(*) FROM " + kind + "_fts WHERE rowid BETWEEN ? AND ?",
+                                        {base, base + r.integer("count") - 1}),
+                      r.integer("count"));
+            // Each full-text row holds the lower-case name of the row at base + pos.
+            EXPECT_EQ(db().queryInteger("SELECT count(*) FROM " + kind + "_fts f JOIN " + kind +
+                                            " c ON c.playlist = ? AND c.gen = ? AND c.pos = f.rowid - ? "
+                                            "WHERE f.rowid BETWEEN ? AND ? AND f.name = c.name_lower",
+                                        {playlist, r.integer("gen"), base, base, base + r.integer("count") - 1}),
+                      r.integer("count"));
+        }
+        return gens;
+    }
+    std::map<qint64, qint64> countGens(const QString &kind = QStringLiteral("channels"),
+                                       const QString &playlist = QStringLiteral("100"))
+    {
+        std::map<qint64, qint64> gens;
+        for (const DbRow &r : db().query("SELECT gen, sum(count) AS n FROM category_counts WHERE playlist = ? AND kind = ? "
+                                         "GROUP BY gen",
+                                         {playlist, kind}))
+            gens[r.integer("gen")] = r.integer("n");
+        return gens;
+    }
+    qint64 ftsRows(const QString &kind = QStringLiteral("channels"))
+    {
+        return db().queryInteger("SELECT count(*) FROM " + kind + "_fts").value_or(-1);
+    }
+    std::optional<DbRow> catalogueRow(const QString &playlist = QStringLiteral("100"),
+                                      const QString &kind = QStringLiteral("channels"))
+    {
+        return db().queryOne("SELECT gen, count, created_at, updated_at, origin FROM catalogues WHERE playlist = ? AND kind = ?",
+                             {playlist, kind});
+    }
+
+    ManualClock clock{1'700'000'000'000'500};
+};
+
+TEST_F(Generations, FirstWriteCreatesGenerationOne)
+{
+    auto writer = CatalogueWriter::create(channels());
+    EXPECT_EQ(writer->current(), 0);
+    EXPECT_EQ(writer->next(), 1);
+    for (const CatalogueRecord &r : channelRecords(8))
+        writer->add(r);
+    EXPECT_EQ(writer->commit(), 8);
+    EXPECT_TRUE(writer->isClosed());
+
+    const DbRow row = catalogueRow().value();
+    EXPECT_EQ(row.integer("gen"), 1);
+    EXPECT_EQ(row.integer("count"), 8);
+    EXPECT_EQ(row.integer("created_at"), 1'700'000'000'000);
+    EXPECT_EQ(row.integer("updated_at"), row.integer("created_at"));
+    EXPECT_EQ(rowGens(), (std::map<qint64, qint64>{{1, 8}}));
+    EXPECT_EQ(rangeGens(), (std::map<qint64, qint64>{{1, 8}}));
+    EXPECT_EQ(countGens(), (std::map<qint64, qint64>{{1, 8}}));
+    EXPECT_EQ(db().queryInteger("SELECT count FROM category_counts WHERE playlist = '100' AND gen = 1 AND category IS NULL"), 2);
+    EXPECT_EQ(db().queryInteger("SELECT max(pos) FROM channels"), 7);
+}
+
+TEST_F(Generations, RowsOfADeadGenerationAreSkippedAndLaterDeleted)
+{
+    writeCatalogueItems(channels(), channelRecords(3));
+    // Rows a failed commit left under generation 3 while the catalogue is at 1.
+    db().execute("INSERT INTO channels (playlist, gen, pos, name, name_lower, url) VALUES ('100', 3, 0, 'x', 'x', 'u')", {});
+    auto writer = CatalogueWriter::create(channels());
+    EXPECT_EQ(writer->current(), 1);
+    EXPECT_EQ(writer->next(), 4);
+    for (const CatalogueRecord &r : channelRecords(2, "b"))
+        writer->add(r);
+    EXPECT_EQ(writer->commit(), 2);
+    EXPECT_EQ(catalogueRow()->integer("gen"), 4);
+    EXPECT_EQ(rowGens(), (std::map<qint64, qint64>{{1, 3}, {3, 1}, {4, 2}}));
+    writeCatalogueItems(channels(), channelRecords(1, "c"));
+    EXPECT_EQ(rowGens(), (std::map<qint64, qint64>{{4, 2}, {5, 1}}));
+}
+
+TEST_F(Generations, RecordsAreWrittenInBatchesOf2000)
+{
+    const std::vector<CatalogueRecord> records = channelRecords(4500);
+    auto writer = CatalogueWriter::create(channels());
+    auto written = [&] { return db().queryInteger("SELECT count(*) FROM channels WHERE gen = 1").value_or(0); };
+    for (int i = 0; i < 4500; ++i) {
+        writer->add(records[size_t(i)]);
+        if (i == 1998 || i == 1999 || i == 3999 || i == 4499) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(written(), i < 1999 ? 0 : (i < 3999 ? 2000 : 4000));
+        }
+    }
+    EXPECT_EQ(writer->buffered(), 500);
+    EXPECT_EQ(writer->commit(), 4500);
+    EXPECT_EQ(db().queryInteger("SELECT count(DISTINCT pos) FROM channels WHERE gen = 1 AND pos BETWEEN 0 AND 4499"), 4500);
+    // Positions follow the order of the adds.
+    EXPECT_EQ(db().queryOne("SELECT url FROM channels WHERE gen = 1 AND pos = 4321")->text("url"),
+              std::get<ChannelPtr>(records[4321])->url());
+    EXPECT_EQ(catalogueRow()->integer("count"), 4500);
+    EXPECT_EQ(rangeGens(), (std::map<qint64, qint64>{{1, 4500}}));
+}
+
+TEST_F(Generations, ZeroRecordsStillSwitchToAnEmptyGeneration)
+{
+    writeCatalogueItems(channels(), channelRecords(5));
+    EXPECT_EQ(writeCatalogueItems(channels(), {}), 0);
+    EXPECT_EQ(catalogueRow()->integer("gen"), 2);
+    EXPECT_EQ(catalogueRow()->integer("count"), 0);
+    EXPECT_EQ(rangeGens(), (std::map<qint64, qint64>{{1, 5}, {2, 0}}));
+    EXPECT_EQ(db().queryInteger("SELECT count(*) FROM category_counts WHERE gen = 2"), 0);
+    EXPECT_EQ(countGens(), (std::map<qint64, qint64>{{1, 5}}));
+}
+
+TEST_F(Generations, EachCommitKeepsExactlyTheCurrentAndThePreviousGeneration)
+{
+    writeCatalogueItems(channels(), channelRecords(10, "one"));
+    writeCatalogueItems(channels(), channelRecords(20, "two"));
+    clock.advanceSeconds(60);
+    writeCatalogueItems(channels(), channelRecords(30, "three"));
+    // Another playlist's catalogue is left alone.
+    writeCatalogueItems(channels("200"), channelRecords(4, "other"));
+
+    EXPECT_EQ(rowGens(), (std::map<qint64, qint64>{{2, 20}, {3, 30}}));
+    EXPECT_EQ(rangeGens(), (std::map<qint64, qint64>{{2, 20}, {3, 30}}));
+    EXPECT_EQ(countGens(), (std::map<qint64, qint64>{{2, 20}, {3, 30}}));
+    EXPECT_EQ(ftsRows(), 20 + 30 + 4);  // the full-text rows of generation 1 are gone
+    EXPECT_EQ(db().queryInteger("SELECT count(*) FROM channels_fts WHERE name LIKE 'one channel%'"), 0);
+    const DbRow row = catalogueRow().value();
+    EXPECT_EQ(row.integer("gen"), 3);
+    EXPECT_EQ(row.integer("updated_at") - row.integer("created_at"), 60'000);
+    EXPECT_EQ(rowGens("channels", "200"), (std::map<qint64, qint64>{{1, 4}}));
+}
+
+TEST_F(Generations, CommitKeepsOriginAndCreationTime)
+{
+    writeCatalogueItems(channels(), channelRecords(1));
+    db().execute("UPDATE catalogues SET origin = 'sig' WHERE playlist = '100'", {});
+    clock.advanceSeconds(5);
+    writeCatalogueItems(channels(), channelRecords(1));
+    EXPECT_EQ(catalogueRow()->optText("origin"), QStringLiteral("sig"));
+    EXPECT_EQ(catalogueRow()->integer("created_at"), 1'700'000'000'000);
+}
+
+TEST_F(Generations, FailedCommitLeavesTheCurrentGenerationIntact)
+{
+    writeCatalogueItems(channels(), channelRecords(6, "kept"));
+    db().exec("CREATE TRIGGER fail_commit BEFORE INSERT ON catalogues BEGIN SELECT RAISE(ABORT, 'x'); END");
+    auto writer = CatalogueWriter::create(channels());
+    for (const CatalogueRecord &r : channelRecords(2500, "lost"))
+        writer->add(r);
+    EXPECT_THROW(writer->commit(), DatabaseError);
+    EXPECT_TRUE(writer->isClosed());
+    writer->abort();  // nothing left to do
+
+    EXPECT_EQ(catalogueRow()->integer("gen"), 1);
+    EXPECT_EQ(catalogueRow()->integer("count"), 6);
+    EXPECT_EQ(rangeGens(), (std::map<qint64, qint64>{{1, 6}}));
+    EXPECT_EQ(countGens(), (std::map<qint64, qint64>{{1, 6}}));
+    EXPECT_EQ(rowGens(), (std::map<qint64, qint64>{{1, 6}, {2, 2500}}));  // flushed rows stay, unreferenced
+    EXPECT_EQ(ftsRows(), 6);
+    // The lease was given back with the close.
+    EXPECT_TRUE(tryAcquireCatalogueWriteLease(channels()).has_value());
+}
+
+TEST_F(Generations, FailedBatchKeepsItsRecordsAndPositions)
+{
+    db().exec("CREATE TRIGGER fail_batch BEFORE INSERT ON channels WHEN NEW.pos = 1500 "
+              "BEGIN SELECT RAISE(ABORT, 'batch'); END");
+    const std::vector<CatalogueRecord> records = channelRecords(2100);
+    auto writer = CatalogueWriter::create(channels());
+    for (int i = 0; i < 1999; ++i)
+        writer->add(records[size_t(i)]);
+    EXPECT_THROW(writer->add(records[1999]), DatabaseError);
+    EXPECT_EQ(writer->buffered(), 2000);
+    EXPECT_EQ(writer->nextPos(), 0);
+    EXPECT_EQ(rowGens(), (std::map<qint64, qint64>{}));  // the batch was rolled back
+    db().exec("DROP TRIGGER fail_batch");
+    for (int i = 2000; i < 2100; ++i)
+        writer->add(records[size_t(i)]);
+    EXPECT_EQ(writer->commit(), 2100);
+    EXPECT_EQ(db().queryInteger("SELECT count(DISTINCT pos) FROM channels WHERE gen = 1 AND pos < 2100"), 2100);
+}
+
+TEST_F(Generations, AbortDropsTheNewGenerationOnly)
+{
+    writeCatalogueItems(channels(), channelRecords(3));
+    auto writer = CatalogueWriter::create(channels());
+    for (const CatalogueRecord &r : channelRecords(2001, "new"))
+        writer->add(r);
+    EXPECT_EQ(rowGens(), (std::map<qint64, qint64>{{1, 3}, {2, 2000}}));
+    writer->abort();
+    EXPECT_EQ(rowGens(), (std::map<qint64, qint64>{{1, 3}}));
+    EXPECT_EQ(catalogueRow()->integer("gen"), 1);
+}
+
+TEST_F(Generations, WrongRecordsAndTheGuideFailWithTheirTexts)
+{
+    auto writer = CatalogueWriter::create(channels());
+    const CatalogueRecord film = std::make_shared<const Film>("1", "F", "mp4");
+    try {
+        writer->add(film);
+        FAIL();
+    } catch (const ArgumentError &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Not a catalogue item."));
+    }
+    EXPECT_EQ(writer->buffered(), 0);
+    writer->abort();
+
+    // A failed write through the one-call form aborts what it wrote.
+    std::vector<CatalogueRecord> mixed = channelRecords(2500);
+    mixed.push_back(film);
+    EXPECT_THROW(writeCatalogueItems(channels(), mixed), ArgumentError);
+    EXPECT_EQ(rowGens(), (std::map<qint64, qint64>{}));
+    EXPECT_FALSE(catalogueRow());
+
+    const CatalogueTarget guide(CatalogueKindDb::guide, "100");
+    try {
+        CatalogueWriter::create(guide);
+        FAIL();
+    } catch (const StateError &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("A guide has no items."));
+    }
+    EXPECT_TRUE(tryAcquireCatalogueWriteLease(guide).has_value());
+}
+
+TEST_F(Generations, FilmsAndSeriesUseTheirOwnTables)
+{
+    std::vector<CatalogueRecord> films;
+    for (int i = 0; i < 3; ++i)
+        films.push_back(std::make_shared<const Film>(QString::number(i), QStringLiteral("Film %1").arg(i), "mkv",
+                                                     std::nullopt, QStringLiteral("Action"), 6.0, qint64(-1)));
+    EXPECT_EQ(writeCatalogueItems(CatalogueTarget(CatalogueKindDb::movies, "100"), films), 3);
+    EXPECT_EQ(db().queryInteger("SELECT count(*) FROM movies WHERE added_at = -1"), 3);
+    EXPECT_EQ(rangeGens("movies"), (std::map<qint64, qint64>{{1, 3}}));
+    const std::vector<CatalogueRecord> series{std::make_shared<const Series>("s", "Série")};
+    EXPECT_EQ(writeCatalogueItems(CatalogueTarget(CatalogueKindDb::series, "100"), series), 1);
+    EXPECT_EQ(rangeGens("series"), (std::map<qint64, qint64>{{1, 1}}));
+    EXPECT_EQ(catalogueRow("100", "channels"), std::nullopt);
+}
+
+TEST_F(Generations, TargetNeedsAnOpenStore)
+{
+    catalogueStore().reset();
+    EXPECT_THROW(CatalogueTarget::forChannels("100"), StateError);
+}
+
+// Two writers of one catalogue started together on two threads: the second waits for the first,
+// so both generations are whole and the catalogue names the last one committed.
+TEST_F(Generations, TwoWritersOfOneCatalogueOnTwoThreadsEndConsistent)
+{
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        const CatalogueTarget target = channels();
+        std::atomic<int> ready{0};
+        auto job = [&ready, target](int n, QString tag) {
+            const std::vector<CatalogueRecord> records = channelRecords(n, tag);
+            ++ready;
+            while (ready.load() < 2) {
+            }
+            return writeCatalogueItems(target, records);
+        };
+        QFuture<qint64> a = runInWorker([job] { return job(4100, "a"); });
+        QFuture<qint64> b = runInWorker([job] { return job(2300, "b"); });
+        a.waitForFinished();
+        b.waitForFinished();
+        EXPECT_EQ(a.result(), 4100);
+        EXPECT_EQ(b.result(), 2300);
+
+        const DbRow row = catalogueRow().value();
+        const qint64 gen = row.integer("gen");
+        const std::map<qint64, qint64> gens = rowGens();
+        ASSERT_EQ(gens.size(), 2u);
+        ASSERT_TRUE(gens.count(gen));
+        EXPECT_EQ(gens.at(gen), row.integer("count"));
+        EXPECT_EQ(gens.at(gen - 1), row.integer("count") == 4100 ? 2300 : 4100);
+        EXPECT_EQ(rangeGens(), gens);
+        EXPECT_EQ(countGens(), gens);
+        EXPECT_EQ(ftsRows(), 6400);
+    }
+}
+
+QCoro::Task<> markDone(QCoro::Task<> task, bool *done)
+{
+    co_await std::move(task);
+    *done = true;
+}
+
+// A small list written from the UI thread while a worker holds the catalogue: the UI keeps
+// running and the write follows the worker's.
+TEST_F(Generations, UiThreadWriteAwaitsTheLeaseWithoutBlocking)
+{
+    const CatalogueTarget target = channels();
+    auto gate = std::make_shared<std::atomic<bool>>(false);
+    auto holding = std::make_shared<std::atomic<bool>>(false);
+    QFuture<qint64> worker = runInWorker([target, gate, holding] {
+        auto writer = CatalogueWriter::create(target);
+        for (const CatalogueRecord &r : channelRecords(700, "worker"))
+            writer->add(r);
+        holding->store(true);
+        while (!gate->load())
+            QThread::msleep(1);
+        return writer->commit();
+    });
+    ASSERT_TRUE(pumpUntil([&] { return holding->load(); }));
+    EXPECT_THROW(waitForCatalogueWriteLease(target), StateError);  // the UI thread never waits
+
+    bool done = false;
+    QCoro::Task<> write = markDone(writeChannelList("100", channelList(12, "ui")), &done);
+    bool timerFired = false;
+    QTimer::singleShot(0, [&] { timerFired = true; });
+    EXPECT_TRUE(pumpUntil([&] { return timerFired; }));
+    EXPECT_FALSE(done);
+    EXPECT_FALSE(catalogueRow());
+
+    gate->store(true);
+    EXPECT_TRUE(pumpUntil([&] { return done; }));
+    runTask(std::move(write));
+    worker.waitForFinished();
+    EXPECT_EQ(worker.result(), 700);
+    EXPECT_EQ(catalogueRow()->integer("gen"), 2);
+    EXPECT_EQ(catalogueRow()->integer("count"), 12);
+    EXPECT_EQ(rowGens(), (std::map<qint64, qint64>{{1, 700}, {2, 12}}));
+}
+
+TEST_F(Generations, ChannelListsOnBothSidesOfTheWorkerThreshold)
+{
+    for (int n : {kChannelListWorkerThreshold - 1, kChannelListWorkerThreshold}) {
+        SCOPED_TRACE(n);
+        runTask(writeChannelList("100", channelList(n)));
+        EXPECT_EQ(catalogueRow()->integer("count"), n);
+        EXPECT_EQ(rowGens().rbegin()->second, n);
+    }
+}
+
+TEST_F(Generations, AWaiterThatGoesAwayPassesTheLeaseOn)
+{
+    const CatalogueTarget target = channels();
+    std::optional<CatalogueWriteLease> first = tryAcquireCatalogueWriteLease(target);
+    ASSERT_TRUE(first);
+    {
+        QFuture<CatalogueWriteLease> abandoned = acquireCatalogueWriteLease(target);
+        EXPECT_FALSE(abandoned.isFinished());
+    }
+    QFuture<CatalogueWriteLease> second = acquireCatalogueWriteLease(target);
+    EXPECT_FALSE(tryAcquireCatalogueWriteLease(target));
+    first->release();
+    ASSERT_TRUE(second.isFinished());
+    CatalogueWriteLease held = second.result();
+    EXPECT_TRUE(held.isHeld());
+    EXPECT_FALSE(tryAcquireCatalogueWriteLease(target));
+    // Leases of other catalogues are independent.
+    EXPECT_TRUE(tryAcquireCatalogueWriteLease(channels("200")));
+    held.release();
+    second = {};
+    EXPECT_TRUE(tryAcquireCatalogueWriteLease(target));
+}
+
+} // namespace
