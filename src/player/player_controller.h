@@ -1,0 +1,240 @@
+#pragma once
+// The playback policy of one player view: one attempt at a time under a watchdog, ready
+// detection, failure kinds, up to three reconnects of a live stream, self-heal, progress
+// reports, the adaptive live buffer, track choice and the clean-up when the view goes.
+
+#include "player/live_buffer_controller.h"
+#include "player/media_player.h"
+#include "player/player_view.h"
+#include "player/scheduler.h"
+
+#include <QObject>
+#include <QPointer>
+
+#include <array>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace telvora {
+
+class Clock;
+class PlayerMemoryMode;
+class PreferenceStore;
+
+inline const QString kAudioLanguageKey = QStringLiteral("player_audio_language");
+inline const QString kSubtitleLanguageKey = QStringLiteral("player_subtitle_language");
+
+struct PlayerDeviceFlags {
+    bool isTvDevice = false;
+    bool isConstrainedDevice = false;
+    bool useExoPlayer = false;
+};
+
+// Every delay of the controller; tests shorten them.
+struct PlayerTimings {
+    using ms = std::chrono::milliseconds;
+    ms liveStartWatchdog{20'000};
+    ms vodStartWatchdog{45'000};
+    std::array<ms, 3> retryPauses{ms(1'000), ms(3'000), ms(8'000)};
+    ms stall{20'000};
+    ms pictureWait{3'000};
+    ms autoHide{3'000};
+    ms autoHideTv{6'000};
+    ms tick{60'000};
+    qint64 progressIntervalMicros = 10'000'000;
+    qint64 sampleIntervalMicros = 1'000'000;
+};
+
+// What the controller takes from the rest of the program; empty members fall back to the
+// process's services (clock, scheduler, libmpv player, memory mode) or do nothing.
+struct PlayerServices {
+    const Clock *clock = nullptr;
+    Scheduler *scheduler = nullptr;
+    PreferenceStore *preferences = nullptr;
+    PlayerDeviceFlags flags;
+    PlayerTimings timings;
+    std::function<void(const QString &name, const std::optional<QString> &detail)> trace;
+    std::function<void(const void *holder)> acquireWakelock;
+    std::function<void(const void *holder)> releaseWakelock;
+    std::function<std::unique_ptr<MediaPlayer>(const MediaPlayerConfig &)> createPlayer;
+    PlayerMemoryMode *memoryMode = nullptr;
+    QString videoOutput = QStringLiteral("libmpv");
+    QString audioOutput;
+};
+
+// The buffer of the media player by device class.
+qint64 playerBufferBytes(const PlayerDeviceFlags &flags);
+
+class PlayerController : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(int error READ errorCode NOTIFY stateChanged)
+    Q_PROPERTY(bool ready READ ready NOTIFY stateChanged)
+    Q_PROPERTY(bool reconnecting READ reconnecting NOTIFY stateChanged)
+    Q_PROPERTY(int retryCount READ retryCount NOTIFY stateChanged)
+    Q_PROPERTY(bool playing READ playing NOTIFY stateChanged)
+    Q_PROPERTY(bool buffering READ buffering NOTIFY stateChanged)
+    Q_PROPERTY(double bufferPercent READ bufferPercent NOTIFY stateChanged)
+    Q_PROPERTY(double durationSeconds READ durationSeconds NOTIFY stateChanged)
+    Q_PROPERTY(qint64 positionTicker READ positionTicker NOTIFY positionTickerChanged)
+    Q_PROPERTY(double volume READ volume NOTIFY stateChanged)
+    Q_PROPERTY(double userSpeed READ userSpeed NOTIFY stateChanged)
+    Q_PROPERTY(bool controlsVisible READ controlsVisible NOTIFY stateChanged)
+    Q_PROPERTY(bool isVod READ isVod NOTIFY stateChanged)
+    Q_PROPERTY(QObject *mediaPlayer READ mediaPlayerObject CONSTANT)
+
+public:
+    explicit PlayerController(PlayerServices services, QObject *parent = nullptr);
+    ~PlayerController() override;
+
+    // The view is shown: creation and the first attempt.
+    void start(PlayerView view);
+    // The view was rebuilt; another stream URL restarts playback.
+    void update(PlayerView view);
+    void dispose();
+
+    Q_INVOKABLE void restart();
+    void fail(PlayerError kind);
+    void zapTo(const PlayerChannel &channel);
+    void setMemoryMode(bool on);
+    Q_INVOKABLE void showControls();
+    void setPointerOverControls(bool over);
+
+    // Back-end operations.
+    MediaPlayer *createMediaPlayer();
+    void configureNativeBackend();
+    void setSoftwareDecoding(bool software);
+    void stopNative(bool stop = false);
+    void guardHeavyVideo();
+
+    // Tracks and speed.
+    void selectVideoTrack(const MediaTrack &track);
+    void selectAudioTrack(const MediaTrack &track);
+    void selectSubtitleTrack(const MediaTrack &track);
+    Q_INVOKABLE void selectTrackById(const QString &type, const QString &id);
+    Q_INVOKABLE void setSpeed(double rate);
+    void autoSelectTracks();
+
+    // Live buffer.
+    void onCacheDuration(double bufferedSeconds);
+    void applyLiveBufferStep();
+    void syncRate();
+
+    std::optional<PlayerError> error() const { return m_error; }
+    int errorCode() const { return m_error ? int(*m_error) : -1; }
+    bool ready() const { return m_ready; }
+    bool reconnecting() const { return m_reconnecting; }
+    int retryCount() const { return m_retryCount; }
+    bool playing() const { return m_playing; }
+    bool buffering() const { return m_buffering; }
+    double bufferPercent() const { return m_bufferPercent; }
+    qint64 positionMicros() const { return m_position; }
+    qint64 durationMicros() const { return m_duration; }
+    double durationSeconds() const { return double(m_duration) / 1e6; }
+    qint64 positionTicker() const { return m_positionTicker; }
+    double volume() const { return m_volume; }
+    double savedVolume() const { return m_savedVolume; }
+    double userSpeed() const { return m_userSpeed; }
+    bool controlsVisible() const { return m_controlsVisible; }
+    bool isVod() const { return m_view.vod.has_value(); }
+    bool usesExo() const { return m_usesExo; }
+    bool softwareDecoding() const { return m_softwareDecoding; }
+    bool opening() const { return m_opening; }
+    const PlayerView &view() const { return m_view; }
+    const MediaTracks &tracks() const { return m_tracks; }
+    const LiveBufferController &liveBuffer() const { return *m_liveBuffer; }
+    MediaPlayer *mediaPlayer() const { return m_player.get(); }
+    QObject *mediaPlayerObject() const { return m_player.get(); }
+
+signals:
+    void stateChanged();
+    void positionTickerChanged();
+
+private:
+    void startAttempt();
+    void checkReady();
+    void markReady();
+    void confirmReady();
+    void subscribe();
+    void whenConfigured(std::function<void()> then);
+    void runConfigureStep(size_t index);
+    void finishConfigure();
+    void restartAutoHide();
+    void scheduleTick();
+    void changeState(const std::function<void()> &change);
+    void trace(const QString &name, const std::optional<QString> &detail = std::nullopt);
+    qint64 now() const;
+    ScheduledTask schedule(std::chrono::milliseconds delay, std::function<void()> callback);
+    void cancelTimers();
+    void reportProgressTo(const std::optional<VodPlayback> &vod);
+    bool isLive() const { return !m_view.vod; }
+
+    void onPlaying(bool playing);
+    void onBuffering(bool buffering);
+    void onBufferPercent(double percent);
+    void onPosition(qint64 micros);
+    void onTracks(const MediaTracks &tracks);
+    void onCompleted(bool completed);
+    void onNativeProperty(const QString &name, const QString &value);
+
+    PlayerServices m_services;
+    const Clock *m_clock;
+    Scheduler *m_scheduler;
+    PlayerMemoryMode *m_memoryModeService;
+    const bool m_usesExo;
+    PlayerView m_view;
+    bool m_shown = false;
+    std::unique_ptr<MediaPlayer> m_player;
+    QList<QMetaObject::Connection> m_subscriptions;
+    std::unique_ptr<LiveBufferController> m_liveBuffer;
+
+    std::optional<PlayerError> m_error;
+    bool m_ready = false;
+    bool m_reconnecting = false;
+    int m_retryCount = 0;
+    bool m_opening = false;
+    int m_attempt = 0;
+    bool m_firstPicture = false;
+    bool m_pictureWaiting = false;
+    bool m_readyTraced = false;
+    bool m_tracksApplied = false;
+    bool m_playing = false;
+    bool m_buffering = false;
+    double m_bufferPercent = 0;
+    qint64 m_position = 0;
+    qint64 m_lastPosition = 0;
+    std::optional<qint64> m_positionAtFailure;
+    qint64 m_duration = 0;
+    qint64 m_positionTicker = 0;
+    std::optional<qint64> m_lastProgressReport;
+    double m_volume = 100;
+    double m_savedVolume = 100;
+    double m_userSpeed = 1.0;
+    double m_appliedRate = 1.0;
+    bool m_controlsVisible = true;
+    bool m_pointerOverControls = false;
+    bool m_memoryMode = false;
+    bool m_softwareDecoding = false;
+    std::optional<qint64> m_lastSample;
+    bool m_configured = false;
+    bool m_configuring = false;
+    std::vector<std::function<void()>> m_afterConfigure;
+    struct ConfigureStep {
+        bool observe;
+        QString name;
+        QString value;
+    };
+    std::vector<ConfigureStep> m_configureSteps;
+    MediaTracks m_tracks;
+    int m_guardRun = 0;
+
+    ScheduledTask m_startWatchdog;
+    ScheduledTask m_retryTimer;
+    ScheduledTask m_stallTimer;
+    ScheduledTask m_pictureWait;
+    ScheduledTask m_autoHide;
+    ScheduledTask m_tick;
+};
+
+} // namespace telvora

@@ -1,0 +1,471 @@
+#include "controller_harness.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+namespace telvora::test {
+namespace {
+
+using ::testing::ElementsAre;
+
+TEST(PlayerController, SubscribesToTheReportsInOrderAndConfiguresLiveThenOpens)
+{
+    ControllerHarness h;
+    h.prefs.setInt(QStringLiteral("player_live_buffer_step"), 4);
+    h.controller->start(ControllerHarness::live());
+    EXPECT_EQ(h.fake->subscriptions,
+              QStringList({"playingChanged", "bufferingChanged", "bufferPercentChanged", "tracksChanged", "widthChanged",
+                           "videoParamsChanged", "positionChanged", "durationChanged", "volumeChanged",
+                           "completedChanged", "errorOccurred", "nativePropertyChanged"}));
+    EXPECT_EQ(h.fake->log, QStringList({"set cache=yes", "set demuxer-readahead-secs=20",
+                                        "set demuxer-max-back-bytes=2097152", "set network-timeout=15",
+                                        "set cache-pause-initial=yes", "set cache-pause-wait=8.0",
+                                        "observe demuxer-cache-duration", "set framedrop=decoder+vo",
+                                        "observe hwdec-current", "open http://tv.example/live/1.ts"}));
+    EXPECT_EQ(h.traces, QStringList({"player.open live"}));
+    EXPECT_EQ(h.bufferBytes, 48 * 1024 * 1024);
+}
+
+TEST(PlayerController, FilmOptionsAndAFailedOptionEndsTheChainButStillOpens)
+{
+    ControllerHarness h;
+    h.controller->start(h.film(QStringLiteral("A"), QStringLiteral("http://x/movie/1.mkv"), 90'000'000));
+    EXPECT_EQ(h.fake->logged(QStringLiteral("set cache-pause-wait")), QStringList({"set cache-pause-wait=15"}));
+    EXPECT_EQ(h.fake->logged(QStringLiteral("set demuxer-readahead")), QStringList({"set demuxer-readahead-secs=60"}));
+    EXPECT_TRUE(h.fake->logged(QStringLiteral("observe demuxer-cache")).isEmpty());
+    EXPECT_EQ(h.fake->logged(QStringLiteral("open")), QStringList({"open http://x/movie/1.mkv start=90000000"}));
+
+    ControllerHarness failing;
+    failing.controller->createMediaPlayer();
+    failing.fake->failingProperty = QStringLiteral("network-timeout");
+    failing.controller->start(ControllerHarness::live());
+    EXPECT_TRUE(failing.fake->logged(QStringLiteral("set cache-pause")).isEmpty());
+    EXPECT_TRUE(failing.fake->logged(QStringLiteral("observe")).isEmpty());
+    EXPECT_EQ(failing.opens(), 1);
+}
+
+TEST(PlayerController, BufferSizeFollowsTheDeviceClass)
+{
+    struct Row {
+        bool tv, constrained;
+        qint64 mib;
+    };
+    for (const Row &r : {Row{true, true, 20}, Row{true, false, 32}, Row{false, true, 24}, Row{false, false, 48}})
+        EXPECT_EQ(playerBufferBytes({r.tv, r.constrained, false}), r.mib * 1024 * 1024);
+}
+
+// A live stream that never plays: watchdog, three reconnects (the third in software), then the error.
+TEST(PlayerController, LiveStreamThatNeverPlaysReconnectsThriceThenFails)
+{
+    ControllerHarness h;
+    h.controller->start(ControllerHarness::live());
+    struct Step {
+        std::chrono::milliseconds advance;
+        int opens;
+        bool reconnecting;
+        int retryCount;
+        int error;
+        QStringList hwdec;
+    };
+    const int none = -1, noResponse = int(PlayerError::noResponse);
+    const Step steps[] = {
+        {19'999ms, 1, false, 0, none, {}},
+        {1ms, 1, true, 1, none, {}},
+        {1'000ms, 2, true, 1, none, {}}, // stays "reconnecting" until ready or the final failure
+        {20'000ms, 2, true, 2, none, {}},
+        {3'000ms, 3, true, 2, none, {}},
+        {20'000ms, 3, true, 3, none, {}},
+        {7'999ms, 3, true, 3, none, {}},
+        {1ms, 4, true, 3, none, {"set hwdec=no"}},
+        {20'000ms, 4, false, 3, noResponse, {"set hwdec=no"}},
+        {60'000ms, 4, false, 3, noResponse, {"set hwdec=no"}},
+    };
+    for (const Step &s : steps) {
+        h.scheduler.advance(s.advance);
+        SCOPED_TRACE(h.scheduler.nowMs());
+        EXPECT_EQ(h.opens(), s.opens);
+        EXPECT_EQ(h.controller->reconnecting(), s.reconnecting);
+        EXPECT_EQ(h.controller->retryCount(), s.retryCount);
+        EXPECT_EQ(h.controller->errorCode(), s.error);
+        EXPECT_EQ(h.fake->logged(QStringLiteral("set hwdec")), s.hwdec);
+    }
+    h.controller->restart();
+    EXPECT_EQ(h.fake->logged(QStringLiteral("set hwdec")), QStringList({"set hwdec=no", "set hwdec=auto-safe"}));
+    EXPECT_EQ(h.controller->retryCount(), 0);
+    EXPECT_EQ(h.controller->errorCode(), none);
+}
+
+TEST(PlayerController, ThirdReconnectOfAnUltraHdStreamKeepsHardwareDecoding)
+{
+    ControllerHarness h;
+    h.controller->start(ControllerHarness::live());
+    h.fake->setKnownSize(3840, 2160);
+    for (auto pause : {1'000ms, 3'000ms, 8'000ms}) {
+        h.controller->fail(PlayerError::failed);
+        h.scheduler.advance(pause);
+    }
+    EXPECT_EQ(h.opens(), 4);
+    EXPECT_TRUE(h.fake->logged(QStringLiteral("set hwdec")).isEmpty());
+}
+
+TEST(PlayerController, SecondFailureWhileARetryIsPendingIsIgnored)
+{
+    ControllerHarness h;
+    h.controller->start(ControllerHarness::live());
+    h.fake->reportError(QStringLiteral("loading failed"));
+    EXPECT_EQ(h.controller->retryCount(), 1);
+    h.fake->reportCompleted(true);
+    h.controller->fail(PlayerError::noResponse);
+    EXPECT_EQ(h.controller->retryCount(), 1);
+    EXPECT_EQ(h.scheduler.pendingDelaysMs(), std::vector<qint64>({1'000}));
+    h.scheduler.advance(1'000ms);
+    EXPECT_EQ(h.opens(), 2);
+}
+
+TEST(PlayerController, LiveStreamThatEndsIsReconnectedAndSuccessResetsTheCount)
+{
+    ControllerHarness h;
+    h.controller->start(ControllerHarness::live());
+    h.play();
+    EXPECT_TRUE(h.controller->ready());
+    EXPECT_EQ(h.traces, QStringList({"player.open live", "player.ready 0x0"}));
+    for (int round = 0; round < 2; ++round) {
+        h.fake->reportCompleted(true);
+        EXPECT_TRUE(h.controller->reconnecting());
+        EXPECT_FALSE(h.controller->ready());
+        EXPECT_EQ(h.controller->retryCount(), 1);
+        h.scheduler.advance(1'000ms);
+        h.fake->reportWidth(1280);
+        EXPECT_TRUE(h.controller->ready());
+        EXPECT_EQ(h.controller->retryCount(), 0);
+    }
+    EXPECT_EQ(h.opens(), 3);
+    EXPECT_EQ(h.traces.count(QStringLiteral("player.ready 0x0")), 1); // traced once per restart
+}
+
+TEST(PlayerController, FilmNeverReconnects)
+{
+    struct Row {
+        const char *what;
+        std::function<void(ControllerHarness &)> cause;
+        PlayerError error;
+    };
+    const Row rows[] = {
+        {"error report", [](ControllerHarness &h) { h.fake->reportError(QStringLiteral("loading failed")); },
+         PlayerError::failed},
+        {"watchdog", [](ControllerHarness &h) { h.scheduler.advance(45'000ms); }, PlayerError::noResponse},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.what);
+        ControllerHarness h;
+        h.controller->start(h.film(QStringLiteral("A"), QStringLiteral("http://x/1.mkv")));
+        h.scheduler.advance(44'999ms);
+        EXPECT_EQ(h.controller->errorCode(), -1);
+        r.cause(h);
+        EXPECT_EQ(h.controller->errorCode(), int(r.error));
+        EXPECT_FALSE(h.controller->reconnecting());
+        h.scheduler.advance(100'000ms);
+        EXPECT_EQ(h.opens(), 1);
+    }
+}
+
+TEST(PlayerController, FailedFilmHealsWhenItsPositionMovesOnButTooHeavyIsSticky)
+{
+    ControllerHarness h;
+    h.controller->start(h.film(QStringLiteral("A"), QStringLiteral("http://x/1.mkv")));
+    h.play(10'000'000);
+    h.fake->reportError(QStringLiteral("read error"));
+    ASSERT_EQ(h.controller->errorCode(), int(PlayerError::failed));
+    h.fake->reportPosition(10'999'999);
+    EXPECT_EQ(h.controller->errorCode(), int(PlayerError::failed));
+    h.fake->reportPosition(11'000'000);
+    EXPECT_EQ(h.controller->errorCode(), -1);
+    EXPECT_TRUE(h.controller->ready());
+
+    PlayerDeviceFlags tv;
+    tv.isTvDevice = true;
+    ControllerHarness heavy(tv);
+    heavy.controller->createMediaPlayer();
+    heavy.fake->nativeValues = {{"hwdec-current", "no"},
+                                {"current-tracks/video/codec", "hevc"},
+                                {"current-tracks/video/demux-w", "1920"},
+                                {"current-tracks/video/demux-h", "1080"}};
+    heavy.controller->start(heavy.film(QStringLiteral("A"), QStringLiteral("http://x/1.mkv")));
+    heavy.play(10'000'000);
+    ASSERT_EQ(heavy.controller->errorCode(), int(PlayerError::tooHeavy));
+    EXPECT_EQ(heavy.fake->logged(QStringLiteral("command stop")).size(), 1);
+    heavy.fake->reportPosition(30'000'000);
+    EXPECT_EQ(heavy.controller->errorCode(), int(PlayerError::tooHeavy));
+}
+
+TEST(PlayerController, HeavyVideoGuardTable)
+{
+    struct Row {
+        bool tv;
+        const char *hwdec, *codec, *w, *h;
+        int knownW, knownH;
+        bool stops;
+    };
+    const Row rows[] = {
+        {true, "no", "hevc", "1920", "1080", 0, 0, true},
+        {true, "no", "hevc", "1280", "720", 0, 0, false},
+        {true, "no", "h264", "3840", "2160", 0, 0, true},
+        {true, "no", "h264", "1920", "1080", 0, 0, false},
+        {true, "no", "vp9", "", "", 1280, 721, true}, // unreadable sizes: the player's own
+        {true, "vaapi", "hevc", "3840", "2160", 0, 0, false},
+        {true, "", "hevc", "3840", "2160", 0, 0, false},
+        {false, "no", "hevc", "3840", "2160", 0, 0, false},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(QStringLiteral("%1 %2 %3x%4").arg(r.tv).arg(r.codec, r.w, r.h).toStdString());
+        PlayerDeviceFlags flags;
+        flags.isTvDevice = r.tv;
+        ControllerHarness h(flags);
+        h.controller->createMediaPlayer();
+        h.fake->nativeValues = {{"hwdec-current", r.hwdec},
+                                {"current-tracks/video/codec", r.codec},
+                                {"current-tracks/video/demux-w", r.w},
+                                {"current-tracks/video/demux-h", r.h}};
+        h.fake->setKnownSize(r.knownW, r.knownH);
+        h.controller->start(ControllerHarness::live());
+        h.play();
+        h.fake->reportNative(QStringLiteral("hwdec-current"), QString::fromLatin1(r.hwdec));
+        EXPECT_EQ(h.controller->errorCode() == int(PlayerError::tooHeavy), r.stops);
+        EXPECT_EQ(h.fake->logged(QStringLiteral("command stop")).isEmpty(), !r.stops);
+    }
+}
+
+TEST(PlayerController, ProgressIsThrottledAndNeverSentWithoutDuration)
+{
+    ControllerHarness h;
+    h.controller->start(h.film(QStringLiteral("A"), QStringLiteral("http://x/1.mkv")));
+    h.play(1'000'000); // duration unknown: considered, not sent
+    h.fake->reportDuration(100'000'000);
+    const struct {
+        std::chrono::milliseconds advance;
+        qint64 position;
+        size_t calls;
+    } steps[] = {{9'999ms, 2'000'000, 0}, {1ms, 3'000'000, 1}, {5'000ms, 4'000'000, 1}, {5'000ms, 5'000'000, 2}};
+    for (const auto &s : steps) {
+        h.scheduler.advance(s.advance);
+        h.fake->reportPosition(s.position);
+        EXPECT_EQ(h.progress.size(), s.calls);
+    }
+    EXPECT_EQ(h.progress.back(), (ProgressCall{"A", 5'000'000, 100'000'000}));
+
+    ControllerHarness noDuration;
+    noDuration.controller->start(noDuration.film(QStringLiteral("A"), QStringLiteral("http://x/1.mkv")));
+    for (int i = 1; i <= 5; ++i) {
+        noDuration.scheduler.advance(11'000ms);
+        noDuration.fake->reportPosition(i * 11'000'000);
+    }
+    noDuration.controller->dispose();
+    EXPECT_TRUE(noDuration.progress.empty());
+}
+
+TEST(PlayerController, ItemChangeReportsToTheOldItemAndStartsTheNewOneFromItsStart)
+{
+    ControllerHarness h;
+    h.controller->start(h.film(QStringLiteral("E1"), QStringLiteral("http://x/series/1.mkv")));
+    h.play(1'000'000);
+    h.fake->reportDuration(50'000'000);
+    h.scheduler.advance(2'000ms);
+    h.fake->reportPosition(3'000'000); // throttled
+    h.progress.clear();
+
+    h.controller->update(h.film(QStringLiteral("E2"), QStringLiteral("http://x/series/2.mkv"), 40'000'000));
+    EXPECT_EQ(h.progress, (std::vector<ProgressCall>{{"E1", 3'000'000, 50'000'000}}));
+    EXPECT_EQ(h.controller->durationMicros(), 0);
+    EXPECT_EQ(h.fake->logged(QStringLiteral("open")).last(), QStringLiteral("open http://x/series/2.mkv start=40000000"));
+
+    // A rebuild with the same URL changes nothing.
+    h.controller->update(h.film(QStringLiteral("E2"), QStringLiteral("http://x/series/2.mkv"), 40'000'000));
+    EXPECT_EQ(h.opens(), 2);
+    EXPECT_EQ(h.progress.size(), 1u);
+
+    h.fake->reportCompleted(true);
+    EXPECT_EQ(h.finished, QStringList({"E2"}));
+}
+
+TEST(PlayerController, DisposalReportsLastProgressAndLeavesNothingScheduled)
+{
+    ControllerHarness h;
+    h.controller->start(h.film(QStringLiteral("A"), QStringLiteral("http://x/1.mkv")));
+    h.play(1'000'000);
+    h.fake->reportDuration(80'000'000);
+    h.fake->reportPosition(7'000'000);
+    EXPECT_EQ(h.wakelockHeld, 1);
+    h.progress.clear();
+    FakeMediaPlayer *fake = h.fake;
+    h.controller->dispose();
+    EXPECT_EQ(h.progress, (std::vector<ProgressCall>{{"A", 7'000'000, 80'000'000}}));
+    EXPECT_EQ(h.scheduler.pendingCount(), 0);
+    EXPECT_EQ(h.wakelockHeld, 0);
+    EXPECT_EQ(fake->log.mid(fake->log.size() - 2), QStringList({"command stop", "dispose"}));
+    fake->reportError(QStringLiteral("late"));
+    fake->reportPosition(9'000'000);
+    EXPECT_EQ(h.controller->errorCode(), -1);
+    EXPECT_EQ(h.progress.size(), 1u);
+}
+
+TEST(PlayerController, DisposedWhileOpeningLeavesNoTimerAndOnlyTheCloseTrace)
+{
+    ControllerHarness h;
+    h.holdOpen = true;
+    h.controller->start(ControllerHarness::live());
+    ASSERT_EQ(h.fake->heldOpens(), 1);
+    h.controller->dispose();
+    h.fake->completeOpens();
+    EXPECT_EQ(h.scheduler.pendingCount(), 0);
+    EXPECT_EQ(h.traces, QStringList({"player.open live", "player.close"}));
+}
+
+TEST(PlayerController, PositionsWhileOpeningDoNotConfirmAndALateOpenIsIgnored)
+{
+    ControllerHarness h;
+    h.holdOpen = true;
+    h.controller->start(ControllerHarness::live());
+    h.play();
+    EXPECT_FALSE(h.controller->ready());
+    h.controller->restart(); // a newer attempt; the first open's completion must not clear opening
+    h.fake->completeOpens(true, 1);
+    h.fake->reportPosition(600'000);
+    EXPECT_FALSE(h.controller->ready());
+    h.fake->completeOpens();
+    h.fake->reportPosition(700'000);
+    EXPECT_TRUE(h.controller->ready());
+}
+
+TEST(PlayerController, StallRaisesTheBufferStepAndTimesOut)
+{
+    ControllerHarness h;
+    h.controller->start(ControllerHarness::live());
+    h.play();
+    h.fake->reportBuffering(true);
+    EXPECT_EQ(h.prefs.getInt(QStringLiteral("player_live_buffer_step")), 2);
+    EXPECT_EQ(h.fake->logged(QStringLiteral("command set cache-pause-wait")),
+              QStringList({"command set cache-pause-wait 3.0"}));
+    h.scheduler.advance(19'999ms);
+    EXPECT_TRUE(h.controller->ready());
+    h.fake->reportBuffering(false);
+    h.scheduler.advance(30'000ms);
+    EXPECT_TRUE(h.controller->ready());
+    h.fake->reportBuffering(true);
+    h.scheduler.advance(20'000ms);
+    EXPECT_TRUE(h.controller->reconnecting());
+    EXPECT_EQ(h.prefs.getInt(QStringLiteral("player_live_buffer_step")), 3);
+}
+
+TEST(PlayerController, LiveSamplesOnlyWhilePlayingAndSyncTheRate)
+{
+    ControllerHarness h;
+    h.controller->start(ControllerHarness::live());
+    h.fake->reportNative(QStringLiteral("demuxer-cache-duration"), QStringLiteral("9.0")); // not ready
+    EXPECT_FALSE(h.controller->liveBuffer().minBuffered());
+    h.play();
+    h.fake->reportPlaying(false);
+    h.fake->reportNative(QStringLiteral("demuxer-cache-duration"), QStringLiteral("9.0")); // paused
+    EXPECT_FALSE(h.controller->liveBuffer().minBuffered());
+    h.fake->reportPlaying(true);
+    h.fake->reportNative(QStringLiteral("demuxer-cache-duration"), QStringLiteral("9.0"));
+    EXPECT_EQ(h.fake->logged(QStringLiteral("rate")), QStringList({"rate 1.04"}));
+    h.scheduler.advance(500ms);
+    h.fake->reportNative(QStringLiteral("demuxer-cache-duration"), QStringLiteral("0.5")); // within a second
+    EXPECT_EQ(h.controller->liveBuffer().minBuffered(), 9.0);
+    h.fake->reportNative(QStringLiteral("demuxer-cache-duration"), QStringLiteral("garbage"));
+    h.fake->reportBuffering(true); // a stall resets the speed
+    EXPECT_EQ(h.fake->logged(QStringLiteral("rate")), QStringList({"rate 1.04", "rate 1"}));
+}
+
+TEST(PlayerController, ControlsHideOnlyWhilePlayingAndWithoutThePointer)
+{
+    ControllerHarness h;
+    h.controller->start(h.film(QStringLiteral("A"), QStringLiteral("http://x/1.mkv")));
+    h.play();
+    h.controller->setPointerOverControls(true);
+    h.scheduler.advance(3'000ms);
+    EXPECT_TRUE(h.controller->controlsVisible());
+    h.controller->setPointerOverControls(false);
+    h.controller->showControls();
+    h.fake->reportPlaying(false);
+    h.scheduler.advance(3'000ms);
+    EXPECT_TRUE(h.controller->controlsVisible()); // paused keeps the controls
+    h.fake->reportPlaying(true);
+    h.scheduler.advance(2'999ms);
+    EXPECT_TRUE(h.controller->controlsVisible());
+    h.scheduler.advance(1ms);
+    EXPECT_FALSE(h.controller->controlsVisible());
+}
+
+TEST(PlayerController, TvDeviceTicksAndHidesAfterSixSeconds)
+{
+    PlayerDeviceFlags tv;
+    tv.isTvDevice = true;
+    ControllerHarness h(tv);
+    h.controller->start(ControllerHarness::live());
+    h.play();
+    h.scheduler.advance(5'999ms);
+    EXPECT_TRUE(h.controller->controlsVisible());
+    h.scheduler.advance(120'001ms);
+    EXPECT_FALSE(h.controller->controlsVisible());
+    EXPECT_EQ(h.traces.count(QStringLiteral("player.tick")), 2);
+}
+
+TEST(PlayerController, BridgeWaitsForThePictureOrRunsReadyForAudioOnly)
+{
+    PlayerDeviceFlags exo;
+    exo.useExoPlayer = true;
+    ControllerHarness h(exo);
+    h.controller->start(ControllerHarness::live());
+    h.fake->reportPosition(1'000'000); // no ready from positions on the bridge
+    EXPECT_FALSE(h.controller->ready());
+    h.fake->reportVideoParams({720, 1280, 90});
+    h.scheduler.advance(2'999ms);
+    EXPECT_FALSE(h.controller->ready());
+    h.scheduler.advance(1ms);
+    EXPECT_TRUE(h.controller->ready());
+
+    ControllerHarness audio(exo);
+    audio.controller->start(ControllerHarness::live());
+    MediaTracks tracks;
+    MediaTrack one, automatic;
+    one.id = QStringLiteral("1");
+    automatic.id = QStringLiteral("auto");
+    tracks.audio = {one};
+    tracks.video = {automatic};
+    audio.fake->reportTracks(tracks);
+    EXPECT_TRUE(audio.controller->ready());
+}
+
+TEST(PlayerController, MemoryModeIsSharedByTwoPlayersOnTelevisions)
+{
+    ImageCacheLimits limits{80 * 1024 * 1024, 300};
+    int notified = 0;
+    PlayerMemoryMode mode(true, {[&] { return limits; }, [&](const ImageCacheLimits &l) { limits = l; },
+                                 [&] { ++notified; }, [] {}});
+    PlayerDeviceFlags exo;
+    exo.isTvDevice = true;
+    exo.useExoPlayer = true;
+    ControllerHarness first(exo, &mode);
+    first.controller->start(first.film(QStringLiteral("A"), QStringLiteral("http://x/1.mkv")));
+    EXPECT_EQ(limits, PlayerMemoryMode::kVodLimits);
+    ControllerHarness second(exo, &mode);
+    second.controller->start(second.film(QStringLiteral("B"), QStringLiteral("http://x/2.mkv")));
+    second.controller->setMemoryMode(true); // already on: no second count
+    EXPECT_EQ(mode.openCount(), 2);
+    first.controller->dispose();
+    EXPECT_TRUE(mode.active());
+    EXPECT_EQ(limits, PlayerMemoryMode::kVodLimits);
+    second.controller->dispose();
+    EXPECT_FALSE(mode.active());
+    EXPECT_EQ(limits, (ImageCacheLimits{80 * 1024 * 1024, 300}));
+    EXPECT_EQ(notified, 1);
+
+    // Elsewhere nothing happens.
+    PlayerMemoryMode desktop(false, {{}, [&](const ImageCacheLimits &l) { limits = l; }, {}, {}});
+    desktop.enter(true);
+    EXPECT_FALSE(desktop.active());
+}
+
+} // namespace
+} // namespace telvora::test
