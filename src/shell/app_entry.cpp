@@ -1,5 +1,7 @@
 #include "shell/app_entry.h"
 
+#include "shell/theme.h"
+
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QQmlApplicationEngine>
@@ -26,6 +28,10 @@ void failStartup(const QString &reason)
 void appMain(const QStringList &arguments)
 {
     Q_UNUSED(arguments);
+
+    // Archivo comes from the resources; a missing face falls back to the system font.
+    if (!loadAppFonts())
+        std::fprintf(stderr, "Telvora: the Archivo fonts could not be loaded.\n");
 
     auto *engine = new QQmlApplicationEngine(qApp);
     const QUrl rootUrl(QStringLiteral("qrc:/telvora/shell/Main.qml"));

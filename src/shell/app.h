@@ -1,0 +1,90 @@
+#pragma once
+// The App singleton: the one way QML reaches the holders and the shared services.
+//
+//   App app;                      // the entry or a test creates it ...
+//   app.setLanguageHolder(&language);
+//   App::install(&app);           // ... and installs it before loading QML
+//
+//   import Telvora 1.0
+//   Text { text: App.tx("Retry", "Réessayer"); color: App.theme.onSurface }
+//
+// App.tx and App.plural read App.language, so every binding that uses them re-runs when the
+// screen language changes. Later holders are added here as one property each.
+
+#include "shell/display_settings.h"
+#include "shell/localization.h"
+#include "shell/theme.h"
+
+#include <QJSValue>
+#include <QObject>
+#include <QPointer>
+#include <QVariant>
+
+namespace telvora {
+
+class App : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(telvora::LanguageHolder *languageHolder READ languageHolder NOTIFY holdersChanged)
+    Q_PROPERTY(telvora::ThemeModeHolder *themeModeHolder READ themeModeHolder NOTIFY holdersChanged)
+    Q_PROPERTY(telvora::UiDensityNotifier *density READ density NOTIFY holdersChanged)
+    // "en" or "fr": the language of the screens.
+    Q_PROPERTY(QString language READ language NOTIFY languageChanged)
+    Q_PROPERTY(QJSValue tx READ txFunction CONSTANT)
+    Q_PROPERTY(QJSValue plural READ pluralFunction CONSTANT)
+    Q_PROPERTY(telvora::Theme *theme READ theme NOTIFY themeChanged)
+    Q_PROPERTY(bool isTvDevice READ isTvDevice CONSTANT)
+
+public:
+    explicit App(QObject *parent = nullptr);
+    ~App() override;
+
+    // The installed instance (nullptr before install). Registers the QML module on first call.
+    static App *instance();
+    static void install(App *app);
+
+    // Holders are not owned; the root state creates and closes them.
+    void setLanguageHolder(LanguageHolder *holder);
+    void setThemeModeHolder(ThemeModeHolder *holder);
+    void setDensity(UiDensityNotifier *notifier);
+    void setSystemColorScheme(SystemColorScheme *scheme);
+
+    LanguageHolder *languageHolder() const { return m_language; }
+    ThemeModeHolder *themeModeHolder() const { return m_themeMode; }
+    UiDensityNotifier *density() const { return m_density; }
+
+    QString language() const { return m_screenLanguage; }
+    // appLocalizationsOf: the set of the screens.
+    const AppLocalizations &localizations() const { return lookupAppLocalizations(m_screenLanguage); }
+    Theme *theme() const;
+    bool isTvDevice() const { return deviceFlags().isTvDevice; }
+
+    // Recomputes the screen language (after the system locales changed).
+    void refreshLanguage();
+
+    Q_INVOKABLE QString choosePluralText(const QString &localeName, double count, const QString &other,
+                                         const QString &one, const QVariant &zero) const;
+    Q_INVOKABLE double densityScaleFor(double width, double height, const QString &density) const;
+
+signals:
+    void holdersChanged();
+    void languageChanged();
+    void themeChanged();
+
+private:
+    void updateTheme();
+    QJSValue txFunction();
+    QJSValue pluralFunction();
+    QJSValue scriptFunction(QJSValue &cache, const QString &source);
+
+    QPointer<LanguageHolder> m_language;
+    QPointer<ThemeModeHolder> m_themeMode;
+    QPointer<UiDensityNotifier> m_density;
+    QPointer<SystemColorScheme> m_systemScheme;
+    QString m_screenLanguage;
+    Theme *m_theme = nullptr;
+    QJSValue m_tx;
+    QJSValue m_plural;
+    QPointer<QJSEngine> m_scriptEngine;
+};
+
+} // namespace telvora

@@ -1,0 +1,70 @@
+#pragma once
+// Small process-wide services of the shell, used from the UI thread only: the wakelock holders,
+// the trace hook, the memory-mode listeners and the device flags.
+
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace telvora {
+
+// ---- Wakelock
+
+// The platform's screen wakelock. Implementations never block and ignore their own errors.
+class WakelockPlatform {
+public:
+    virtual ~WakelockPlatform() = default;
+    virtual void setScreenAwake(bool on) = 0;
+};
+
+// org.freedesktop.ScreenSaver Inhibit/UnInhibit on the session bus.
+std::unique_ptr<WakelockPlatform> makeScreenSaverWakelock();
+
+// Installs the platform (not owned); nullptr goes back to the D-Bus one.
+void setWakelockPlatform(WakelockPlatform *platform);
+
+// WakelockHolders: holders compared by identity. The platform is told only when membership
+// changes (and again on applyWakelock, e.g. on resume).
+void acquireWakelock(const void *holder);
+void releaseWakelock(const void *holder);
+void applyWakelock();
+bool wakelockHeldBy(const void *holder);
+void clearWakelockHoldersForTests();
+
+// ---- Trace hook
+
+// Records nothing; the detail is still built by callers.
+void traceEvent(const QString &name, const std::optional<QString> &detail = std::nullopt);
+
+// ---- Memory-mode listeners
+
+using ModeChangeListener = std::function<void()>;
+using ModeChangeListenerId = quint64;
+
+ModeChangeListenerId addModeChangeListener(ModeChangeListener callback);
+void removeModeChangeListener(ModeChangeListenerId id);
+// Calls every listener once, in the order they were added.
+void notifyModeChangeListeners();
+int modeChangeListenerCount();
+
+// ---- Device flags
+
+struct DeviceFlags {
+    bool isTvDevice = false;
+    bool isConstrainedDevice = false;
+    bool useExoPlayer = false;
+    bool operator==(const DeviceFlags &) const = default;
+};
+
+// Fixed for the run; all off in this build.
+const DeviceFlags &deviceFlags();
+void setDeviceFlagsForTests(const DeviceFlags &flags);
+
+// Sets the device flags; nothing to detect on desktop Linux.
+QCoro::Task<void> detectDevice();
+
+} // namespace telvora

@@ -1,0 +1,8 @@
+import QtQuick
+import Telvora 1.0
+
+// A divider: 1 px in the outline colour.
+Rectangle {
+    implicitHeight: App.theme.dividerThickness
+    color: App.theme.divider
+}
