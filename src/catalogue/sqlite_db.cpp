@@ -174,25 +174,25 @@ void DbStatement::bind(int index, double value)
     check(sqlite3_bind_double(m_stmt, index, value));
 }
 
-void DbStatement::bind(int index, const QString &value)
+void DbStatement::bind(int index, const QString &value, TextBinding binding)
 {
-    // SQLite copies the text, so the caller's string need not outlive the step.
-    const void *data = value.isNull() ? static_cast<const void *>(u"") : static_cast<const void *>(value.utf16());
-    check(sqlite3_bind_text16(m_stmt, index, data,
-                              int(value.size() * sizeof(char16_t)), SQLITE_TRANSIENT));
+    // A null QString would allocate in utf16(); bind its empty text instead.
+    const void *data = value.isNull() ? static_cast<const void *>(u"") : static_cast<const void *>(value.constData());
+    check(sqlite3_bind_text16(m_stmt, index, data, int(value.size() * sizeof(char16_t)),
+                              binding == TextBinding::copied ? SQLITE_TRANSIENT : SQLITE_STATIC));
 }
 
-void DbStatement::bind(int index, const DbValue &value)
+void DbStatement::bind(int index, const DbValue &value, TextBinding binding)
 {
     switch (value.index()) {
     case 0: bindNull(index); break;
     case 1: bind(index, std::get<qint64>(value)); break;
     case 2: bind(index, std::get<double>(value)); break;
-    default: bind(index, std::get<QString>(value)); break;
+    default: bind(index, std::get<QString>(value), binding); break;
     }
 }
 
-void DbStatement::bindAll(const std::vector<DbValue> &values)
+void DbStatement::bindAll(const std::vector<DbValue> &values, TextBinding binding)
 {
     reset();
     const int expected = sqlite3_bind_parameter_count(m_stmt);
@@ -203,7 +203,7 @@ void DbStatement::bindAll(const std::vector<DbValue> &values)
                             SQLITE_RANGE);
     }
     for (size_t i = 0; i < values.size(); ++i)
-        bind(int(i) + 1, values[i]);
+        bind(int(i) + 1, values[i], binding);
 }
 
 bool DbStatement::step()

@@ -84,10 +84,12 @@ public:
     void bind(int index, qint64 value);
     void bind(int index, int value) { bind(index, qint64(value)); }
     void bind(int index, double value);
-    void bind(int index, const QString &value);
-    void bind(int index, const DbValue &value);
+    // Texts are copied, unless the caller keeps them unchanged until the next step or reset.
+    enum class TextBinding { copied, untilStep };
+    void bind(int index, const QString &value, TextBinding binding = TextBinding::copied);
+    void bind(int index, const DbValue &value, TextBinding binding = TextBinding::copied);
     // Resets the statement and binds every value from index 1.
-    void bindAll(const std::vector<DbValue> &values);
+    void bindAll(const std::vector<DbValue> &values, TextBinding binding = TextBinding::copied);
 
     // One step: true when a row is available, false when done.
     bool step();

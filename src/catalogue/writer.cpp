@@ -134,6 +134,8 @@ CatalogueWriter::~CatalogueWriter()
 void CatalogueWriter::open()
 {
     m_connection = openCatalogueConnection(m_target.dbPath, kWriterCacheKiB);
+    // Batches do not copy the log back into the file; the commit does it once (see commit).
+    m_connection->exec(QStringLiteral("PRAGMA wal_autocheckpoint = 0"));
     const QString table = kindTable(m_target.kind);
     m_current = m_connection
                     ->queryInteger(QStringLiteral("SELECT gen FROM catalogues WHERE playlist = ? AND kind = ?"),
@@ -163,7 +165,8 @@ void CatalogueWriter::flush()
     DbTransaction transaction(*m_connection);
     qint64 pos = m_nextPos;
     for (const CatalogueRecord &record : m_buffer) {
-        m_insert->bindAll(m_target.rowValues(record, m_next, pos));
+        const std::vector<DbValue> values = m_target.rowValues(record, m_next, pos);
+        m_insert->bindAll(values, DbStatement::TextBinding::untilStep);
         ++pos;
         m_insert->step();
     }
@@ -182,6 +185,9 @@ qint64 CatalogueWriter::commit()
     DbConnection &c = *m_connection;
     const QString table = kindTable(m_target.kind);
     const QString kind = kindName(m_target.kind);
+    // With the default threshold back, the commit's COMMIT checkpoints the whole write once,
+    // instead of every batch doing it (twice the time, and an fsync pair each).
+    c.exec(QStringLiteral("PRAGMA wal_autocheckpoint = 1000"));
     try {
         c.exec(QStringLiteral("BEGIN IMMEDIATE"));
         c.execute(QStringLiteral("DELETE FROM ") + table + QStringLiteral(" WHERE playlist = ? AND gen < ?"),
