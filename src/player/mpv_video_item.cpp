@@ -109,7 +109,6 @@ MpvVideoItem::MpvVideoItem(QQuickItem *parent)
     : QQuickFramebufferObject(parent), m_relay(std::make_shared<detail::MpvUpdateRelay>())
 {
     m_relay->item = this;
-    setMirrorVertically(true);
 }
 
 MpvVideoItem::~MpvVideoItem()
