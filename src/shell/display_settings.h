@@ -3,7 +3,7 @@
 // stored in the preference store (memory first, store second).
 
 #include "base/preferences.h"
-#include "shell/platform_services.h"
+#include "base/platform_services.h"
 #include "shell/state_holder.h"
 
 #include <QSizeF>

@@ -1,6 +1,6 @@
 #include "shell/theme.h"
 
-#include "shell/platform_services.h"
+#include "base/platform_services.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>

@@ -1,4 +1,4 @@
-#include "shell/platform_services.h"
+#include "base/platform_services.h"
 
 #include <gtest/gtest.h>
 

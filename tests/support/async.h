@@ -6,6 +6,8 @@
 #include <QFuture>
 #include <QThread>
 
+#include "base/task_wait.h"
+
 #include <qcoro/qcorotask.h>
 
 #include <functional>
@@ -16,7 +18,7 @@ namespace telvora::test {
 template <typename T>
 T runTask(QCoro::Task<T> &&task)
 {
-    return QCoro::waitFor(std::move(task));
+    return telvora::waitForTask(std::move(task));
 }
 
 // Pumps the event loop until the condition holds or the limit passes; returns the condition.

@@ -1,4 +1,4 @@
-#include "shell/secure_store.h"
+#include "base/secure_store.h"
 
 #include "base/errors.h"
 
