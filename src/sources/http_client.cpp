@@ -1,0 +1,331 @@
+#include "sources/http_client.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QStringDecoder>
+#include <QTimer>
+#include <QUrl>
+
+#include <qcoro/qcorosignal.h>
+
+namespace telvora {
+
+HttpStatusError::HttpStatusError(int status, QByteArray body)
+    : HttpError(QStringLiteral("HTTP %1").arg(status)), m_status(status), m_body(std::move(body))
+{
+}
+
+QByteArray HttpResponse::header(const QByteArray &name) const
+{
+    for (const auto &[key, value] : headers) {
+        if (key.compare(name, Qt::CaseInsensitive) == 0)
+            return value;
+    }
+    return {};
+}
+
+namespace {
+
+// Wakes the awaiting coroutine on any progress of a reply, or when the transfer must end.
+class ReplyWaker : public QObject {
+    Q_OBJECT
+public:
+    // Queued, so the awaiting coroutine resumes from the event loop, never inside another
+    // object's signal emission.
+    void wake()
+    {
+        if (m_pending)
+            return;
+        m_pending = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                m_pending = false;
+                Q_EMIT woke();
+            },
+            Qt::QueuedConnection);
+    }
+Q_SIGNALS:
+    void woke();
+
+private:
+    bool m_pending = false;
+};
+
+QString connectionErrorText(QNetworkReply::NetworkError error)
+{
+    switch (error) {
+    case QNetworkReply::ConnectionRefusedError:
+        return QStringLiteral("Connection refused.");
+    case QNetworkReply::RemoteHostClosedError:
+        return QStringLiteral("The server closed the connection.");
+    case QNetworkReply::HostNotFoundError:
+        return QStringLiteral("Server not found.");
+    case QNetworkReply::TimeoutError:
+        return QStringLiteral("Connection timed out.");
+    case QNetworkReply::SslHandshakeFailedError:
+        return QStringLiteral("Secure connection failed.");
+    case QNetworkReply::TooManyRedirectsError:
+    case QNetworkReply::InsecureRedirectError:
+        return QStringLiteral("Redirect refused.");
+    case QNetworkReply::ProtocolUnknownError:
+    case QNetworkReply::ProtocolInvalidOperationError:
+        return QStringLiteral("Unsupported address.");
+    default:
+        return QStringLiteral("Network error.");
+    }
+}
+
+QByteArray mediaTypeOf(const QByteArray &contentType)
+{
+    const int semicolon = contentType.indexOf(';');
+    return (semicolon < 0 ? contentType : contentType.left(semicolon)).trimmed().toLower();
+}
+
+QString charsetOf(const QByteArray &contentType)
+{
+    const QList<QByteArray> parts = contentType.split(';');
+    for (int i = 1; i < parts.size(); ++i) {
+        const QByteArray part = parts[i].trimmed();
+        if (part.toLower().startsWith("charset="))
+            return QString::fromLatin1(part.mid(8)).remove(QLatin1Char('"')).trimmed().toLower();
+    }
+    return {};
+}
+
+QString decodeText(const QByteArray &body, const QByteArray &contentType)
+{
+    const QString charset = charsetOf(contentType);
+    if (charset == QLatin1String("iso-8859-1") || charset == QLatin1String("latin1")
+        || charset == QLatin1String("latin-1")) {
+        return QString::fromLatin1(body);
+    }
+    // Tolerant: malformed sequences become U+FFFD.
+    return QString::fromUtf8(body);
+}
+
+QJsonValue decodeJson(const QByteArray &body)
+{
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(body, &error);
+    if (error.error == QJsonParseError::NoError)
+        return doc.isArray() ? QJsonValue(doc.array()) : QJsonValue(doc.object());
+    // A bare scalar is valid JSON too, but the document parser wants an object or a list.
+    const QJsonDocument wrapped = QJsonDocument::fromJson("[" + body + "]", &error);
+    if (error.error == QJsonParseError::NoError && wrapped.array().size() == 1)
+        return wrapped.array().at(0);
+    throw FormatError(QStringLiteral("The answer is not valid JSON."));
+}
+
+QNetworkRequest::RedirectPolicy qtPolicy(RedirectPolicy policy)
+{
+    switch (policy) {
+    case RedirectPolicy::Follow:
+        return QNetworkRequest::NoLessSafeRedirectPolicy;
+    case RedirectPolicy::SameOrigin:
+        return QNetworkRequest::SameOriginRedirectPolicy;
+    case RedirectPolicy::None:
+        return QNetworkRequest::ManualRedirectPolicy;
+    }
+    return QNetworkRequest::ManualRedirectPolicy;
+}
+
+} // namespace
+
+HttpClient::HttpClient(HttpClientOptions options)
+    : m_options(std::move(options)), m_manager(std::make_unique<QNetworkAccessManager>())
+{
+    m_manager->setAutoDeleteReplies(false);
+}
+
+HttpClient::~HttpClient() = default;
+
+QByteArray HttpClient::encodeQueryComponent(const QString &text)
+{
+    // QUrl::toPercentEncoding leaves only A-Z a-z 0-9 - . _ ~ raw, so "+" and "&" are encoded.
+    return QUrl::toPercentEncoding(text);
+}
+
+QString HttpClient::addressWithQuery(const QString &url, const QueryParameters &query)
+{
+    if (query.isEmpty())
+        return url;
+    QByteArray encoded;
+    for (const auto &[key, value] : query) {
+        if (!encoded.isEmpty())
+            encoded += '&';
+        encoded += encodeQueryComponent(key) + '=' + encodeQueryComponent(value);
+    }
+    return url + (url.contains(QLatin1Char('?')) ? QLatin1Char('&') : QLatin1Char('?'))
+           + QString::fromLatin1(encoded);
+}
+
+bool HttpClient::isJsonMediaType(const QByteArray &mediaType)
+{
+    const QByteArray type = mediaTypeOf(mediaType);
+    return type == "application/json" || type.endsWith("+json");
+}
+
+// Plain functions returning the task: no coroutine frame of their own, so no temporaries live
+// across a suspension.
+QCoro::Task<HttpResponse> HttpClient::get(QString url, QueryParameters query)
+{
+    HttpRequest request;
+    request.url = std::move(url);
+    request.query = std::move(query);
+    return run(std::move(request), ChunkHandler(), false);
+}
+
+QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request)
+{
+    return run(std::move(request), ChunkHandler(), false);
+}
+
+QCoro::Task<HttpResponse> HttpClient::stream(HttpRequest request, ChunkHandler onChunk)
+{
+    return run(std::move(request), std::move(onChunk), true);
+}
+
+QCoro::Task<HttpResponse> HttpClient::run(HttpRequest request, ChunkHandler onChunk, bool streamed)
+{
+    const QUrl url(addressWithQuery(request.url, request.query), QUrl::StrictMode);
+    const QString scheme = url.scheme().toLower();
+    if (!url.isValid() || url.host().isEmpty() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
+        throw HttpAddressError(QStringLiteral("Only http and https addresses can be opened."));
+
+    QNetworkRequest qrequest(url);
+    qrequest.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                          qtPolicy(request.redirects.value_or(m_options.redirects)));
+    qrequest.setHeader(QNetworkRequest::UserAgentHeader, m_options.userAgent);
+    for (const auto &[name, value] : request.headers)
+        qrequest.setRawHeader(name, value);
+
+    QPointer<QNetworkReply> reply = m_manager->sendCustomRequest(qrequest, request.method, request.body);
+    if (streamed)
+        reply->setReadBufferSize(m_options.readBufferBytes);
+    // The reply is ours to delete; deleteLater keeps it valid for queued signals.
+    struct ReplyDeleter {
+        QPointer<QNetworkReply> &reply;
+        ~ReplyDeleter()
+        {
+            if (reply) {
+                reply->disconnect();
+                if (!reply->isFinished())
+                    reply->abort();
+                reply->deleteLater();
+            }
+        }
+    } deleter{reply};
+
+    ReplyWaker waker;
+    QObject::connect(reply, &QNetworkReply::readyRead, &waker, &ReplyWaker::wake);
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, &waker, &ReplyWaker::wake);
+    QObject::connect(reply, &QNetworkReply::finished, &waker, &ReplyWaker::wake);
+    QObject::connect(reply, &QObject::destroyed, &waker, &ReplyWaker::wake);
+
+    bool timedOut = false;
+    const int inactivityMs = request.receiveTimeoutMs.value_or(m_options.receiveTimeoutMs);
+    QTimer inactivity;
+    inactivity.setSingleShot(true);
+    QObject::connect(&inactivity, &QTimer::timeout, &waker, [&] {
+        timedOut = true;
+        waker.wake();
+    });
+    // Until the headers arrive the connection time-out applies when it is the shorter one.
+    const int firstWaitMs = m_options.connectTimeoutMs ? std::min(*m_options.connectTimeoutMs, inactivityMs) : inactivityMs;
+    inactivity.start(firstWaitMs);
+
+    QTimer total;
+    total.setSingleShot(true);
+    if (request.totalLimitMs) {
+        QObject::connect(&total, &QTimer::timeout, &waker, [&] {
+            timedOut = true;
+            waker.wake();
+        });
+        total.start(*request.totalLimitMs);
+    }
+
+    HttpResponse response;
+    bool headersRead = false;
+    QByteArray body;
+
+    const RedirectPolicy redirects = request.redirects.value_or(m_options.redirects);
+    auto readHeaders = [&] {
+        const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        if (headersRead || !status.isValid())
+            return;
+        // The answer of a redirect being followed is not the answer; the next one replaces it.
+        const int code = status.toInt();
+        if (code >= 300 && code <= 399 && redirects != RedirectPolicy::None && !reply->isFinished())
+            return;
+        headersRead = true;
+        inactivity.start(inactivityMs);
+        response.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        const QByteArray contentType = reply->header(QNetworkRequest::ContentTypeHeader).toByteArray();
+        response.contentType = mediaTypeOf(contentType);
+        for (const auto &pair : reply->rawHeaderPairs())
+            response.headers.append({pair.first, pair.second});
+    };
+    auto isSuccess = [&] { return response.status >= 200 && response.status <= 299; };
+
+    while (true) {
+        if (!reply)
+            throw HttpConnectionError(QStringLiteral("The transfer was cancelled."));
+        if (timedOut) {
+            reply->abort();
+            throw HttpTimeoutError(QStringLiteral("The server did not answer in time."));
+        }
+        readHeaders();
+        if (reply->bytesAvailable() > 0) {
+            QByteArray chunk = reply->readAll();
+            inactivity.start(inactivityMs);
+            if (streamed && headersRead && isSuccess()) {
+                onChunk(chunk);
+                if (!reply)
+                    throw HttpConnectionError(QStringLiteral("The transfer was cancelled."));
+            } else {
+                body += chunk;
+            }
+            continue;
+        }
+        if (reply->isFinished())
+            break;
+        co_await qCoro(&waker, &ReplyWaker::woke);
+    }
+
+    readHeaders();
+    const QNetworkReply::NetworkError error = reply->error();
+    if (headersRead && !isSuccess() && response.status != 0) {
+        HttpStatusError statusError(response.status, body);
+        statusError.contentType = response.contentType;
+        throw statusError;
+    }
+    if (error != QNetworkReply::NoError) {
+        if (error == QNetworkReply::OperationCanceledError && timedOut)
+            throw HttpTimeoutError(QStringLiteral("The server did not answer in time."));
+        throw HttpConnectionError(connectionErrorText(error));
+    }
+    if (!headersRead)
+        throw HttpConnectionError(QStringLiteral("Network error."));
+
+    if (!streamed) {
+        const QByteArray contentType = reply->header(QNetworkRequest::ContentTypeHeader).toByteArray();
+        response.body = body;
+        if (isJsonMediaType(response.contentType)) {
+            response.isJson = true;
+            response.json = body.isEmpty() ? QJsonValue() : decodeJson(body);
+        } else {
+            response.text = decodeText(body, contentType);
+        }
+    }
+    co_return response;
+}
+
+} // namespace telvora
+
+#include "http_client.moc"

@@ -1,0 +1,142 @@
+#pragma once
+// A small HTTP client over QNetworkAccessManager, one per thread (the manager belongs to the
+// thread that made it). Answers come decoded (JSON by media type, else text) or as chunks
+// while they arrive. Every transfer has an inactivity time-out; error texts never contain the
+// address, because panel addresses carry the user's password.
+
+#include "base/errors.h"
+
+#include <QByteArray>
+#include <QJsonValue>
+#include <QList>
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <utility>
+
+class QNetworkAccessManager;
+
+namespace telvora {
+
+// Base of every failure of a transfer.
+class HttpError : public AppError {
+public:
+    using AppError::AppError;
+};
+
+// The server answered with a status outside 200-299.
+class HttpStatusError : public HttpError {
+public:
+    HttpStatusError(int status, QByteArray body);
+    int status() const { return m_status; }
+    // The body of the error answer, for callers that read a service's own message.
+    const QByteArray &body() const { return m_body; }
+    QByteArray contentType;
+
+private:
+    int m_status;
+    QByteArray m_body;
+};
+
+// No answer: refused, unreachable, reset, TLS failure, cut short.
+class HttpConnectionError : public HttpError {
+public:
+    using HttpError::HttpError;
+};
+
+// Nothing arrived within the inactivity time-out, or the total limit passed.
+class HttpTimeoutError : public HttpConnectionError {
+public:
+    using HttpConnectionError::HttpConnectionError;
+};
+
+// The address is not an http or https address.
+class HttpAddressError : public HttpError {
+public:
+    using HttpError::HttpError;
+};
+
+enum class RedirectPolicy {
+    Follow,     // to any address that is not less safe (https never goes to http)
+    SameOrigin, // only to the same scheme, host and port
+    None,       // a redirect answer is a status error
+};
+
+using QueryParameters = QList<std::pair<QString, QString>>;
+
+struct HttpRequest {
+    QString url; // without query; query parameters below are appended in order
+    QueryParameters query;
+    QByteArray method = "GET";
+    QList<std::pair<QByteArray, QByteArray>> headers;
+    QByteArray body;
+    // Inactivity time-out: the headers, and each further chunk, must arrive within it.
+    std::optional<int> receiveTimeoutMs;
+    // A limit on the whole transfer, racing the answer.
+    std::optional<int> totalLimitMs;
+    std::optional<RedirectPolicy> redirects;
+};
+
+struct HttpResponse {
+    int status = 0;
+    QByteArray contentType; // the media type, lower case, without parameters
+    QList<std::pair<QByteArray, QByteArray>> headers;
+    QByteArray body;        // empty for streamed answers
+    bool isJson = false;
+    QJsonValue json;        // when isJson
+    QString text;           // when not isJson (tolerant UTF-8, or Latin-1 when the answer says so)
+
+    QByteArray header(const QByteArray &name) const;
+};
+
+struct HttpClientOptions {
+    // Default inactivity time-out of every transfer; a request may set a shorter or longer one.
+    int receiveTimeoutMs = 120'000;
+    // How long the headers may take, counted from the request (a connection time-out).
+    std::optional<int> connectTimeoutMs;
+    RedirectPolicy redirects = RedirectPolicy::Follow;
+    // How much a streamed answer may have buffered before the client stops reading the socket.
+    qint64 readBufferBytes = 1 << 20;
+    QByteArray userAgent = "Telvora/" TELVORA_VERSION;
+};
+
+class HttpClient {
+public:
+    explicit HttpClient(HttpClientOptions options = {});
+    ~HttpClient();
+    HttpClient(const HttpClient &) = delete;
+    HttpClient &operator=(const HttpClient &) = delete;
+
+    const HttpClientOptions &options() const { return m_options; }
+
+    // The whole answer, decoded. Throws HttpStatusError, HttpConnectionError, HttpTimeoutError,
+    // HttpAddressError, or FormatError when a JSON answer does not parse.
+    QCoro::Task<HttpResponse> send(HttpRequest request);
+    QCoro::Task<HttpResponse> get(QString url, QueryParameters query = {});
+
+    // The answer's body handed to onChunk while it arrives, never held whole. The response has
+    // the status and headers and no body. An exception thrown by onChunk cancels the transfer
+    // and reaches the caller.
+    using ChunkHandler = std::function<void(const QByteArray &chunk)>;
+    QCoro::Task<HttpResponse> stream(HttpRequest request, ChunkHandler onChunk);
+
+    // Builds the full address: url + "?" + each key=value percent-encoded, "+" included.
+    static QString addressWithQuery(const QString &url, const QueryParameters &query);
+    // Percent-encodes everything but unreserved characters (RFC 3986).
+    static QByteArray encodeQueryComponent(const QString &text);
+    // JSON when the media type is application/json or ends with +json.
+    static bool isJsonMediaType(const QByteArray &mediaType);
+
+private:
+    struct Transfer;
+    QCoro::Task<HttpResponse> run(HttpRequest request, ChunkHandler onChunk, bool streamed);
+
+    HttpClientOptions m_options;
+    std::unique_ptr<QNetworkAccessManager> m_manager;
+};
+
+} // namespace telvora

@@ -1,0 +1,355 @@
+#include "sources/playlist_registry.h"
+
+#include "base/clock.h"
+#include "base/preferences.h"
+#include "catalogue/records.h"
+#include "catalogue/store.h"
+#include "catalogue/text.h"
+#include "base/secure_store.h"
+
+#include <QDir>
+#include <QFile>
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QRegularExpression>
+#include <QSet>
+
+namespace telvora {
+
+namespace {
+
+const QString kPlaylistsKey = QStringLiteral("playlists");
+const QString kActiveIdsKey = QStringLiteral("active_playlist_ids");
+const QString kLegacyActiveIdKey = QStringLiteral("active_playlist_id");
+const QString kMixKey = QStringLiteral("mix");
+
+struct PlaylistCache {
+    std::optional<QString> text;
+    QList<Playlist> playlists;
+};
+
+PlaylistCache &playlistCache()
+{
+    static PlaylistCache cache;
+    return cache;
+}
+
+QHash<QString, std::pair<QString, std::optional<XtreamCredentials>>> &credentialsCache()
+{
+    static QHash<QString, std::pair<QString, std::optional<XtreamCredentials>>> cache;
+    return cache;
+}
+
+// A damaged stored value must not stop start-up: elements that do not read are skipped.
+QList<Playlist> parsePlaylists(const QString &text)
+{
+    QList<Playlist> playlists;
+    const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8());
+    if (!doc.isArray())
+        return playlists;
+    for (const QJsonValue &value : doc.array()) {
+        if (!value.isObject())
+            continue;
+        try {
+            playlists.append(Playlist::fromJson(value.toObject()));
+        } catch (const AppError &) {
+        }
+    }
+    return playlists;
+}
+
+std::optional<XtreamCredentials> parseCredentials(const QString &text)
+{
+    const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8());
+    if (!doc.isObject())
+        return std::nullopt;
+    try {
+        return XtreamCredentials::fromJson(doc.object());
+    } catch (const AppError &) {
+        return std::nullopt;
+    }
+}
+
+void removeFileIfPresent(const QString &path)
+{
+    if (QFile::exists(path))
+        QFile::remove(path);
+}
+
+// Drops the entries of a JSON map whose key starts with prefix; rewrites it only when
+// something was dropped.
+void dropPrefixedEntries(const QString &key, const QString &prefix)
+{
+    const std::optional<QString> text = preferences().getString(key);
+    if (!text)
+        return;
+    const QJsonDocument doc = QJsonDocument::fromJson(text->toUtf8());
+    if (!doc.isObject())
+        return;
+    QJsonObject map = doc.object();
+    bool dropped = false;
+    for (auto it = map.begin(); it != map.end();) {
+        if (it.key().startsWith(prefix)) {
+            it = map.erase(it);
+            dropped = true;
+        } else {
+            ++it;
+        }
+    }
+    if (dropped)
+        preferences().setString(key, QString::fromUtf8(QJsonDocument(map).toJson(QJsonDocument::Compact)));
+}
+
+const QStringList kKinds = {QStringLiteral("live"), QStringLiteral("movies"), QStringLiteral("series")};
+
+} // namespace
+
+PlaylistRemovalHooks &playlistRemovalHooks()
+{
+    static PlaylistRemovalHooks hooks;
+    return hooks;
+}
+
+QString legacyCatalogueFile(const QString &name)
+{
+    QString folder = catalogueStore().catalogueFolder();
+    if (folder.isEmpty())
+        folder = QDir(applicationSupportDir()).filePath(QStringLiteral("catalogue"));
+    return QDir(folder).filePath(name + QStringLiteral(".json"));
+}
+
+namespace PlaylistRegistry {
+
+QList<Playlist> loadPlaylists()
+{
+    const std::optional<QString> text = preferences().getString(kPlaylistsKey);
+    if (!text)
+        return {};
+    PlaylistCache &cache = playlistCache();
+    if (cache.text != *text) {
+        cache.playlists = parsePlaylists(*text);
+        cache.text = *text;
+    }
+    return cache.playlists;
+}
+
+void savePlaylists(const QList<Playlist> &playlists)
+{
+    QJsonArray array;
+    for (const Playlist &playlist : playlists)
+        array.append(playlist.toJson());
+    preferences().setString(kPlaylistsKey, QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact)));
+}
+
+QString newPlaylistId()
+{
+    return QString::number(appClock().nowMicros());
+}
+
+bool isNameTaken(const QString &name)
+{
+    const QString wanted = lowerText(trimText(name));
+    for (const Playlist &playlist : loadPlaylists()) {
+        if (lowerText(trimText(playlist.name)) == wanted)
+            return true;
+    }
+    return false;
+}
+
+void ensureNameFree(const QString &name)
+{
+    if (isNameTaken(name))
+        throw PlaylistNameTakenError();
+}
+
+QStringList activePlaylistIds()
+{
+    const QList<Playlist> playlists = loadPlaylists();
+    if (playlists.isEmpty())
+        return {};
+    QSet<QString> wanted;
+    if (const auto ids = preferences().getStringList(kActiveIdsKey))
+        wanted = QSet<QString>(ids->begin(), ids->end());
+    if (const auto legacy = preferences().getString(kLegacyActiveIdKey))
+        wanted.insert(*legacy);
+    QStringList active;
+    for (const Playlist &playlist : playlists) {
+        if (wanted.contains(playlist.id))
+            active.append(playlist.id);
+    }
+    if (active.isEmpty())
+        active.append(playlists.first().id);
+    return active;
+}
+
+void saveActiveIds(const QStringList &ids)
+{
+    const QSet<QString> wanted(ids.begin(), ids.end());
+    QStringList kept;
+    for (const Playlist &playlist : loadPlaylists()) {
+        if (wanted.contains(playlist.id))
+            kept.append(playlist.id);
+    }
+    writeActiveIdList(kept);
+}
+
+void writeActiveIdList(const QStringList &ids)
+{
+    preferences().setStringList(kActiveIdsKey, ids);
+    preferences().remove(kLegacyActiveIdKey);
+}
+
+void setOnlyActive(const std::optional<QString> &id)
+{
+    writeActiveIdList(id ? QStringList{*id} : QStringList{});
+}
+
+std::optional<QString> activeCatalogueKey()
+{
+    const QStringList ids = activePlaylistIds();
+    if (ids.isEmpty())
+        return std::nullopt;
+    if (ids.size() == 1)
+        return ids.first();
+    return kMixKey;
+}
+
+QString credentialsKey(const QString &playlistId)
+{
+    return QStringLiteral("xtream_credentials_") + playlistId;
+}
+
+std::optional<XtreamCredentials> credentialsOf(const QString &playlistId)
+{
+    const std::optional<QString> text = secureStoreCache().get(credentialsKey(playlistId));
+    if (!text)
+        return std::nullopt;
+    auto &cache = credentialsCache();
+    auto it = cache.constFind(playlistId);
+    if (it != cache.constEnd() && it->first == *text)
+        return it->second;
+    std::optional<XtreamCredentials> credentials = parseCredentials(*text);
+    cache.insert(playlistId, {*text, credentials});
+    return credentials;
+}
+
+QCoro::Task<void> saveCredentials(QString playlistId, XtreamCredentials credentials)
+{
+    const QString key = credentialsKey(playlistId);
+    const QString text = QString::fromUtf8(QJsonDocument(credentials.toJson()).toJson(QJsonDocument::Compact));
+    secureStoreCache().set(key, text);
+    co_await secureStoreWrite(key, text);
+}
+
+std::optional<Playlist> playlistOfChannel(const Channel &channel)
+{
+    const std::optional<QString> id = channel.source() ? channel.source() : activeCatalogueKey();
+    if (!id)
+        return std::nullopt;
+    for (const Playlist &playlist : loadPlaylists()) {
+        if (playlist.id == *id)
+            return playlist;
+    }
+    return std::nullopt;
+}
+
+bool isXtreamChannel(const Channel &channel)
+{
+    if (!liveStreamIdOf(channel))
+        return false;
+    const std::optional<Playlist> playlist = playlistOfChannel(channel);
+    return playlist && playlist->type == PlaylistSourceType::xtream;
+}
+
+QCoro::Task<std::optional<QString>> removePlaylist(QString playlistId)
+{
+    const PlaylistRemovalHooks &hooks = playlistRemovalHooks();
+    PreferenceStore &prefs = preferences();
+
+    // 1. The list without it.
+    QList<Playlist> playlists = loadPlaylists();
+    playlists.removeIf([&](const Playlist &p) { return p.id == playlistId; });
+    savePlaylists(playlists);
+
+    // 2. Its channel list and legacy channel file (rows are purged later by the holder).
+    if (hooks.dropChannelList)
+        hooks.dropChannelList(playlistId);
+    removeFileIfPresent(legacyCatalogueFile(QStringLiteral("channels_") + playlistId));
+
+    // 3. Category orders.
+    for (const char *prefix : {"category_order_", "movie_category_order_", "series_category_order_"})
+        prefs.remove(QLatin1String(prefix) + playlistId);
+
+    // 4. Usage maps.
+    for (const QString &kind : kKinds) {
+        prefs.remove(QStringLiteral("category_usage_") + kind + QLatin1Char('_') + playlistId);
+        prefs.remove(QStringLiteral("item_usage_") + kind + QLatin1Char('_') + playlistId);
+    }
+
+    // 5. Films.
+    if (hooks.dropFilmList)
+        hooks.dropFilmList(playlistId);
+    removeFileIfPresent(legacyCatalogueFile(QStringLiteral("movies_") + playlistId));
+
+    // 6. Series, and the series progress of this playlist.
+    if (hooks.dropSeriesList)
+        hooks.dropSeriesList(playlistId);
+    removeFileIfPresent(legacyCatalogueFile(QStringLiteral("series_") + playlistId));
+    const QString progressPrefix = playlistId + QLatin1Char(':');
+    dropPrefixedEntries(QStringLiteral("series_progress"), progressPrefix);
+    dropPrefixedEntries(QStringLiteral("series_last"), progressPrefix);
+
+    // 7. Favourites and recents of films and series.
+    prefs.remove(QStringLiteral("favorite_movies_") + playlistId);
+    prefs.remove(QStringLiteral("favorite_series_") + playlistId);
+    prefs.remove(QStringLiteral("recent_movies_") + playlistId);
+    prefs.remove(QStringLiteral("recent_series_") + playlistId);
+
+    // 8. Controlled categories, stored and in memory.
+    for (const QString &kind : kKinds) {
+        const QString key = QStringLiteral("parental_controlled_") + kind + QLatin1Char('_') + playlistId;
+        prefs.remove(key);
+        if (hooks.dropControlledCategories)
+            hooks.dropControlledCategories(key);
+    }
+
+    // 9. Its login.
+    const QString credentials = credentialsKey(playlistId);
+    secureStoreCache().remove(credentials);
+    credentialsCache().remove(playlistId);
+    co_await secureStoreDelete(credentials);
+
+    // 10. Another playlist becomes active when the removed one was the only active one.
+    if (!loadPlaylists().isEmpty()) {
+        saveActiveIds(activePlaylistIds());
+        co_return activeCatalogueKey();
+    }
+
+    // 11. None left: the channel favourites and recents go too.
+    setOnlyActive(std::nullopt);
+    prefs.remove(QStringLiteral("favorite_channel_urls"));
+    prefs.remove(QStringLiteral("recent_channel_urls"));
+    co_return std::nullopt;
+}
+
+void resetCachesForTests()
+{
+    playlistCache() = PlaylistCache{};
+    credentialsCache().clear();
+}
+
+} // namespace PlaylistRegistry
+
+std::optional<QString> liveStreamIdOf(const Channel &channel)
+{
+    if (channel.epgStreamId())
+        return channel.epgStreamId();
+    static const QRegularExpression pattern(QStringLiteral("/live/[^/]+/[^/]+/(?<id>\\d+)\\.\\w+$"));
+    const QRegularExpressionMatch match = pattern.match(channel.url());
+    if (!match.hasMatch())
+        return std::nullopt;
+    return match.captured(QStringLiteral("id"));
+}
+
+} // namespace telvora

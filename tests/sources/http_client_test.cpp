@@ -1,0 +1,237 @@
+#include "base/task_wait.h"
+#include "base/workers.h"
+#include "sources/http_client.h"
+#include "support/async.h"
+#include "support/http_test_server.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+
+#include <qcoro/qcorofuture.h>
+
+#include <gtest/gtest.h>
+
+using namespace telvora;
+using telvora::test::HttpAnswer;
+using telvora::test::HttpGate;
+using telvora::test::HttpTestServer;
+using telvora::test::runTask;
+
+namespace {
+
+QString address(const HttpTestServer &server, const char *path)
+{
+    return server.url(path).toString();
+}
+
+template <typename Error>
+QString failureOf(QCoro::Task<HttpResponse> task)
+{
+    try {
+        runTask(std::move(task));
+    } catch (const Error &e) {
+        return e.message();
+    } catch (const std::exception &e) {
+        return QStringLiteral("other error: ") + QString::fromUtf8(e.what());
+    }
+    return QStringLiteral("no error");
+}
+
+} // namespace
+
+TEST(HttpClient, DecodesJsonByMediaTypeAndTextOtherwise)
+{
+    HttpTestServer server;
+    server.route("GET", "/json", HttpAnswer::json(R"({"a":[1,2]})"));
+    server.route("GET", "/problem", HttpAnswer::bytes(R"({"a":1})", "application/problem+json; charset=utf-8"));
+    server.route("GET", "/html", HttpAnswer::bytes(R"({"a":1})", "text/html"));
+    server.route("GET", "/latin", HttpAnswer::bytes("caf\xe9", "text/plain; charset=ISO-8859-1"));
+    server.route("GET", "/broken", HttpAnswer::bytes("caf\xe9 \xff", "text/plain"));
+    server.route("GET", "/badjson", HttpAnswer::json("{nope"));
+    HttpClient client;
+
+    const HttpResponse json = runTask(client.get(address(server, "/json")));
+    ASSERT_TRUE(json.isJson);
+    EXPECT_EQ(json.json.toObject().value(QStringLiteral("a")).toArray().size(), 2);
+    EXPECT_TRUE(runTask(client.get(address(server, "/problem"))).isJson);
+
+    const HttpResponse html = runTask(client.get(address(server, "/html")));
+    EXPECT_FALSE(html.isJson);
+    EXPECT_EQ(html.text, QStringLiteral(R"({"a":1})"));
+    EXPECT_EQ(runTask(client.get(address(server, "/latin"))).text, QStringLiteral("caf\u00e9"));
+    EXPECT_EQ(runTask(client.get(address(server, "/broken"))).text, QStringLiteral("caf\ufffd \ufffd"));
+    EXPECT_EQ(failureOf<FormatError>(client.get(address(server, "/badjson"))), QStringLiteral("The answer is not valid JSON."));
+}
+
+TEST(HttpClient, StatusOutsideSuccessRaisesAStatusError)
+{
+    HttpTestServer server;
+    server.route("GET", "/gone", HttpAnswer::status(404, "nothing here"));
+    HttpClient client;
+    try {
+        runTask(client.get(address(server, "/gone"), {{QStringLiteral("password"), QStringLiteral("secret")}}));
+        FAIL() << "no error";
+    } catch (const HttpStatusError &e) {
+        EXPECT_EQ(e.status(), 404);
+        EXPECT_EQ(e.message(), QStringLiteral("HTTP 404"));
+        EXPECT_EQ(e.body(), QByteArray("nothing here"));
+    }
+    // An unknown route is a 404 too.
+    EXPECT_EQ(failureOf<HttpStatusError>(client.get(address(server, "/none"))), QStringLiteral("HTTP 404"));
+}
+
+TEST(HttpClient, StreamDeliversEveryByteInOrder)
+{
+    const qint64 size = 3'000'000;
+    auto pattern = [](qint64 offset, qint64 length) {
+        QByteArray piece(length, Qt::Uninitialized);
+        for (qint64 i = 0; i < length; ++i)
+            piece[i] = char('a' + (offset + i) % 23);
+        return piece;
+    };
+    HttpTestServer server;
+    server.route("GET", "/big", HttpAnswer::generated(size, pattern, "application/json").chunked({1, 7, 3, 65536}));
+    HttpClient client;
+    qint64 received = 0;
+    bool inOrder = true;
+    int chunks = 0;
+    HttpRequest request;
+    request.url = address(server, "/big");
+    const HttpResponse head = runTask(client.stream(request, [&](const QByteArray &chunk) {
+        inOrder = inOrder && chunk == pattern(received, chunk.size());
+        received += chunk.size();
+        ++chunks;
+    }));
+    EXPECT_EQ(head.status, 200);
+    EXPECT_TRUE(head.body.isEmpty());
+    EXPECT_EQ(received, size);
+    EXPECT_TRUE(inOrder);
+    EXPECT_GT(chunks, 1);
+}
+
+TEST(HttpClient, ThrowingChunkHandlerCancelsTheTransfer)
+{
+    HttpTestServer server;
+    server.route("GET", "/endless", HttpAnswer::produced([](qint64) { return std::optional<QByteArray>(QByteArray(4096, 'x')); }));
+    HttpClient client;
+    HttpRequest request;
+    request.url = address(server, "/endless");
+    int calls = 0;
+    EXPECT_THROW(runTask(client.stream(request,
+                                       [&](const QByteArray &) {
+                                           if (++calls == 3)
+                                               throw FormatError(QStringLiteral("bad element"));
+                                       })),
+                 FormatError);
+    EXPECT_EQ(calls, 3);
+}
+
+TEST(HttpClient, InactivityTimeOutAndTotalLimit)
+{
+    HttpTestServer server;
+    server.route("GET", "/stall", HttpAnswer::bytes(QByteArray(10'000, 'x')).stallAfter(100));
+    server.route("GET", "/silent", HttpAnswer::bytes("late").delayHeaders(2'000));
+    server.route("GET", "/slow", HttpAnswer::bytes(QByteArray(2'000, 'x')).inPieces({100}).delayChunks(60));
+    HttpClient client;
+
+    HttpRequest stall;
+    stall.url = address(server, "/stall");
+    stall.receiveTimeoutMs = 150;
+    EXPECT_EQ(failureOf<HttpTimeoutError>(client.send(stall)), QStringLiteral("The server did not answer in time."));
+
+    HttpRequest silent;
+    silent.url = address(server, "/silent");
+    silent.receiveTimeoutMs = 150;
+    EXPECT_EQ(failureOf<HttpTimeoutError>(client.send(silent)), QStringLiteral("The server did not answer in time."));
+
+    // Each piece arrives within the inactivity time-out, but the whole takes longer than the limit.
+    HttpRequest slow;
+    slow.url = address(server, "/slow");
+    slow.receiveTimeoutMs = 500;
+    slow.totalLimitMs = 300;
+    EXPECT_EQ(failureOf<HttpTimeoutError>(client.send(slow)), QStringLiteral("The server did not answer in time."));
+    slow.totalLimitMs.reset();
+    EXPECT_EQ(runTask(client.send(slow)).text.size(), 2'000);
+}
+
+TEST(HttpClient, AbortMidBodyIsAConnectionFailure)
+{
+    HttpTestServer server;
+    server.route("GET", "/cut", HttpAnswer::bytes(QByteArray(50'000, 'x')).abortAfter(1'000));
+    HttpClient client;
+    EXPECT_NE(failureOf<HttpConnectionError>(client.get(address(server, "/cut"))), QStringLiteral("no error"));
+    HttpRequest request;
+    request.url = address(server, "/cut");
+    qint64 got = 0;
+    EXPECT_THROW(runTask(client.stream(request, [&](const QByteArray &c) { got += c.size(); })), HttpConnectionError);
+    EXPECT_LE(got, 1'000);
+}
+
+TEST(HttpClient, QueryIsEncodedInOrderWithPlusAndAmpersand)
+{
+    HttpTestServer server;
+    server.route("GET", "/player_api.php", HttpAnswer::json("{}"));
+    HttpClient client;
+    runTask(client.get(address(server, "/player_api.php"),
+                       {{QStringLiteral("username"), QStringLiteral("bob smith")},
+                        {QStringLiteral("password"), QStringLiteral("a+b&c=d/é")},
+                        {QStringLiteral("action"), QStringLiteral("get_live_streams")}}));
+    const auto records = server.requests("/player_api.php");
+    ASSERT_EQ(records.size(), 1);
+    EXPECT_EQ(records[0].query, QByteArray("username=bob%20smith&password=a%2Bb%26c%3Dd%2F%C3%A9&action=get_live_streams"));
+    EXPECT_EQ(QUrl::fromPercentEncoding(records[0].query.split('&')[1].mid(9)), QStringLiteral("a+b&c=d/é"));
+}
+
+TEST(HttpClient, OnlyHttpAndHttpsAddressesAreOpened)
+{
+    HttpClient client;
+    for (const char *url : {"file:///etc/passwd", "qrc:/telvora/shell/Main.qml", "data:text/plain,hi", "ftp://h/x", "", "nonsense"})
+        EXPECT_EQ(failureOf<HttpAddressError>(client.get(QString::fromUtf8(url))),
+                  QStringLiteral("Only http and https addresses can be opened."))
+            << url;
+}
+
+TEST(HttpClient, ErrorTextsNeverHoldTheAddress)
+{
+    HttpTestServer server;
+    server.route("GET", "/cut", HttpAnswer::bytes(QByteArray(5'000, 'x')).abortAfter(10));
+    HttpClient client;
+    const QueryParameters secret = {{QStringLiteral("password"), QStringLiteral("hunter2")}};
+    const QString refused = failureOf<HttpConnectionError>(client.get(QStringLiteral("http://127.0.0.1:1/x"), secret));
+    const QString cut = failureOf<HttpConnectionError>(client.get(address(server, "/cut"), secret));
+    for (const QString &text : {refused, cut}) {
+        EXPECT_FALSE(text.contains(QStringLiteral("hunter2"))) << text.toStdString();
+        EXPECT_FALSE(text.contains(QStringLiteral("127.0.0.1"))) << text.toStdString();
+        EXPECT_NE(text, QStringLiteral("no error"));
+    }
+}
+
+TEST(HttpClient, WorksInsideAWorkerWithItsOwnClient)
+{
+    HttpTestServer server;
+    HttpGate gate;
+    server.route("GET", "/list", HttpAnswer::bytes("#EXTM3U\n").heldBy(gate).chunked({2}));
+    const QString url = address(server, "/list");
+    QFuture<QString> future = runInWorker([url] {
+        HttpClient client;
+        return waitForTask(client.get(url)).text;
+    });
+    ASSERT_TRUE(server.waitForRequests(1));
+    EXPECT_FALSE(future.isFinished());
+    gate.release();
+    ASSERT_TRUE(telvora::test::pumpUntil([&] { return future.isFinished(); }));
+    EXPECT_EQ(future.result(), QStringLiteral("#EXTM3U\n"));
+}
+
+TEST(HttpClient, RedirectsOnlyAsAllowed)
+{
+    HttpTestServer server;
+    server.route("GET", "/old", HttpAnswer::status(302).withHeader("Location", server.url("/new").toEncoded()));
+    server.route("GET", "/new", HttpAnswer::bytes("moved"));
+    HttpClient client;
+    HttpRequest request;
+    request.url = address(server, "/old");
+    EXPECT_EQ(runTask(client.send(request)).text, QStringLiteral("moved"));
+    request.redirects = RedirectPolicy::None;
+    EXPECT_EQ(failureOf<HttpStatusError>(client.send(request)), QStringLiteral("HTTP 302"));
+}
