@@ -64,6 +64,10 @@ struct PlayerServices {
     QString audioOutput;
 };
 
+// The services of this run: the app's clock, scheduler, preference store (when open), device
+// flags, trace hook and wakelock.
+PlayerServices appPlayerServices();
+
 // The buffer of the media player by device class.
 qint64 playerBufferBytes(const PlayerDeviceFlags &flags);
 
