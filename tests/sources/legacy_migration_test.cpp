@@ -5,7 +5,7 @@
 #include "sources/playlist_registry.h"
 #include "sources/playlist_service.h"
 #include "support/async.h"
-#include "support/temp_dir.h"
+#include "support/stores.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -31,23 +31,18 @@ QString channelsJson(int count)
     return QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact));
 }
 
-class MigrationTest : public telvora::test::TempDirTest {
+class MigrationTest : public telvora::test::StoresTest {
 protected:
     void SetUp() override
     {
-        TempDirTest::SetUp();
-        installPreferences(&prefs);
+        StoresTest::SetUp();
         PlaylistRegistry::resetCachesForTests();
-        closeSecureStoreForTests();
-        backend = std::make_shared<MemorySecureBackend>();
-        ASSERT_EQ(runTask(loadSecureStore(backend)), SecureStoreLoad::loaded);
         openCatalogueDatabase(path(QStringLiteral("catalogue")));
     }
     void TearDown() override
     {
         catalogueStore().reset();
-        installPreferences(nullptr);
-        closeSecureStoreForTests();
+        StoresTest::TearDown();
     }
 
     qint64 storedChannels(const QString &playlist)
@@ -59,8 +54,6 @@ protected:
             .value_or(-1);
     }
 
-    MemoryPreferenceStore prefs;
-    std::shared_ptr<MemorySecureBackend> backend;
     PlaylistService service;
 };
 
@@ -87,8 +80,8 @@ TEST_F(MigrationTest, XtreamPlaylistWithItsLoginBecomesTheOnlyActivePlaylist)
     EXPECT_EQ(PlaylistRegistry::activePlaylistIds(), QStringList{p.id});
     EXPECT_EQ(secureStoreCache().get(PlaylistRegistry::credentialsKey(p.id)), login);
     EXPECT_FALSE(secureStoreCache().contains(QStringLiteral("xtream_credentials")));
-    ASSERT_TRUE(backend->blob.has_value());
-    EXPECT_FALSE(decodeSecureBlob(*backend->blob).contains(QStringLiteral("xtream_credentials")));
+    ASSERT_TRUE(keyring->blob.has_value());
+    EXPECT_FALSE(decodeSecureBlob(*keyring->blob).contains(QStringLiteral("xtream_credentials")));
     EXPECT_EQ(storedChannels(p.id), 3);
     for (const QString &key : kLegacyKeys)
         EXPECT_FALSE(prefs.containsKey(key)) << key.toStdString();

@@ -3,7 +3,7 @@
 #include "base/secure_store.h"
 #include "sources/playlist_registry.h"
 #include "support/async.h"
-#include "support/temp_dir.h"
+#include "support/stores.h"
 
 #include <QDir>
 #include <QFile>
@@ -22,26 +22,19 @@ Playlist playlist(const QString &id, const QString &name, PlaylistSourceType typ
     return Playlist{id, name, type, std::nullopt, 0, std::nullopt};
 }
 
-class RegistryTest : public telvora::test::TempDirTest {
+class RegistryTest : public telvora::test::StoresTest {
 protected:
     void SetUp() override
     {
-        TempDirTest::SetUp();
-        installPreferences(&prefs);
+        StoresTest::SetUp();
         PlaylistRegistry::resetCachesForTests();
-        closeSecureStoreForTests();
-        backend = std::make_shared<MemorySecureBackend>();
-        ASSERT_EQ(runTask(loadSecureStore(backend)), SecureStoreLoad::loaded);
     }
     void TearDown() override
     {
-        installPreferences(nullptr);
-        closeSecureStoreForTests();
         playlistRemovalHooks() = {};
+        StoresTest::TearDown();
     }
 
-    MemoryPreferenceStore prefs;
-    std::shared_ptr<MemorySecureBackend> backend;
 };
 
 } // namespace
@@ -102,8 +95,8 @@ TEST_F(RegistryTest, CredentialsRoundTripThroughTheSecureStore)
     const XtreamCredentials login{QStringLiteral(" panel.tv:80/ "), QStringLiteral("bob"), QStringLiteral("a+b&c")};
     runTask(PlaylistRegistry::saveCredentials(QStringLiteral("7"), login));
     EXPECT_EQ(PlaylistRegistry::credentialsOf(QStringLiteral("7")), login);
-    ASSERT_TRUE(backend->blob.has_value());
-    EXPECT_TRUE(decodeSecureBlob(*backend->blob).contains(QStringLiteral("xtream_credentials_7")));
+    ASSERT_TRUE(keyring->blob.has_value());
+    EXPECT_TRUE(decodeSecureBlob(*keyring->blob).contains(QStringLiteral("xtream_credentials_7")));
 }
 
 TEST_F(RegistryTest, RemovalDropsEveryKeyAndFileOfThePlaylistOnly)
@@ -165,7 +158,7 @@ TEST_F(RegistryTest, RemovalDropsEveryKeyAndFileOfThePlaylistOnly)
     }
     EXPECT_EQ(PlaylistRegistry::credentialsOf(gone), std::nullopt);
     EXPECT_TRUE(PlaylistRegistry::credentialsOf(kept).has_value());
-    EXPECT_FALSE(decodeSecureBlob(*backend->blob).contains(PlaylistRegistry::credentialsKey(gone)));
+    EXPECT_FALSE(decodeSecureBlob(*keyring->blob).contains(PlaylistRegistry::credentialsKey(gone)));
     EXPECT_EQ(dropped, QStringList({"channels:111", "films:111", "series:111", "parental_controlled_live_111",
                                     "parental_controlled_movies_111", "parental_controlled_series_111"}));
     EXPECT_TRUE(prefs.containsKey(QStringLiteral("favorite_channel_urls")));
