@@ -1,0 +1,58 @@
+#pragma once
+// The user's favourite and recently opened channels, films and series, as text lists in the
+// preference store. Channel lists hold stream URLs and serve every playlist; film and series
+// lists hold ids under the active catalogue key ("recent_movies_<key>" and so on).
+// UI thread only. The holders emit their new state first and then call the savers.
+
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+namespace telvora {
+
+// Recents keep this many entries, newest first.
+inline constexpr qsizetype kRecentLimit = 20;
+
+// The id moved (or added) to the front; the list cut to kRecentLimit.
+QStringList movedToFrontOfRecents(const QStringList &recents, const QString &id);
+
+// A set of texts that remembers the order in which they were added.
+class OrderedTextSet {
+public:
+    OrderedTextSet() = default;
+    // Later duplicates collapse into the first occurrence.
+    static OrderedTextSet fromList(const QStringList &items);
+
+    bool contains(const QString &item) const { return m_members.contains(item); }
+    const QStringList &toList() const { return m_items; }
+    qsizetype size() const { return m_items.size(); }
+    bool isEmpty() const { return m_items.isEmpty(); }
+
+    // Without the item when it is a member, else with the item added at the end.
+    OrderedTextSet toggled(const QString &item) const;
+
+    bool operator==(const OrderedTextSet &other) const { return m_items == other.m_items; }
+
+private:
+    QStringList m_items;
+    QSet<QString> m_members;
+};
+
+// Readers: empty when nothing is stored; films and series also without an active catalogue key.
+QStringList recentChannelUrls();
+OrderedTextSet favoriteChannelUrls();
+QStringList recentFilmIds();
+OrderedTextSet favoriteFilmIds();
+QStringList recentSeriesIds();
+OrderedTextSet favoriteSeriesIds();
+
+// Savers: each returns whether the list reached storage. The film and series savers store
+// nothing (false) without an active catalogue key, read at the call.
+bool saveRecentChannels(const QStringList &urls);
+bool saveFavoriteChannels(const OrderedTextSet &urls);
+bool saveRecentFilms(const QStringList &ids);
+bool saveFavoriteFilms(const OrderedTextSet &ids);
+bool saveRecentSeries(const QStringList &ids);
+bool saveFavoriteSeries(const OrderedTextSet &ids);
+
+} // namespace telvora
