@@ -1,0 +1,127 @@
+#include "account/startup_gate.h"
+
+#include "account/account_api_client.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace telvora {
+
+namespace {
+
+bool requiresPasswordChange(const QByteArray &body)
+{
+    const QJsonObject object = QJsonDocument::fromJson(body).object();
+    const QJsonValue data = object.value(QStringLiteral("data"));
+    return data.isObject()
+           && data.toObject().value(QStringLiteral("reason")) == QJsonValue(QStringLiteral("password_change_required"));
+}
+
+} // namespace
+
+QCoro::Task<SessionCheck> probeSession(int limitMs)
+{
+    ApiClientBase client;
+    int status = 0;
+    QByteArray body;
+    try {
+        QCoro::Task<HttpResponse> probe = client.send("GET", kSessionProbePath, std::nullopt, limitMs);
+        co_await probe;
+    } catch (const HttpStatusError &e) {
+        status = e.status();
+        body = e.body();
+    } catch (...) {
+    }
+    if (status == 401)
+        co_return SessionCheck::invalid;
+    if (status == 403 && requiresPasswordChange(body))
+        co_return SessionCheck::passwordChangeRequired;
+    co_return SessionCheck::valid;
+}
+
+void openForcedPasswordChange(AccountNavigator &navigator)
+{
+    navigator.pushForcedPasswordChangeAlone();
+}
+
+StartupScreenState::StartupScreenState(AuthHolder &auth, StartupCatalogue &catalogue, AccountNavigator &navigator,
+                                       StartupGateTiming timing, QObject *parent)
+    : QObject(parent), m_auth(&auth), m_catalogue(&catalogue), m_navigator(&navigator), m_timing(timing)
+{
+}
+
+QCoro::Task<void> StartupScreenState::runStartupGate()
+{
+    return gate(QPointer<StartupScreenState>(this), m_auth, m_catalogue, m_navigator, m_timing);
+}
+
+void StartupScreenState::start()
+{
+    runStartupGate();
+}
+
+void StartupScreenState::setRefreshing()
+{
+    if (m_refreshing)
+        return;
+    m_refreshing = true;
+    emit refreshingChanged();
+}
+
+QCoro::Task<void> StartupScreenState::gate(QPointer<StartupScreenState> screen, QPointer<AuthHolder> auth,
+                                           StartupCatalogue *catalogue, AccountNavigator *navigator, StartupGateTiming timing)
+{
+    if (!auth)
+        co_return;
+    if (auth->state().user && auth->state().user->mustChangePassword) {
+        openForcedPasswordChange(*navigator);
+        co_return;
+    }
+
+    // The probe's limit counts from here, not from the end of the playlist refresh.
+    QCoro::Task<SessionCheck> probe = probeSession(timing.probeLimitMs);
+    const bool hadPlaylists = catalogue->hasPlaylists();
+    const bool hadChannels = catalogue->hasChannels();
+    if (hadPlaylists && !hadChannels) {
+        if (screen)
+            screen->setRefreshing();
+        QCoro::Task<void> loading = catalogue->ensureLoaded();
+        try {
+            co_await loading;
+        } catch (...) {
+        }
+    }
+    const SessionCheck check = co_await probe;
+    if (!auth)
+        co_return;
+
+    switch (check) {
+    case SessionCheck::passwordChangeRequired:
+        if (auth->state().user) {
+            // Marked, so the next start opens the forced page without asking the service.
+            QCoro::Task<void> marked =
+                auth->setStatus(AuthenticationStatus::authenticated, auth->state().user->copyWith(std::nullopt, true));
+            co_await marked;
+        }
+        openForcedPasswordChange(*navigator);
+        break;
+    case SessionCheck::invalid: {
+        // The root's listener replaces the whole stack with the sign-in screen.
+        QCoro::Task<void> signedOut = auth->setStatus(AuthenticationStatus::unauthenticated);
+        co_await signedOut;
+        break;
+    }
+    case SessionCheck::valid: {
+        QCoro::Task<void> refreshed = auth->refreshSession(false);
+        co_await refreshed;
+        if (!screen)
+            co_return;
+        navigator->replaceCurrentRoute(QStringLiteral("/categories"));
+        if (hadPlaylists && hadChannels)
+            catalogue->ensureLoadedLater(timing.delayedRefreshMs);
+        break;
+    }
+    }
+}
+
+} // namespace telvora

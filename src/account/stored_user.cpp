@@ -1,0 +1,28 @@
+#include "account/stored_user.h"
+
+#include "base/errors.h"
+#include "base/secure_store.h"
+
+#include <QJsonDocument>
+
+namespace telvora {
+
+std::optional<AccountUser> loadStoredUser()
+{
+    const std::optional<QString> text = secureStoreCache().get(kStoredUserKey);
+    if (!text)
+        return std::nullopt;
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(text->toUtf8(), &error);
+    if (error.error == QJsonParseError::NoError && document.isObject()) {
+        try {
+            return AccountUser::fromJson(document.object());
+        } catch (const TypeError &) {
+        }
+    }
+    secureStoreCache().remove(kStoredUserKey);
+    secureStoreDelete(kStoredUserKey); // not waited for: the cache already says "no user"
+    return std::nullopt;
+}
+
+} // namespace telvora
