@@ -3,7 +3,7 @@
 #include "base/clock.h"
 #include "base/platform_services.h"
 #include "base/preferences.h"
-#include "player/scheduler.h"
+#include "base/scheduler.h"
 
 namespace telvora {
 

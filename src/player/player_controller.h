@@ -6,7 +6,7 @@
 #include "player/live_buffer_controller.h"
 #include "player/media_player.h"
 #include "player/player_view.h"
-#include "player/scheduler.h"
+#include "base/scheduler.h"
 
 #include <QObject>
 #include <QPointer>

@@ -1,4 +1,4 @@
-#include "player/scheduler.h"
+#include "base/scheduler.h"
 
 #include "base/clock.h"
 
@@ -46,10 +46,19 @@ ScheduledTask QtScheduler::schedule(std::chrono::milliseconds delay, std::functi
     return ScheduledTask(state);
 }
 
+namespace {
+Scheduler *installedScheduler = nullptr;
+}
+
 Scheduler &appScheduler()
 {
     static QtScheduler scheduler;
-    return scheduler;
+    return installedScheduler ? *installedScheduler : scheduler;
+}
+
+void setAppScheduler(Scheduler *scheduler)
+{
+    installedScheduler = scheduler;
 }
 
 ScheduledTask ManualScheduler::schedule(std::chrono::milliseconds delay, std::function<void()> callback)

@@ -1,5 +1,5 @@
 #pragma once
-// Delayed callbacks behind an interface, so that the player's timers can run on a manual
+// Delayed callbacks behind an interface, so that timers can run on a manual
 // scheduler in tests (no real waiting) and on QTimer in the program.
 
 #include <QtGlobal>
@@ -49,8 +49,10 @@ public:
     ScheduledTask schedule(std::chrono::milliseconds delay, std::function<void()> callback) override;
 };
 
-// The process's scheduler (a QtScheduler).
+// The process's scheduler: a QtScheduler unless a test installed another one (not owned;
+// nullptr restores the QtScheduler).
 Scheduler &appScheduler();
+void setAppScheduler(Scheduler *scheduler);
 
 // Runs callbacks only when told to; moves a manual clock along with its own time.
 class ManualScheduler final : public Scheduler {
