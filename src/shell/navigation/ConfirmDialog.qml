@@ -1,0 +1,66 @@
+import QtQuick
+import QtQuick.Layouts
+import Telvora 1.0
+import "../ui"
+
+// The shared confirmation dialog: "Cancel" has the focus and closes with false, the second
+// button closes with true.
+Rectangle {
+    id: dialog
+    property var route: null
+    property var navigator: null
+    readonly property var args: route ? route.arguments : ({})
+
+    width: Math.min(440, parent ? parent.width - 48 : 440)
+    implicitHeight: column.implicitHeight + 48
+    height: implicitHeight
+    color: App.theme.raisedSurface
+    radius: App.theme.radius
+
+    function close(value) {
+        if (navigator && route)
+            navigator.popRoute(route, value)
+    }
+
+    Keys.onEscapePressed: close(false)
+
+    ColumnLayout {
+        id: column
+        anchors.fill: parent
+        anchors.margins: 24
+        spacing: 16
+
+        ThemeText {
+            Layout.fillWidth: true
+            role: App.theme.titleLarge
+            text: dialog.args.title || ""
+            wrapMode: Text.Wrap
+        }
+        ThemeText {
+            Layout.fillWidth: true
+            text: dialog.args.message || ""
+            color: App.theme.mutedText
+            wrapMode: Text.Wrap
+        }
+        RowLayout {
+            Layout.alignment: Qt.AlignRight
+            spacing: 8
+            ThemeButton {
+                id: cancel
+                objectName: "cancelButton"
+                kind: "text"
+                text: App.tx("Cancel", "Annuler")
+                focus: true
+                onClicked: dialog.close(false)
+            }
+            ThemeButton {
+                objectName: "confirmButton"
+                kind: "solid"
+                text: dialog.args.confirmLabel || ""
+                onClicked: dialog.close(true)
+            }
+        }
+    }
+
+    Component.onCompleted: cancel.forceActiveFocus()
+}

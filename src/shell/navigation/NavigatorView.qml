@@ -1,0 +1,68 @@
+import QtQuick
+
+// Renders a navigator's stack. Every route stays alive while covered; the top route is shown,
+// and so is whatever lies below a dialog.
+Item {
+    id: view
+    property var navigator: null
+
+    Repeater {
+        model: view.navigator
+
+        delegate: Item {
+            id: slot
+            required property var route
+            required property int routeIndex
+            readonly property int depth: view.navigator ? view.navigator.depth : 0
+            // Shown when nothing opaque lies above it: the top route, or a route under dialogs.
+            readonly property bool covered: {
+                if (!view.navigator)
+                    return true;
+                for (let i = routeIndex + 1; i < depth; ++i) {
+                    const above = view.navigator.routeObjectAt(i);
+                    if (above && !above.isDialog)
+                        return true;
+                }
+                return false;
+            }
+
+            anchors.fill: parent
+            visible: !covered
+            enabled: routeIndex === depth - 1
+            z: routeIndex
+
+            Rectangle {
+                anchors.fill: parent
+                visible: slot.route.isDialog
+                color: "#99000000"
+                MouseArea {
+                    anchors.fill: parent
+                    onClicked: {
+                        if (slot.route.barrierDismissible)
+                            view.navigator.popRoute(slot.route)
+                    }
+                }
+            }
+
+            Loader {
+                id: page
+                anchors.fill: slot.route.isDialog ? undefined : parent
+                anchors.centerIn: slot.route.isDialog ? parent : undefined
+                focus: slot.enabled
+                Component.onCompleted: setSource(slot.route.screen, {
+                    "route": slot.route,
+                    "navigator": view.navigator
+                })
+                opacity: 1
+
+                NumberAnimation on opacity {
+                    running: slot.route.animated
+                    from: 0
+                    to: 1
+                    duration: 200
+                    easing.type: Easing.OutCubic
+                }
+            }
+        }
+    }
+}

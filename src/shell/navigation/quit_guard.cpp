@@ -1,0 +1,72 @@
+#include "shell/navigation/quit_guard.h"
+
+#include "shell/localization.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+
+namespace telvora {
+
+namespace {
+bool dialogShowing = false;
+}
+
+QUrl confirmDialogScreen()
+{
+    return QUrl(QStringLiteral("qrc:/telvora/shell/navigation/ConfirmDialog.qml"));
+}
+
+void installQuitGuard(Navigator &navigator, Route &route, std::function<bool()> backStep, bool confirmationEnabled)
+{
+    if (!backStep && !confirmationEnabled)
+        return;
+    QPointer<Navigator> nav(&navigator);
+    route.setPopGuard([nav, backStep = std::move(backStep), confirmationEnabled] {
+        if (backStep && backStep())
+            return false;
+        if (confirmationEnabled) {
+            if (nav)
+                confirmQuit(*nav);
+            return false;
+        }
+        return true;
+    });
+}
+
+bool quitDialogShowing()
+{
+    return dialogShowing;
+}
+
+QCoro::Task<bool> confirmAction(Navigator &navigator, QString title, QString message, QString confirmLabel)
+{
+    QVariantMap arguments{{QStringLiteral("title"), title},
+                          {QStringLiteral("message"), message},
+                          {QStringLiteral("confirmLabel"), confirmLabel}};
+    auto dialog = navigator.showDialog(confirmDialogScreen(), arguments, true);
+    const QVariant result = co_await dialog;
+    co_return result.isValid() && result.toBool();
+}
+
+QCoro::Task<void> confirmQuit(Navigator &navigator)
+{
+    if (dialogShowing)
+        co_return;
+    dialogShowing = true;
+    try {
+        const AppLocalizations &l = currentLocalizations();
+        auto dialog = confirmAction(navigator, l.tx(QStringLiteral("Quit Telvora?"), QStringLiteral("Quitter Telvora ?")),
+                                    l.tx(QStringLiteral("The app will close. Your playlists will be here next time you open it."),
+                                         QStringLiteral("L'application va se fermer. Vous retrouverez vos playlists à la prochaine ouverture.")),
+                                    l.tx(QStringLiteral("Quit"), QStringLiteral("Quitter")));
+        const bool quit = co_await dialog;
+        if (quit)
+            QCoreApplication::quit();
+    } catch (...) {
+        dialogShowing = false;
+        throw;
+    }
+    dialogShowing = false;
+}
+
+} // namespace telvora
