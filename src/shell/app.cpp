@@ -1,5 +1,10 @@
 #include "shell/app.h"
 
+#include "shell/navigation/navigator.h"
+#include "shell/ui/display_elements.h"
+#include "shell/ui/logo.h"
+#include "shell/ui/notices.h"
+
 #include <QGuiApplication>
 #include <QPalette>
 #include <QQmlEngine>
@@ -29,6 +34,12 @@ void registerQmlTypes()
     qmlRegisterUncreatableType<LanguageHolder>(uri, 1, 0, "LanguageHolder", reason);
     qmlRegisterUncreatableType<ThemeModeHolder>(uri, 1, 0, "ThemeModeHolder", reason);
     qmlRegisterUncreatableType<UiDensityNotifier>(uri, 1, 0, "UiDensityNotifier", reason);
+    qmlRegisterUncreatableType<Navigator>(uri, 1, 0, "Navigator", reason);
+    qmlRegisterUncreatableType<Route>(uri, 1, 0, "Route", reason);
+    qmlRegisterUncreatableType<NoticeCenter>(uri, 1, 0, "NoticeCenter", reason);
+    qmlRegisterUncreatableType<MinuteClock>(uri, 1, 0, "MinuteClock", reason);
+    qmlRegisterUncreatableType<FullscreenRequest>(uri, 1, 0, "FullscreenRequest", reason);
+    registerLogoTypes();
 }
 
 } // namespace

@@ -60,12 +60,14 @@ TEST(NavigatorView, ShowsTheTopRouteAndDialogsOverIt)
     ASSERT_TRUE(object) << component.errorString().toStdString();
     auto *window = qobject_cast<QQuickWindow *>(object.get());
     ASSERT_TRUE(window);
+    window->requestActivate();
+    ASSERT_TRUE(pumpUntil([&] { return window->isActive(); }));
 
     navigator.pushNamedRoute(routes::settings);
     auto answer = confirmAction(navigator, QStringLiteral("Remove?"), QStringLiteral("Gone for good."), QStringLiteral("Remove"));
     ASSERT_TRUE(pumpUntil([&] { return visibleItemsNamed(window->contentItem(), QStringLiteral("cancelButton")).size() == 1; }));
     QQuickItem *cancel = visibleItemsNamed(window->contentItem(), QStringLiteral("cancelButton")).first();
-    EXPECT_TRUE(cancel->hasActiveFocus());
+    EXPECT_TRUE(pumpUntil([&] { return cancel->hasActiveFocus(); }));
     QMetaObject::invokeMethod(cancel, "clicked");
     EXPECT_FALSE(runTask(std::move(answer)));
     EXPECT_EQ(navigator.depth(), 2);

@@ -1,0 +1,46 @@
+import QtQuick
+import Telvora 1.0
+
+// The busy indicator: the product mark drawn, framed, filled and cleared on a 2.6-second cycle.
+// On television devices it advances in 125 ms steps, only while shown.
+Item {
+    id: spinner
+    property real strokeWidth: 2
+    property color color: "transparent"
+    property color glyphColor: "transparent"
+    readonly property bool hasColor: color.a > 0
+    readonly property real side: Math.min(width > 0 ? width : 36, height > 0 ? height : 36)
+
+    implicitWidth: 36
+    implicitHeight: 36
+
+    AnimatedLogoItem {
+        id: mark
+        width: spinner.side
+        height: spinner.side
+        anchors.centerIn: parent
+        strokeWidth: spinner.strokeWidth
+        strokeColor: spinner.hasColor ? spinner.color : App.theme.accent
+        borderColor: spinner.hasColor ? Qt.rgba(spinner.color.r, spinner.color.g, spinner.color.b, 0.6)
+                                      : App.theme.mutedText
+        glyphColor: spinner.glyphColor.a > 0 ? spinner.glyphColor : App.theme.onAccent
+        Accessible.role: Accessible.Animation
+        Accessible.name: App.tx("Loading", "Chargement")
+
+        NumberAnimation on progress {
+            running: !App.isTvDevice && spinner.visible
+            from: 0
+            to: 1
+            duration: 2600
+            loops: Animation.Infinite
+        }
+    }
+
+    Timer {
+        interval: 125
+        repeat: true
+        running: App.isTvDevice && spinner.visible
+        property double started: Date.now()
+        onTriggered: mark.progress = ((Date.now() - started) % 2600) / 2600
+    }
+}
