@@ -313,6 +313,7 @@ DbConnection::DbConnection(const QString &path) : m_path(path)
 
 DbConnection::~DbConnection()
 {
+    m_statements.clear();
     // Statements are owned by their holders; close_v2 waits for the last one to finish.
     sqlite3_close_v2(m_db);
 }
@@ -365,6 +366,18 @@ std::optional<qint64> DbConnection::queryInteger(const QString &sql, const std::
     if (std::holds_alternative<std::monostate>(v))
         return std::nullopt;
     throw TypeError(QStringLiteral("Expected an integer result."));
+}
+
+std::shared_ptr<DbStatement> DbConnection::cachedStatement(const QString &sql)
+{
+    auto found = m_statements.constFind(sql);
+    if (found != m_statements.constEnd())
+        return found.value();
+    auto statement = std::make_shared<DbStatement>(*this, sql);
+    if (m_statements.size() >= kCachedStatements)
+        m_statements.clear();
+    m_statements.insert(sql, statement);
+    return statement;
 }
 
 bool DbConnection::inTransaction() const

@@ -6,6 +6,7 @@
 
 #include "base/errors.h"
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -134,6 +135,10 @@ public:
     std::optional<DbRow> queryOne(const QString &sql, const std::vector<DbValue> &values = {});
     // The first column of the first row, as an integer; none when there is no row or it is null.
     std::optional<qint64> queryInteger(const QString &sql, const std::vector<DbValue> &values = {});
+    // A statement prepared once and kept for reuse (at most kCachedStatements; the cache starts
+    // over when full). Finalised before the connection closes; hold it only while using it.
+    std::shared_ptr<DbStatement> cachedStatement(const QString &sql);
+    static constexpr int kCachedStatements = 64;
 
     bool inTransaction() const;
     qint64 totalChanges() const;
@@ -145,6 +150,7 @@ public:
 private:
     QString m_path;
     sqlite3 *m_db = nullptr;
+    QHash<QString, std::shared_ptr<DbStatement>> m_statements;
 };
 
 // A transaction that rolls back unless committed; the destructor never throws.

@@ -1,0 +1,50 @@
+#pragma once
+// A catalogue list of any kind as a list model for the screens. The rows are read on demand
+// through the list (a paged list reads its pages as they are shown); a row that cannot be read
+// gives empty values, never an exception. The list never changes: a new list needs a new model.
+
+#include "catalogue/catalogue_list.h"
+
+#include <QAbstractListModel>
+
+#include <variant>
+
+namespace telvora {
+
+class CatalogueListModel : public QAbstractListModel {
+    Q_OBJECT
+    Q_PROPERTY(int count READ count CONSTANT)
+public:
+    enum Role {
+        KeyRole = Qt::UserRole + 1,
+        NameRole,
+        // The channel's name without its country tags; the name for films and series.
+        DisplayNameRole,
+        CategoryRole,
+        // Channel logo, film poster or series cover.
+        ImageRole,
+        // The stream url of a channel; empty otherwise.
+        UrlRole,
+        RatingRole,
+        // Milliseconds since the epoch; empty without a time.
+        AddedRole,
+        SourceRole,
+    };
+    Q_ENUM(Role)
+
+    using AnyList = std::variant<CatalogueListPtr<Channel>, CatalogueListPtr<Film>, CatalogueListPtr<Series>>;
+
+    explicit CatalogueListModel(AnyList list, QObject *parent = nullptr);
+
+    const AnyList &list() const { return m_list; }
+    int count() const { return rowCount(); }
+
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+private:
+    AnyList m_list;
+};
+
+} // namespace telvora
