@@ -1,0 +1,53 @@
+#include "catalogue/guide_store.h"
+
+#include "base/clock.h"
+#include "base/errors.h"
+#include "catalogue/schema.h"
+#include "catalogue/times.h"
+
+namespace telvora {
+
+qint64 insertProgrammes(const CatalogueTarget &target, DbConnection &connection, qint64 gen,
+                        const ProgrammesByChannel &programmesByChannel)
+{
+    DbStatement insert = connection.prepare(QStringLiteral(
+        "INSERT INTO programs (playlist, gen, channel, start, stop, title, title_lower) VALUES (?, ?, ?, ?, ?, ?, ?)"));
+    qint64 count = 0;
+    for (const auto &[channel, programmes] : programmesByChannel) {
+        for (const ProgrammePtr &p : programmes) {
+            if (!p)
+                continue;
+            insert.execute({target.playlist, gen, channel, storedMillisOf(p->start()), storedMillisOf(p->stop()),
+                            p->title(), p->titleLower()});
+            ++count;
+        }
+    }
+    return count;
+}
+
+qint64 importGuide(const CatalogueTarget &target, const ProgrammesByChannel &programmesByChannel)
+{
+    if (target.kind != CatalogueKindDb::guide)
+        throw ArgumentError(QStringLiteral("A guide import needs a guide target."));
+    std::unique_ptr<DbConnection> connection = openCatalogueConnection(target.dbPath, kWriterCacheKiB);
+    DbConnection &c = *connection;
+    DbTransaction transaction(c); // rolled back on any failure below
+    {
+        const qint64 cur = c.queryInteger(QStringLiteral("SELECT gen FROM catalogues WHERE playlist = ? AND kind = ?"),
+                                          {target.playlist, QStringLiteral("guide")})
+                               .value_or(0);
+        c.execute(QStringLiteral("DELETE FROM programs WHERE playlist = ? AND gen < ?"), {target.playlist, cur});
+        // Left over by a guide row that was deleted while its programmes stayed.
+        c.execute(QStringLiteral("DELETE FROM programs WHERE playlist = ? AND gen = ?"), {target.playlist, cur + 1});
+        const qint64 count = insertProgrammes(target, c, cur + 1, programmesByChannel);
+        const qint64 now = appClock().nowMillis();
+        c.execute(QStringLiteral("INSERT INTO catalogues (playlist, kind, gen, count, created_at, updated_at) "
+                                 "VALUES (?, ?, ?, ?, ?, ?) ON CONFLICT (playlist, kind) DO UPDATE SET "
+                                 "gen = excluded.gen, count = excluded.count, updated_at = excluded.updated_at"),
+                  {target.playlist, QStringLiteral("guide"), cur + 1, count, now, now});
+        transaction.commit();
+        return count;
+    }
+}
+
+} // namespace telvora

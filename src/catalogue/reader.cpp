@@ -1,0 +1,367 @@
+#include "catalogue/reader.h"
+
+#include "base/errors.h"
+#include "catalogue/schema.h"
+#include "catalogue/store.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+#include <QPromise>
+#include <QThread>
+#include <QTimer>
+
+#include <qcoro/qcorofuture.h>
+
+#include <sqlite3.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+
+namespace telvora {
+
+namespace {
+
+std::atomic<int> g_idleMs{kCatalogueReaderIdleMs};
+std::atomic<int> g_runningThreads{0};
+
+// Statements check for a stop every this many virtual-machine steps.
+constexpr int kStopCheckSteps = 1000;
+
+const QString kStopped = QStringLiteral("stopped");
+
+template <typename T>
+QFuture<T> failedFuture(const QString &message)
+{
+    QPromise<T> promise;
+    QFuture<T> future = promise.future();
+    promise.start();
+    promise.setException(std::make_exception_ptr(StateError(message)));
+    promise.finish();
+    return future;
+}
+
+QString failureText(const std::exception_ptr &failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const AppError &e) {
+        return e.message();
+    } catch (const std::exception &e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+    }
+    return {};
+}
+
+} // namespace
+
+// The two channels between client and worker: requests go down a queue, messages come back as
+// queued calls on the client. Closing the link cuts both ways at once.
+struct ReaderLink {
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::deque<ReaderRequest> requests;
+    std::atomic<bool> closed{false};
+    sqlite3 *db = nullptr; // the worker's connection while it is open
+    QPointer<CatalogueReader> client;
+
+    // Delivers a message on the client's thread unless the link was closed; a stopped client
+    // never sees a late message.
+    template <typename Fn>
+    void post(Fn fn)
+    {
+        std::lock_guard lock(mutex);
+        if (closed || !client)
+            return;
+        QMetaObject::invokeMethod(
+            client.data(),
+            [client = client, fn = std::move(fn)]() mutable {
+                if (client && !client->isStopped())
+                    fn(*client);
+            },
+            Qt::QueuedConnection);
+    }
+
+    void close()
+    {
+        std::lock_guard lock(mutex);
+        closed = true;
+        requests.clear();
+        if (db)
+            sqlite3_interrupt(db);
+        wake.notify_all();
+    }
+
+    std::optional<ReaderRequest> next()
+    {
+        std::unique_lock lock(mutex);
+        wake.wait(lock, [this] { return closed || !requests.empty(); });
+        if (closed)
+            return std::nullopt;
+        ReaderRequest request = std::move(requests.front());
+        requests.pop_front();
+        return request;
+    }
+};
+
+int catalogueReaderIdleMs()
+{
+    return g_idleMs.load();
+}
+
+void setCatalogueReaderIdleMs(int ms)
+{
+    g_idleMs = ms;
+}
+
+int runningCatalogueReaderThreads()
+{
+    return g_runningThreads.load();
+}
+
+// ---- worker ----
+
+namespace {
+
+int stopRequested(void *link)
+{
+    return static_cast<ReaderLink *>(link)->closed.load(std::memory_order_relaxed) ? 1 : 0;
+}
+
+} // namespace
+
+void readerWorkerMain(const std::shared_ptr<ReaderLink> &link, const QString &dbPath)
+{
+    std::unique_ptr<DbConnection> connection;
+    try {
+        connection = openCatalogueConnection(dbPath, kReaderCacheKiB);
+    } catch (...) {
+        const QString error = failureText(std::current_exception());
+        link->post([error](CatalogueReader &client) { client.onFatal({error, QString()}); });
+        return;
+    }
+    {
+        std::lock_guard lock(link->mutex);
+        link->db = connection->handle();
+    }
+    // A statement started just after a stop still ends at its next check.
+    sqlite3_progress_handler(connection->handle(), kStopCheckSteps, stopRequested, link.get());
+    link->post([](CatalogueReader &client) { client.onReady(); });
+
+    while (std::optional<ReaderRequest> request = link->next()) {
+        ReaderReply reply;
+        reply.id = request->id;
+        try {
+            if (request->ranking)
+                registerRankingFunctions(*connection, request->ranking);
+            reply.rows = connection->query(request->sql, request->params);
+        } catch (...) {
+            reply.rows.reset();
+            const QString text = failureText(std::current_exception());
+            if (!text.isEmpty())
+                reply.error = text;
+        }
+        link->post([reply = std::move(reply)](CatalogueReader &client) mutable { client.onReply(std::move(reply)); });
+    }
+
+    {
+        std::lock_guard lock(link->mutex);
+        link->db = nullptr;
+    }
+    connection.reset();
+}
+
+// ---- client ----
+
+CatalogueReader::CatalogueReader(const QString &dbPath, QObject *parent)
+    : QObject(parent), m_dbPath(dbPath), m_link(std::make_shared<ReaderLink>())
+{
+    m_link->client = this;
+    std::shared_ptr<ReaderLink> link = m_link;
+    QThread *thread = QThread::create([link, dbPath] {
+        readerWorkerMain(link, dbPath);
+        g_runningThreads.fetch_sub(1);
+    });
+    thread->setObjectName(QStringLiteral("catalogue reader"));
+    // The thread outlives a stopped client: it ends by itself and is deleted on this thread.
+    QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    g_runningThreads.fetch_add(1);
+    thread->start();
+}
+
+CatalogueReader::~CatalogueReader()
+{
+    stop();
+}
+
+QFuture<CatalogueRows> CatalogueReader::query(const QString &sql, const std::vector<DbValue> &params,
+                                              const RankingContextPtr &ranking)
+{
+    if (m_stopped)
+        return failedFuture<CatalogueRows>(kStopped);
+    const qint64 id = m_nextId++;
+    auto promise = std::make_unique<QPromise<CatalogueRows>>();
+    QFuture<CatalogueRows> future = promise->future();
+    promise->start();
+    m_pending.emplace(id, std::move(promise));
+    {
+        // The worker takes requests once its connection is open, so a request sent before the
+        // handshake simply waits for it; a failed start fails it with the start's error.
+        std::lock_guard lock(m_link->mutex);
+        m_link->requests.push_back(ReaderRequest{id, sql, params, ranking});
+        m_link->wake.notify_one();
+    }
+    return future;
+}
+
+void CatalogueReader::stop()
+{
+    if (m_stopped)
+        return;
+    m_stopped = true;
+    m_link->close();
+    failAll(kStopped);
+}
+
+void CatalogueReader::onReady()
+{
+    m_ready = true;
+}
+
+void CatalogueReader::onReply(ReaderReply reply)
+{
+    auto it = m_pending.find(reply.id);
+    if (it == m_pending.end())
+        return;
+    std::unique_ptr<QPromise<CatalogueRows>> promise = std::move(it->second);
+    m_pending.erase(it);
+    if (reply.rows) {
+        promise->addResult(std::move(*reply.rows));
+    } else {
+        promise->setException(
+            std::make_exception_ptr(StateError(reply.error.value_or(QStringLiteral("read failed")))));
+    }
+    promise->finish();
+}
+
+void CatalogueReader::onFatal(const QStringList &error)
+{
+    m_stopped = true;
+    m_link->close();
+    failAll(QStringLiteral("catalogue reader: ") + error.value(0));
+}
+
+void CatalogueReader::failAll(const QString &message)
+{
+    std::map<qint64, std::unique_ptr<QPromise<CatalogueRows>>> pending;
+    pending.swap(m_pending);
+    for (auto &[id, promise] : pending) {
+        promise->setException(std::make_exception_ptr(StateError(message)));
+        promise->finish();
+    }
+}
+
+// ---- process-wide reader ----
+
+namespace {
+
+struct ReaderSlot {
+    CatalogueReader *current = nullptr;
+    QPointer<QTimer> idle;
+    bool hookInstalled = false;
+};
+
+ReaderSlot &slot()
+{
+    static ReaderSlot s;
+    return s;
+}
+
+void forgetCurrent()
+{
+    ReaderSlot &s = slot();
+    if (!s.current)
+        return;
+    CatalogueReader *reader = s.current;
+    s.current = nullptr;
+    reader->stop();
+    // A read of it may still be unwinding on this thread.
+    reader->deleteLater();
+}
+
+void cancelIdle()
+{
+    if (slot().idle)
+        slot().idle->stop();
+}
+
+// The idle time-out runs only while nothing is pending, so a long search is never stopped (and
+// rerun on the UI thread) because the time-out began with an earlier query.
+void armIdleWhenQuiet()
+{
+    ReaderSlot &s = slot();
+    if (!s.current || s.current->pendingCount() > 0)
+        return;
+    if (!s.idle) {
+        s.idle = new QTimer(QCoreApplication::instance());
+        s.idle->setSingleShot(true);
+        QObject::connect(s.idle, &QTimer::timeout, [] { stopCatalogueReader(); });
+    }
+    s.idle->start(catalogueReaderIdleMs());
+}
+
+CatalogueReader &readerFor(const QString &path)
+{
+    ReaderSlot &s = slot();
+    if (!s.hookInstalled) {
+        catalogueStore().setBeforeCloseHook([] { stopCatalogueReader(); });
+        s.hookInstalled = true;
+    }
+    if (!s.current || s.current->dbPath() != path || s.current->isStopped()) {
+        forgetCurrent();
+        s.current = new CatalogueReader(path);
+    }
+    return *s.current;
+}
+
+} // namespace
+
+CatalogueReader *currentCatalogueReader()
+{
+    return slot().current;
+}
+
+void stopCatalogueReader()
+{
+    cancelIdle();
+    forgetCurrent();
+}
+
+QCoro::Task<CatalogueRows> runCatalogueRead(QString sql, std::vector<DbValue> params, RankingContextPtr ranking)
+{
+    const QString path = catalogueStore().databasePath();
+    if (path.isEmpty())
+        throw StateError(QStringLiteral("The catalogue database is not open."));
+    std::exception_ptr failure;
+    try {
+        CatalogueReader &reader = readerFor(path);
+        cancelIdle();
+        QFuture<CatalogueRows> answer = reader.query(sql, params, ranking);
+        CatalogueRows rows = co_await answer;
+        armIdleWhenQuiet();
+        co_return rows;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    armIdleWhenQuiet();
+    DbConnection *ui = catalogueStore().uiConnection();
+    if (!ui || catalogueStore().databasePath() != path)
+        std::rethrow_exception(failure);
+    if (ranking)
+        registerRankingFunctions(*ui, ranking);
+    co_return ui->query(sql, params);
+}
+
+} // namespace telvora

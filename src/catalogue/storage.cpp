@@ -1,0 +1,469 @@
+#include "catalogue/storage.h"
+
+#include "base/clock.h"
+#include "base/errors.h"
+#include "base/files.h"
+#include "base/preferences.h"
+#include "base/workers.h"
+#include "catalogue/reader.h"
+#include "catalogue/records.h"
+#include "catalogue/schema.h"
+#include "catalogue/store.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QPromise>
+#include <QStringDecoder>
+
+#include <qcoro/qcorofuture.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+
+#include <unistd.h>
+
+namespace telvora {
+
+namespace {
+
+struct LegacyPrefix {
+    QLatin1String preference;
+    QLatin1String file;
+};
+
+constexpr LegacyPrefix kLegacyPrefixes[] = {
+    {QLatin1String("playlist_channels_cache_"), QLatin1String("channels_")},
+    {QLatin1String("movies_cache_"), QLatin1String("movies_")},
+    {QLatin1String("series_cache_"), QLatin1String("series_")},
+};
+
+QFuture<void> doneFuture()
+{
+    QPromise<void> promise;
+    QFuture<void> future = promise.future();
+    promise.start();
+    promise.finish();
+    return future;
+}
+
+DbConnection &uiConnection()
+{
+    DbConnection *ui = catalogueStore().uiConnection();
+    if (!ui)
+        throw StateError(QStringLiteral("The catalogue database is not open."));
+    return *ui;
+}
+
+// The preference file the start-up loads when the entry installed none.
+std::unique_ptr<PreferenceStore> &ownedPreferences()
+{
+    static std::unique_ptr<PreferenceStore> store;
+    return store;
+}
+
+QHash<QString, QFuture<void>> &pendingImports()
+{
+    static QHash<QString, QFuture<void>> pending;
+    return pending;
+}
+
+} // namespace
+
+CatalogueStorageHooks &catalogueStorageHooks()
+{
+    static CatalogueStorageHooks hooks;
+    return hooks;
+}
+
+// ---- folder and files ----
+
+void catalogueFolderInit()
+{
+    const QString folder = QDir(applicationSupportDir()).filePath(QStringLiteral("catalogue"));
+    if (!ensurePrivateDir(folder) || !QFileInfo(folder).isDir())
+        throw StateError(QStringLiteral("Cannot create the catalogue folder."));
+    catalogueStore().setCatalogueFolder(folder);
+}
+
+QString catalogueFolderPath()
+{
+    const QString folder = catalogueStore().catalogueFolder();
+    if (folder.isEmpty())
+        throw StateError(QStringLiteral("The catalogue folder is not set."));
+    return folder;
+}
+
+bool isCatalogueFileKey(const QString &key)
+{
+    if (key == QLatin1String("mix"))
+        return true;
+    return !key.isEmpty() && std::all_of(key.cbegin(), key.cend(), [](QChar c) {
+        return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+    });
+}
+
+QString legacyCatalogueFilePath(const QString &name)
+{
+    if (name.isEmpty() || name.startsWith(QLatin1Char('.')) || name.contains(QLatin1Char('/')) ||
+        name.contains(QLatin1Char('\\')) || name.contains(QChar(0)))
+        throw ArgumentError(QStringLiteral("Not a catalogue file name."));
+    return QDir(catalogueFolderPath()).filePath(name + QStringLiteral(".json"));
+}
+
+void writeLegacyCatalogueFile(const QString &name, const QString &text)
+{
+    const QString path = legacyCatalogueFilePath(name);
+    const QString temporary = path + QLatin1Char('.') + QString::number(appClock().nowMicros()) + QStringLiteral(".tmp");
+    QFile file(temporary);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw StateError(QStringLiteral("Cannot write %1.").arg(QFileInfo(path).fileName()));
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    const QByteArray bytes = text.toUtf8();
+    const bool written = file.write(bytes) == bytes.size() && file.flush() && ::fsync(file.handle()) == 0;
+    file.close();
+    // rename(2) replaces an older file of that name in one step.
+    if (!written || std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(path).constData()) != 0) {
+        QFile::remove(temporary);
+        throw StateError(QStringLiteral("Cannot write %1.").arg(QFileInfo(path).fileName()));
+    }
+}
+
+void moveLegacyPrefsToFiles()
+{
+    PreferenceStore &prefs = preferences();
+    const QStringList keys = prefs.keys();
+    for (const QString &key : keys) {
+        for (const LegacyPrefix &prefix : kLegacyPrefixes) {
+            if (!key.startsWith(prefix.preference))
+                continue;
+            const QString catalogueKey = key.mid(prefix.preference.size());
+            const std::optional<QString> value = prefs.getString(key);
+            // Only a playlist id or "mix" may become part of a file name.
+            if (value && isCatalogueFileKey(catalogueKey)) {
+                try {
+                    writeLegacyCatalogueFile(prefix.file + catalogueKey, *value);
+                } catch (...) {
+                }
+            }
+            prefs.remove(key);
+            break;
+        }
+    }
+}
+
+void removeStaleCatalogueFiles()
+{
+    const QString folder = catalogueStore().catalogueFolder();
+    if (folder.isEmpty())
+        return;
+    const QDir dir(folder);
+    if (!dir.exists())
+        return;
+    const QFileInfoList entries = dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QFileInfo &entry : entries) {
+        const QString name = entry.fileName();
+        if (name.startsWith(QLatin1String("guide_")) || name.startsWith(QLatin1String("fetch_")))
+            QFile::remove(entry.filePath());
+    }
+}
+
+// ---- purge and deletion ----
+
+QSet<QString> catalogueOwnersInDatabase()
+{
+    QSet<QString> owners;
+    DbConnection *ui = catalogueStore().uiConnection();
+    if (!ui)
+        return owners;
+    try {
+        for (const DbRow &row : ui->query(QStringLiteral("SELECT playlist FROM catalogues UNION SELECT playlist FROM "
+                                                         "fts_ranges UNION SELECT playlist FROM category_counts")))
+            owners.insert(row.text(QStringLiteral("playlist")));
+    } catch (const DatabaseError &) {
+        return {};
+    }
+    return owners;
+}
+
+QFuture<void> purgeOrphanCatalogues(const QSet<QString> &known, qint64 boundMicros)
+{
+    QStringList orphans;
+    for (const QString &owner : catalogueOwnersInDatabase()) {
+        if (known.contains(owner))
+            continue;
+        bool number = false;
+        const qint64 id = owner.toLongLong(&number);
+        // Ids are creation times: one made after the purge began belongs to a new playlist.
+        if ((number ? id : 0) < boundMicros)
+            orphans << owner;
+    }
+    if (orphans.isEmpty())
+        return doneFuture();
+    orphans.sort();
+    return deletePlaylistCatalogues(orphans);
+}
+
+QFuture<void> deletePlaylistCatalogues(const QStringList &playlists, const std::vector<CatalogueKindDb> &kinds)
+{
+    if (playlists.isEmpty())
+        return doneFuture();
+    const QString dbPath = catalogueStore().databasePath();
+    return runInWorker([dbPath, playlists, kinds] {
+        try {
+            std::unique_ptr<DbConnection> connection = openCatalogueConnection(dbPath, kDeletionCacheKiB);
+            DbConnection &c = *connection;
+            DbTransaction transaction(c); // rolled back on any failure below
+            for (const QString &playlist : playlists) {
+                for (const CatalogueKindDb kind : kinds) {
+                    const QString kindText = kindName(kind);
+                    c.execute(QStringLiteral("DELETE FROM ") + kindTable(kind) + QStringLiteral(" WHERE playlist = ?"),
+                              {playlist});
+                    dropSearchRanges(c, kind, playlist);
+                    c.execute(QStringLiteral("DELETE FROM category_counts WHERE playlist = ? AND kind = ?"),
+                              {playlist, kindText});
+                    c.execute(QStringLiteral("DELETE FROM catalogues WHERE playlist = ? AND kind = ?"),
+                              {playlist, kindText});
+                }
+            }
+            transaction.commit();
+        } catch (const DatabaseError &) {
+            // The data stays until a later purge.
+        }
+    });
+}
+
+QFuture<void> deletePlaylistCatalogue(const QString &playlist, const std::vector<CatalogueKindDb> &kinds)
+{
+    return deletePlaylistCatalogues(QStringList{playlist}, kinds);
+}
+
+// ---- legacy import ----
+
+bool parseLegacyCatalogueFile(const CatalogueTarget &target, const QString &path, CatalogueWriteLease lease)
+{
+    try {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return false;
+        const QByteArray bytes = file.readAll();
+        if (file.error() != QFileDevice::NoError)
+            return false;
+        QStringDecoder utf8(QStringDecoder::Utf8);
+        const QString text = utf8.decode(bytes);
+        if (utf8.hasError())
+            return false;
+        QJsonParseError parseError;
+        const QJsonDocument document = QJsonDocument::fromJson(bytes, &parseError);
+        if (parseError.error != QJsonParseError::NoError)
+            throw FormatError(QStringLiteral("Not JSON: ") + parseError.errorString());
+        if (!document.isArray())
+            throw TypeError(QStringLiteral("Not a list."));
+        if (target.kind == CatalogueKindDb::guide)
+            return true;
+        const QJsonArray list = document.array();
+        std::vector<CatalogueRecord> records;
+        records.reserve(size_t(list.size()));
+        for (const QJsonValue &element : list) {
+            if (!element.isObject())
+                throw TypeError(QStringLiteral("Not a record object."));
+            const QJsonObject object = element.toObject();
+            switch (target.kind) {
+            case CatalogueKindDb::channels: records.emplace_back(Channel::fromJson(object)); break;
+            case CatalogueKindDb::movies: records.emplace_back(Film::fromJson(object)); break;
+            case CatalogueKindDb::series: records.emplace_back(Series::fromJson(object)); break;
+            case CatalogueKindDb::guide: break;
+            }
+        }
+        if (lease.isHeld())
+            writeCatalogueItems(target, records, std::move(lease));
+        else
+            writeCatalogueItems(target, records);
+        return true;
+    } catch (const FormatError &) {
+        return true;
+    } catch (const TypeError &) {
+        return true;
+    } catch (const RangeError &) {
+        // A time outside the stored range is a fault of the file too; keeping it would retry
+        // the same failing import at every open.
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+bool parseLegacyCatalogueFile(const CatalogueTarget &target, const QString &path)
+{
+    return parseLegacyCatalogueFile(target, path, CatalogueWriteLease());
+}
+
+QCoro::Task<> importLegacyCatalogueFile(CatalogueTarget target, QString path)
+{
+    bool done = false;
+    if (QFileInfo(path).size() >= kLegacyImportWorkerBytes) {
+        QFuture<bool> parsed = runInWorker([target, path] { return parseLegacyCatalogueFile(target, path); });
+        done = co_await parsed;
+    } else {
+        // On this thread, once no worker is writing the catalogue (waiting without blocking).
+        QFuture<CatalogueWriteLease> free = acquireCatalogueWriteLease(target);
+        CatalogueWriteLease lease = co_await free;
+        done = parseLegacyCatalogueFile(target, path, std::move(lease));
+    }
+    if (done)
+        QFile::remove(path);
+}
+
+namespace {
+
+QCoro::Task<> runSharedImport(CatalogueTarget target, QString path, QString job, std::shared_ptr<QPromise<void>> promise)
+{
+    try {
+        QCoro::Task<> import = importLegacyCatalogueFile(target, path);
+        co_await import;
+    } catch (...) {
+        promise->setException(std::current_exception());
+    }
+    pendingImports().remove(job);
+    promise->finish();
+}
+
+bool hasCatalogueRow(CatalogueKindDb kind, const QString &key)
+{
+    return uiConnection()
+        .queryOne(QStringLiteral("SELECT 1 FROM catalogues WHERE playlist = ? AND kind = ?"), {key, kindName(kind)})
+        .has_value();
+}
+
+} // namespace
+
+QFuture<void> importLegacyCatalogueOnce(CatalogueKindDb kind, const QString &filePrefix, const QString &key)
+{
+    if (!isCatalogueFileKey(key))
+        return doneFuture();
+    const QString path = legacyCatalogueFilePath(filePrefix + key);
+    if (hasCatalogueRow(kind, key) || !QFileInfo::exists(path))
+        return doneFuture();
+    const QString job = kindName(kind) + QLatin1Char(':') + key;
+    if (auto it = pendingImports().constFind(job); it != pendingImports().constEnd())
+        return *it;
+    auto promise = std::make_shared<QPromise<void>>();
+    QFuture<void> future = promise->future();
+    promise->start();
+    // Registered before the import starts: a small file may be imported before this returns.
+    pendingImports().insert(job, future);
+    runSharedImport(CatalogueTarget(kind, key), path, job, promise);
+    return future;
+}
+
+// ---- repairs ----
+
+QCoro::Task<> repairCatalogueSearch()
+{
+    struct Missing {
+        QString playlist;
+        CatalogueKindDb kind;
+        qint64 gen;
+    };
+    std::vector<Missing> missing;
+    for (const DbRow &row : uiConnection().query(QStringLiteral(
+             "SELECT c.playlist, c.kind, c.gen FROM catalogues c WHERE c.kind IN ('channels', 'movies', 'series') "
+             "AND NOT EXISTS (SELECT 1 FROM fts_ranges r WHERE r.playlist = c.playlist AND r.kind = c.kind "
+             "AND r.gen = c.gen)"))) {
+        missing.push_back({row.text(QStringLiteral("playlist")),
+                           catalogueKindDbFromName(row.text(QStringLiteral("kind"))), row.integer(QStringLiteral("gen"))});
+    }
+    if (missing.empty())
+        co_return;
+    const QString dbPath = catalogueStore().databasePath();
+    QFuture<void> repaired = runInWorker([dbPath, missing] {
+        std::unique_ptr<DbConnection> connection = openCatalogueConnection(dbPath, kWriterCacheKiB);
+        DbConnection &c = *connection;
+        for (const Missing &m : missing) {
+            try {
+                DbTransaction transaction(c);
+                buildSearchRange(c, m.kind, m.playlist, m.gen);
+                transaction.commit();
+            } catch (...) {
+                // Rolled back; the next range follows, and the next launch tries this one again.
+            }
+        }
+    });
+    co_await repaired;
+}
+
+QCoro::Task<> repairBrowseIndexes()
+{
+    if (uiConnection().queryOne(
+            QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = 'series_by_date_category'")))
+        co_return;
+    const QString dbPath = catalogueStore().databasePath();
+    QFuture<void> repaired = runInWorker([dbPath] {
+        std::unique_ptr<DbConnection> connection = openCatalogueConnection(dbPath, kWriterCacheKiB);
+        DbConnection &c = *connection;
+        try {
+            DbTransaction transaction(c);
+            createBrowseIndexes(c);
+            transaction.commit();
+        } catch (...) {
+            // Rolled back; tried again at the next launch.
+        }
+    });
+    co_await repaired;
+}
+
+QCoro::Task<> startupMaintenance()
+{
+    QCoro::Task<> search = repairCatalogueSearch();
+    co_await search;
+    QCoro::Task<> indexes = repairBrowseIndexes();
+    co_await indexes;
+}
+
+void shrinkCatalogueMemory()
+{
+    stopCatalogueReader();
+    if (DbConnection *ui = catalogueStore().uiConnection()) {
+        try {
+            ui->exec(QStringLiteral("PRAGMA shrink_memory"));
+        } catch (...) {
+        }
+    }
+}
+
+// ---- start-up ----
+
+QCoro::Task<> openCatalogueStorage()
+{
+    if (!preferencesInstalled()) {
+        ownedPreferences() = std::make_unique<FilePreferenceStore>(defaultPreferencesPath());
+        installPreferences(ownedPreferences().get());
+    }
+    const CatalogueStorageHooks &hooks = catalogueStorageHooks();
+    if (hooks.clearListCaches)
+        hooks.clearListCaches();
+    if (hooks.clearControlledCategories)
+        hooks.clearControlledCategories();
+    catalogueFolderInit();
+    openCatalogueDatabase(catalogueFolderPath());
+    moveLegacyPrefsToFiles();
+    removeStaleCatalogueFiles();
+    if (hooks.knownCatalogueKeys) {
+        const QStringList keys = hooks.knownCatalogueKeys();
+        const QSet<QString> known(keys.cbegin(), keys.cend());
+        // Not waited for; its errors are dropped with the future.
+        purgeOrphanCatalogues(known, appClock().nowMicros());
+    }
+    if (hooks.activeCatalogueKey && hooks.openChannelList) {
+        if (const std::optional<QString> key = hooks.activeCatalogueKey()) {
+            QCoro::Task<> opened = hooks.openChannelList(*key);
+            co_await opened;
+        }
+    }
+}
+
+} // namespace telvora
