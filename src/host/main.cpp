@@ -1,7 +1,7 @@
 // The host program: the application object, its names, the scene-graph back-end, then the
 // library's entry.
 
-#include "shell/app_entry.h"
+#include "root/app_entry.h"
 
 #include <QGuiApplication>
 #include <QQuickWindow>

@@ -67,6 +67,23 @@ void App::install(App *app)
     g_instance = app;
 }
 
+void App::setNavigator(QObject *navigator)
+{
+    m_navigator = navigator;
+    emit holdersChanged();
+}
+
+void App::setRoot(QObject *root)
+{
+    m_root = root;
+    emit holdersChanged();
+}
+
+QObject *App::notices() const
+{
+    return &telvora::notices();
+}
+
 void App::setLanguageHolder(LanguageHolder *holder)
 {
     if (m_language)

@@ -33,6 +33,10 @@ class App : public QObject {
     Q_PROPERTY(QJSValue plural READ pluralFunction CONSTANT)
     Q_PROPERTY(telvora::Theme *theme READ theme NOTIFY themeChanged)
     Q_PROPERTY(bool isTvDevice READ isTvDevice CONSTANT)
+    Q_PROPERTY(QObject *navigator READ navigator NOTIFY holdersChanged)
+    Q_PROPERTY(QObject *notices READ notices CONSTANT)
+    // The root state: the holders of the subsystems above the shell, and screen factories.
+    Q_PROPERTY(QObject *root READ root NOTIFY holdersChanged)
 
 public:
     explicit App(QObject *parent = nullptr);
@@ -47,10 +51,15 @@ public:
     void setThemeModeHolder(ThemeModeHolder *holder);
     void setDensity(UiDensityNotifier *notifier);
     void setSystemColorScheme(SystemColorScheme *scheme);
+    void setNavigator(QObject *navigator);
+    void setRoot(QObject *root);
 
     LanguageHolder *languageHolder() const { return m_language; }
     ThemeModeHolder *themeModeHolder() const { return m_themeMode; }
     UiDensityNotifier *density() const { return m_density; }
+    QObject *navigator() const { return m_navigator; }
+    QObject *notices() const;
+    QObject *root() const { return m_root; }
 
     QString language() const { return m_screenLanguage; }
     // appLocalizationsOf: the set of the screens.
@@ -80,6 +89,8 @@ private:
     QPointer<ThemeModeHolder> m_themeMode;
     QPointer<UiDensityNotifier> m_density;
     QPointer<SystemColorScheme> m_systemScheme;
+    QPointer<QObject> m_navigator;
+    QPointer<QObject> m_root;
     QString m_screenLanguage;
     Theme *m_theme = nullptr;
     QJSValue m_tx;

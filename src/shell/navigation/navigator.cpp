@@ -156,6 +156,14 @@ Route *Navigator::pushNamedAndRemoveUntil(const QString &name, const std::functi
     return route;
 }
 
+Route *Navigator::pushAlone(RouteSpec spec)
+{
+    Route *route = pushRoute(std::move(spec));
+    while (m_routes.size() > 1)
+        removeAt(0, QVariant());
+    return route;
+}
+
 void Navigator::replaceAllWith(const QString &name, const QVariantMap &arguments)
 {
     pushNamedAndRemoveUntil(name, {}, arguments);

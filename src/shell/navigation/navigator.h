@@ -128,6 +128,8 @@ public:
     // Removes routes from the top while the predicate is false for the top route, then pushes.
     Route *pushNamedAndRemoveUntil(const QString &name, const std::function<bool(const Route &)> &keep,
                                    const QVariantMap &arguments = {});
+    // Pushes the route and removes every route below it.
+    Route *pushAlone(RouteSpec spec);
     // Replaces the whole stack by the named route.
     Q_INVOKABLE void replaceAllWith(const QString &name, const QVariantMap &arguments = {});
     Q_INVOKABLE void pushReplacementNamed(const QString &name, const QVariantMap &arguments = {});

@@ -1,5 +1,6 @@
-#include "shell/app_entry.h"
+#include "root/app_entry.h"
 #include "support/async.h"
+#include "support/temp_dir.h"
 
 #include <QGuiApplication>
 #include <QQuickWindow>
@@ -21,7 +22,9 @@ QQuickWindow *shownMainWindow()
 
 } // namespace
 
-TEST(AppEntry, ShowsTheTelvoraWindowOnceTheRootIsReady)
+class AppEntry : public telvora::test::TempDirTest {};
+
+TEST_F(AppEntry, ShowsTheTelvoraWindowOnceTheRootIsReady)
 {
     ASSERT_EQ(shownMainWindow(), nullptr);
     appMain({QStringLiteral("--ignored")});

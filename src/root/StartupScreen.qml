@@ -1,0 +1,81 @@
+import QtQuick
+import QtQuick.Layouts
+import Telvora 1.0
+import "../shell/ui"
+
+// The screen of "/init": the mark, a spinner and a short message while the start-up gate
+// checks the session (and, when needed, waits for the channels). It has no controls.
+Rectangle {
+    id: screen
+    property var route: null
+    property var navigator: null
+    property var gate: null
+    color: App.theme.background
+
+    ColumnLayout {
+        anchors.centerIn: parent
+        width: Math.min(420, screen.width - 48)
+        spacing: 0
+
+        Rectangle {
+            Layout.alignment: Qt.AlignHCenter
+            Layout.preferredWidth: 48
+            Layout.preferredHeight: 48
+            color: "transparent"
+            LogoItem {
+                anchors.fill: parent
+                backgroundColor: App.theme.accent
+                glyphColor: App.theme.onAccent
+            }
+        }
+        ThemeText {
+            Layout.alignment: Qt.AlignHCenter
+            Layout.topMargin: 8
+            role: App.theme.titleLarge
+            text: "Telvora"
+        }
+        LoadingSpinner {
+            Layout.alignment: Qt.AlignHCenter
+            Layout.topMargin: 40
+            Layout.preferredWidth: 28
+            Layout.preferredHeight: 28
+            strokeWidth: 3
+        }
+        ThemeText {
+            objectName: "phaseTitle"
+            visible: screen.gate !== null && screen.gate.refreshing
+            Layout.fillWidth: true
+            Layout.topMargin: 24
+            horizontalAlignment: Text.AlignHCenter
+            role: App.theme.titleMedium
+            wrapMode: Text.Wrap
+            text: App.tx("Refreshing your content…", "Actualisation de votre contenu…")
+        }
+        Text {
+            objectName: "phaseMessage"
+            textFormat: Text.PlainText
+            font.family: App.theme.fontFamily
+            Layout.fillWidth: true
+            Layout.topMargin: screen.gate !== null && screen.gate.refreshing ? 16 : 24
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.Wrap
+            font.pixelSize: 13
+            lineHeightMode: Text.ProportionalHeight
+            lineHeight: 1.45
+            color: App.theme.mutedText
+            text: screen.gate !== null && screen.gate.refreshing
+                  ? App.tx("Relax, we're refreshing your content to keep you up to date. Your playlists are kept safe, you'll find them again in a moment.",
+                           "Détendez-vous, nous actualisons votre contenu pour vous garder à jour. Vos playlists sont conservées, vous les retrouvez dans un instant.")
+                  : App.tx("One moment, we're getting your space ready.",
+                           "Un instant, nous préparons votre espace.")
+        }
+    }
+
+    // The gate runs once, after the first frame, so the screen is always seen first.
+    Component.onCompleted: {
+        if (App.root)
+            screen.gate = App.root.createStartupScreenState(screen)
+        if (screen.gate)
+            Qt.callLater(function() { if (screen.gate) screen.gate.start() })
+    }
+}

@@ -1,0 +1,184 @@
+#include "root/app_root.h"
+
+#include "base/platform_services.h"
+#include "sources/playlist_registry.h"
+
+#include <QPixmapCache>
+#include <QPointer>
+
+namespace telvora {
+
+namespace {
+
+class RootAccountNavigator final : public AccountNavigator {
+public:
+    explicit RootAccountNavigator(Navigator &navigator) : m_navigator(navigator) {}
+    void replaceCurrentRoute(const QString &routeName) override { m_navigator.pushReplacementNamed(routeName); }
+    void pushForcedPasswordChangeAlone() override
+    {
+        RouteSpec spec{QStringLiteral("/change-password"), AppRouteTable::placeholderScreen(),
+                       {{QStringLiteral("forced"), true}}, RouteKind::standard, true};
+        m_navigator.pushAlone(std::move(spec));
+    }
+
+private:
+    Navigator &m_navigator;
+};
+
+// What the start screen reads of the channels: the registry's playlists. Until the channels
+// holder answers for the channel lists, a start never waits for them.
+class RegistryStartupCatalogue final : public StartupCatalogue {
+public:
+    bool hasPlaylists() const override { return !PlaylistRegistry::loadPlaylists().isEmpty(); }
+    bool hasChannels() const override { return true; }
+    QCoro::Task<void> ensureLoaded() override { co_return; }
+    void ensureLoadedLater(int) override {}
+};
+
+} // namespace
+
+RootServices defaultRootServices()
+{
+    RootServices services;
+    services.clearImageCache = [] { QPixmapCache::clear(); };
+    return services;
+}
+
+std::shared_ptr<AppRouteTable> appRouteTable()
+{
+    auto table = std::make_shared<AppRouteTable>();
+    table->setScreen(routes::init, QUrl(QStringLiteral("qrc:/telvora/root/StartupScreen.qml")));
+    return table;
+}
+
+AppRootState::AppRootState(PreferenceStore &preferences, RootServices services, QObject *parent)
+    : QObject(parent), m_services(std::move(services))
+{
+    // The holders, in this order.
+    m_auth = std::make_unique<AuthHolder>();
+    m_theme = std::make_unique<ThemeModeHolder>(preferences);
+    m_language = std::make_unique<LanguageHolder>(preferences);
+    m_density = std::make_unique<UiDensityNotifier>(preferences);
+    m_playlistService = std::make_unique<PlaylistService>();
+
+    // The sign-in of the last run; setStatus publishes at once and persists after.
+    restoreAuth(*m_auth);
+
+    m_modeListener = addModeChangeListener([this] { onModeChange(); });
+    if (deviceFlags().isTvDevice)
+        acquireWakelock(this);
+    scheduleRefreshTick();
+
+    m_systemScheme = std::make_unique<SystemColorScheme>();
+    m_app = std::make_unique<App>();
+    m_app->setLanguageHolder(m_language.get());
+    m_app->setThemeModeHolder(m_theme.get());
+    m_app->setDensity(m_density.get());
+    m_app->setSystemColorScheme(m_systemScheme.get());
+    m_app->setRoot(this);
+}
+
+AppRootState::~AppRootState()
+{
+    removeModeChangeListener(m_modeListener);
+    releaseWakelock(this);
+    m_refreshTick.cancel();
+    if (App::instance() == m_app.get())
+        App::install(nullptr);
+    if (m_navigator)
+        m_navigator->clear();
+    // The holders close in creation order.
+    m_auth.reset();
+    m_theme.reset();
+    m_language.reset();
+    m_density.reset();
+    m_playlistService.reset();
+}
+
+void AppRootState::buildScreenTree()
+{
+    if (m_navigator)
+        return;
+    m_navigator = std::make_unique<Navigator>(appRouteTable());
+    m_accountNavigator = std::make_unique<RootAccountNavigator>(*m_navigator);
+    m_startupCatalogue = std::make_unique<RegistryStartupCatalogue>();
+    m_app->setNavigator(m_navigator.get());
+    App::install(m_app.get());
+    m_navigator->start(initialRouteName());
+
+    // The listener starts with the first build: restoreAuth's own status is not seen.
+    m_lastStatus = m_auth->state().status;
+    m_listening = true;
+    connect(m_auth.get(), &HolderBase::changed, this, &AppRootState::onAuthChanged);
+}
+
+void AppRootState::onAuthChanged()
+{
+    const AuthenticationStatus next = m_auth->state().status;
+    const AuthenticationStatus previous = m_lastStatus;
+    m_lastStatus = next;
+    if (!m_listening || !m_navigator)
+        return;
+    if (previous != AuthenticationStatus::unauthenticated && next == AuthenticationStatus::unauthenticated)
+        m_navigator->replaceAllWith(routes::signIn);
+}
+
+void AppRootState::scheduleRefreshTick()
+{
+    m_refreshTick = appScheduler().schedule(std::chrono::duration_cast<std::chrono::milliseconds>(kAccountRefreshInterval),
+                                            [this] {
+                                                refreshIfResumed();
+                                                scheduleRefreshTick();
+                                            });
+}
+
+void AppRootState::refreshIfResumed()
+{
+    if (m_lifecycle == LifecycleState::resumed)
+        refreshAccount(*m_auth);
+}
+
+void AppRootState::onLifecycleChange(LifecycleState state)
+{
+    m_lifecycle = state;
+    switch (state) {
+    case LifecycleState::resumed:
+        refreshAccount(*m_auth);
+        applyWakelock();
+        break;
+    case LifecycleState::paused:
+        if (m_services.clearImageCache)
+            m_services.clearImageCache();
+        if (m_services.shrinkCatalogueMemory)
+            m_services.shrinkCatalogueMemory();
+        // Not cancelled by a later resume.
+        appScheduler().schedule(std::chrono::duration_cast<std::chrono::milliseconds>(kBackgroundTraceDelay),
+                                [self = QPointer<AppRootState>(this)] {
+                                    traceEvent(QStringLiteral("background"));
+                                    if (self)
+                                        Q_EMIT self->backgroundTraced();
+                                });
+        break;
+    case LifecycleState::inactive:
+    case LifecycleState::hidden:
+    case LifecycleState::detached:
+        break;
+    }
+}
+
+void AppRootState::onModeChange()
+{
+    if (m_services.dropCachedCataloguePages)
+        m_services.dropCachedCataloguePages();
+    if (m_services.shrinkCatalogueMemory)
+        m_services.shrinkCatalogueMemory();
+}
+
+QObject *AppRootState::createStartupScreenState(QObject *page)
+{
+    if (!m_accountNavigator)
+        return nullptr;
+    return new StartupScreenState(*m_auth, *m_startupCatalogue, *m_accountNavigator, {}, page);
+}
+
+} // namespace telvora

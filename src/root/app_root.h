@@ -1,0 +1,92 @@
+#pragma once
+// The root state: creates and owns the state holders for the whole run, restores the sign-in,
+// hands the holders to the screens, sends the user back to sign in when the session ends,
+// refreshes the account token, and follows the application's lifecycle.
+
+#include "account/auth_holder.h"
+#include "account/startup_gate.h"
+#include "base/scheduler.h"
+#include "shell/app.h"
+#include "shell/display_settings.h"
+#include "shell/navigation/app_routes.h"
+#include "shell/navigation/navigator.h"
+#include "shell/theme.h"
+#include "sources/playlist_service.h"
+
+#include <QObject>
+
+#include <functional>
+#include <memory>
+
+namespace telvora {
+
+enum class LifecycleState { resumed, inactive, hidden, paused, detached };
+
+inline constexpr std::chrono::seconds kAccountRefreshInterval{300};
+inline constexpr std::chrono::seconds kBackgroundTraceDelay{2};
+
+// What the root does on the catalogue store and the image cache; replaceable in tests.
+struct RootServices {
+    std::function<void()> shrinkCatalogueMemory;
+    std::function<void()> dropCachedCataloguePages;
+    std::function<void()> clearImageCache;
+};
+RootServices defaultRootServices();
+
+class AppRootState : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(telvora::AuthHolder *auth READ auth CONSTANT)
+
+public:
+    AppRootState(PreferenceStore &preferences, RootServices services = defaultRootServices(),
+                 QObject *parent = nullptr);
+    ~AppRootState() override;
+
+    AuthHolder *auth() const { return m_auth.get(); }
+    ThemeModeHolder *theme() const { return m_theme.get(); }
+    LanguageHolder *language() const { return m_language.get(); }
+    UiDensityNotifier *density() const { return m_density.get(); }
+    PlaylistService *playlistService() const { return m_playlistService.get(); }
+    Navigator *navigator() const { return m_navigator.get(); }
+    App *app() const { return m_app.get(); }
+    LifecycleState lifecycle() const { return m_lifecycle; }
+
+    // The first build: the frame's navigator with its first route, the sign-out listener.
+    void buildScreenTree();
+
+    void onLifecycleChange(LifecycleState state);
+    void refreshIfResumed();
+    void onModeChange();
+
+    // The state of the start screen, owned by its page.
+    Q_INVOKABLE QObject *createStartupScreenState(QObject *page);
+
+Q_SIGNALS:
+    void backgroundTraced();
+
+private:
+    void scheduleRefreshTick();
+    void onAuthChanged();
+
+    RootServices m_services;
+    std::unique_ptr<AuthHolder> m_auth;
+    std::unique_ptr<ThemeModeHolder> m_theme;
+    std::unique_ptr<LanguageHolder> m_language;
+    std::unique_ptr<UiDensityNotifier> m_density;
+    std::unique_ptr<SystemColorScheme> m_systemScheme;
+    std::unique_ptr<PlaylistService> m_playlistService;
+    std::unique_ptr<App> m_app;
+    std::unique_ptr<Navigator> m_navigator;
+    std::unique_ptr<AccountNavigator> m_accountNavigator;
+    std::unique_ptr<StartupCatalogue> m_startupCatalogue;
+    AuthenticationStatus m_lastStatus = AuthenticationStatus::unknown;
+    bool m_listening = false;
+    LifecycleState m_lifecycle = LifecycleState::resumed;
+    ScheduledTask m_refreshTick;
+    quint64 m_modeListener = 0;
+};
+
+// The route table of the application with the screens built so far.
+std::shared_ptr<AppRouteTable> appRouteTable();
+
+} // namespace telvora

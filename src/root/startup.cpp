@@ -1,0 +1,163 @@
+#include "root/startup.h"
+
+#include "base/platform_services.h"
+#include "base/preferences.h"
+#include "base/scheduler.h"
+#include "base/secure_store.h"
+#include "catalogue/store.h"
+#include "player/mpv_video_item.h"
+#include "root/app_root.h"
+#include "shell/theme.h"
+#include "sources/legacy_migration.h"
+#include "sources/playlist_service.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QGuiApplication>
+#include <QPixmapCache>
+#include <QQmlApplicationEngine>
+#include <QQuickWindow>
+
+#include <cstdio>
+
+namespace telvora {
+
+namespace {
+
+std::unique_ptr<FilePreferenceStore> g_preferences;
+AppRootState *g_root = nullptr;
+
+QCoro::Task<void> runDroppingErrors(std::function<QCoro::Task<void>()> job)
+{
+    try {
+        auto task = job();
+        co_await task;
+    } catch (...) {
+    }
+}
+
+void attachRoot(std::function<void()> firstFrame)
+{
+    if (!loadAppFonts())
+        std::fprintf(stderr, "Telvora: the Archivo fonts could not be loaded.\n");
+
+    auto *root = new AppRootState(preferences(), defaultRootServices(), qApp);
+    g_root = root;
+    root->buildScreenTree();
+
+    auto *engine = new QQmlApplicationEngine(qApp);
+    QObject::connect(engine, &QQmlApplicationEngine::warnings, qApp, [](const QList<QQmlError> &warnings) {
+        for (const QQmlError &warning : warnings)
+            std::fprintf(stderr, "%s\n", qPrintable(warning.toString()));
+    });
+    engine->load(QUrl(QStringLiteral("qrc:/telvora/root/Main.qml")));
+    auto *window = engine->rootObjects().isEmpty() ? nullptr : qobject_cast<QQuickWindow *>(engine->rootObjects().first());
+    if (!window)
+        throw StateError(QStringLiteral("the main window could not be loaded."));
+
+    // The platform's window states as the lifecycle of the application.
+    QObject::connect(qGuiApp, &QGuiApplication::applicationStateChanged, root, [root](Qt::ApplicationState state) {
+        switch (state) {
+        case Qt::ApplicationActive:
+            root->onLifecycleChange(LifecycleState::resumed);
+            break;
+        case Qt::ApplicationInactive:
+            root->onLifecycleChange(LifecycleState::inactive);
+            break;
+        case Qt::ApplicationHidden:
+            root->onLifecycleChange(LifecycleState::hidden);
+            break;
+        case Qt::ApplicationSuspended:
+            root->onLifecycleChange(LifecycleState::paused);
+            break;
+        }
+    });
+    QObject::connect(window, &QWindow::visibilityChanged, root, [root](QWindow::Visibility visibility) {
+        if (visibility == QWindow::Minimized || visibility == QWindow::Hidden)
+            root->onLifecycleChange(LifecycleState::paused);
+    });
+
+    auto once = std::make_shared<QMetaObject::Connection>();
+    *once = QObject::connect(window, &QQuickWindow::frameSwapped, qApp, [once, firstFrame] {
+        QObject::disconnect(*once);
+        firstFrame();
+    });
+    // Shown only now that the root exists, so no empty window flashes up.
+    window->show();
+}
+
+} // namespace
+
+AppRootState *appRootState()
+{
+    return g_root;
+}
+
+StartupServices appStartupServices()
+{
+    StartupServices s;
+    s.openStorage = []() -> QCoro::Task<void> {
+        g_preferences = std::make_unique<FilePreferenceStore>(defaultPreferencesPath());
+        installPreferences(g_preferences.get());
+        openCatalogueDatabase(QDir(applicationSupportDir()).filePath(QStringLiteral("catalogue")));
+        co_return;
+    };
+    s.loadSecureStore = []() -> QCoro::Task<void> {
+        auto load = telvora::loadSecureStore();
+        co_await load;
+    };
+    s.detectDevice = [] { return telvora::detectDevice(); };
+    s.initMediaBackend = [] { MpvVideoItem::registerQmlType(); };
+    s.forceTraditionalFocusHighlight = [] {};
+    s.setImageCacheLimits = [](qint64 bytes, int) { QPixmapCache::setCacheLimit(int(bytes / 1024)); };
+    s.migrateLegacyPlaylist = [](PlaylistService &service) { return telvora::migrateLegacyPlaylist(service); };
+    s.runAppRoot = attachRoot;
+    s.startupMaintenance = []() -> QCoro::Task<void> { co_return; };
+    s.pruneLogoCache = []() -> QCoro::Task<void> { co_return; };
+    s.trace = [](const QString &name, const QString &detail) { traceEvent(name, detail); };
+    s.later = [](int delayMs, std::function<void()> job) {
+        appScheduler().schedule(std::chrono::milliseconds(delayMs), std::move(job));
+    };
+    return s;
+}
+
+QCoro::Task<void> runStartupSequence(StartupServices s)
+{
+    QElapsedTimer stopwatch;
+    stopwatch.start();
+
+    // Storage and the secure store start together and run while the next steps go on.
+    auto storage = s.openStorage();
+    auto secure = s.loadSecureStore();
+
+    auto detect = s.detectDevice();
+    co_await detect;
+    const DeviceFlags flags = deviceFlags();
+    if (!flags.isTvDevice)
+        s.initMediaBackend();
+    if (flags.isTvDevice)
+        s.forceTraditionalFocusHighlight();
+    if (flags.isConstrainedDevice || flags.isTvDevice)
+        s.setImageCacheLimits(41'943'040, 300);
+    else
+        s.setImageCacheLimits(83'886'080, -1);
+
+    co_await storage;
+    co_await secure;
+
+    {
+        PlaylistService service;
+        auto migration = s.migrateLegacyPlaylist(service);
+        co_await migration;
+    }
+
+    auto trace = s.trace;
+    s.runAppRoot([stopwatch, trace] { trace(QStringLiteral("first frame"), QStringLiteral("%1 ms").arg(stopwatch.elapsed())); });
+
+    auto maintenance = s.startupMaintenance;
+    s.later(kMaintenanceDelayMs, [maintenance] { runDroppingErrors(maintenance); });
+    auto prune = s.pruneLogoCache;
+    s.later(kLogoPruneDelayMs, [prune] { runDroppingErrors(prune); });
+}
+
+} // namespace telvora

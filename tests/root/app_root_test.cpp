@@ -1,0 +1,119 @@
+#include "account/account_records.h"
+#include "base/clock.h"
+#include "base/scheduler.h"
+#include "root/app_root.h"
+#include "support/stores.h"
+
+#include <QJsonObject>
+
+#include <gtest/gtest.h>
+
+using namespace telvora;
+using telvora::test::runTask;
+
+namespace {
+
+class AppRootTest : public telvora::test::StoresTest {
+protected:
+    void SetUp() override
+    {
+        StoresTest::SetUp();
+        setAppClock(&clock);
+        setAppScheduler(&scheduler);
+    }
+    void TearDown() override
+    {
+        setAppScheduler(nullptr);
+        setAppClock(nullptr);
+        StoresTest::TearDown();
+    }
+
+    AccountUser user()
+    {
+        return AccountUser::fromJson(QJsonObject{{"id", 7}, {"name", "Ana"}, {"email", "ana@example.org"},
+                                                 {"is_admin", false}, {"must_change_password", false}},
+                                     QStringLiteral("token-1"));
+    }
+
+    void signIn()
+    {
+        secureStoreCache().set(QStringLiteral("user"), user().toJsonText());
+        secureStoreCache().set(QStringLiteral("log_in_status"), QStringLiteral("signedIn"));
+    }
+
+    ManualClock clock;
+    ManualScheduler scheduler{&clock};
+};
+
+} // namespace
+
+TEST_F(AppRootTest, FirstRouteFollowsTheStoredSignIn)
+{
+    {
+        AppRootState root(prefs, {});
+        root.buildScreenTree();
+        EXPECT_EQ(root.navigator()->routeNames(), QStringList{"/sign-in"});
+        EXPECT_EQ(root.auth()->state().status, AuthenticationStatus::unauthenticated);
+    }
+    signIn();
+    AppRootState root(prefs, {});
+    root.buildScreenTree();
+    EXPECT_EQ(root.navigator()->routeNames(), QStringList{"/init"});
+    EXPECT_EQ(root.auth()->state().status, AuthenticationStatus::authenticated);
+}
+
+TEST_F(AppRootTest, SignOutLeavesOnlyTheSignInScreenOnce)
+{
+    signIn();
+    AppRootState root(prefs, {});
+    root.buildScreenTree();
+    Navigator &nav = *root.navigator();
+    nav.pushNamedRoute(routes::categories);
+    nav.pushNamedRoute(routes::settings);
+    nav.pushNamedRoute(routes::addPlaylist);
+
+    runTask(root.auth()->setStatus(AuthenticationStatus::unauthenticated));
+    EXPECT_EQ(nav.routeNames(), QStringList{"/sign-in"});
+    nav.pushNamedRoute(routes::signUp);
+    runTask(root.auth()->setStatus(AuthenticationStatus::unauthenticated));
+    EXPECT_EQ(nav.routeNames(), QStringList({"/sign-in", "/sign-up"})); // no second navigation
+}
+
+TEST_F(AppRootTest, PauseClearsCachesAndTracesBackgroundEvenAfterAResume)
+{
+    int cleared = 0, shrunk = 0, dropped = 0;
+    RootServices services;
+    services.clearImageCache = [&] { ++cleared; };
+    services.shrinkCatalogueMemory = [&] { ++shrunk; };
+    services.dropCachedCataloguePages = [&] { ++dropped; };
+    AppRootState root(prefs, services);
+    root.buildScreenTree();
+    int traces = 0;
+    QObject::connect(&root, &AppRootState::backgroundTraced, [&] { ++traces; });
+
+    root.onLifecycleChange(LifecycleState::paused);
+    EXPECT_EQ(cleared, 1);
+    EXPECT_EQ(shrunk, 1);
+    scheduler.advance(std::chrono::milliseconds(1'000));
+    root.onLifecycleChange(LifecycleState::resumed);
+    EXPECT_EQ(traces, 0);
+    scheduler.advance(std::chrono::milliseconds(1'000));
+    EXPECT_EQ(traces, 1);
+
+    root.onModeChange();
+    EXPECT_EQ(dropped, 1);
+    EXPECT_EQ(shrunk, 2);
+}
+
+TEST_F(AppRootTest, RefreshTicksEveryFiveMinutesOnlyWhenResumed)
+{
+    AppRootState root(prefs, {});
+    root.buildScreenTree();
+    // One tick pending at a time, every 300 s, whatever the state.
+    EXPECT_EQ(scheduler.pendingDelaysMs(), std::vector<qint64>{300'000});
+    root.onLifecycleChange(LifecycleState::paused);
+    scheduler.advance(std::chrono::seconds(300));
+    EXPECT_EQ(root.lifecycle(), LifecycleState::paused);
+    const std::vector<qint64> pending = scheduler.pendingDelaysMs();
+    EXPECT_NE(std::find(pending.begin(), pending.end(), 300'000), pending.end());
+}
