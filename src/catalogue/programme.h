@@ -29,6 +29,10 @@ public:
     const std::optional<QString> &description() const { return m_description; }
     const QString &titleLower() const;
 
+    // Earlier start first: the order of every programme list sorted by start.
+    static bool compareByStart(const Programme &a, const Programme &b) { return a.m_start < b.m_start; }
+    static bool compareByStart(const ProgrammePtr &a, const ProgrammePtr &b) { return a->m_start < b->m_start; }
+
 private:
     QString m_title;
     qint64 m_start;

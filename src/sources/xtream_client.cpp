@@ -1,8 +1,119 @@
 #include "sources/xtream_client.h"
 
 #include "catalogue/text.h"
+#include "sources/json_array_scanner.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QStringDecoder>
+
+#include <exception>
+#include <memory>
 
 namespace telvora {
+
+namespace {
+
+const QString kAction = QStringLiteral("action");
+
+QJsonValue parseJsonText(const QString &text)
+{
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8(), &error);
+    if (error.error != QJsonParseError::NoError)
+        return QJsonValue(QJsonValue::Undefined);
+    return doc.isArray() ? QJsonValue(doc.array()) : QJsonValue(doc.object());
+}
+
+QJsonValue userInfoOf(const QJsonValue &answer)
+{
+    return answer.isObject() ? answer.toObject().value(QLatin1String("user_info")) : QJsonValue();
+}
+
+// The categories answer of a streamed catalogue, awaited by the items side.
+struct CategoryFetch {
+    bool done = false;
+    XtreamCategoryMap map;
+    std::exception_ptr error;
+
+    void finish() { done = true; }
+};
+
+QCoro::Task<void> fetchCategories(XtreamClient &client, QString address, QueryParameters query, int receiveTimeoutMs,
+                                  std::shared_ptr<CategoryFetch> fetch)
+{
+    try {
+        auto request = client.getJson(std::move(address), std::move(query), receiveTimeoutMs);
+        const QJsonValue answer = co_await request;
+        fetch->map = xtreamCategoryMap(answer);
+    } catch (...) {
+        fetch->error = std::current_exception();
+    }
+    fetch->finish();
+}
+
+// Bytes of the items answer to decoded elements: tolerant UTF-8 (split sequences joined), the
+// array scanner, one JSON document per element.
+class ElementStream {
+public:
+    ElementStream(XtreamClient::ElementHandler handler, const std::shared_ptr<CategoryFetch> &fetch)
+        : m_handler(std::move(handler)), m_fetch(fetch)
+    {
+    }
+
+    void feed(const QByteArray &bytes)
+    {
+        const QString text = m_decoder.decode(bytes);
+        for (const QString &element : m_scanner.feed(text)) {
+            QJsonParseError error{};
+            const QJsonDocument doc = QJsonDocument::fromJson(element.toUtf8(), &error);
+            if (error.error != QJsonParseError::NoError)
+                throw FormatError(QStringLiteral("A catalogue entry is not valid JSON."));
+            if (doc.isObject())
+                m_handler(doc.object(), m_fetch->map);
+        }
+        // An error object or a maintenance page: no need to read the rest.
+        if (m_scanner.done() && !m_scanner.opened())
+            throw notAList();
+    }
+
+    void finish() const
+    {
+        if (!m_scanner.opened())
+            throw notAList();
+        // A cut connection must not pass for a complete (shorter) list.
+        if (!m_scanner.closed())
+            throw FormatError(QStringLiteral("The catalogue answer was cut short."));
+    }
+
+private:
+    static FormatError notAList() { return FormatError(QStringLiteral("The catalogue answer is not a list.")); }
+
+    XtreamClient::ElementHandler m_handler;
+    std::shared_ptr<CategoryFetch> m_fetch;
+    QStringDecoder m_decoder{QStringDecoder::Utf8};
+    JsonArrayScanner m_scanner;
+};
+
+// Thrown by the items' chunk handler to drop a transfer that arrived too far ahead of the
+// categories.
+struct ItemsDropped {};
+
+struct HeldItems {
+    QByteArrayList chunks;
+    qint64 bytes = 0;
+    bool dropped = false;
+
+    void feedInto(ElementStream &elements)
+    {
+        for (const QByteArray &chunk : std::as_const(chunks))
+            elements.feed(chunk);
+        chunks.clear();
+        bytes = 0;
+    }
+};
+
+} // namespace
 
 QString XtreamClient::normalizeServerUrl(const QString &server)
 {
@@ -12,6 +123,172 @@ QString XtreamClient::normalizeServerUrl(const QString &server)
     if (url.endsWith(QLatin1Char('/')))
         url.chop(1);
     return url;
+}
+
+QString XtreamClient::apiAddress(const XtreamCredentials &credentials)
+{
+    return normalizeServerUrl(credentials.host) + QLatin1String("/player_api.php");
+}
+
+QueryParameters XtreamClient::loginQuery(const XtreamCredentials &credentials)
+{
+    return {{QStringLiteral("username"), credentials.username}, {QStringLiteral("password"), credentials.password}};
+}
+
+QString XtreamClient::filmStreamUrl(const XtreamCredentials &credentials, const Film &film)
+{
+    return filmStreamUrl(credentials, film.id(), film.extension());
+}
+
+QString XtreamClient::filmStreamUrl(const XtreamCredentials &credentials, const QString &filmId,
+                                    const QString &extension)
+{
+    const qsizetype tilde = filmId.indexOf(QLatin1Char('~'));
+    const QString id = tilde < 0 ? filmId : filmId.mid(tilde + 1);
+    return normalizeServerUrl(credentials.host) + QLatin1String("/movie/") + credentials.username + QLatin1Char('/') +
+           credentials.password + QLatin1Char('/') + id + QLatin1Char('.') + extension;
+}
+
+QString XtreamClient::episodeStreamUrl(const XtreamCredentials &credentials, const QString &episodeId,
+                                       const QString &extension)
+{
+    return normalizeServerUrl(credentials.host) + QLatin1String("/series/") + credentials.username +
+           QLatin1Char('/') + credentials.password + QLatin1Char('/') + episodeId + QLatin1Char('.') + extension;
+}
+
+QCoro::Task<QJsonValue> XtreamClient::getJson(QString address, QueryParameters query,
+                                              std::optional<int> receiveTimeoutMs, std::optional<int> totalLimitMs)
+{
+    HttpRequest request;
+    request.url = std::move(address);
+    request.query = std::move(query);
+    request.receiveTimeoutMs = receiveTimeoutMs;
+    request.totalLimitMs = totalLimitMs;
+    auto sent = m_http->send(std::move(request));
+    const HttpResponse response = co_await sent;
+    // Panels often send JSON as text/html.
+    co_return response.isJson ? response.json : parseJsonText(response.text);
+}
+
+QCoro::Task<std::optional<AccountExpiry>> XtreamClient::authenticate(XtreamCredentials credentials, QString message)
+{
+    auto request = getJson(apiAddress(credentials), loginQuery(credentials));
+    const QJsonValue answer = co_await request;
+    const QJsonValue userInfo = userInfoOf(answer);
+    if (userInfo.isObject()) {
+        // The number 1 (integer or 1.0); a text "1" does not prove the login.
+        const QJsonValue auth = userInfo.toObject().value(QLatin1String("auth"));
+        if (auth.isDouble() && auth.toDouble() == 1.0)
+            co_return AccountExpiry::fromUserInfo(userInfo);
+    }
+    throw InvalidCredentialsError(message);
+}
+
+QCoro::Task<std::optional<AccountExpiry>> XtreamClient::accountInfo(XtreamCredentials credentials)
+{
+    try {
+        auto request = getJson(apiAddress(credentials), loginQuery(credentials), std::nullopt, accountInfoLimitMs);
+        const QJsonValue answer = co_await request;
+        co_return AccountExpiry::fromUserInfo(userInfoOf(answer));
+    } catch (...) {
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<void> XtreamClient::streamCatalogue(QString address, QueryParameters baseQuery, QString itemsAction,
+                                                QString categoriesAction, ElementHandler onElement)
+{
+    QueryParameters categoriesQuery = baseQuery;
+    categoriesQuery.append({kAction, categoriesAction});
+    HttpRequest items;
+    items.url = address;
+    items.query = std::move(baseQuery);
+    items.query.append({kAction, itemsAction});
+    items.receiveTimeoutMs = catalogueReceiveTimeoutMs;
+
+    auto fetch = std::make_shared<CategoryFetch>();
+    QCoro::Task<void> categories = fetchCategories(*this, address, std::move(categoriesQuery),
+                                                   catalogueReceiveTimeoutMs, fetch);
+    ElementStream elements(std::move(onElement), fetch);
+    // The HTTP stack reads on whether or not the chunks are taken, so items that arrive before
+    // the categories are held here, up to a limit; past it the transfer is dropped and asked
+    // for again once the categories are in.
+    HeldItems held;
+    const qint64 holdLimit = heldItemsLimitBytes;
+    auto onChunk = [&elements, &held, holdLimit, fetch](const QByteArray &chunk) {
+        if (!fetch->done) {
+            if (held.bytes + chunk.size() > holdLimit) {
+                held.dropped = true;
+                throw ItemsDropped();
+            }
+            held.chunks.append(chunk);
+            held.bytes += chunk.size();
+            return;
+        }
+        if (fetch->error)
+            std::rethrow_exception(fetch->error);
+        held.feedInto(elements);
+        elements.feed(chunk);
+    };
+    QCoro::Task<HttpResponse> itemsTransfer = m_http->stream(items, onChunk);
+
+    std::exception_ptr failure;
+    try {
+        co_await itemsTransfer;
+    } catch (const ItemsDropped &) {
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    // The categories request ends before this frame does, whatever happened to the items.
+    co_await categories;
+    if (failure)
+        std::rethrow_exception(failure);
+    if (fetch->error)
+        std::rethrow_exception(fetch->error);
+    if (held.dropped) {
+        held = HeldItems();
+        QCoro::Task<HttpResponse> again = m_http->stream(items, onChunk);
+        co_await again;
+    }
+    held.feedInto(elements);
+    elements.finish();
+}
+
+QCoro::Task<std::optional<AccountExpiry>> XtreamClient::downloadLiveChannels(XtreamCredentials credentials,
+                                                                             QString invalidLoginMessage,
+                                                                             ChannelSink sink, QString defaultName)
+{
+    auto check = authenticate(credentials, invalidLoginMessage);
+    const std::optional<AccountExpiry> expiry = co_await check;
+    const QString base = normalizeServerUrl(credentials.host);
+    auto stream = streamCatalogue(
+        apiAddress(credentials), loginQuery(credentials), QStringLiteral("get_live_streams"),
+        QStringLiteral("get_live_categories"),
+        [&](const QJsonObject &element, const XtreamCategoryMap &categories) {
+            if (ChannelPtr channel = liveChannelFromXtream(element, categories, base, credentials, defaultName))
+                sink(channel);
+        });
+    co_await stream;
+    co_return expiry;
+}
+
+// Plain functions: the handler owns what it reads, so no coroutine frame is needed here.
+QCoro::Task<void> XtreamClient::downloadFilms(XtreamCredentials credentials, FilmSink sink, QString defaultName)
+{
+    return streamCatalogue(apiAddress(credentials), loginQuery(credentials), QStringLiteral("get_vod_streams"),
+                           QStringLiteral("get_vod_categories"), [sink, defaultName](const QJsonObject &e, const XtreamCategoryMap &c) {
+                               if (FilmPtr film = filmFromXtream(e, c, defaultName))
+                                   sink(film);
+                           });
+}
+
+QCoro::Task<void> XtreamClient::downloadSeries(XtreamCredentials credentials, SeriesSink sink, QString defaultName)
+{
+    return streamCatalogue(apiAddress(credentials), loginQuery(credentials), QStringLiteral("get_series"),
+                           QStringLiteral("get_series_categories"), [sink, defaultName](const QJsonObject &e, const XtreamCategoryMap &c) {
+                               if (SeriesPtr series = seriesFromXtream(e, c, defaultName))
+                                   sink(series);
+                           });
 }
 
 } // namespace telvora

@@ -1,15 +1,99 @@
 #pragma once
-// The client of the Xtream Codes panel API.
+// The client of the Xtream Codes panel API: GET requests to player_api.php whose answers are
+// JSON. It checks an account, reads its expiry and streams the live, film and series lists.
+// It keeps no state besides its HTTP client (which must outlive it and live on its thread).
 
+#include "base/errors.h"
+#include "catalogue/records.h"
+#include "sources/http_client.h"
+#include "sources/playlist.h"
+#include "sources/xtream_readers.h"
+
+#include <QJsonObject>
+#include <QJsonValue>
 #include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <optional>
 
 namespace telvora {
 
+// A refused login; the message is the caller's, shown to the user unchanged.
+class InvalidCredentialsError : public AppError {
+public:
+    using AppError::AppError;
+};
+
+// The limit of accountInfo, from the request to the decoded answer.
+inline constexpr int kAccountInfoLimitMs = 15'000;
+// Inactivity time-out of every catalogue transfer.
+inline constexpr int kCatalogueReceiveTimeoutMs = 90'000;
+// How much of the items answer may wait for the categories answer.
+inline constexpr qint64 kHeldItemsLimitBytes = 8 << 20;
+
+using ChannelSink = std::function<void(const ChannelPtr &)>;
+using FilmSink = std::function<void(const FilmPtr &)>;
+using SeriesSink = std::function<void(const SeriesPtr &)>;
+
 class XtreamClient {
 public:
+    explicit XtreamClient(HttpClient &http) : m_http(&http) {}
+
+    HttpClient &http() const { return *m_http; }
+
     // The base address of every request to a panel: trimmed, "http://" put in front unless it
     // starts with "http://" or "https://", one trailing "/" removed.
     static QString normalizeServerUrl(const QString &server);
+    // The normalised host followed by "/player_api.php".
+    static QString apiAddress(const XtreamCredentials &credentials);
+    // "username", "password".
+    static QueryParameters loginQuery(const XtreamCredentials &credentials);
+
+    // Stream addresses, nothing escaped. A film id of the merged catalogue ("playlist~id")
+    // loses the text up to its first "~".
+    static QString filmStreamUrl(const XtreamCredentials &credentials, const Film &film);
+    static QString filmStreamUrl(const XtreamCredentials &credentials, const QString &filmId,
+                                 const QString &extension);
+    static QString episodeStreamUrl(const XtreamCredentials &credentials, const QString &episodeId,
+                                    const QString &extension);
+
+    // The account's expiry when "user_info"."auth" is the number 1; otherwise throws
+    // InvalidCredentialsError with `message`. HTTP and connection errors pass unchanged.
+    QCoro::Task<std::optional<AccountExpiry>> authenticate(XtreamCredentials credentials, QString message);
+    // The expiry, or none on any failure or after accountInfoLimitMs. Never fails.
+    QCoro::Task<std::optional<AccountExpiry>> accountInfo(XtreamCredentials credentials);
+
+    // GET of address with the query; the answer as JSON, also when it came with another content
+    // type but parses as JSON; Undefined for a text that is not JSON.
+    QCoro::Task<QJsonValue> getJson(QString address, QueryParameters query, std::optional<int> receiveTimeoutMs = {},
+                                    std::optional<int> totalLimitMs = {});
+
+    using ElementHandler = std::function<void(const QJsonObject &element, const XtreamCategoryMap &categories)>;
+    // Both requests start at once; the elements of the items answer reach the handler, in order,
+    // once the categories answer is in. Items that arrive earlier are held up to
+    // heldItemsLimitBytes; past it that transfer is dropped and the items are asked for again
+    // after the categories, so the answer is never held whole. Fails when either request fails,
+    // when an element is not valid JSON, when the answer is not a JSON array, or when the array
+    // is never closed (a cut transfer).
+    QCoro::Task<void> streamCatalogue(QString address, QueryParameters baseQuery, QString itemsAction,
+                                      QString categoriesAction, ElementHandler onElement);
+
+    // The account check with the message, then the live list; gives the check's expiry.
+    QCoro::Task<std::optional<AccountExpiry>> downloadLiveChannels(XtreamCredentials credentials,
+                                                                   QString invalidLoginMessage, ChannelSink sink,
+                                                                   QString defaultName);
+    QCoro::Task<void> downloadFilms(XtreamCredentials credentials, FilmSink sink, QString defaultName);
+    QCoro::Task<void> downloadSeries(XtreamCredentials credentials, SeriesSink sink, QString defaultName);
+
+    // Tests shorten these.
+    int accountInfoLimitMs = kAccountInfoLimitMs;
+    int catalogueReceiveTimeoutMs = kCatalogueReceiveTimeoutMs;
+    qint64 heldItemsLimitBytes = kHeldItemsLimitBytes;
+
+private:
+    HttpClient *m_http;
 };
 
 } // namespace telvora

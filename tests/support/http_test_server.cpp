@@ -242,7 +242,7 @@ private:
         const bool closeAfter = start[2] == "HTTP/1.0" ? !hasToken(connection, "keep-alive")
                                                        : hasToken(connection, "close");
         const bool headOnly = record.method == "HEAD";
-        HttpAnswer answer = m_server->answerFor(record.method, record.path);
+        HttpAnswer answer = m_server->answerFor(record);
         enqueue(std::move(record), std::move(answer), headOnly, closeAfter);
         return true;
     }
@@ -510,7 +510,12 @@ void HttpTestServer::route(const QByteArray &method, const QByteArray &path,
         throw ArgumentError(QStringLiteral("A route needs at least one answer"));
     for (const HttpAnswer &answer : answers)
         validate(answer);
-    m_routes.insert(routeKey(method, path), Route{answers, 0});
+    m_routes.insert(routeKey(method, path), Route{answers, 0, {}});
+}
+
+void HttpTestServer::routeBy(const QByteArray &method, const QByteArray &path, Chooser choose)
+{
+    m_routes.insert(routeKey(method, path), Route{{}, 0, std::move(choose)});
 }
 
 void HttpTestServer::removeRoute(const QByteArray &method, const QByteArray &path)
@@ -564,12 +569,17 @@ void HttpTestServer::accept()
         m_connections.append(new detail::HttpConnection(this, socket, ++m_connectionCount));
 }
 
-HttpAnswer HttpTestServer::answerFor(const QByteArray &method, const QByteArray &path)
+HttpAnswer HttpTestServer::answerFor(const HttpRequestRecord &request)
 {
-    const auto found = m_routes.find(routeKey(method, path));
+    const auto found = m_routes.find(routeKey(request.method, request.path));
     if (found == m_routes.end())
         return HttpAnswer::status(404, "Not Found");
     Route &route = found.value();
+    if (route.choose) {
+        HttpAnswer chosen = route.choose(request);
+        validate(chosen);
+        return chosen;
+    }
     return route.answers[std::min<qsizetype>(route.served++, route.answers.size() - 1)];
 }
 

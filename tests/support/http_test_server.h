@@ -142,6 +142,9 @@ public:
     // sent (a length announced for a body of unknown size, a chunk size below 1).
     void route(const QByteArray &method, const QByteArray &path, const HttpAnswer &answer);
     void route(const QByteArray &method, const QByteArray &path, const QList<HttpAnswer> &answers);
+    // Sets or replaces a route whose answer is chosen for each request (by its query, say).
+    using Chooser = std::function<HttpAnswer(const HttpRequestRecord &request)>;
+    void routeBy(const QByteArray &method, const QByteArray &path, Chooser choose);
     void removeRoute(const QByteArray &method, const QByteArray &path);
 
     // Times of the records; the system clock unless set (not owned).
@@ -162,6 +165,7 @@ private:
     struct Route {
         QList<HttpAnswer> answers;
         int served = 0;
+        Chooser choose;
     };
     struct Flight {
         int now = 0;
@@ -169,7 +173,7 @@ private:
     };
 
     void accept();
-    HttpAnswer answerFor(const QByteArray &method, const QByteArray &path);
+    HttpAnswer answerFor(const HttpRequestRecord &request);
     qsizetype addRecord(HttpRequestRecord record);
     void endRecord(qsizetype index, bool answered);
     qint64 now() const;

@@ -1,0 +1,92 @@
+#include "sources/catalogue_downloads.h"
+
+#include "base/task_wait.h"
+#include "base/workers.h"
+#include "sources/source_texts.h"
+
+namespace telvora {
+
+namespace {
+
+HttpClientOptions jobHttpOptions(const CatalogueJobLimits &limits)
+{
+    HttpClientOptions options;
+    options.receiveTimeoutMs = limits.receiveTimeoutMs;
+    return options;
+}
+
+// Writer first (its failure leaves nothing to undo), then the download into it; any later
+// failure drops the new generation and passes the error on unchanged.
+template <typename Download>
+auto intoNewGeneration(const CatalogueTarget &target, const CatalogueJobLimits &limits, Download download)
+{
+    std::unique_ptr<CatalogueWriter> writer = CatalogueWriter::create(target);
+    try {
+        HttpClient http(jobHttpOptions(limits));
+        XtreamClient client(http);
+        client.catalogueReceiveTimeoutMs = limits.receiveTimeoutMs;
+        return download(client, *writer);
+    } catch (...) {
+        writer->abort();
+        throw;
+    }
+}
+
+} // namespace
+
+ChannelDownloadResult downloadChannelCatalogue(const XtreamCredentials &credentials, const QString &defaultName,
+                                               const QString &invalidLoginMessage, const CatalogueTarget &target,
+                                               const CatalogueJobLimits &limits)
+{
+    return intoNewGeneration(target, limits, [&](XtreamClient &client, CatalogueWriter &writer) {
+        const std::optional<AccountExpiry> expiry = waitForTask(client.downloadLiveChannels(
+            credentials, invalidLoginMessage, [&](const ChannelPtr &channel) { writer.add(channel); }, defaultName));
+        return ChannelDownloadResult{writer.commit(), expiry};
+    });
+}
+
+qint64 downloadFilmCatalogue(const XtreamCredentials &credentials, const QString &defaultName,
+                             const CatalogueTarget &target, const CatalogueJobLimits &limits)
+{
+    return intoNewGeneration(target, limits, [&](XtreamClient &client, CatalogueWriter &writer) {
+        waitForTask(client.downloadFilms(credentials, [&](const FilmPtr &film) { writer.add(film); }, defaultName));
+        return writer.commit();
+    });
+}
+
+qint64 downloadSeriesCatalogue(const XtreamCredentials &credentials, const QString &defaultName,
+                               const CatalogueTarget &target, const CatalogueJobLimits &limits)
+{
+    return intoNewGeneration(target, limits, [&](XtreamClient &client, CatalogueWriter &writer) {
+        waitForTask(
+            client.downloadSeries(credentials, [&](const SeriesPtr &series) { writer.add(series); }, defaultName));
+        return writer.commit();
+    });
+}
+
+QFuture<ChannelDownloadResult> runChannelDownload(const XtreamCredentials &credentials, const QString &defaultName,
+                                                  const QString &invalidLoginMessage, const CatalogueTarget &target,
+                                                  CatalogueJobLimits limits)
+{
+    return runInWorker([credentials, defaultName, invalidLoginMessage, target, limits] {
+        return downloadChannelCatalogue(credentials, defaultName, invalidLoginMessage, target, limits);
+    });
+}
+
+QFuture<qint64> runFilmDownload(const XtreamCredentials &credentials, const CatalogueTarget &target,
+                                CatalogueJobLimits limits)
+{
+    return runInWorker([credentials, defaultName = defaultItemName(), target, limits] {
+        return downloadFilmCatalogue(credentials, defaultName, target, limits);
+    });
+}
+
+QFuture<qint64> runSeriesDownload(const XtreamCredentials &credentials, const CatalogueTarget &target,
+                                  CatalogueJobLimits limits)
+{
+    return runInWorker([credentials, defaultName = defaultItemName(), target, limits] {
+        return downloadSeriesCatalogue(credentials, defaultName, target, limits);
+    });
+}
+
+} // namespace telvora

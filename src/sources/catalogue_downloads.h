@@ -1,0 +1,47 @@
+#pragma once
+// The one-shot jobs that download an Xtream account's live channels, films or series straight
+// into a new generation of the catalogue. Each runs in a worker of its own, with its own HTTP
+// client and its own writer connection, and hands back plain values only. On any failure the
+// new generation is dropped and the previous one stays current.
+
+#include "catalogue/writer.h"
+#include "sources/playlist.h"
+#include "sources/xtream_client.h"
+
+#include <QFuture>
+#include <QString>
+
+#include <optional>
+
+namespace telvora {
+
+// Limits of a job's transfers; tests shorten them.
+struct CatalogueJobLimits {
+    int receiveTimeoutMs = kCatalogueReceiveTimeoutMs;
+};
+
+struct ChannelDownloadResult {
+    qint64 count = 0;
+    std::optional<AccountExpiry> expiry;
+};
+
+// Launchers. An InvalidCredentialsError of the live job reaches the caller as such. The film
+// and series launchers choose the default name (defaultItemName) on the calling thread.
+QFuture<ChannelDownloadResult> runChannelDownload(const XtreamCredentials &credentials, const QString &defaultName,
+                                                  const QString &invalidLoginMessage, const CatalogueTarget &target,
+                                                  CatalogueJobLimits limits = {});
+QFuture<qint64> runFilmDownload(const XtreamCredentials &credentials, const CatalogueTarget &target,
+                                CatalogueJobLimits limits = {});
+QFuture<qint64> runSeriesDownload(const XtreamCredentials &credentials, const CatalogueTarget &target,
+                                  CatalogueJobLimits limits = {});
+
+// Worker bodies (blocking; they drive their transfers in a local event loop).
+ChannelDownloadResult downloadChannelCatalogue(const XtreamCredentials &credentials, const QString &defaultName,
+                                               const QString &invalidLoginMessage, const CatalogueTarget &target,
+                                               const CatalogueJobLimits &limits = {});
+qint64 downloadFilmCatalogue(const XtreamCredentials &credentials, const QString &defaultName,
+                             const CatalogueTarget &target, const CatalogueJobLimits &limits = {});
+qint64 downloadSeriesCatalogue(const XtreamCredentials &credentials, const QString &defaultName,
+                               const CatalogueTarget &target, const CatalogueJobLimits &limits = {});
+
+} // namespace telvora

@@ -1,0 +1,155 @@
+#include "shell/localization.h"
+#include "sources/catalogue_downloads.h"
+#include "sources/source_texts.h"
+#include "source_test_support.h"
+
+#include <gtest/gtest.h>
+
+using namespace telvora;
+using namespace telvora::test;
+
+namespace {
+
+QByteArray films(int count, const char *prefix = "Film")
+{
+    return jsonList(count, [prefix](int i) {
+        return QStringLiteral(R"({"stream_id":%1,"name":"%2 %1","category_id":%3,"added":"1700000000"})")
+            .arg(i)
+            .arg(QLatin1String(prefix))
+            .arg(i % 3)
+            .toUtf8();
+    });
+}
+
+class CatalogueDownloads : public CatalogueDbTest {
+protected:
+    void SetUp() override
+    {
+        CatalogueDbTest::SetUp();
+        panel.on(QString(), loginAnswer());
+        panel.on(QStringLiteral("get_vod_categories"), HttpAnswer::json(R"([{"category_id":"1","category_name":"Drama"}])"));
+        panel.on(QStringLiteral("get_live_categories"), HttpAnswer::json("[]"));
+        panel.on(QStringLiteral("get_series_categories"), HttpAnswer::json("[]"));
+    }
+    void TearDown() override
+    {
+        setSourceLanguageHook({});
+        setCurrentLanguageCode(std::nullopt);
+        CatalogueDbTest::TearDown();
+    }
+
+    CatalogueTarget target(CatalogueKindDb kind) const { return CatalogueTarget(kind, QStringLiteral("p1")); }
+
+    // The films catalogue holds three films of a first download.
+    void seedFilms()
+    {
+        panel.on(QStringLiteral("get_vod_streams"), HttpAnswer::json(films(3, "Old")));
+        ASSERT_EQ(awaitFuture(runFilmDownload(panel.login(), target(CatalogueKindDb::movies))), 3);
+        ASSERT_EQ(currentNames(CatalogueKindDb::movies), QStringList({"Old 0", "Old 1", "Old 2"}));
+    }
+
+    HttpTestServer server;
+    FakePanel panel{server};
+};
+
+} // namespace
+
+TEST_F(CatalogueDownloads, FilmsLandInPanelOrderAcrossBatches)
+{
+    panel.on(QStringLiteral("get_vod_streams"), HttpAnswer::json(films(4500)).chunked({1000, 4093}));
+    EXPECT_EQ(awaitFuture(runFilmDownload(panel.login(), target(CatalogueKindDb::movies))), 4500);
+    const qint64 gen = currentGen(CatalogueKindDb::movies);
+    EXPECT_EQ(rowsPerGen(CatalogueKindDb::movies), (std::map<qint64, qint64>{{gen, 4500}}));
+    const std::vector<DbRow> rows = db().query(
+        QStringLiteral("SELECT pos, id, category, added_at FROM movies WHERE playlist = 'p1' AND gen = ? ORDER BY pos"), {gen});
+    ASSERT_EQ(rows.size(), 4500u);
+    for (qint64 i : {0, 1, 1999, 2000, 4000, 4499}) {
+        EXPECT_EQ(rows[size_t(i)].integer(QStringLiteral("pos")), i);
+        EXPECT_EQ(rows[size_t(i)].text(QStringLiteral("id")), QString::number(i));
+    }
+    EXPECT_EQ(rows[1].text(QStringLiteral("category")), QStringLiteral("Drama"));
+    EXPECT_EQ(rows[0].optText(QStringLiteral("category")), std::nullopt);
+    EXPECT_EQ(rows[0].integer(QStringLiteral("added_at")), 1'700'000'000'000);
+}
+
+TEST_F(CatalogueDownloads, AFailedDownloadKeepsThePreviousGenerationAndLeavesNoRows)
+{
+    seedFilms();
+    const qint64 before = currentGen(CatalogueKindDb::movies);
+    const QByteArray many = films(3000, "New");
+    const std::pair<HttpAnswer, const char *> failures[] = {
+        {HttpAnswer::json(many).abortAfter(many.size() / 2), "cut mid-body"},
+        {HttpAnswer::bytes(many.left(many.size() - 1)).untilClose(), "array never closed"},
+        {HttpAnswer::json(R"({"user_info":{"auth":0},"error":"Maintenance"})"), "error object"},
+        {HttpAnswer::bytes("<html>Down</html>", "text/html"), "maintenance page"},
+        {HttpAnswer::json("[" + many.mid(1, many.size() / 2) + "{\"stream_id\":}]"), "malformed element"},
+        {HttpAnswer::status(502), "status"},
+    };
+    for (const auto &[answer, name] : failures) {
+        panel.on(QStringLiteral("get_vod_streams"), answer);
+        EXPECT_NE(jobFailure<AppError>(runFilmDownload(panel.login(), target(CatalogueKindDb::movies))),
+                  QStringLiteral("no error"))
+            << name;
+        EXPECT_EQ(currentGen(CatalogueKindDb::movies), before) << name;
+        EXPECT_EQ(rowsPerGen(CatalogueKindDb::movies), (std::map<qint64, qint64>{{before, 3}})) << name;
+    }
+    EXPECT_EQ(currentNames(CatalogueKindDb::movies), QStringList({"Old 0", "Old 1", "Old 2"}));
+}
+
+TEST_F(CatalogueDownloads, AStalledTransferTimesOut)
+{
+    seedFilms();
+    const QByteArray many = films(100);
+    panel.on(QStringLiteral("get_vod_streams"), HttpAnswer::json(many).stallAfter(many.size() / 2));
+    const QString failure = jobFailure<HttpTimeoutError>(
+        runFilmDownload(panel.login(), target(CatalogueKindDb::movies), CatalogueJobLimits{200}));
+    EXPECT_EQ(failure, QStringLiteral("The server did not answer in time."));
+    EXPECT_EQ(currentNames(CatalogueKindDb::movies), QStringList({"Old 0", "Old 1", "Old 2"}));
+}
+
+TEST_F(CatalogueDownloads, AnEmptyListCommitsAnEmptyGeneration)
+{
+    seedFilms();
+    panel.on(QStringLiteral("get_vod_streams"), HttpAnswer::json("[]"));
+    EXPECT_EQ(awaitFuture(runFilmDownload(panel.login(), target(CatalogueKindDb::movies))), 0);
+    EXPECT_TRUE(currentNames(CatalogueKindDb::movies).isEmpty());
+    EXPECT_EQ(rowsPerGen(CatalogueKindDb::movies).count(currentGen(CatalogueKindDb::movies)), 0u);
+}
+
+TEST_F(CatalogueDownloads, LiveJobChecksTheLoginFirst)
+{
+    panel.on(QStringLiteral("get_live_streams"),
+             HttpAnswer::json(R"([{"stream_id":10,"name":"One"},{"stream_id":"11","name":"  "}])"));
+    const ChannelDownloadResult done =
+        awaitFuture(runChannelDownload(panel.login(), QStringLiteral("Sans nom"),
+                                       QStringLiteral("Identifiants Xtream invalides."), target(CatalogueKindDb::channels)));
+    EXPECT_EQ(done.count, 2);
+    ASSERT_TRUE(done.expiry && done.expiry->expiresAt);
+    EXPECT_EQ(done.expiry->expiresAt->toMSecsSinceEpoch(), 1'900'000'000'000);
+    EXPECT_EQ(currentNames(CatalogueKindDb::channels), QStringList({"One", "Sans nom"}));
+    const qint64 gen = currentGen(CatalogueKindDb::channels);
+
+    panel.on(QString(), loginAnswer(R"({"auth":0})"));
+    const int requestsBefore = int(panel.requests().size());
+    EXPECT_EQ(jobFailure<InvalidCredentialsError>(runChannelDownload(panel.login(QStringLiteral("wrong")),
+                                                                     QStringLiteral("Sans nom"),
+                                                                     QStringLiteral("Identifiants Xtream invalides."),
+                                                                     target(CatalogueKindDb::channels))),
+              QStringLiteral("Identifiants Xtream invalides."));
+    // Refused before any list was asked for; the old channels stay readable.
+    EXPECT_EQ(panel.requests().size(), requestsBefore + 1);
+    EXPECT_EQ(currentGen(CatalogueKindDb::channels), gen);
+    EXPECT_EQ(currentNames(CatalogueKindDb::channels), QStringList({"One", "Sans nom"}));
+}
+
+TEST_F(CatalogueDownloads, DefaultNameFollowsTheLanguage)
+{
+    setSourceLanguageHook([] { return currentLocalizations().isFrench(); });
+    panel.on(QStringLiteral("get_series"), HttpAnswer::json(R"([{"series_id":1},{"series_id":2,"name":null},{"series_id":3,"name":"Dark"}])"));
+    const std::pair<const char *, const char *> languages[] = {{"en", "Unnamed"}, {"fr", "Sans nom"}};
+    for (const auto &[code, name] : languages) {
+        setCurrentLanguageCode(QString::fromLatin1(code));
+        EXPECT_EQ(awaitFuture(runSeriesDownload(panel.login(), target(CatalogueKindDb::series))), 3);
+        EXPECT_EQ(currentNames(CatalogueKindDb::series), QStringList({name, name, "Dark"})) << code;
+    }
+}

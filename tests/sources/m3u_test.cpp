@@ -1,0 +1,171 @@
+#include "shell/localization.h"
+#include "sources/http_client.h"
+#include "sources/m3u.h"
+#include "sources/playlist_service.h"
+#include "sources/source_texts.h"
+#include "source_test_support.h"
+
+#include <gtest/gtest.h>
+
+using namespace telvora;
+using namespace telvora::test;
+
+namespace {
+
+// name | url | logo | group, "-" for none.
+QStringList described(const std::vector<ChannelPtr> &channels)
+{
+    QStringList out;
+    for (const ChannelPtr &c : channels)
+        out.append(c->name() + " | " + c->url() + " | " + c->logo().value_or(QStringLiteral("-")) + " | " +
+                   c->category().value_or(QStringLiteral("-")));
+    return out;
+}
+
+QStringList parsedBytes(const QList<QByteArray> &pieces)
+{
+    std::vector<ChannelPtr> channels;
+    M3uByteParser parser(QStringLiteral("Unnamed"), [&](const ChannelPtr &c) { channels.push_back(c); });
+    for (const QByteArray &piece : pieces)
+        parser.feed(piece);
+    parser.finish();
+    return described(channels);
+}
+
+} // namespace
+
+TEST(M3uParser, Lines)
+{
+    struct Case {
+        const char *name;
+        const char *text;
+        QStringList channels;
+    };
+    const Case cases[] = {
+        {"no comma gives the default name", "#EXTINF:-1 tvg-logo=\"l.png\"\nhttp://a/1",
+         {"Unnamed | http://a/1 | l.png | -"}},
+        {"a trailing comma gives an empty name", "#EXTINF:-1,\nhttp://a/1", {" | http://a/1 | - | -"}},
+        {"a URL alone is named after itself", "  http://a/1  \n", {"http://a/1 | http://a/1 | - | -"}},
+        {"a comma inside an attribute ends the attributes",
+         "#EXTINF:-1 group-title=\"News, World\" tvg-logo=\"x\",Title\nu",
+         {"World\" tvg-logo=\"x\",Title | u | x | News, World"}},
+        {"single quotes and other letter case are not read",
+         "#EXTINF:-1 tvg-logo='l' GROUP-TITLE=\"g\",T\nu", {"T | u | - | -"}},
+        {"directives between keep the pending values",
+         "#EXTM3U\n#EXTINF:-1 group-title=\"  Sport  \",  Canal  +  \n#EXTVLCOPT:x=1\n# comment\nhttp://s\n",
+         {"Canal + | http://s | - | Sport"}},
+        {"pending values serve one URL only",
+         "#EXTINF:-1 tvg-logo=\"l\" group-title=\"g\",First\nhttp://1\nhttp://2\n",
+         {"First | http://1 | l | g", "http://2 | http://2 | - | -"}},
+        {"CRLF with a byte-order mark", "\xEF\xBB\xBF#EXTM3U\r\n#EXTINF:-1,Un\r\nhttp://1\r\n\r\n", {"Un | http://1 | - | -"}},
+        {"carriage returns alone make one line", "#EXTM3U\r#EXTINF:-1,A\rhttp://1\r", {}},
+        {"a lone carriage return inside a line stays", "http://a\rb", {"http://a\rb | http://a\rb | - | -"}},
+        {"lower-case extinf is a URL", "#extinf:-1,A\nhttp://1", {"http://1 | http://1 | - | -"}},
+        {"a missing closing quote reads as no attribute", "#EXTINF:-1 tvg-logo=\"open,Name\nu", {"Name | u | - | -"}},
+        {"empty text", "", {}},
+    };
+    for (const Case &c : cases) {
+        const QByteArray bytes(c.text);
+        EXPECT_EQ(described(parseM3u(QString::fromUtf8(bytes), QStringLiteral("Unnamed"))), c.channels) << c.name;
+        // Streamed, split at every byte: the same channels.
+        for (qsizetype at = 0; at <= bytes.size(); ++at)
+            EXPECT_EQ(parsedBytes({bytes.left(at), bytes.mid(at)}), c.channels) << c.name << " split at " << at;
+    }
+}
+
+TEST(M3uParser, StreamedBytesAreDecodedAsUtf8WithReplacement)
+{
+    // "é" split between two chunks, and an invalid byte.
+    EXPECT_EQ(parsedBytes({"#EXTINF:-1,Caf\xC3", "\xA9 \xFF\nhttp://1"}),
+              QStringList({QString::fromUtf8("Café \xEF\xBF\xBD | http://1 | - | -")}));
+    M3uByteParser parser(QStringLiteral("U"), [](const ChannelPtr &) {}, 16);
+    parser.feed("#EXTINF:-1,short\n");
+    EXPECT_THROW(parser.feed("#EXTINF:-1,a name longer than sixteen"), FormatError);
+}
+
+class M3uImport : public CatalogueDbTest {
+protected:
+    void TearDown() override
+    {
+        setSourceLanguageHook({});
+        setCurrentLanguageCode(std::nullopt);
+        CatalogueDbTest::TearDown();
+    }
+    QString link(const char *path) const { return server.url(path).toString(); }
+    qint64 import(const char *path, std::optional<CatalogueTarget> target = std::nullopt)
+    {
+        return runTask(service.importM3u(link(path), std::move(target)));
+    }
+    template <typename Error>
+    QString failure(const char *path, std::optional<CatalogueTarget> target = std::nullopt)
+    {
+        try {
+            import(path, std::move(target));
+        } catch (const Error &e) {
+            return e.message();
+        } catch (const std::exception &e) {
+            return QStringLiteral("other error: ") + QString::fromUtf8(e.what());
+        }
+        return QStringLiteral("no error");
+    }
+
+    HttpTestServer server;
+    PlaylistService service;
+};
+
+TEST_F(M3uImport, CountsWritesAndFails)
+{
+    const QByteArray list = "#EXTM3U\n#EXTINF:-1 group-title=\"News\",A\nhttp://a\n"
+                            "#EXTINF:-1 group-title=\"News\",B\nhttp://b\nhttp://c\n";
+    server.route("GET", "/list.m3u", HttpAnswer::bytes(list, "audio/x-mpegurl").chunked({5, 11}));
+    server.route("GET", "/empty", HttpAnswer::bytes(""));
+    server.route("GET", "/page", HttpAnswer::bytes("<html>\n#nothing\n", "text/html").untilClose());
+
+    EXPECT_EQ(import("/list.m3u"), 3);
+    EXPECT_EQ(import("/empty"), 0);
+    EXPECT_EQ(failure<HttpStatusError>("/missing"), QStringLiteral("HTTP 404"));
+    EXPECT_TRUE(rowsPerGen(CatalogueKindDb::channels).empty());
+
+    const CatalogueTarget target = CatalogueTarget::forChannels(QStringLiteral("p1"));
+    EXPECT_EQ(import("/list.m3u", target), 3);
+    EXPECT_EQ(currentNames(CatalogueKindDb::channels), QStringList({"A", "B", "http://c"}));
+    const qint64 gen = currentGen(CatalogueKindDb::channels);
+    EXPECT_EQ(db().queryInteger(QStringLiteral("SELECT count(*) FROM channels WHERE category = 'News'")), 2);
+
+    // A failed refresh keeps what was there.
+    EXPECT_EQ(failure<HttpStatusError>("/missing", target), QStringLiteral("HTTP 404"));
+    EXPECT_EQ(currentGen(CatalogueKindDb::channels), gen);
+    // Not a playlist: still parsed; "<html>" is a line that is no directive.
+    EXPECT_EQ(import("/page", target), 1);
+}
+
+TEST_F(M3uImport, LimitsEndEndlessAndStalledAnswers)
+{
+    service.m3uLimits.maxBodyBytes = 100'000;
+    service.m3uLimits.maxLineBytes = 1000;
+    service.m3uLimits.receiveTimeoutMs = 200;
+    // A body of 1 GiB, made as it is sent.
+    server.route("GET", "/stream.ts", repeatingBody(qint64(1) << 30, {}, "http://x/1\n"));
+    server.route("GET", "/one-line", HttpAnswer::bytes(QByteArray(5000, 'x')).chunked({300}));
+    const QByteArray list = "#EXTINF:-1,A\nhttp://a\n#EXTINF:-1,B\nhttp://b\n";
+    server.route("GET", "/stall", HttpAnswer::bytes(list).stallAfter(20));
+
+    EXPECT_EQ(failure<FormatError>("/stream.ts"), QStringLiteral("The playlist is too large."));
+    EXPECT_EQ(failure<FormatError>("/one-line"), QStringLiteral("A line of the playlist is too long."));
+    EXPECT_EQ(failure<HttpTimeoutError>("/stall", CatalogueTarget::forChannels(QStringLiteral("p1"))),
+              QStringLiteral("The server did not answer in time."));
+    EXPECT_TRUE(rowsPerGen(CatalogueKindDb::channels).empty());
+}
+
+TEST_F(M3uImport, DefaultNameFollowsTheLanguage)
+{
+    setSourceLanguageHook([] { return currentLocalizations().isFrench(); });
+    server.route("GET", "/list", HttpAnswer::bytes("#EXTINF:-1\nhttp://a\n"));
+    const CatalogueTarget target = CatalogueTarget::forChannels(QStringLiteral("p1"));
+    setCurrentLanguageCode(QStringLiteral("fr"));
+    import("/list", target);
+    EXPECT_EQ(currentNames(CatalogueKindDb::channels), QStringList({"Sans nom"}));
+    setCurrentLanguageCode(QStringLiteral("en"));
+    import("/list", target);
+    EXPECT_EQ(currentNames(CatalogueKindDb::channels), QStringList({"Unnamed"}));
+}
