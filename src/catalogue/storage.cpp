@@ -5,6 +5,7 @@
 #include "base/files.h"
 #include "base/preferences.h"
 #include "base/workers.h"
+#include "catalogue/catalogue_lists.h"
 #include "catalogue/reader.h"
 #include "catalogue/records.h"
 #include "catalogue/schema.h"
@@ -332,13 +333,6 @@ QCoro::Task<> runSharedImport(CatalogueTarget target, QString path, QString job,
     promise->finish();
 }
 
-bool hasCatalogueRow(CatalogueKindDb kind, const QString &key)
-{
-    return uiConnection()
-        .queryOne(QStringLiteral("SELECT 1 FROM catalogues WHERE playlist = ? AND kind = ?"), {key, kindName(kind)})
-        .has_value();
-}
-
 } // namespace
 
 QFuture<void> importLegacyCatalogueOnce(CatalogueKindDb kind, const QString &filePrefix, const QString &key)
@@ -346,7 +340,7 @@ QFuture<void> importLegacyCatalogueOnce(CatalogueKindDb kind, const QString &fil
     if (!isCatalogueFileKey(key))
         return doneFuture();
     const QString path = legacyCatalogueFilePath(filePrefix + key);
-    if (hasCatalogueRow(kind, key) || !QFileInfo::exists(path))
+    if (readCatalogueStamp(kind, key) || !QFileInfo::exists(path))
         return doneFuture();
     const QString job = kindName(kind) + QLatin1Char(':') + key;
     if (auto it = pendingImports().constFind(job); it != pendingImports().constEnd())
@@ -444,8 +438,7 @@ QCoro::Task<> openCatalogueStorage()
         installPreferences(ownedPreferences().get());
     }
     const CatalogueStorageHooks &hooks = catalogueStorageHooks();
-    if (hooks.clearListCaches)
-        hooks.clearListCaches();
+    catalogueListCaches().clear();
     if (hooks.clearControlledCategories)
         hooks.clearControlledCategories();
     catalogueFolderInit();

@@ -24,8 +24,6 @@ namespace telvora {
 // start-up. An unset hook does nothing (without known keys the purge does not run at all, so
 // that no playlist's data is taken for an orphan).
 struct CatalogueStorageHooks {
-    // The list caches of channel, film and series lists by catalogue key.
-    std::function<void()> clearListCaches;
     // The cache of controlled-category sets.
     std::function<void()> clearControlledCategories;
     // The ids of all stored playlists, plus "mix" when two or more playlists are active.

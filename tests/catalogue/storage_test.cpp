@@ -1,5 +1,6 @@
 #include "base/clock.h"
 #include "base/preferences.h"
+#include "catalogue/catalogue_lists.h"
 #include "catalogue/guide_store.h"
 #include "catalogue/reader.h"
 #include "catalogue/schema.h"
@@ -112,9 +113,8 @@ TEST_F(Storage, StartUpMovesCleansPurgesAndOpensTheActiveList)
     writeCatalogueItems(CatalogueTarget(CatalogueKindDb::movies, QStringLiteral("mix")), {});
     catalogueStore().reset();
 
-    int listCleared = 0;
     QStringList opened;
-    catalogueStorageHooks().clearListCaches = [&] { ++listCleared; };
+    replaceWithSingleEntry(catalogueListCaches().channels, QStringLiteral("100"), cachedChannelList(QStringLiteral("x")));
     catalogueStorageHooks().knownCatalogueKeys = [] { return QStringList{QStringLiteral("100"), QStringLiteral("200")}; };
     catalogueStorageHooks().activeCatalogueKey = [] { return std::optional<QString>(QStringLiteral("100")); };
     catalogueStorageHooks().openChannelList = [&](QString key) -> QCoro::Task<> {
@@ -123,7 +123,7 @@ TEST_F(Storage, StartUpMovesCleansPurgesAndOpensTheActiveList)
     };
     runTask(openCatalogueStorage());
 
-    EXPECT_EQ(listCleared, 1);
+    EXPECT_TRUE(catalogueListCaches().channels.empty());
     EXPECT_EQ(opened, QStringList{QStringLiteral("100")});
     EXPECT_EQ(catalogueFolderPath(), dir);
     ASSERT_NE(catalogueStore().uiConnection(), nullptr);
