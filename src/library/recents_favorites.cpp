@@ -1,7 +1,7 @@
 #include "library/recents_favorites.h"
 
 #include "base/preferences.h"
-#include "sources/playlist_registry.h"
+#include "library/active_key.h"
 
 #include <optional>
 
@@ -19,15 +19,6 @@ const QString kFavoriteSeriesPrefix = QStringLiteral("favorite_series_");
 QStringList storedList(const QString &key)
 {
     return preferences().getStringList(key).value_or(QStringList());
-}
-
-// The per-playlist key under the active catalogue key, none without one.
-std::optional<QString> activeKeyed(const QString &prefix)
-{
-    const std::optional<QString> key = PlaylistRegistry::activeCatalogueKey();
-    if (!key)
-        return std::nullopt;
-    return prefix + *key;
 }
 
 QStringList activeList(const QString &prefix)
