@@ -1,8 +1,12 @@
 #include "telvora-tool/commands.h"
 
 int runDbInfo(const QStringList &args, QTextStream &out, QTextStream &err);
+int runCatalogueSearch(const QStringList &args, QTextStream &out, QTextStream &err);
+int runMixMerge(const QStringList &args, QTextStream &out, QTextStream &err);
 int runCatalogueList(const QStringList &args, QTextStream &out, QTextStream &err);
 int runCatalogueCounts(const QStringList &args, QTextStream &out, QTextStream &err);
+int runImportM3u(const QStringList &args, QTextStream &out, QTextStream &err);
+int runImportXtream(const QStringList &args, QTextStream &out, QTextStream &err);
 
 const std::vector<ToolCommand> &telvoraToolCommands()
 {
@@ -13,6 +17,14 @@ const std::vector<ToolCommand> &telvoraToolCommands()
          runCatalogueList},
         {QStringLiteral("counts"), QStringLiteral("Print a playlist's category counts as one JSON object"),
          runCatalogueCounts},
+        {QStringLiteral("import-m3u"), QStringLiteral("Import an M3U link as --playlist ID's channels into --db FOLDER"),
+         runImportM3u},
+        {QStringLiteral("import-xtream"),
+         QStringLiteral("Download an Xtream --kind live|movies|series catalogue into --db FOLDER"), runImportXtream},
+        {QStringLiteral("search"), QStringLiteral("Search a playlist's catalogue by name; prints the items and hasMore"),
+         runCatalogueSearch},
+        {QStringLiteral("merge"), QStringLiteral("Rebuild the \"mix\" catalogue from --playlists A,B; prints signatures and counts"),
+         runMixMerge},
     };
     return commands;
 }
