@@ -1,6 +1,7 @@
 #include "root/app_root.h"
 
 #include "base/platform_services.h"
+#include "catalogue/db_list.h"
 #include "sources/playlist_registry.h"
 
 #include <QPixmapCache>
@@ -41,6 +42,7 @@ RootServices defaultRootServices()
 {
     RootServices services;
     services.clearImageCache = [] { QPixmapCache::clear(); };
+    services.dropCachedCataloguePages = [] { dropCachedCataloguePages(); };
     return services;
 }
 
