@@ -2,6 +2,7 @@
 
 #include "base/platform_services.h"
 #include "catalogue/db_list.h"
+#include "catalogue/storage.h"
 #include "sources/playlist_registry.h"
 
 #include <QPixmapCache>
@@ -43,6 +44,7 @@ RootServices defaultRootServices()
     RootServices services;
     services.clearImageCache = [] { QPixmapCache::clear(); };
     services.dropCachedCataloguePages = [] { dropCachedCataloguePages(); };
+    services.shrinkCatalogueMemory = [] { shrinkCatalogueMemory(); };
     return services;
 }
 

@@ -4,10 +4,11 @@
 #include "base/preferences.h"
 #include "base/scheduler.h"
 #include "base/secure_store.h"
-#include "catalogue/store.h"
+#include "catalogue/storage.h"
 #include "player/mpv_video_item.h"
 #include "root/app_root.h"
 #include "shell/theme.h"
+#include "sources/catalogue_hooks.h"
 #include "sources/legacy_migration.h"
 #include "sources/playlist_service.h"
 
@@ -24,7 +25,6 @@ namespace telvora {
 
 namespace {
 
-std::unique_ptr<FilePreferenceStore> g_preferences;
 AppRootState *g_root = nullptr;
 
 QCoro::Task<void> runDroppingErrors(std::function<QCoro::Task<void>()> job)
@@ -97,10 +97,9 @@ StartupServices appStartupServices()
 {
     StartupServices s;
     s.openStorage = []() -> QCoro::Task<void> {
-        g_preferences = std::make_unique<FilePreferenceStore>(defaultPreferencesPath());
-        installPreferences(g_preferences.get());
-        openCatalogueDatabase(QDir(applicationSupportDir()).filePath(QStringLiteral("catalogue")));
-        co_return;
+        installSourceHooks();
+        auto storage = openCatalogueStorage();
+        co_await storage;
     };
     s.loadSecureStore = []() -> QCoro::Task<void> {
         auto load = telvora::loadSecureStore();
@@ -112,7 +111,7 @@ StartupServices appStartupServices()
     s.setImageCacheLimits = [](qint64 bytes, int) { QPixmapCache::setCacheLimit(int(bytes / 1024)); };
     s.migrateLegacyPlaylist = [](PlaylistService &service) { return telvora::migrateLegacyPlaylist(service); };
     s.runAppRoot = attachRoot;
-    s.startupMaintenance = []() -> QCoro::Task<void> { co_return; };
+    s.startupMaintenance = [] { return telvora::startupMaintenance(); };
     s.pruneLogoCache = []() -> QCoro::Task<void> { co_return; };
     s.trace = [](const QString &name, const QString &detail) { traceEvent(name, detail); };
     s.later = [](int delayMs, std::function<void()> job) {

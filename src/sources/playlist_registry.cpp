@@ -3,7 +3,7 @@
 #include "base/clock.h"
 #include "base/preferences.h"
 #include "catalogue/records.h"
-#include "catalogue/store.h"
+#include "catalogue/storage.h"
 #include "catalogue/text.h"
 #include "base/secure_store.h"
 
@@ -71,10 +71,15 @@ std::optional<XtreamCredentials> parseCredentials(const QString &text)
     }
 }
 
-void removeFileIfPresent(const QString &path)
+// The legacy cache file of a playlist; a key that cannot name a file has none.
+void removeLegacyFile(const QString &name)
 {
-    if (QFile::exists(path))
-        QFile::remove(path);
+    try {
+        const QString path = legacyCatalogueFilePath(name);
+        if (QFile::exists(path))
+            QFile::remove(path);
+    } catch (const AppError &) {
+    }
 }
 
 // Drops the entries of a JSON map whose key starts with prefix; rewrites it only when
@@ -113,10 +118,7 @@ PlaylistRemovalHooks &playlistRemovalHooks()
 
 QString legacyCatalogueFile(const QString &name)
 {
-    QString folder = catalogueStore().catalogueFolder();
-    if (folder.isEmpty())
-        folder = QDir(applicationSupportDir()).filePath(QStringLiteral("catalogue"));
-    return QDir(folder).filePath(name + QStringLiteral(".json"));
+    return legacyCatalogueFilePath(name);
 }
 
 namespace PlaylistRegistry {
@@ -275,7 +277,7 @@ QCoro::Task<std::optional<QString>> removePlaylist(QString playlistId)
     // 2. Its channel list and legacy channel file (rows are purged later by the holder).
     if (hooks.dropChannelList)
         hooks.dropChannelList(playlistId);
-    removeFileIfPresent(legacyCatalogueFile(QStringLiteral("channels_") + playlistId));
+    removeLegacyFile(QStringLiteral("channels_") + playlistId);
 
     // 3. Category orders.
     for (const char *prefix : {"category_order_", "movie_category_order_", "series_category_order_"})
@@ -290,12 +292,12 @@ QCoro::Task<std::optional<QString>> removePlaylist(QString playlistId)
     // 5. Films.
     if (hooks.dropFilmList)
         hooks.dropFilmList(playlistId);
-    removeFileIfPresent(legacyCatalogueFile(QStringLiteral("movies_") + playlistId));
+    removeLegacyFile(QStringLiteral("movies_") + playlistId);
 
     // 6. Series, and the series progress of this playlist.
     if (hooks.dropSeriesList)
         hooks.dropSeriesList(playlistId);
-    removeFileIfPresent(legacyCatalogueFile(QStringLiteral("series_") + playlistId));
+    removeLegacyFile(QStringLiteral("series_") + playlistId);
     const QString progressPrefix = playlistId + QLatin1Char(':');
     dropPrefixedEntries(QStringLiteral("series_progress"), progressPrefix);
     dropPrefixedEntries(QStringLiteral("series_last"), progressPrefix);
