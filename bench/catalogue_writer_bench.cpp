@@ -1,8 +1,8 @@
 // A full catalogue refresh of 100,000 channels through the generation writer (in a worker, search
-// range and counts included), against the floor of the same schema: the same rows through one
-// bare prepared INSERT loop in one transaction, then the same range fill and recount as plain SQL.
+// range and counts included), against the floor of the same schema (writer_floor.h).
 
 #include "goals.h"
+#include "writer_floor.h"
 
 #include "base/workers.h"
 #include "catalogue/schema.h"
@@ -12,9 +12,9 @@
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
-#include <sqlite3.h>
 
 using namespace telvora;
+using telvora::bench::floorSeconds;
 
 namespace {
 
@@ -44,76 +44,6 @@ std::vector<CatalogueRecord> realisticChannels()
     return records;
 }
 
-void check(int rc, sqlite3 *db)
-{
-    if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW)
-        throw DatabaseError(QString::fromUtf8(sqlite3_errmsg(db)), rc);
-}
-
-void bindText(sqlite3_stmt *s, int i, const QString &t)
-{
-    sqlite3_bind_text16(s, i, t.utf16(), int(t.size() * 2), SQLITE_STATIC);
-}
-
-void bindOptText(sqlite3_stmt *s, int i, const std::optional<QString> &t)
-{
-    if (t)
-        bindText(s, i, *t);
-    else
-        sqlite3_bind_null(s, i);
-}
-
-void execPlain(sqlite3 *db, const char *sql)
-{
-    check(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), db);
-}
-
-// The floor: nothing of ours between the rows and SQLite.
-void floorWrite(const QString &path, const std::vector<CatalogueRecord> &records)
-{
-    auto connection = openCatalogueConnection(path, kWriterCacheKiB);
-    sqlite3 *db = connection->handle();
-    sqlite3_stmt *insert = nullptr;
-    check(sqlite3_prepare_v2(db,
-                             "INSERT INTO channels (playlist, gen, pos, name, name_lower, url, logo, category, "
-                             "epg_stream_id, epg_channel_id) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-                             -1, &insert, nullptr),
-          db);
-    const QString playlist = QStringLiteral("100");
-    execPlain(db, "BEGIN IMMEDIATE");
-    qint64 pos = 0;
-    for (const CatalogueRecord &record : records) {
-        const Channel &c = *std::get<ChannelPtr>(record);
-        const QString lower = c.name().toLower();
-        bindText(insert, 1, playlist);
-        sqlite3_bind_int64(insert, 2, 1);
-        sqlite3_bind_int64(insert, 3, pos++);
-        bindText(insert, 4, c.name());
-        bindText(insert, 5, lower);
-        bindText(insert, 6, c.url());
-        bindOptText(insert, 7, c.logo());
-        bindOptText(insert, 8, c.category());
-        bindOptText(insert, 9, c.epgStreamId());
-        bindOptText(insert, 10, c.epgChannelId());
-        check(sqlite3_step(insert), db);
-        sqlite3_reset(insert);
-    }
-    execPlain(db, "COMMIT");
-    sqlite3_finalize(insert);
-    execPlain(db, "BEGIN IMMEDIATE;"
-                  "INSERT INTO channels_fts (rowid, name) SELECT 1 + pos, name_lower FROM channels "
-                  "WHERE playlist = '100' AND gen = 1;"
-                  "INSERT INTO fts_ranges (playlist, kind, gen, base, count, created_at, updated_at) "
-                  "SELECT '100', 'channels', 1, 1, count(*), 0, 0 FROM channels WHERE playlist = '100' AND gen = 1;"
-                  "DELETE FROM category_counts WHERE playlist = '100' AND kind = 'channels' AND gen = 1;"
-                  "INSERT INTO category_counts (playlist, kind, gen, category, count, created_at, updated_at) "
-                  "SELECT playlist, 'channels', gen, category, count(*), 0, 0 FROM channels "
-                  "WHERE playlist = '100' AND gen = 1 GROUP BY category;"
-                  "INSERT INTO catalogues (playlist, kind, gen, count, created_at, updated_at) "
-                  "VALUES ('100', 'channels', 1, 100000, 0, 0);"
-                  "COMMIT");
-}
-
 double writerSeconds(const QString &path, const std::vector<CatalogueRecord> &records)
 {
     const CatalogueTarget target(path, CatalogueKindDb::channels, QStringLiteral("100"));
@@ -123,14 +53,6 @@ double writerSeconds(const QString &path, const std::vector<CatalogueRecord> &re
     written.waitForFinished();
     if (written.result() != kChannels)
         throw StateError(QStringLiteral("short write"));
-    return double(timer.nsecsElapsed()) / 1e9;
-}
-
-double floorSeconds(const QString &path, const std::vector<CatalogueRecord> &records)
-{
-    QElapsedTimer timer;
-    timer.start();
-    floorWrite(path, records);
     return double(timer.nsecsElapsed()) / 1e9;
 }
 

@@ -1,0 +1,290 @@
+// Imports end to end against a local test server sending chunked answers: an M3U of 100,000
+// channels and a get_vod_streams answer of 200,000 films, each downloaded, parsed and written
+// (search range and counts included). Beside each: the parse alone (no database), the writer's
+// floor for the same rows, and the peak memory of a fresh process running the same import.
+
+#include "goals.h"
+#include "writer_floor.h"
+
+#include "base/workers.h"
+#include "catalogue/schema.h"
+#include "sources/catalogue_downloads.h"
+#include "sources/json_array_scanner.h"
+#include "sources/m3u.h"
+#include "support/http_test_server.h"
+
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QStringDecoder>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QUrlQuery>
+
+#include <benchmark/benchmark.h>
+
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+
+using namespace telvora;
+using telvora::test::HttpAnswer;
+using telvora::test::HttpRequestRecord;
+using telvora::test::HttpTestServer;
+
+extern char **environ;
+
+namespace {
+
+constexpr int kChannels = 100'000;
+constexpr int kFilms = 200'000;
+constexpr qint64 kPiece = 64 * 1024;
+
+QByteArray m3uBody()
+{
+    static const char *countries[] = {"FR", "UK", "DE", "ES", "IT", "US", "AR", "PT", "NL", "TR"};
+    static const char *words[] = {"Sport", "News", "Cinema", "Kids", "Music", "Docs", "Series", "Info", "Max", "Plus"};
+    QByteArray body = "#EXTM3U\n";
+    for (int i = 0; i < kChannels; ++i) {
+        const int c = i % 300;
+        const QByteArray country = countries[c % 10];
+        body += "#EXTINF:-1 tvg-id=\"ch" + QByteArray::number(i) + "." + country.toLower() + "\" tvg-name=\"" + country +
+                " " + words[i % 10] + "\" tvg-logo=\"http://img.example.net/logos/" + QByteArray::number(i % 5000) +
+                ".png\" group-title=\"" + country + " | " + words[c % 10] + " " + QByteArray::number(c) + "\"," +
+                country + " | " + words[i % 10] + " " + QByteArray::number(i % 977) + (i % 3 ? " HD" : " FHD") +
+                "\nhttp://panel.example.net:8080/live/subscriber4821/Pa55w0rd9377/" + QByteArray::number(100'000 + i) +
+                ".ts\n";
+    }
+    return body;
+}
+
+QByteArray filmsBody()
+{
+    QByteArray body = "[";
+    for (int i = 0; i < kFilms; ++i) {
+        if (i)
+            body += ',';
+        body += R"({"num":)" + QByteArray::number(i + 1) + R"(,"name":"Film )" + QByteArray::number(i) +
+                R"x( (2019)","stream_type":"movie","stream_id":)x" + QByteArray::number(500'000 + i) +
+                R"(,"stream_icon":"http://img.example.net/posters/)" + QByteArray::number(i) +
+                R"(.jpg","rating":")" + QByteArray::number(i % 10) + R"(.5","rating_5based":3.2,"added":")" +
+                QByteArray::number(1'600'000'000 + i) + R"(","category_id":")" + QByteArray::number(i % 120) +
+                R"(","container_extension":"mkv","custom_sid":"","direct_source":""})";
+    }
+    return body + "]";
+}
+
+QByteArray categoriesBody()
+{
+    QByteArray body = "[";
+    for (int i = 0; i < 120; ++i)
+        body += (i ? "," : "") + QByteArray(R"({"category_id":")") + QByteArray::number(i) +
+                R"(","category_name":"Films )" + QByteArray::number(i) + R"(","parent_id":0})";
+    return body + "]";
+}
+
+// The test server on a thread of its own, so that the measuring thread may block.
+class ServerThread {
+public:
+    ServerThread()
+    {
+        m_thread.start();
+        m_context.moveToThread(&m_thread);
+        const QByteArray m3u = m3uBody();
+        const QByteArray films = filmsBody();
+        const QByteArray categories = categoriesBody();
+        m3uBytes = m3u.size();
+        filmBytes = films.size();
+        QMetaObject::invokeMethod(
+            &m_context,
+            [&] {
+                m_server = new HttpTestServer;
+                m_server->route("GET", "/list.m3u", HttpAnswer::bytes(m3u, "audio/x-mpegurl").chunked({kPiece}));
+                m_server->routeBy("GET", "/player_api.php", [films, categories](const HttpRequestRecord &r) {
+                    const QString action = QUrlQuery(QString::fromLatin1(r.query)).queryItemValue(QStringLiteral("action"));
+                    if (action == QLatin1String("get_vod_categories"))
+                        return HttpAnswer::json(categories);
+                    return HttpAnswer::json(films).chunked({kPiece});
+                });
+                url = m_server->url("/").toString();
+            },
+            Qt::BlockingQueuedConnection);
+    }
+    ~ServerThread()
+    {
+        QMetaObject::invokeMethod(&m_context, [this] { delete m_server; }, Qt::BlockingQueuedConnection);
+        m_thread.quit();
+        m_thread.wait();
+    }
+
+    QString url;
+    qint64 m3uBytes = 0;
+    qint64 filmBytes = 0;
+
+private:
+    QThread m_thread;
+    QObject m_context;
+    HttpTestServer *m_server = nullptr;
+};
+
+ServerThread &server()
+{
+    static ServerThread instance;
+    return instance;
+}
+
+XtreamCredentials login()
+{
+    return {server().url, QStringLiteral("subscriber4821"), QStringLiteral("Pa55w0rd9377")};
+}
+
+// The M3U parse alone, on bytes in memory, in the pieces the network gives.
+std::vector<CatalogueRecord> parseM3uBytes(const QByteArray &body)
+{
+    std::vector<CatalogueRecord> records;
+    records.reserve(kChannels);
+    M3uByteParser parser(QStringLiteral("Unnamed"), [&](const ChannelPtr &c) { records.push_back(c); });
+    for (qint64 at = 0; at < body.size(); at += kPiece)
+        parser.feed(body.mid(at, kPiece));
+    parser.finish();
+    return records;
+}
+
+// The films parse alone: the same decoder, scanner, JSON decoding and reader as the download.
+std::vector<CatalogueRecord> parseFilmBytes(const QByteArray &body)
+{
+    XtreamCategoryMap categories = xtreamCategoryMap(QJsonDocument::fromJson(categoriesBody()).array());
+    std::vector<CatalogueRecord> records;
+    records.reserve(kFilms);
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    JsonArrayScanner scanner;
+    for (qint64 at = 0; at < body.size(); at += kPiece) {
+        const QString text = decoder.decode(body.mid(at, kPiece));
+        for (const QString &element : scanner.feed(text)) {
+            if (FilmPtr film = filmFromXtream(QJsonDocument::fromJson(element.toUtf8()).object(), categories,
+                                              QStringLiteral("Unnamed")))
+                records.push_back(film);
+        }
+    }
+    return records;
+}
+
+double secondsOf(const std::function<void()> &work)
+{
+    QElapsedTimer timer;
+    timer.start();
+    work();
+    return double(timer.nsecsElapsed()) / 1e9;
+}
+
+// Peak resident memory (MB) of a fresh telvora-tool process running the arguments.
+double peakMemoryMb(const QStringList &args)
+{
+    QList<QByteArray> storage = {QByteArray(TELVORA_TOOL_PATH)};
+    for (const QString &a : args)
+        storage.append(a.toUtf8());
+    std::vector<char *> argv;
+    for (QByteArray &a : storage)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
+        return -1;
+    int status = 0;
+    struct rusage usage {};
+    if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return -1;
+    return double(usage.ru_maxrss) / 1024.0;
+}
+
+} // namespace
+
+static void M3uParseAlone(benchmark::State &state)
+{
+    const QByteArray body = m3uBody();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(parseM3uBytes(body));
+    const double bytes = double(body.size()) * double(state.iterations());
+    state.counters["MB_per_s"] = benchmark::Counter(bytes / 1e6, benchmark::Counter::kIsRate);
+    state.counters["items_per_s"] = benchmark::Counter(double(kChannels) * double(state.iterations()),
+                                                       benchmark::Counter::kIsRate);
+}
+BENCHMARK(M3uParseAlone)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
+static telvora::bench::Goal m3uParseGoal("M3uParseAlone/MB_per_s", ">= 100");
+
+static void M3uImportEndToEnd(benchmark::State &state)
+{
+    const QByteArray body = m3uBody();
+    double importTotal = 0, parseTotal = 0, floorTotal = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        QTemporaryDir dir;
+        const QString dbPath = dir.filePath(QStringLiteral("catalogue.db"));
+        const QString floorPath = dir.filePath(QStringLiteral("floor.db"));
+        openCatalogueConnection(dbPath, kWriterCacheKiB);
+        openCatalogueConnection(floorPath, kWriterCacheKiB);
+        state.ResumeTiming();
+        const CatalogueTarget target(dbPath, CatalogueKindDb::channels, QStringLiteral("100"));
+        const QString link = server().url + QStringLiteral("list.m3u");
+        importTotal += secondsOf([&] {
+            QFuture<qint64> job = runInWorker([&] { return importM3uLink(link, QStringLiteral("Unnamed"), target); });
+            if (job.result() != kChannels)
+                state.SkipWithError("short import");
+        });
+        state.PauseTiming();
+        std::vector<CatalogueRecord> records;
+        parseTotal += secondsOf([&] { records = parseM3uBytes(body); });
+        floorTotal += bench::floorSeconds(floorPath, records);
+        state.ResumeTiming();
+    }
+    const double n = double(state.iterations());
+    state.counters["items_per_s"] = double(kChannels) * n / importTotal;
+    state.counters["parse_alone_ms"] = parseTotal / n * 1e3;
+    state.counters["writer_floor_ms"] = floorTotal / n * 1e3;
+    state.counters["ratio"] = importTotal / (parseTotal + floorTotal);
+    QTemporaryDir dir;
+    state.counters["peak_MB"] = peakMemoryMb({"import-m3u", "--db", dir.path(), "--playlist", "100",
+                                              server().url + QStringLiteral("list.m3u")});
+}
+BENCHMARK(M3uImportEndToEnd)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+static telvora::bench::Goal m3uImportGoal("M3uImportEndToEnd/ratio", "<= 1.3 (import / (parse alone + writer floor))");
+
+static void FilmsImportEndToEnd(benchmark::State &state)
+{
+    const QByteArray body = filmsBody();
+    double importTotal = 0, parseTotal = 0, floorTotal = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        QTemporaryDir dir;
+        const QString dbPath = dir.filePath(QStringLiteral("catalogue.db"));
+        const QString floorPath = dir.filePath(QStringLiteral("floor.db"));
+        openCatalogueConnection(dbPath, kWriterCacheKiB);
+        openCatalogueConnection(floorPath, kWriterCacheKiB);
+        state.ResumeTiming();
+        const CatalogueTarget target(dbPath, CatalogueKindDb::movies, QStringLiteral("100"));
+        importTotal += secondsOf([&] {
+            QFuture<qint64> job =
+                runInWorker([&] { return downloadFilmCatalogue(login(), QStringLiteral("Unnamed"), target); });
+            if (job.result() != kFilms)
+                state.SkipWithError("short import");
+        });
+        state.PauseTiming();
+        std::vector<CatalogueRecord> records;
+        parseTotal += secondsOf([&] { records = parseFilmBytes(body); });
+        floorTotal += bench::floorSeconds(floorPath, records);
+        state.ResumeTiming();
+    }
+    const double n = double(state.iterations());
+    state.counters["items_per_s"] = double(kFilms) * n / importTotal;
+    state.counters["parse_alone_ms"] = parseTotal / n * 1e3;
+    state.counters["writer_floor_ms"] = floorTotal / n * 1e3;
+    state.counters["ratio"] = importTotal / (parseTotal + floorTotal);
+    state.counters["answer_MB"] = double(body.size()) / 1e6;
+    QTemporaryDir dir;
+    state.counters["peak_MB"] = peakMemoryMb({"import-xtream", "--db", dir.path(), "--playlist", "100", "--server",
+                                              server().url, "--user", "subscriber4821", "--password", "Pa55w0rd9377",
+                                              "--kind", "movies"});
+}
+BENCHMARK(FilmsImportEndToEnd)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+static telvora::bench::Goal filmsImportGoal("FilmsImportEndToEnd/ratio", "<= 1.3 (import / (parse alone + writer floor))");
+static telvora::bench::Goal filmsPeakGoal("FilmsImportEndToEnd/peak_MB", "<= 150 (fresh process)");

@@ -1,0 +1,18 @@
+#pragma once
+// The floor of a catalogue write: the same rows through one bare prepared INSERT loop in one
+// transaction, then the same range fill and recount as plain SQL; nothing of ours between the
+// rows and SQLite. Channels (playlist "100") or films, by the records' kind.
+
+#include "catalogue/records.h"
+
+#include <QString>
+
+#include <vector>
+
+namespace telvora::bench {
+
+void floorWrite(const QString &path, const std::vector<CatalogueRecord> &records);
+// Seconds of floorWrite on a fresh database at path.
+double floorSeconds(const QString &path, const std::vector<CatalogueRecord> &records);
+
+} // namespace telvora::bench
