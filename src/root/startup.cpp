@@ -8,7 +8,9 @@
 #include "player/mpv_video_item.h"
 #include "root/app_root.h"
 #include "shell/theme.h"
+#include "shell/localization.h"
 #include "sources/catalogue_hooks.h"
+#include "sources/source_texts.h"
 #include "sources/legacy_migration.h"
 #include "sources/playlist_service.h"
 
@@ -98,6 +100,7 @@ StartupServices appStartupServices()
     StartupServices s;
     s.openStorage = []() -> QCoro::Task<void> {
         installSourceHooks();
+        setSourceLanguageHook([] { return currentLocalizations().localeName() == QLatin1String("fr"); });
         auto storage = openCatalogueStorage();
         co_await storage;
     };
