@@ -99,7 +99,8 @@ struct HttpClientOptions {
     // How long the headers may take, counted from the request (a connection time-out).
     std::optional<int> connectTimeoutMs;
     RedirectPolicy redirects = RedirectPolicy::Follow;
-    // How much a streamed answer may have buffered before the client stops reading the socket.
+    // The read buffer asked of a streamed reply. Qt 6.4's HTTP transfer does not honour it: a
+    // consumer slower than the network still has the rest of the answer buffered by Qt.
     qint64 readBufferBytes = 1 << 20;
     QByteArray userAgent = "Telvora/" TELVORA_VERSION;
 };
@@ -118,7 +119,7 @@ public:
     QCoro::Task<HttpResponse> send(HttpRequest request);
     QCoro::Task<HttpResponse> get(QString url, QueryParameters query = {});
 
-    // The answer's body handed to onChunk while it arrives, never held whole. The response has
+    // The answer's body handed to onChunk while it arrives (this client never joins it). The response has
     // the status and headers and no body. An exception thrown by onChunk cancels the transfer
     // and reaches the caller.
     using ChunkHandler = std::function<void(const QByteArray &chunk)>;
