@@ -15,6 +15,16 @@ bool stillShown(const QPointer<ParentalDialogs> &screen)
     return screen && screen->isShown();
 }
 
+QCoro::Task<void> putListCategoryUnderControl(ParentalDialogs *screen, ParentalHolder *holder, CatalogueKind kind,
+                                              QString category, CategorySelection selection)
+{
+    QPointer<ParentalDialogs> shown(screen);
+    auto putting = putCategoryUnderControl(screen, holder, kind, category);
+    co_await putting;
+    if (stillShown(shown) && selection.selected() == category && selection.isHidden(category))
+        selection.clear();
+}
+
 } // namespace
 
 void ParentalDialogs::showNotice(const QString &text)
@@ -177,6 +187,18 @@ QCoro::Task<void> putCategoryUnderControl(ParentalDialogs *screen, ParentalHolde
         shown->showNotice(l10n.tx(QStringLiteral("“%1” is now under parental control."),
                                   QStringLiteral("« %1 » est passée sous contrôle parental."))
                               .arg(category));
+}
+
+QCoro::Task<void> putFilmCategoryUnderControl(ParentalDialogs *screen, ParentalHolder *holder, QString category,
+                                              CategorySelection selection)
+{
+    return putListCategoryUnderControl(screen, holder, CatalogueKind::movies, std::move(category), std::move(selection));
+}
+
+QCoro::Task<void> putSeriesCategoryUnderControl(ParentalDialogs *screen, ParentalHolder *holder, QString category,
+                                                CategorySelection selection)
+{
+    return putListCategoryUnderControl(screen, holder, CatalogueKind::series, std::move(category), std::move(selection));
 }
 
 QCoro::Task<void> releaseCategory(ParentalDialogs *screen, ParentalHolder *holder, CatalogueKind kind,

@@ -64,6 +64,20 @@ QCoro::Task<void> removeParentalCode(ParentalDialogs *screen, ParentalHolder *ho
 // Puts a category under control, asking for a new code first when none is set.
 QCoro::Task<void> putCategoryUnderControl(ParentalDialogs *screen, ParentalHolder *holder, CatalogueKind kind,
                                           QString category);
+// The selected category of a film or series list screen.
+struct CategorySelection {
+    std::function<std::optional<QString>()> selected;
+    // FilmsState::isCategoryHidden / SeriesState::isCategoryHidden after the holders refreshed.
+    std::function<bool(const QString &)> isHidden;
+    std::function<void()> clear;
+};
+// putCategoryUnderControl for the film and series lists; afterwards, while the screen is shown,
+// a selection of that category is cleared once it is hidden.
+QCoro::Task<void> putFilmCategoryUnderControl(ParentalDialogs *screen, ParentalHolder *holder, QString category,
+                                              CategorySelection selection);
+QCoro::Task<void> putSeriesCategoryUnderControl(ParentalDialogs *screen, ParentalHolder *holder, QString category,
+                                                CategorySelection selection);
+
 // Releases a controlled category after a confirmation; no code is asked (the controlled content
 // screens are behind it).
 QCoro::Task<void> releaseCategory(ParentalDialogs *screen, ParentalHolder *holder, CatalogueKind kind,

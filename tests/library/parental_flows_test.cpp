@@ -230,3 +230,24 @@ TEST_F(ParentalFlowTest, ControllingTwiceRaisesTheRevisionOnce)
     EXPECT_FALSE(holder->setControlled(CatalogueKind::movies, QStringLiteral("Comedy"), true));
     EXPECT_EQ(holder->revision(), 1);
 }
+
+TEST_F(ParentalFlowTest, FilmListsDropASelectionThatBecameHidden)
+{
+    setCode();
+    activate({"p1"});
+    const struct {
+        const char *selected;
+        bool cleared;
+    } cases[] = {{"Drama", true}, {"Comedy", false}};
+    for (const auto &c : cases) {
+        runTask(holder->removeCode());
+        setCode();
+        bool cleared = false;
+        CategorySelection selection{
+            [&] { return std::optional<QString>(QString::fromUtf8(c.selected)); },
+            [](const QString &category) { return controlledFilmCategories()->contains(category); },
+            [&] { cleared = true; }};
+        runTask(putFilmCategoryUnderControl(screen({}), holder.get(), QStringLiteral("Drama"), selection));
+        EXPECT_EQ(cleared, c.cleared) << c.selected;
+    }
+}
