@@ -84,6 +84,7 @@ AppRootState::AppRootState(PreferenceStore &preferences, RootServices services, 
 
 AppRootState::~AppRootState()
 {
+    m_frameEngine.reset();
     removeModeChangeListener(m_modeListener);
     releaseWakelock(this);
     m_refreshTick.cancel();
@@ -176,6 +177,12 @@ void AppRootState::onModeChange()
         m_services.dropCachedCataloguePages();
     if (m_services.shrinkCatalogueMemory)
         m_services.shrinkCatalogueMemory();
+}
+
+void AppRootState::adoptFrameEngine(QObject *engine)
+{
+    engine->setParent(nullptr);
+    m_frameEngine.reset(engine);
 }
 
 QObject *AppRootState::createStartupScreenState(QObject *page)

@@ -58,6 +58,9 @@ public:
     void refreshIfResumed();
     void onModeChange();
 
+    // The QML engine of the frame; it goes first at teardown, before the navigator empties.
+    void adoptFrameEngine(QObject *engine);
+
     // The state of the start screen, owned by its page.
     Q_INVOKABLE QObject *createStartupScreenState(QObject *page);
 
@@ -69,6 +72,7 @@ private:
     void onAuthChanged();
 
     RootServices m_services;
+    std::unique_ptr<QObject> m_frameEngine;
     std::unique_ptr<AuthHolder> m_auth;
     std::unique_ptr<ThemeModeHolder> m_theme;
     std::unique_ptr<LanguageHolder> m_language;

@@ -47,7 +47,14 @@ void attachRoot(std::function<void()> firstFrame)
     g_root = root;
     root->buildScreenTree();
 
-    auto *engine = new QQmlApplicationEngine(qApp);
+    auto *engine = new QQmlApplicationEngine;
+    root->adoptFrameEngine(engine);
+    // The root goes while the application object still exists.
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit, root, [root] {
+        if (g_root == root)
+            g_root = nullptr;
+        delete root;
+    });
     QObject::connect(engine, &QQmlApplicationEngine::warnings, qApp, [](const QList<QQmlError> &warnings) {
         for (const QQmlError &warning : warnings)
             std::fprintf(stderr, "%s\n", qPrintable(warning.toString()));

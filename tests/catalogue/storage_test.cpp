@@ -51,9 +51,6 @@ protected:
     void SetUp() override
     {
         StoresTest::SetUp();
-        // Test mode puts the application folders in one place shared by every test; without it
-        // they follow the XDG folders of this test's own temporary folder.
-        QStandardPaths::setTestModeEnabled(false);
         ASSERT_TRUE(applicationSupportDir().startsWith(root()));
     }
     void TearDown() override
@@ -61,7 +58,6 @@ protected:
         catalogueStorageHooks() = {};
         stopCatalogueReader();
         catalogueStore().reset();
-        QStandardPaths::setTestModeEnabled(true);
         StoresTest::TearDown();
     }
     // The folder the start-up chooses, made beforehand so that files can be put there.

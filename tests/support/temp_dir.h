@@ -15,7 +15,8 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_dir.isValid());
-        QStandardPaths::setTestModeEnabled(true);
+        // Not Qt's test mode: it ignores these variables and shares one folder between tests.
+        QStandardPaths::setTestModeEnabled(false);
         qputenv("XDG_DATA_HOME", m_dir.filePath(QStringLiteral("data")).toUtf8());
         qputenv("XDG_CACHE_HOME", m_dir.filePath(QStringLiteral("cache")).toUtf8());
         qputenv("XDG_CONFIG_HOME", m_dir.filePath(QStringLiteral("config")).toUtf8());
