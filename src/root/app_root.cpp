@@ -64,6 +64,8 @@ AppRootState::AppRootState(PreferenceStore &preferences, RootServices services, 
     m_language = std::make_unique<LanguageHolder>(preferences);
     m_density = std::make_unique<UiDensityNotifier>(preferences);
     m_playlistService = std::make_unique<PlaylistService>();
+    // The channels, films and series holders join it when they exist.
+    m_parental = std::make_unique<ParentalHolder>(nullptr, nullptr, nullptr);
 
     // The sign-in of the last run; setStatus publishes at once and persists after.
     restoreAuth(*m_auth);
@@ -98,6 +100,7 @@ AppRootState::~AppRootState()
     m_language.reset();
     m_density.reset();
     m_playlistService.reset();
+    m_parental.reset();
 }
 
 void AppRootState::buildScreenTree()

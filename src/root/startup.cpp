@@ -5,6 +5,7 @@
 #include "base/scheduler.h"
 #include "base/secure_store.h"
 #include "catalogue/storage.h"
+#include "library/controlled_categories.h"
 #include "player/mpv_video_item.h"
 #include "root/app_root.h"
 #include "shell/theme.h"
@@ -107,6 +108,7 @@ StartupServices appStartupServices()
     StartupServices s;
     s.openStorage = []() -> QCoro::Task<void> {
         installSourceHooks();
+        installParentalHooks();
         setSourceLanguageHook([] { return currentLocalizations().localeName() == QLatin1String("fr"); });
         auto storage = openCatalogueStorage();
         co_await storage;
