@@ -3,6 +3,7 @@
 #include "catalogue/catalogue_lists.h"
 #include "catalogue/storage.h"
 #include "sources/playlist_registry.h"
+#include "sources/playlist_service.h"
 
 namespace telvora {
 
@@ -18,6 +19,7 @@ void installSourceHooks()
         return keys;
     };
     storage.activeCatalogueKey = [] { return PlaylistRegistry::activeCatalogueKey(); };
+    storage.openChannelList = &openChannelListIntoCache;
 
     PlaylistRemovalHooks &removal = playlistRemovalHooks();
     removal.dropChannelList = [](const QString &id) { catalogueListCaches().channels.erase(id); };

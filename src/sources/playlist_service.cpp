@@ -1,26 +1,206 @@
 #include "sources/playlist_service.h"
 
-#include "catalogue/writer.h"
 #include "base/workers.h"
+#include "catalogue/catalogue_lists.h"
+#include "catalogue/mix_catalogue.h"
+#include "catalogue/storage.h"
+#include "catalogue/table_spec.h"
+#include "catalogue/writer.h"
+#include "sources/http_client.h"
 #include "sources/playlist_registry.h"
 #include "sources/source_texts.h"
+#include "sources/xtream_client.h"
+
+#include <QFile>
 
 #include <qcoro/qcorofuture.h>
 
 namespace telvora {
+
+namespace {
+
+bool isStored(const QString &playlistId)
+{
+    for (const Playlist &playlist : PlaylistRegistry::loadPlaylists()) {
+        if (playlist.id == playlistId)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+PlaylistService::PlaylistService() = default;
+PlaylistService::~PlaylistService() = default;
 
 QString PlaylistService::newPlaylistId() const
 {
     return PlaylistRegistry::newPlaylistId();
 }
 
+HttpClient &PlaylistService::http()
+{
+    if (!m_http) {
+        HttpClientOptions options;
+        options.receiveTimeoutMs = m3uLimits.receiveTimeoutMs;
+        m_http = std::make_unique<HttpClient>(options);
+    }
+    return *m_http;
+}
+
+QCoro::Task<ChannelListPtr> PlaylistService::addM3uPlaylist(SupersededTest superseded, QString name, QString link)
+{
+    PlaylistRegistry::ensureNameFree(name);
+    const QString id = newPlaylistId();
+    // Both run at once; an import error fails the add.
+    QCoro::Task<qint64> import = importM3u(link, CatalogueTarget::forChannels(id));
+    QCoro::Task<std::optional<AccountExpiry>> expiryLookup = accountExpiryOfLink(link);
+    const qint64 count = co_await import;
+    const std::optional<AccountExpiry> expiry = co_await expiryLookup;
+    if (superseded && superseded()) {
+        QCoro::Task<void> dropped = dropPlaylistChannels(id);
+        co_await dropped;
+        throw PlaylistAddSuperseded();
+    }
+    Playlist playlist{id, name.trimmed(), PlaylistSourceType::m3u, link, count, expiry};
+    QCoro::Task<ChannelListPtr> activated = activatePlaylist(std::move(playlist));
+    co_return co_await activated;
+}
+
+QCoro::Task<ChannelListPtr> PlaylistService::addXtreamPlaylist(XtreamCredentials credentials,
+                                                               SupersededTest superseded, QString name)
+{
+    PlaylistRegistry::ensureNameFree(name);
+    const QString id = newPlaylistId();
+    QFuture<ChannelDownloadResult> job = downloadLiveChannels(credentials, CatalogueTarget::forChannels(id));
+    const ChannelDownloadResult downloaded = co_await job;
+    if (superseded && superseded()) {
+        QCoro::Task<void> dropped = dropPlaylistChannels(id);
+        co_await dropped;
+        throw PlaylistAddSuperseded();
+    }
+    Playlist playlist{id, name.trimmed(), PlaylistSourceType::xtream, std::nullopt, downloaded.count,
+                      downloaded.expiry};
+    // Stored as the user typed them; the address is normalised only when used.
+    QCoro::Task<void> saved = PlaylistRegistry::saveCredentials(id, credentials);
+    co_await saved;
+    QCoro::Task<ChannelListPtr> activated = activatePlaylist(std::move(playlist));
+    co_return co_await activated;
+}
+
+QCoro::Task<ChannelListPtr> PlaylistService::activatePlaylist(Playlist playlist)
+{
+    QStringList activeIds = PlaylistRegistry::activePlaylistIds();
+    const bool first = activeIds.isEmpty();
+    // The first playlist becomes the active key: its list is opened and cached now.
+    QCoro::Task<void> stored = storePlaylistChannels(playlist.id, {}, true, first);
+    co_await stored;
+    QList<Playlist> playlists = PlaylistRegistry::loadPlaylists();
+    playlists.append(playlist);
+    PlaylistRegistry::savePlaylists(playlists);
+    activeIds.append(playlist.id);
+    PlaylistRegistry::saveActiveIds(activeIds);
+    QCoro::Task<ChannelListPtr> loaded = loadActiveChannels();
+    co_return co_await loaded;
+}
+
+QCoro::Task<ChannelListPtr> PlaylistService::loadActiveChannels()
+{
+    const std::optional<QString> key = PlaylistRegistry::activeCatalogueKey();
+    if (!key)
+        co_return emptyCatalogueList<Channel>();
+    if (*key == kMixCatalogueKey) {
+        QCoro::Task<void> merged = refreshMixChannels();
+        co_await merged;
+    }
+    QCoro::Task<ChannelListPtr> opened = openChannelList(*key);
+    co_return co_await opened;
+}
+
+QCoro::Task<std::optional<ChannelListPtr>> PlaylistService::refreshPlaylist(Playlist playlist)
+{
+    SharedRefresh shared;
+    if (const auto running = m_refreshes.find(playlist.id); running != m_refreshes.end()) {
+        shared = running->second;
+    } else {
+        auto promise = std::make_shared<QPromise<std::optional<ChannelListPtr>>>();
+        promise->start();
+        shared = promise->future();
+        m_refreshes.emplace(playlist.id, shared);
+        // Not waited for here (it may even end at once): every caller waits on the shared future.
+        runSharedRefresh(std::move(playlist), std::move(promise));
+    }
+    co_return co_await shared;
+}
+
+QCoro::Task<void> PlaylistService::runSharedRefresh(Playlist playlist,
+                                                    std::shared_ptr<QPromise<std::optional<ChannelListPtr>>> promise)
+{
+    const QString id = playlist.id;
+    try {
+        QCoro::Task<std::optional<ChannelListPtr>> refresh = refreshOnce(std::move(playlist));
+        const std::optional<ChannelListPtr> result = co_await refresh;
+        promise->addResult(result);
+    } catch (...) {
+        promise->setException(std::current_exception());
+    }
+    m_refreshes.erase(id);
+    promise->finish();
+}
+
+QCoro::Task<std::optional<ChannelListPtr>> PlaylistService::refreshOnce(Playlist playlist)
+{
+    const QString id = playlist.id;
+    const CatalogueTarget target = CatalogueTarget::forChannels(id);
+    std::optional<qint64> count;
+    std::optional<AccountExpiry> expiry;
+    if (playlist.type == PlaylistSourceType::xtream) {
+        const std::optional<XtreamCredentials> credentials = PlaylistRegistry::credentialsOf(id);
+        if (!credentials)
+            co_return std::nullopt;
+        QFuture<ChannelDownloadResult> job = downloadLiveChannels(*credentials, target);
+        const ChannelDownloadResult downloaded = co_await job;
+        count = downloaded.count;
+        expiry = downloaded.expiry;
+    } else {
+        if (!playlist.m3uUrl)
+            co_return std::nullopt;
+        QCoro::Task<qint64> import = importM3u(*playlist.m3uUrl, target);
+        QCoro::Task<std::optional<AccountExpiry>> expiryLookup = accountExpiryOfLink(*playlist.m3uUrl);
+        count = co_await import;
+        expiry = co_await expiryLookup;
+    }
+    if (!isStored(id)) {
+        // Removed while it downloaded: what it wrote goes too.
+        QCoro::Task<void> dropped = dropPlaylistChannels(id);
+        co_await dropped;
+        co_return std::nullopt;
+    }
+    QCoro::Task<void> reopened = storePlaylistChannels(id, {}, true);
+    co_await reopened;
+    QList<Playlist> playlists = PlaylistRegistry::loadPlaylists();
+    for (Playlist &stored : playlists) {
+        if (stored.id != id)
+            continue;
+        stored.channelCount = count.value_or(stored.channelCount);
+        if (expiry)
+            stored.expiry = expiry;
+    }
+    PlaylistRegistry::savePlaylists(playlists);
+    co_return channelListForKey(id);
+}
+
 QCoro::Task<void> PlaylistService::storePlaylistChannels(QString playlistId, std::vector<ChannelPtr> channels,
                                                          bool skipWrite, bool force)
 {
-    if (!skipWrite)
-        co_await writeChannelList(playlistId, std::move(channels));
-    if (reopenChannelList)
-        co_await reopenChannelList(playlistId, force);
+    if (!skipWrite) {
+        QCoro::Task<void> written = writeChannelList(playlistId, std::move(channels));
+        co_await written;
+    }
+    auto &cache = catalogueListCaches().channels;
+    if (!force && !cache.contains(playlistId))
+        co_return;
+    replaceWithSingleEntry(cache, playlistId, openCatalogueList(channelTableSpec(), playlistId));
 }
 
 QCoro::Task<qint64> PlaylistService::importM3u(QString link, std::optional<CatalogueTarget> target)
@@ -29,6 +209,72 @@ QCoro::Task<qint64> PlaylistService::importM3u(QString link, std::optional<Catal
         return importM3uLink(link, defaultName, target, limits);
     });
     co_return co_await job;
+}
+
+QCoro::Task<std::optional<AccountExpiry>> PlaylistService::accountExpiryOfLink(QString link)
+{
+    const std::optional<XtreamCredentials> credentials = XtreamCredentials::fromGetLink(link);
+    if (!credentials)
+        co_return std::nullopt;
+    XtreamClient client(http());
+    client.accountInfoLimitMs = accountInfoLimitMs;
+    QCoro::Task<std::optional<AccountExpiry>> info = client.accountInfo(*credentials);
+    co_return co_await info;
+}
+
+QFuture<ChannelDownloadResult> PlaylistService::downloadLiveChannels(const XtreamCredentials &credentials,
+                                                                     const CatalogueTarget &target)
+{
+    return runChannelDownload(credentials, defaultItemName(),
+                              sourceText(QStringLiteral("Invalid Xtream credentials."),
+                                         QStringLiteral("Identifiants Xtream invalides.")),
+                              target, jobLimits);
+}
+
+QCoro::Task<ChannelListPtr> openChannelList(QString key)
+{
+    {
+        const auto &cache = catalogueListCaches().channels;
+        if (const auto found = cache.find(key); found != cache.end())
+            co_return found->second;
+    }
+    QFuture<void> legacy = importLegacyCatalogueOnce(CatalogueKindDb::channels, QStringLiteral("channels_"), key);
+    co_await legacy;
+    ChannelListPtr list = openCatalogueList(channelTableSpec(), key);
+    replaceWithSingleEntry(catalogueListCaches().channels, key, list);
+    co_return list;
+}
+
+QCoro::Task<void> openChannelListIntoCache(QString key)
+{
+    QCoro::Task<ChannelListPtr> opened = openChannelList(std::move(key));
+    co_await opened;
+}
+
+QCoro::Task<void> refreshMixChannels()
+{
+    QCoro::Task<void> merged = rebuildMixCatalogue(CatalogueKindDb::channels, PlaylistRegistry::activePlaylistIds());
+    co_await merged;
+}
+
+ChannelListPtr channelListForKey(const QString &playlistId)
+{
+    const auto &cache = catalogueListCaches().channels;
+    if (const auto found = cache.find(playlistId); found != cache.end())
+        return found->second;
+    return openCatalogueList(channelTableSpec(), playlistId);
+}
+
+QCoro::Task<void> dropPlaylistChannels(QString playlistId, bool data)
+{
+    catalogueListCaches().channels.erase(playlistId);
+    if (!data)
+        co_return;
+    QFuture<void> deleted = deletePlaylistCatalogue(playlistId, {CatalogueKindDb::channels});
+    co_await deleted;
+    const QString file = legacyCatalogueFilePath(QStringLiteral("channels_") + playlistId);
+    if (QFile::exists(file))
+        QFile::remove(file);
 }
 
 } // namespace telvora

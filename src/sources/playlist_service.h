@@ -1,28 +1,70 @@
 #pragma once
-// The one service behind the playlists: their channel lists, imports and refreshes.
+// The one service behind the playlists: their channel lists, imports, adds and refreshes.
+// UI thread only; the heavy steps run in workers that it waits for.
 
+#include "base/errors.h"
+#include "catalogue/catalogue_list.h"
 #include "catalogue/records.h"
 #include "catalogue/writer.h"
+#include "sources/catalogue_downloads.h"
 #include "sources/m3u.h"
+#include "sources/playlist.h"
 
+#include <QFuture>
+#include <QPromise>
 #include <QString>
 
 #include <qcoro/qcorotask.h>
 
 #include <functional>
+#include <map>
+#include <memory>
 #include <optional>
 #include <vector>
 
 namespace telvora {
 
+class HttpClient;
+
+using ChannelListPtr = CatalogueListPtr<Channel>;
+
+// The add was replaced by a newer request of the form; carries no text.
+class PlaylistAddSuperseded : public StateError {
+public:
+    PlaylistAddSuperseded() : StateError(QString()) {}
+};
+
+// Answers true once the request that started an add is no longer the current one.
+using SupersededTest = std::function<bool()>;
+
 class PlaylistService {
 public:
-    virtual ~PlaylistService() = default;
+    PlaylistService();
+    virtual ~PlaylistService();
+    PlaylistService(const PlaylistService &) = delete;
+    PlaylistService &operator=(const PlaylistService &) = delete;
 
     QString newPlaylistId() const;
 
+    // Imports the link into a new playlist's channels and makes it active beside the others;
+    // gives the channels of the new active key. Superseded after the import: its rows are
+    // deleted and PlaylistAddSuperseded is thrown.
+    QCoro::Task<ChannelListPtr> addM3uPlaylist(SupersededTest superseded, QString name, QString link);
+    QCoro::Task<ChannelListPtr> addXtreamPlaylist(XtreamCredentials credentials, SupersededTest superseded,
+                                                  QString name);
+    // Stores the new playlist after the others and appends it to the active ids.
+    QCoro::Task<ChannelListPtr> activatePlaylist(Playlist playlist);
+    // The channels of the active key (the merged catalogue brought up to date first for "mix");
+    // the empty list without an active key.
+    QCoro::Task<ChannelListPtr> loadActiveChannels();
+    // Downloads the playlist again; none when it has nothing to download from or was removed
+    // meanwhile. One refresh per playlist id runs at a time: a request for a playlist whose
+    // refresh is running shares that refresh's result.
+    QCoro::Task<std::optional<ChannelListPtr>> refreshPlaylist(Playlist playlist);
+    bool isRefreshing(const QString &playlistId) const { return m_refreshes.contains(playlistId); }
+
     // Writes the channels as the playlist's live catalogue (in a worker from 500 channels on),
-    // unless skipWrite; then has the cached channel list reopened on the new generation when the
+    // unless skipWrite; then reopens the cached channel list on the new generation when the
     // cache holds the playlist, or always with force.
     QCoro::Task<void> storePlaylistChannels(QString playlistId, std::vector<ChannelPtr> channels, bool skipWrite = false,
                                             bool force = false);
@@ -31,12 +73,40 @@ public:
     // target, written there as its new generation. The default channel name follows the
     // interface language at the call.
     QCoro::Task<qint64> importM3u(QString link, std::optional<CatalogueTarget> target = std::nullopt);
+    // The expiry of the account behind a panel's get.php link; none for any other link or when
+    // the request fails.
+    QCoro::Task<std::optional<AccountExpiry>> accountExpiryOfLink(QString link);
+    // The live download job into the target, with the default name and the refused-login text
+    // in the interface language.
+    QFuture<ChannelDownloadResult> downloadLiveChannels(const XtreamCredentials &credentials,
+                                                        const CatalogueTarget &target);
 
-    // Limits of the M3U imports; tests shorten them.
+    // Limits of the imports and downloads; tests shorten them.
     M3uImportLimits m3uLimits;
+    CatalogueJobLimits jobLimits;
+    int accountInfoLimitMs = kAccountInfoLimitMs;
 
-    // Reopens the cached channel list of a playlist; installed by the channel-list cache.
-    std::function<QCoro::Task<void>(QString playlistId, bool force)> reopenChannelList;
+private:
+    using SharedRefresh = QFuture<std::optional<ChannelListPtr>>;
+    QCoro::Task<std::optional<ChannelListPtr>> refreshOnce(Playlist playlist);
+    QCoro::Task<void> runSharedRefresh(Playlist playlist,
+                                       std::shared_ptr<QPromise<std::optional<ChannelListPtr>>> promise);
+    HttpClient &http();
+
+    std::unique_ptr<HttpClient> m_http;
+    std::map<QString, SharedRefresh> m_refreshes;
 };
+
+// The channel list of a key: the cached one when the single-entry cache holds the key, else
+// opened (after the key's legacy file is imported) and cached as the only entry.
+QCoro::Task<ChannelListPtr> openChannelList(QString key);
+// The same, for the storage start-up's hook.
+QCoro::Task<void> openChannelListIntoCache(QString key);
+// Brings the merged channel catalogue of the active ids up to date.
+QCoro::Task<void> refreshMixChannels();
+// The cached list of the id, else a newly opened one that is not cached.
+ChannelListPtr channelListForKey(const QString &playlistId);
+// Drops the id's cached list; with data, deletes its channel rows and its legacy channel file.
+QCoro::Task<void> dropPlaylistChannels(QString playlistId, bool data = true);
 
 } // namespace telvora
