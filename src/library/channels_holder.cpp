@@ -1,0 +1,414 @@
+#include "library/channels_holder.h"
+
+#include "base/platform_services.h"
+#include "catalogue/catalogue_lists.h"
+#include "catalogue/mix_catalogue.h"
+#include "catalogue/storage.h"
+#include "library/category_order.h"
+#include "library/usage_store.h"
+#include "shell/localization.h"
+#include "sources/playlist_registry.h"
+#include "sources/xtream_client.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QPromise>
+#include <QTimer>
+
+#include <qcoro/qcorofuture.h>
+
+#include <exception>
+#include <vector>
+
+namespace telvora {
+
+namespace {
+
+// The old object when the contents did not change, so that memos keyed on it stay valid.
+template <typename T>
+std::shared_ptr<const T> keptIfEqual(const std::shared_ptr<const T> &old, T fresh)
+{
+    if (old && *old == fresh)
+        return old;
+    return std::make_shared<const T>(std::move(fresh));
+}
+
+QString nameTakenText()
+{
+    return tx(QStringLiteral("This name is already used."), QStringLiteral("Ce nom est déjà utilisé."));
+}
+
+// The outcome of one playlist's turn in the refresh of all playlists: settled by the refresh
+// or by the end of the turn, whichever comes first.
+struct RefreshTurn {
+    bool settled = false;
+    bool gotList = false;
+    QPromise<void> promise;
+    void settle(bool got)
+    {
+        if (settled)
+            return;
+        settled = true;
+        gotList = got;
+        promise.finish();
+    }
+};
+
+QCoro::Task<void> followRefresh(QCoro::Task<std::optional<ChannelListPtr>> refresh, std::shared_ptr<RefreshTurn> turn,
+                                ChannelsHolder *holder, std::shared_ptr<bool> alive, QString playlistId)
+{
+    bool got = false;
+    try {
+        const std::optional<ChannelListPtr> result = co_await refresh;
+        got = result.has_value();
+    } catch (...) {
+        // A failed playlist is skipped.
+    }
+    if (!turn->settled) {
+        turn->settle(got);
+        co_return;
+    }
+    // Given up on but done now: an active playlist's list on screen names a dropped generation.
+    if (got && *alive && !holder->isClosed() && holder->state().activeIds.contains(playlistId)) {
+        QCoro::Task<void> reload = holder->reloadChannels();
+        co_await reload;
+    }
+}
+
+QCoro::Task<void> purgePlaylistData(QString playlistId, QElapsedTimer watch)
+{
+    QFuture<void> deleted = deletePlaylistCatalogue(playlistId);
+    try {
+        co_await deleted;
+    } catch (...) {
+        co_return; // rows left behind go at the next start
+    }
+    traceEvent(QStringLiteral("playlist.purge"), QString::number(watch.elapsed()) + QStringLiteral(" ms"));
+}
+
+} // namespace
+
+ChannelsHolder::ChannelsHolder(PlaylistService &service, QObject *parent)
+    : StateHolder<ChannelsState>(ChannelsState::initial(), parent), m_service(&service)
+{
+    loadStoredChannels();
+}
+
+ChannelsHolder::~ChannelsHolder()
+{
+    *m_alive = false;
+}
+
+void ChannelsHolder::close()
+{
+    m_closed = true;
+}
+
+ChannelsState ChannelsHolder::rebuildState(const ChannelListPtr &channels) const
+{
+    const ChannelsState &current = state();
+    ChannelsState next = current.copyWith();
+    const std::optional<QString> key = PlaylistRegistry::activeCatalogueKey();
+    next.playlists = keptIfEqual(current.playlists, PlaylistRegistry::loadPlaylists());
+    next.activeKey = key;
+    next.activeIds = PlaylistRegistry::activePlaylistIds();
+    next.categoryOrder = keptIfEqual(current.categoryOrder, channelCategoryOrder(key));
+    next.categoryUsage = UsageStore::liveCategoryUsage(key);
+    next.itemUsage = UsageStore::liveItemUsage(key);
+    next.controlledCategories = controlledChannelCategories(key);
+    next.channels = channels;
+    return next;
+}
+
+void ChannelsHolder::finishPlaylistAdd(const ChannelListPtr &channels)
+{
+    traceEvent(QStringLiteral("playlist.add"), QString::number(channels->length()) + QStringLiteral(" channels"));
+    publish(rebuildState(channels).copyWith({.busy = false, .clearSelection = true}));
+}
+
+void ChannelsHolder::loadStoredChannels()
+{
+    const std::optional<QString> key = PlaylistRegistry::activeCatalogueKey();
+    const ChannelListPtr channels = key ? cachedChannelList(*key) : emptyCatalogueList<Channel>();
+    ChannelsState next = rebuildState(channels);
+    next.recentUrls = keptIfEqual(next.recentUrls, recentChannelUrls());
+    next.favouriteUrls = keptIfEqual(next.favouriteUrls, favoriteChannelUrls());
+    publish(std::move(next));
+    if (key == kMixCatalogueKey && state().channels->isEmpty()) {
+        // Not waited for: the merged list arrives with its own state.
+        reloadChannels();
+    }
+}
+
+QCoro::Task<void> ChannelsHolder::reloadChannels(bool clearSelection)
+{
+    auto alive = m_alive;
+    std::exception_ptr failure;
+    try {
+        QCoro::Task<ChannelListPtr> load = m_service->loadActiveChannels();
+        const ChannelListPtr channels = co_await load;
+        if (!*alive || m_closed)
+            co_return;
+        publish(rebuildState(channels).copyWith({.loading = false, .clearSelection = clearSelection}));
+        co_return;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    // A failed load must not leave the screens waiting for a list that never comes.
+    if (*alive && !m_closed)
+        emitState({.loading = false});
+    std::rethrow_exception(failure);
+}
+
+QCoro::Task<bool> ChannelsHolder::toggleActivePlaylist(QString playlistId)
+{
+    QStringList ids = state().activeIds;
+    if (ids.contains(playlistId)) {
+        if (ids.size() == 1)
+            co_return false;
+        ids.removeAll(playlistId);
+    } else {
+        ids.append(playlistId);
+    }
+    QCoro::Task<void> applied = applyActiveIds(std::move(ids));
+    co_await applied;
+    co_return true;
+}
+
+QCoro::Task<void> ChannelsHolder::applyActiveIds(QStringList ids)
+{
+    PlaylistRegistry::saveActiveIds(ids);
+    emitState({.activeIds = PlaylistRegistry::activePlaylistIds(), .loading = true});
+    QCoro::Task<void> reload = reloadChannels(true);
+    co_await reload;
+}
+
+void ChannelsHolder::failAdd(qint64 request, const QString &message)
+{
+    if (m_requestCounter != request)
+        return;
+    emitState({.busy = false, .formError = message});
+}
+
+QCoro::Task<void> ChannelsHolder::addM3uPlaylist(QString link, QString name)
+{
+    const qint64 request = ++m_requestCounter;
+    auto alive = m_alive;
+    emitState({.busy = true, .clearTest = true});
+    SupersededTest superseded = [this, alive, request] { return !*alive || m_requestCounter != request; };
+    try {
+        QCoro::Task<ChannelListPtr> add = m_service->addM3uPlaylist(std::move(superseded), name, link);
+        const ChannelListPtr channels = co_await add;
+        if (*alive)
+            finishPlaylistAdd(channels);
+    } catch (const PlaylistAddSuperseded &) {
+    } catch (const PlaylistNameTakenError &) {
+        if (*alive)
+            failAdd(request, nameTakenText());
+    } catch (...) {
+        if (*alive)
+            failAdd(request, tx(QStringLiteral("Couldn't load the playlist."),
+                                QStringLiteral("Impossible de charger la playlist.")));
+    }
+}
+
+QCoro::Task<void> ChannelsHolder::addXtreamPlaylist(XtreamCredentials credentials, QString name)
+{
+    const qint64 request = ++m_requestCounter;
+    auto alive = m_alive;
+    emitState({.busy = true});
+    SupersededTest superseded = [this, alive, request] { return !*alive || m_requestCounter != request; };
+    try {
+        QCoro::Task<ChannelListPtr> add = m_service->addXtreamPlaylist(credentials, std::move(superseded), name);
+        const ChannelListPtr channels = co_await add;
+        if (*alive)
+            finishPlaylistAdd(channels);
+    } catch (const PlaylistAddSuperseded &) {
+    } catch (const PlaylistNameTakenError &) {
+        if (*alive)
+            failAdd(request, nameTakenText());
+    } catch (const InvalidCredentialsError &e) {
+        if (*alive)
+            failAdd(request, e.message());
+    } catch (...) {
+        if (*alive)
+            failAdd(request, tx(QStringLiteral("Couldn't connect to the Xtream server."),
+                                QStringLiteral("Connexion au serveur Xtream impossible.")));
+    }
+}
+
+QCoro::Task<void> ChannelsHolder::testM3uLink(QString link)
+{
+    const qint64 request = ++m_requestCounter;
+    auto alive = m_alive;
+    emitState({.busy = true, .clearTest = true});
+    try {
+        QCoro::Task<qint64> import = m_service->importM3u(link);
+        const qint64 count = co_await import;
+        if (*alive && m_requestCounter == request)
+            emitState({.busy = false, .testedCount = count});
+    } catch (...) {
+        if (*alive && m_requestCounter == request)
+            emitState({.busy = false, .testError = tx(QStringLiteral("Link unreachable."),
+                                                     QStringLiteral("Lien injoignable."))});
+    }
+}
+
+void ChannelsHolder::cancelFormRequests()
+{
+    ++m_requestCounter;
+    emitState({.busy = false, .clearTest = true});
+}
+
+QFuture<void> ChannelsHolder::ensureLoaded()
+{
+    if (m_pendingRefreshAll)
+        return *m_pendingRefreshAll;
+    auto promise = std::make_shared<QPromise<void>>();
+    promise->start();
+    QFuture<void> pending = promise->future();
+    m_pendingRefreshAll = pending;
+    auto alive = m_alive;
+    // Not waited for here; the callers wait on the future.
+    [](ChannelsHolder *holder, std::shared_ptr<QPromise<void>> done, std::shared_ptr<bool> held) -> QCoro::Task<void> {
+        try {
+            QCoro::Task<void> refresh = holder->refreshAllPlaylists();
+            co_await refresh;
+        } catch (...) {
+            // Never fails: the gate goes on with what is stored.
+        }
+        if (*held)
+            holder->m_pendingRefreshAll.reset();
+        done->finish();
+    }(this, promise, alive);
+    return pending;
+}
+
+QCoro::Task<void> ChannelsHolder::refreshAllPlaylists()
+{
+    auto alive = m_alive;
+    auto queue = std::make_shared<QList<Playlist>>(*state().playlists);
+    auto activeRefreshed = std::make_shared<bool>(false);
+    const int loopCount = deviceFlags().isConstrainedDevice ? 1 : 3;
+    std::vector<QCoro::Task<void>> loops;
+    for (int i = 0; i < loopCount; ++i)
+        loops.push_back(refreshLoop(queue, activeRefreshed));
+    for (QCoro::Task<void> &loop : loops)
+        co_await loop;
+    if (!*alive || m_closed)
+        co_return;
+    ChannelListPtr channels = state().channels;
+    if (*activeRefreshed) {
+        QCoro::Task<ChannelListPtr> load = m_service->loadActiveChannels();
+        channels = co_await load;
+        if (!*alive || m_closed)
+            co_return;
+    }
+    emitState({.playlists = keptIfEqual(state().playlists, PlaylistRegistry::loadPlaylists()), .channels = channels});
+}
+
+QCoro::Task<void> ChannelsHolder::refreshLoop(std::shared_ptr<QList<Playlist>> queue,
+                                              std::shared_ptr<bool> activeRefreshed)
+{
+    auto alive = m_alive;
+    while (!queue->isEmpty()) {
+        const Playlist playlist = queue->takeFirst();
+        QCoro::Task<bool> turn = refreshWithinTurn(playlist);
+        const bool got = co_await turn;
+        if (!*alive)
+            co_return;
+        if (got && state().activeIds.contains(playlist.id))
+            *activeRefreshed = true;
+    }
+}
+
+QCoro::Task<bool> ChannelsHolder::refreshWithinTurn(Playlist playlist)
+{
+    auto turn = std::make_shared<RefreshTurn>();
+    turn->promise.start();
+    QFuture<void> settled = turn->promise.future();
+    const QString id = playlist.id;
+    QCoro::Task<std::optional<ChannelListPtr>> refresh = m_service->refreshPlaylist(std::move(playlist));
+    // Goes on after the turn ends; whatever it stores stays stored.
+    followRefresh(std::move(refresh), turn, this, m_alive, id);
+    QTimer::singleShot(refreshTurnMs, this, [turn] { turn->settle(false); });
+    co_await settled;
+    co_return turn->gotList;
+}
+
+QCoro::Task<bool> ChannelsHolder::refreshPlaylist(QString playlistId)
+{
+    auto alive = m_alive;
+    std::optional<Playlist> playlist;
+    for (const Playlist &stored : *state().playlists) {
+        if (stored.id == playlistId)
+            playlist = stored;
+    }
+    if (!playlist)
+        co_return false;
+    if (m_pendingRefreshAll) {
+        QFuture<void> pending = *m_pendingRefreshAll;
+        co_await pending;
+        if (!*alive)
+            co_return false;
+    }
+    try {
+        QCoro::Task<std::optional<ChannelListPtr>> refresh = m_service->refreshPlaylist(*playlist);
+        const std::optional<ChannelListPtr> result = co_await refresh;
+        if (!*alive)
+            co_return false;
+        ChannelListPtr channels = state().channels;
+        if (result && state().activeIds.contains(playlistId)) {
+            QCoro::Task<ChannelListPtr> load = m_service->loadActiveChannels();
+            channels = co_await load;
+            if (!*alive)
+                co_return false;
+        }
+        emitState(
+            {.playlists = keptIfEqual(state().playlists, PlaylistRegistry::loadPlaylists()), .channels = channels});
+        co_return result.has_value();
+    } catch (...) {
+        co_return false;
+    }
+}
+
+QCoro::Task<void> ChannelsHolder::removePlaylist(QString playlistId)
+{
+    QElapsedTimer watch;
+    watch.start();
+    auto alive = m_alive;
+    const bool wasActive = state().activeIds.contains(playlistId);
+    QCoro::Task<std::optional<QString>> removal = PlaylistRegistry::removePlaylist(playlistId);
+    const std::optional<QString> key = co_await removal;
+    if (!*alive)
+        co_return;
+    if (!key) {
+        publish(ChannelsState::initial());
+    } else {
+        const bool keyChanged = key != state().activeKey;
+        ChannelListPtr channels = state().channels;
+        if (wasActive || state().activeIds.contains(playlistId) || keyChanged) {
+            QCoro::Task<ChannelListPtr> load = m_service->loadActiveChannels();
+            channels = co_await load;
+            if (!*alive)
+                co_return;
+        }
+        publish(rebuildState(channels).copyWith({.clearSelection = keyChanged}));
+    }
+    // After the new state is on screen; not waited for.
+    QTimer::singleShot(0, QCoreApplication::instance(), [playlistId, watch] { purgePlaylistData(playlistId, watch); });
+}
+
+void ChannelsHolder::selectCategory(const std::optional<QString> &category)
+{
+    if (category)
+        recordChannelCategoryUse(state().activeKey, category);
+    emitState({.categoryUsage = UsageStore::liveCategoryUsage(state().activeKey), .selectedCategory = category});
+}
+
+void ChannelsHolder::refreshControlledCategories()
+{
+    emitState({.controlledCategories = controlledChannelCategories(state().activeKey)});
+}
+
+} // namespace telvora

@@ -1,0 +1,83 @@
+#pragma once
+// The immutable state of the channels holder: the playlists, the live channels of the active
+// catalogue key with what the live screens need around them, and the import form's fields.
+
+#include "catalogue/catalogue_list.h"
+#include "catalogue/catalogue_view.h"
+#include "catalogue/usage_entry.h"
+#include "library/category_views.h"
+#include "library/controlled_categories.h"
+#include "library/recents_favorites.h"
+#include "sources/playlist.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+
+namespace telvora {
+
+using PlaylistListPtr = std::shared_ptr<const QList<Playlist>>;
+using FavoriteSetPtr = std::shared_ptr<const OrderedTextSet>;
+
+// The replacements of ChannelsState::copyWith; an unset member keeps the field (formError
+// excepted). The flags win over replacements.
+struct ChannelsChange {
+    std::optional<PlaylistListPtr> playlists = {};
+    std::optional<std::optional<QString>> activeKey = {};
+    std::optional<QStringList> activeIds = {};
+    std::optional<bool> loading = {};
+    std::optional<KeyListPtr> categoryOrder = {};
+    std::optional<UsageMapPtr> categoryUsage = {};
+    std::optional<UsageMapPtr> itemUsage = {};
+    std::optional<CatalogueListPtr<Channel>> channels = {};
+    std::optional<ControlledSetPtr> controlledCategories = {};
+    std::optional<std::optional<QString>> selectedCategory = {};
+    std::optional<FavoriteSetPtr> favouriteUrls = {};
+    std::optional<KeyListPtr> recentUrls = {};
+    std::optional<bool> gridView = {};
+    std::optional<bool> busy = {};
+    std::optional<std::optional<QString>> formError = {};
+    std::optional<std::optional<qint64>> testedCount = {};
+    std::optional<std::optional<QString>> testError = {};
+    // Drops selectedCategory.
+    bool clearSelection = false;
+    // Drops testedCount and testError.
+    bool clearTest = false;
+};
+
+struct ChannelsState {
+    PlaylistListPtr playlists;
+    std::optional<QString> activeKey;
+    QStringList activeIds;
+    bool loading = false;
+    KeyListPtr categoryOrder;
+    UsageMapPtr categoryUsage;
+    UsageMapPtr itemUsage;
+    CatalogueListPtr<Channel> channels;
+    ControlledSetPtr controlledCategories;
+    std::optional<QString> selectedCategory;
+    FavoriteSetPtr favouriteUrls;
+    KeyListPtr recentUrls;
+    bool gridView = true;
+    bool busy = false;
+    std::optional<QString> formError;
+    std::optional<qint64> testedCount;
+    std::optional<QString> testError;
+
+    // Empty lists, maps and sets (shared empty objects), no key, grid view on.
+    static ChannelsState initial();
+
+    // formError is never carried over: it is none unless the change sets it.
+    ChannelsState copyWith(const ChannelsChange &change = {}) const;
+
+    ChannelsBrowseFields browseFields() const;
+
+    // Collections by their elements (the same object is equal at once), the channel list by
+    // identity, or both empty.
+    bool operator==(const ChannelsState &other) const;
+};
+
+} // namespace telvora

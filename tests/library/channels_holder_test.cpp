@@ -1,0 +1,319 @@
+#include "catalogue/catalogue_lists.h"
+#include "catalogue/storage.h"
+#include "catalogue/store.h"
+#include "library/channels_holder.h"
+#include "shell/localization.h"
+#include "sources/playlist_registry.h"
+#include "support/http_test_server.h"
+#include "support/pending_task.h"
+#include "support/stores.h"
+
+#include <QUrlQuery>
+
+#include <gtest/gtest.h>
+
+using namespace telvora;
+using namespace telvora::test;
+
+namespace {
+
+QByteArray m3uBody(int count, const QByteArray &prefix)
+{
+    QByteArray body = "#EXTM3U\n";
+    for (int i = 0; i < count; ++i)
+        body += "#EXTINF:-1 group-title=\"G\"," + prefix + QByteArray::number(i) + "\nhttp://h/" + prefix +
+                QByteArray::number(i) + ".ts\n";
+    return body;
+}
+
+TEST(ChannelsStateTest, CopyWithRules)
+{
+    ChannelsState base = ChannelsState::initial();
+    base.selectedCategory = QStringLiteral("News");
+    base.formError = QStringLiteral("old error");
+    base.testedCount = 4;
+    base.testError = QStringLiteral("old test");
+
+    struct Case {
+        const char *name;
+        ChannelsChange change;
+        std::optional<QString> selected;
+        std::optional<QString> formError;
+        std::optional<qint64> tested;
+    };
+    const Case cases[] = {
+        {"nothing replaced: the form error goes", {}, QStringLiteral("News"), std::nullopt, 4},
+        {"form error replaced", {.formError = QStringLiteral("new")}, QStringLiteral("News"), QStringLiteral("new"), 4},
+        {"clearSelection wins over a replacement",
+         {.selectedCategory = QStringLiteral("Sport"), .clearSelection = true}, std::nullopt, std::nullopt, 4},
+        {"clearTest wins over a replacement", {.testedCount = 9, .clearTest = true}, QStringLiteral("News"),
+         std::nullopt, std::nullopt},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const ChannelsState next = base.copyWith(c.change);
+        EXPECT_EQ(next.selectedCategory, c.selected);
+        EXPECT_EQ(next.formError, c.formError);
+        EXPECT_EQ(next.testedCount, c.tested);
+        if (c.change.clearTest) {
+            EXPECT_FALSE(next.testError.has_value());
+        }
+        EXPECT_TRUE(next.gridView);
+    }
+}
+
+TEST(ChannelsStateTest, EqualityIsByContents)
+{
+    const ChannelsState a = ChannelsState::initial();
+    ChannelsState b = a.copyWith({.recentUrls = std::make_shared<const QStringList>()});
+    EXPECT_EQ(a, b);
+    b = a.copyWith({.recentUrls = std::make_shared<const QStringList>(QStringList{QStringLiteral("http://x")})});
+    EXPECT_NE(a, b);
+}
+
+class ChannelsHolderTest : public StoresTest {
+protected:
+    void SetUp() override
+    {
+        StoresTest::SetUp();
+        PlaylistRegistry::resetCachesForTests();
+        catalogueListCaches().clear();
+        catalogueFolderInit();
+        openCatalogueDatabase(catalogueFolderPath());
+        service.m3uLimits.receiveTimeoutMs = 5'000;
+    }
+    void TearDown() override
+    {
+        holder.reset();
+        setCurrentLanguageCode(std::nullopt);
+        catalogueListCaches().clear();
+        catalogueStore().reset();
+        StoresTest::TearDown();
+    }
+
+    ChannelsHolder &makeHolder()
+    {
+        holder = std::make_unique<ChannelsHolder>(service);
+        QObject::connect(holder.get(), &HolderBase::changed, [this] { published.push_back(holder->state()); });
+        return *holder;
+    }
+    QString link(const QByteArray &path) const { return server.url(path).toString(); }
+    // A stored playlist named after its path, with `count` channels.
+    QString storeM3u(const QByteArray &path, int count)
+    {
+        server.route("GET", path, HttpAnswer::bytes(m3uBody(count, path.mid(1))));
+        runTask(service.addM3uPlaylist([] { return false; }, QString::fromLatin1(path.mid(1)), link(path)));
+        return PlaylistRegistry::loadPlaylists().last().id;
+    }
+    qint64 channelRows()
+    {
+        return catalogueStore().uiConnection()->queryInteger(QStringLiteral("SELECT count(*) FROM channels")).value_or(-1);
+    }
+
+    HttpTestServer server;
+    PlaylistService service;
+    std::unique_ptr<ChannelsHolder> holder;
+    std::vector<ChannelsState> published;
+};
+
+TEST_F(ChannelsHolderTest, ConstructionLoadsTheCachedListAndTheStoredLists)
+{
+    const QString id = storeM3u("/a", 3);
+    saveRecentChannels({QStringLiteral("http://h/a1")});
+    ChannelsHolder &h = makeHolder();
+    EXPECT_EQ(h.state().activeKey, id);
+    EXPECT_EQ(h.state().channels->length(), 3);
+    EXPECT_EQ(*h.state().recentUrls, QStringList{QStringLiteral("http://h/a1")});
+    EXPECT_EQ(h.state().playlists->size(), 1);
+}
+
+TEST_F(ChannelsHolderTest, AnEqualStateNotifiesNobody)
+{
+    storeM3u("/a", 2);
+    ChannelsHolder &h = makeHolder();
+    h.refreshControlledCategories();
+    h.cancelFormRequests();
+    EXPECT_TRUE(published.empty());
+}
+
+TEST_F(ChannelsHolderTest, AddErrorTextsInBothLanguages)
+{
+    storeM3u("/taken", 1);
+    server.route("GET", "/gone", HttpAnswer::status(404));
+    struct Case {
+        const char *language;
+        QString name;
+        QByteArray path;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"en", QStringLiteral("taken"), "/gone", QStringLiteral("This name is already used.")},
+        {"fr", QStringLiteral("taken"), "/gone", QStringLiteral("Ce nom est déjà utilisé.")},
+        {"en", QStringLiteral("new"), "/gone", QStringLiteral("Couldn't load the playlist.")},
+        {"fr", QStringLiteral("new"), "/gone", QStringLiteral("Impossible de charger la playlist.")},
+    };
+    ChannelsHolder &h = makeHolder();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.language) + " " + c.expected.toStdString());
+        setCurrentLanguageCode(QString::fromLatin1(c.language));
+        runTask(h.addM3uPlaylist(link(c.path), c.name));
+        EXPECT_EQ(h.state().formError, c.expected);
+        EXPECT_FALSE(h.state().busy);
+    }
+    for (const char *language : {"en", "fr"}) {
+        setCurrentLanguageCode(QString::fromLatin1(language));
+        runTask(h.testM3uLink(link("/gone")));
+        EXPECT_EQ(h.state().testError, QString::fromLatin1(language) == "fr" ? QStringLiteral("Lien injoignable.")
+                                                                            : QStringLiteral("Link unreachable."));
+        EXPECT_FALSE(h.state().testedCount.has_value());
+    }
+    EXPECT_EQ(PlaylistRegistry::loadPlaylists().size(), 1);
+}
+
+TEST_F(ChannelsHolderTest, SupersededAddLeavesNoPlaylistNoRowsNoMessage)
+{
+    HttpGate gate;
+    server.route("GET", "/a", HttpAnswer::bytes(m3uBody(4, "a")).heldBy(gate));
+    ChannelsHolder &h = makeHolder();
+    PendingTask<void> add(h.addM3uPlaylist(link("/a"), QStringLiteral("A")));
+    EXPECT_TRUE(h.state().busy);
+    ASSERT_TRUE(server.waitForRequests("/a", 1));
+    h.cancelFormRequests();
+    gate.release();
+    ASSERT_TRUE(add.wait());
+    EXPECT_FALSE(add.failed());
+    EXPECT_TRUE(PlaylistRegistry::loadPlaylists().isEmpty());
+    EXPECT_EQ(channelRows(), 0);
+    EXPECT_FALSE(h.state().busy);
+    EXPECT_FALSE(h.state().formError.has_value());
+}
+
+TEST_F(ChannelsHolderTest, LinkTestGivesTheCountUnlessSuperseded)
+{
+    server.route("GET", "/a", HttpAnswer::bytes(m3uBody(5, "a")));
+    ChannelsHolder &h = makeHolder();
+    runTask(h.testM3uLink(link("/a")));
+    EXPECT_EQ(h.state().testedCount, 5);
+    EXPECT_FALSE(h.state().busy);
+
+    HttpGate gate;
+    server.route("GET", "/b", HttpAnswer::bytes(m3uBody(2, "b")).heldBy(gate));
+    PendingTask<void> test(h.testM3uLink(link("/b")));
+    EXPECT_FALSE(h.state().testedCount.has_value());
+    h.cancelFormRequests();
+    gate.release();
+    ASSERT_TRUE(test.wait());
+    EXPECT_FALSE(h.state().testedCount.has_value());
+}
+
+TEST_F(ChannelsHolderTest, ActivatingASecondPlaylistShowsLoadingBeforeTheMergedList)
+{
+    const QString a = storeM3u("/a", 2);
+    const QString b = storeM3u("/b", 3);
+    PlaylistRegistry::setOnlyActive(a);
+    ChannelsHolder &h = makeHolder();
+    runTask(h.reloadChannels()); // the cache held the merged list of the adds
+    ASSERT_EQ(h.state().activeKey, a);
+    published.clear();
+    EXPECT_FALSE(runTask(h.toggleActivePlaylist(a))); // the only active one
+    EXPECT_TRUE(published.empty());
+
+    EXPECT_TRUE(runTask(h.toggleActivePlaylist(b)));
+    ASSERT_GE(published.size(), 2u);
+    EXPECT_TRUE(published.front().loading);
+    EXPECT_EQ(published.front().activeIds, (QStringList{a, b}));
+    EXPECT_EQ(published.front().channels->length(), 2);
+    EXPECT_FALSE(h.state().loading);
+    EXPECT_EQ(h.state().activeKey, QStringLiteral("mix"));
+    EXPECT_EQ(h.state().channels->length(), 5);
+}
+
+TEST_F(ChannelsHolderTest, RefreshAllRunsThreeAtATime)
+{
+    std::vector<HttpGate> gates(5);
+    QStringList ids;
+    for (int i = 0; i < 5; ++i) {
+        const QByteArray path = "/p" + QByteArray::number(i);
+        ids.append(storeM3u(path, 1));
+        server.route("GET", path, HttpAnswer::bytes(m3uBody(2, path.mid(1))).heldBy(gates[i]));
+    }
+    ChannelsHolder &h = makeHolder();
+    const int before = server.requests().size();
+    QFuture<void> all = h.ensureLoaded();
+    h.ensureLoaded(); // joins: no second round of downloads
+    ASSERT_TRUE(server.waitForRequests(before + 3));
+    pumpUntil([] { return false; }, 50);
+    EXPECT_EQ(server.requests().size(), before + 3);
+    EXPECT_TRUE(server.requests("/p3").size() == 1); // only the add so far
+    gates[1].release();
+    ASSERT_TRUE(server.waitForRequests("/p3", 2));
+    for (HttpGate &gate : gates)
+        gate.release();
+    ASSERT_TRUE(pumpUntil([&] { return all.isFinished(); }));
+    EXPECT_EQ(server.requests().size(), before + 5);
+    for (const Playlist &p : *h.state().playlists)
+        EXPECT_EQ(p.channelCount, 2);
+}
+
+TEST_F(ChannelsHolderTest, CardRefreshDuringRefreshAllMakesOneDownload)
+{
+    const QString id = storeM3u("/a", 1);
+    HttpGate gate;
+    server.route("GET", "/a", HttpAnswer::bytes(m3uBody(4, "a")).heldBy(gate));
+    ChannelsHolder &h = makeHolder();
+    h.refreshTurnMs = 30;
+    QFuture<void> all = h.ensureLoaded();
+    PendingTask<bool> card(h.refreshPlaylist(id));
+    // The turn ends, the refresh of all ends, the card refresh joins the running download.
+    ASSERT_TRUE(pumpUntil([&] { return all.isFinished(); }));
+    EXPECT_FALSE(card.done());
+    gate.release();
+    ASSERT_TRUE(card.wait());
+    EXPECT_TRUE(card.result());
+    EXPECT_EQ(server.requests("/a").size(), 2); // the add and one refresh
+    EXPECT_EQ(h.state().channels->length(), 4);
+}
+
+TEST_F(ChannelsHolderTest, GivenUpRefreshOfTheActivePlaylistReloadsWhenItEnds)
+{
+    const QString id = storeM3u("/a", 1);
+    HttpGate gate;
+    server.route("GET", "/a", HttpAnswer::bytes(m3uBody(3, "a")).heldBy(gate));
+    ChannelsHolder &h = makeHolder();
+    h.refreshTurnMs = 30;
+    QFuture<void> all = h.ensureLoaded();
+    ASSERT_TRUE(pumpUntil([&] { return all.isFinished(); }));
+    EXPECT_EQ(h.state().channels->length(), 1);
+    gate.release();
+    ASSERT_TRUE(pumpUntil([&] { return h.state().channels->length() == 3; }));
+    EXPECT_EQ(h.state().channels, cachedChannelList(id));
+}
+
+TEST_F(ChannelsHolderTest, RemovingTheActiveOneOfTwoClearsTheSelection)
+{
+    const QString a = storeM3u("/a", 2);
+    const QString b = storeM3u("/b", 3);
+    PlaylistRegistry::setOnlyActive(a);
+    ChannelsHolder &h = makeHolder();
+    runTask(h.applyActiveIds({a}));
+    h.selectCategory(QStringLiteral("G"));
+    ASSERT_EQ(h.state().selectedCategory, QStringLiteral("G"));
+
+    runTask(h.removePlaylist(a));
+    EXPECT_EQ(h.state().activeKey, b);
+    EXPECT_EQ(h.state().activeIds, QStringList{b});
+    EXPECT_EQ(h.state().channels->length(), 3);
+    EXPECT_FALSE(h.state().selectedCategory.has_value());
+    EXPECT_EQ(h.state().playlists->size(), 1);
+}
+
+TEST_F(ChannelsHolderTest, RemovingTheLastPlaylistGivesTheInitialState)
+{
+    const QString a = storeM3u("/a", 2);
+    ChannelsHolder &h = makeHolder();
+    runTask(h.removePlaylist(a));
+    EXPECT_EQ(h.state(), ChannelsState::initial());
+    ASSERT_TRUE(pumpUntil([&] { return channelRows() == 0; }));
+}
+
+} // namespace
