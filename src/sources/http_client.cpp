@@ -1,5 +1,8 @@
 #include "sources/http_client.h"
 
+#include "sources/http_stream_parser.h"
+#include "sources/http_stream_transport.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -31,32 +34,6 @@ QByteArray HttpResponse::header(const QByteArray &name) const
 
 namespace {
 
-// Wakes the awaiting coroutine on any progress of a reply, or when the transfer must end.
-class ReplyWaker : public QObject {
-    Q_OBJECT
-public:
-    // Queued, so the awaiting coroutine resumes from the event loop, never inside another
-    // object's signal emission.
-    void wake()
-    {
-        if (m_pending)
-            return;
-        m_pending = true;
-        QMetaObject::invokeMethod(
-            this,
-            [this] {
-                m_pending = false;
-                Q_EMIT woke();
-            },
-            Qt::QueuedConnection);
-    }
-Q_SIGNALS:
-    void woke();
-
-private:
-    bool m_pending = false;
-};
-
 QString connectionErrorText(QNetworkReply::NetworkError error)
 {
     switch (error) {
@@ -79,12 +56,6 @@ QString connectionErrorText(QNetworkReply::NetworkError error)
     default:
         return QStringLiteral("Network error.");
     }
-}
-
-QByteArray mediaTypeOf(const QByteArray &contentType)
-{
-    const int semicolon = contentType.indexOf(';');
-    return (semicolon < 0 ? contentType : contentType.left(semicolon)).trimmed().toLower();
 }
 
 QString charsetOf(const QByteArray &contentType)
@@ -167,7 +138,7 @@ QString HttpClient::addressWithQuery(const QString &url, const QueryParameters &
 
 bool HttpClient::isJsonMediaType(const QByteArray &mediaType)
 {
-    const QByteArray type = mediaTypeOf(mediaType);
+    const QByteArray type = httpMediaTypeOf(mediaType);
     return type == "application/json" || type.endsWith("+json");
 }
 
@@ -178,25 +149,36 @@ QCoro::Task<HttpResponse> HttpClient::get(QString url, QueryParameters query)
     HttpRequest request;
     request.url = std::move(url);
     request.query = std::move(query);
-    return run(std::move(request), ChunkHandler(), false);
+    return run(std::move(request));
 }
 
 QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request)
 {
-    return run(std::move(request), ChunkHandler(), false);
+    return run(std::move(request));
 }
 
+// Streams go over a connection of their own whose reading waits for the chunk handler, so a
+// slow consumer holds the server back instead of having the answer buffered.
 QCoro::Task<HttpResponse> HttpClient::stream(HttpRequest request, ChunkHandler onChunk)
 {
-    return run(std::move(request), std::move(onChunk), true);
+    HttpStreamPlan plan;
+    plan.address = addressWithQuery(request.url, request.query);
+    plan.method = std::move(request.method);
+    plan.headers = std::move(request.headers);
+    plan.body = std::move(request.body);
+    plan.userAgent = m_options.userAgent;
+    plan.inactivityMs = request.receiveTimeoutMs.value_or(m_options.receiveTimeoutMs);
+    plan.headWaitMs = m_options.connectTimeoutMs ? std::min(*m_options.connectTimeoutMs, plan.inactivityMs)
+                                                 : plan.inactivityMs;
+    plan.totalLimitMs = request.totalLimitMs;
+    plan.redirects = request.redirects.value_or(m_options.redirects);
+    plan.readBufferBytes = m_options.readBufferBytes;
+    return streamHttp(std::move(plan), std::move(onChunk));
 }
 
-QCoro::Task<HttpResponse> HttpClient::run(HttpRequest request, ChunkHandler onChunk, bool streamed)
+QCoro::Task<HttpResponse> HttpClient::run(HttpRequest request)
 {
-    const QUrl url(addressWithQuery(request.url, request.query), QUrl::StrictMode);
-    const QString scheme = url.scheme().toLower();
-    if (!url.isValid() || url.host().isEmpty() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
-        throw HttpAddressError(QStringLiteral("Only http and https addresses can be opened."));
+    const QUrl url = checkedHttpAddress(addressWithQuery(request.url, request.query));
 
     QNetworkRequest qrequest(url);
     qrequest.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
@@ -206,8 +188,6 @@ QCoro::Task<HttpResponse> HttpClient::run(HttpRequest request, ChunkHandler onCh
         qrequest.setRawHeader(name, value);
 
     QPointer<QNetworkReply> reply = m_manager->sendCustomRequest(qrequest, request.method, request.body);
-    if (streamed)
-        reply->setReadBufferSize(m_options.readBufferBytes);
     // The reply is ours to delete; deleteLater keeps it valid for queued signals.
     struct ReplyDeleter {
         QPointer<QNetworkReply> &reply;
@@ -222,11 +202,11 @@ QCoro::Task<HttpResponse> HttpClient::run(HttpRequest request, ChunkHandler onCh
         }
     } deleter{reply};
 
-    ReplyWaker waker;
-    QObject::connect(reply, &QNetworkReply::readyRead, &waker, &ReplyWaker::wake);
-    QObject::connect(reply, &QNetworkReply::metaDataChanged, &waker, &ReplyWaker::wake);
-    QObject::connect(reply, &QNetworkReply::finished, &waker, &ReplyWaker::wake);
-    QObject::connect(reply, &QObject::destroyed, &waker, &ReplyWaker::wake);
+    TransferWaker waker;
+    QObject::connect(reply, &QNetworkReply::readyRead, &waker, &TransferWaker::wake);
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, &waker, &TransferWaker::wake);
+    QObject::connect(reply, &QNetworkReply::finished, &waker, &TransferWaker::wake);
+    QObject::connect(reply, &QObject::destroyed, &waker, &TransferWaker::wake);
 
     bool timedOut = false;
     const int inactivityMs = request.receiveTimeoutMs.value_or(m_options.receiveTimeoutMs);
@@ -267,7 +247,7 @@ QCoro::Task<HttpResponse> HttpClient::run(HttpRequest request, ChunkHandler onCh
         inactivity.start(inactivityMs);
         response.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         const QByteArray contentType = reply->header(QNetworkRequest::ContentTypeHeader).toByteArray();
-        response.contentType = mediaTypeOf(contentType);
+        response.contentType = httpMediaTypeOf(contentType);
         for (const auto &pair : reply->rawHeaderPairs())
             response.headers.append({pair.first, pair.second});
     };
@@ -284,18 +264,12 @@ QCoro::Task<HttpResponse> HttpClient::run(HttpRequest request, ChunkHandler onCh
         if (reply->bytesAvailable() > 0) {
             QByteArray chunk = reply->readAll();
             inactivity.start(inactivityMs);
-            if (streamed && headersRead && isSuccess()) {
-                onChunk(chunk);
-                if (!reply)
-                    throw HttpConnectionError(QStringLiteral("The transfer was cancelled."));
-            } else {
-                body += chunk;
-            }
+            body += chunk;
             continue;
         }
         if (reply->isFinished())
             break;
-        co_await qCoro(&waker, &ReplyWaker::woke);
+        co_await qCoro(&waker, &TransferWaker::woke);
     }
 
     readHeaders();
@@ -313,19 +287,16 @@ QCoro::Task<HttpResponse> HttpClient::run(HttpRequest request, ChunkHandler onCh
     if (!headersRead)
         throw HttpConnectionError(QStringLiteral("Network error."));
 
-    if (!streamed) {
-        const QByteArray contentType = reply->header(QNetworkRequest::ContentTypeHeader).toByteArray();
-        response.body = body;
-        if (isJsonMediaType(response.contentType)) {
-            response.isJson = true;
-            response.json = body.isEmpty() ? QJsonValue() : decodeJson(body);
-        } else {
-            response.text = decodeText(body, contentType);
-        }
+    const QByteArray contentType = reply->header(QNetworkRequest::ContentTypeHeader).toByteArray();
+    response.body = body;
+    if (isJsonMediaType(response.contentType)) {
+        response.isJson = true;
+        response.json = body.isEmpty() ? QJsonValue() : decodeJson(body);
+    } else {
+        response.text = decodeText(body, contentType);
     }
     co_return response;
 }
 
 } // namespace telvora
 
-#include "http_client.moc"

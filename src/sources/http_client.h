@@ -1,6 +1,7 @@
 #pragma once
-// A small HTTP client over QNetworkAccessManager, one per thread (the manager belongs to the
-// thread that made it). Answers come decoded (JSON by media type, else text) or as chunks
+// A small HTTP client, one per thread: whole answers over QNetworkAccessManager (it belongs to
+// the thread that made it), streamed ones over a connection of their own with a bounded read
+// buffer (http_stream_transport.h). Answers come decoded (JSON by media type, else text) or as chunks
 // while they arrive. Every transfer has an inactivity time-out; error texts never contain the
 // address, because panel addresses carry the user's password.
 
@@ -99,8 +100,8 @@ struct HttpClientOptions {
     // How long the headers may take, counted from the request (a connection time-out).
     std::optional<int> connectTimeoutMs;
     RedirectPolicy redirects = RedirectPolicy::Follow;
-    // The read buffer asked of a streamed reply. Qt 6.4's HTTP transfer does not honour it: a
-    // consumer slower than the network still has the rest of the answer buffered by Qt.
+    // The read buffer of a streamed answer's connection: past it the connection is not read
+    // until the chunk handler is done, so a slow consumer holds the server back.
     qint64 readBufferBytes = 1 << 20;
     QByteArray userAgent = "Telvora/" TELVORA_VERSION;
 };
@@ -121,7 +122,8 @@ public:
 
     // The answer's body handed to onChunk while it arrives (this client never joins it). The response has
     // the status and headers and no body. An exception thrown by onChunk cancels the transfer
-    // and reaches the caller.
+    // and reaches the caller. While onChunk runs nothing more is read, and at most
+    // readBufferBytes wait unread. No content coding is asked for.
     using ChunkHandler = std::function<void(const QByteArray &chunk)>;
     QCoro::Task<HttpResponse> stream(HttpRequest request, ChunkHandler onChunk);
 
@@ -134,7 +136,7 @@ public:
 
 private:
     struct Transfer;
-    QCoro::Task<HttpResponse> run(HttpRequest request, ChunkHandler onChunk, bool streamed);
+    QCoro::Task<HttpResponse> run(HttpRequest request);
 
     HttpClientOptions m_options;
     std::unique_ptr<QNetworkAccessManager> m_manager;

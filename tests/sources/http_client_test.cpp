@@ -6,10 +6,15 @@
 
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QThread>
 
 #include <qcoro/qcorofuture.h>
 
 #include <gtest/gtest.h>
+
+#include <atomic>
 
 using namespace telvora;
 using telvora::test::HttpAnswer;
@@ -234,4 +239,153 @@ TEST(HttpClient, RedirectsOnlyAsAllowed)
     EXPECT_EQ(runTask(client.send(request)).text, QStringLiteral("moved"));
     request.redirects = RedirectPolicy::None;
     EXPECT_EQ(failureOf<HttpStatusError>(client.send(request)), QStringLiteral("HTTP 302"));
+}
+
+TEST(HttpClient, SlowStreamConsumerHoldsTheServerBack)
+{
+    // Far more than the socket buffers of both ends can hold.
+    const qint64 size = 96 << 20;
+    std::atomic<qint64> produced{0};
+    HttpTestServer server;
+    server.route("GET", "/films", HttpAnswer::generated(size, [&](qint64 offset, qint64 length) {
+        produced = std::max<qint64>(produced, offset + length);
+        return QByteArray(length, 'f');
+    }, "application/json").chunked({65536}));
+    const QString url = address(server, "/films");
+    std::atomic<bool> paused{true};
+    std::atomic<qint64> received{0};
+    QFuture<int> future = runInWorker([url, &paused, &received] {
+        HttpClient client;
+        HttpRequest request;
+        request.url = url;
+        return waitForTask(client.stream(request, [&](const QByteArray &chunk) {
+                                while (paused)
+                                    QThread::msleep(1);
+                                received += chunk.size();
+                            })).status;
+    });
+    ASSERT_TRUE(server.waitForRequests(1));
+    // While the consumer sits on its first chunk, the server's writes wait: the answer is
+    // neither sent whole nor buffered whole by the client.
+    telvora::test::pumpUntil([] { return false; }, 300);
+    EXPECT_FALSE(server.requests("/films").first().ended());
+    EXPECT_LT(produced.load(), size / 4);
+    paused = false;
+    ASSERT_TRUE(telvora::test::pumpUntil([&] { return future.isFinished(); }, 30'000));
+    EXPECT_EQ(future.result(), 200);
+    EXPECT_EQ(received.load(), size);
+}
+
+namespace {
+
+struct StreamCase {
+    const char *name;
+    HttpAnswer answer;
+    QByteArray expected; // the body handed over, or the error answer's body
+    int status;          // of the streamed answer, or of the HttpStatusError; 0 for HttpConnectionError
+};
+
+} // namespace
+
+TEST(HttpClient, StreamReadsEveryFramingAndStatus)
+{
+    const QByteArray body = QByteArray("[{\"a\":\"x\\r\\n0\\r\\n\"}]").repeated(400);
+    const QList<StreamCase> cases = {
+        {"length", HttpAnswer::bytes(body, "application/json").inPieces({1, 3, 1000}), body, 200},
+        {"chunked tiny", HttpAnswer::bytes(body).chunked({1, 2, 5}), body, 200},
+        {"chunked big", HttpAnswer::bytes(body).chunked({100000}), body, 200},
+        {"until close", HttpAnswer::bytes(body).untilClose().inPieces({17}), body, 200},
+        {"empty", HttpAnswer::bytes({}), {}, 200},
+        {"empty chunked", HttpAnswer::bytes({}).chunked(), {}, 200},
+        {"no content", HttpAnswer::status(204), {}, 204},
+        {"error body", HttpAnswer::status(403, "{\"user_info\":{\"auth\":0}}").chunked({3}), "{\"user_info\":{\"auth\":0}}", 403},
+        {"cut length", HttpAnswer::bytes(body).abortAfter(100), {}, 0},
+        {"cut chunked", HttpAnswer::bytes(body).chunked({50}).abortAfter(100), {}, 0},
+        {"bad length", HttpAnswer::bytes(body).withHeader("Content-Length", "x"), {}, 0},
+    };
+    for (const StreamCase &c : cases) {
+        HttpTestServer server;
+        server.route("GET", "/x", c.answer);
+        HttpClient client;
+        HttpRequest request;
+        request.url = address(server, "/x");
+        request.query = {{QStringLiteral("password"), QStringLiteral("a+b&c")}};
+        QByteArray got;
+        try {
+            const HttpResponse head = runTask(client.stream(request, [&](const QByteArray &chunk) { got += chunk; }));
+            EXPECT_EQ(head.status, c.status) << c.name;
+            EXPECT_EQ(got, c.expected) << c.name;
+        } catch (const HttpStatusError &e) {
+            EXPECT_EQ(e.status(), c.status) << c.name;
+            EXPECT_EQ(e.body(), c.expected) << c.name;
+            EXPECT_TRUE(got.isEmpty()) << c.name;
+        } catch (const HttpConnectionError &e) {
+            EXPECT_EQ(c.status, 0) << c.name << " " << e.message().toStdString();
+            EXPECT_FALSE(e.message().contains(QStringLiteral("127.0.0.1"))) << c.name;
+        }
+        const auto records = server.requests("/x");
+        ASSERT_EQ(records.size(), 1) << c.name;
+        EXPECT_EQ(records[0].query, QByteArray("password=a%2Bb%26c")) << c.name;
+        EXPECT_EQ(records[0].header("User-Agent"), client.options().userAgent) << c.name;
+        EXPECT_FALSE(records[0].hasHeader("Accept-Encoding")) << c.name;
+    }
+}
+
+TEST(HttpClient, StreamTimeOutsAndRedirects)
+{
+    HttpTestServer server;
+    server.route("GET", "/stall", HttpAnswer::bytes(QByteArray(10'000, 'x')).stallAfter(100));
+    server.route("GET", "/silent", HttpAnswer::bytes("late").delayHeaders(2'000));
+    server.route("GET", "/slow", HttpAnswer::bytes(QByteArray(2'000, 'x')).inPieces({100}).delayChunks(60));
+    server.route("GET", "/old", HttpAnswer::status(302).withHeader("Location", "/new?b=1"));
+    server.route("GET", "/elsewhere", HttpAnswer::status(301).withHeader("Location", "http://localhost:" + QByteArray::number(server.port()) + "/new"));
+    server.route("GET", "/loop", HttpAnswer::status(307).withHeader("Location", "/loop"));
+    server.route("GET", "/new", HttpAnswer::bytes("moved"));
+    HttpClient client;
+    auto streamed = [&](const char *path, auto tune) {
+        HttpRequest request;
+        request.url = address(server, path);
+        tune(request);
+        auto body = std::make_shared<QByteArray>();
+        QCoro::Task<HttpResponse> task = client.stream(request, [body](const QByteArray &chunk) { *body += chunk; });
+        try {
+            runTask(std::move(task));
+            return QString::fromLatin1(*body);
+        } catch (const AppError &e) {
+            return QStringLiteral("error: ") + e.message();
+        }
+    };
+    const QString timedOut = QStringLiteral("error: The server did not answer in time.");
+    EXPECT_EQ(streamed("/stall", [](HttpRequest &r) { r.receiveTimeoutMs = 150; }), timedOut);
+    EXPECT_EQ(streamed("/silent", [](HttpRequest &r) { r.receiveTimeoutMs = 150; }), timedOut);
+    EXPECT_EQ(streamed("/slow", [](HttpRequest &r) { r.receiveTimeoutMs = 500; r.totalLimitMs = 300; }), timedOut);
+    EXPECT_EQ(streamed("/slow", [](HttpRequest &r) { r.receiveTimeoutMs = 500; }).size(), 2'000);
+
+    EXPECT_EQ(streamed("/old", [](HttpRequest &) {}), QStringLiteral("moved"));
+    EXPECT_EQ(server.requests("/new").last().query, QByteArray("b=1"));
+    EXPECT_EQ(streamed("/old", [](HttpRequest &r) { r.redirects = RedirectPolicy::SameOrigin; }), QStringLiteral("moved"));
+    EXPECT_EQ(streamed("/old", [](HttpRequest &r) { r.redirects = RedirectPolicy::None; }), QStringLiteral("error: HTTP 302"));
+    EXPECT_EQ(streamed("/elsewhere", [](HttpRequest &) {}), QStringLiteral("moved"));
+    EXPECT_EQ(streamed("/elsewhere", [](HttpRequest &r) { r.redirects = RedirectPolicy::SameOrigin; }),
+              QStringLiteral("error: Redirect refused."));
+    EXPECT_EQ(streamed("/loop", [](HttpRequest &) {}), QStringLiteral("error: Redirect refused."));
+}
+
+TEST(HttpClient, StreamOverHttpsNeedsATlsPeer)
+{
+    // A peer answering in clear is refused at the handshake; its answer is never taken.
+    QTcpServer plain;
+    ASSERT_TRUE(plain.listen(QHostAddress::LocalHost));
+    QObject::connect(&plain, &QTcpServer::newConnection, &plain, [&] {
+        while (QTcpSocket *socket = plain.nextPendingConnection())
+            socket->write("HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhello");
+    });
+    HttpClient client;
+    HttpRequest request;
+    request.url = QStringLiteral("https://127.0.0.1:%1/x").arg(plain.serverPort());
+    request.receiveTimeoutMs = 5'000;
+    QByteArray got;
+    EXPECT_EQ(failureOf<HttpConnectionError>(client.stream(request, [&](const QByteArray &c) { got += c; })),
+              QStringLiteral("Secure connection failed."));
+    EXPECT_TRUE(got.isEmpty());
 }

@@ -131,19 +131,23 @@ TEST(XtreamClient, CatalogueRequestsAreInFlightTogetherAndItemsWaitForCategories
     HttpTestServer server;
     FakePanel panel(server);
     HttpGate categoriesGate;
+    HttpGate itemsGate;
     // Categories sent as text/html still count; a numeric category_id finds its text key.
     panel.on(QStringLiteral("get_vod_categories"),
              HttpAnswer::bytes(R"([{"category_id":"12","category_name":"Drama"},{"category_id":"3","category_name":"Kids"}])",
                                "text/html")
                  .heldBy(categoriesGate));
+    // The items answer waits for both requests, however fast its own connection is.
     panel.on(QStringLiteral("get_vod_streams"),
              HttpAnswer::json(R"([{"stream_id":1,"name":"A","category_id":12},{"stream_id":2,"name":"B","category_id":"3"},
                                   {"name":"no id"},{"stream_id":3,"name":"C","category_id":99}])")
-                 .chunked({7}));
+                 .chunked({7})
+                 .heldBy(itemsGate));
     std::atomic<int> seen{0};
     QFuture<Streamed> films = streamFilms(panel.login(), &seen);
 
     ASSERT_TRUE(server.waitForRequests("/player_api.php", 2));
+    itemsGate.release();
     // The items answer is all sent while the categories are held; none is handled yet.
     EXPECT_TRUE(pumpUntil([&] {
         for (const HttpRequestRecord &r : panel.requests()) {

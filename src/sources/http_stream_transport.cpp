@@ -1,0 +1,290 @@
+#include "sources/http_stream_transport.h"
+
+#include "sources/http_stream_parser.h"
+
+#include <QSslSocket>
+#include <QTcpSocket>
+#include <QTimer>
+
+#include <qcoro/qcorosignal.h>
+
+#include <memory>
+
+namespace telvora {
+
+void TransferWaker::wake()
+{
+    if (m_pending)
+        return;
+    m_pending = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_pending = false;
+            Q_EMIT woke();
+        },
+        Qt::QueuedConnection);
+}
+
+namespace {
+
+const QString kTimedOut = QStringLiteral("The server did not answer in time.");
+const QString kRedirectRefused = QStringLiteral("Redirect refused.");
+
+// Socket error strings may name the host, so only these texts are shown.
+QString socketErrorText(QAbstractSocket::SocketError error)
+{
+    switch (error) {
+    case QAbstractSocket::ConnectionRefusedError:
+        return QStringLiteral("Connection refused.");
+    case QAbstractSocket::RemoteHostClosedError:
+        return QStringLiteral("The server closed the connection.");
+    case QAbstractSocket::HostNotFoundError:
+        return QStringLiteral("Server not found.");
+    case QAbstractSocket::SocketTimeoutError:
+        return QStringLiteral("Connection timed out.");
+    case QAbstractSocket::SslHandshakeFailedError:
+    case QAbstractSocket::SslInternalError:
+    case QAbstractSocket::SslInvalidUserDataError:
+        return QStringLiteral("Secure connection failed.");
+    default:
+        return QStringLiteral("Network error.");
+    }
+}
+
+struct SocketDeleter {
+    void operator()(QTcpSocket *socket) const
+    {
+        socket->disconnect();
+        socket->abort();
+        delete socket;
+    }
+};
+using SocketPtr = std::unique_ptr<QTcpSocket, SocketDeleter>;
+
+bool isSecure(const QUrl &url)
+{
+    return url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
+}
+
+quint16 portOf(const QUrl &url)
+{
+    return quint16(url.port(isSecure(url) ? 443 : 80));
+}
+
+// Framing headers are this reader's own; it cannot undo a content coding, so asks for none.
+bool isOwnHeader(const QByteArray &name)
+{
+    for (const char *own : {"Host", "Connection", "Content-Length", "Transfer-Encoding", "Accept-Encoding"}) {
+        if (name.compare(own, Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
+QByteArray requestBytes(const HttpStreamPlan &plan, const QUrl &url, const QByteArray &method,
+                        const QByteArray &body)
+{
+    QByteArray target = url.path(QUrl::FullyEncoded).toLatin1();
+    if (target.isEmpty())
+        target = "/";
+    if (url.hasQuery())
+        target += '?' + url.query(QUrl::FullyEncoded).toLatin1();
+    QByteArray host = url.host(QUrl::FullyEncoded).toLatin1();
+    if (host.contains(':'))
+        host = '[' + host + ']';
+    if (url.port() != -1 && url.port() != (isSecure(url) ? 443 : 80))
+        host += ':' + QByteArray::number(url.port());
+
+    QByteArray head = method + ' ' + target + " HTTP/1.1\r\nHost: " + host + "\r\n";
+    bool userAgentGiven = false;
+    for (const auto &[name, value] : plan.headers) {
+        if (isOwnHeader(name))
+            continue;
+        userAgentGiven = userAgentGiven || name.compare("User-Agent", Qt::CaseInsensitive) == 0;
+        head += name + ": " + value + "\r\n";
+    }
+    if (!userAgentGiven)
+        head += "User-Agent: " + plan.userAgent + "\r\n";
+    head += "Connection: close\r\n";
+    if (!body.isEmpty() || method == "POST" || method == "PUT" || method == "PATCH")
+        head += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
+    return head + "\r\n" + body;
+}
+
+bool isRedirect(int status)
+{
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+// The next address of a redirect, or nothing when the policy refuses it.
+std::optional<QUrl> redirectTarget(const QUrl &from, const QByteArray &location, RedirectPolicy policy)
+{
+    const QUrl next = from.resolved(QUrl::fromEncoded(location));
+    const QString scheme = next.scheme().toLower();
+    if (!next.isValid() || next.host().isEmpty() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
+        return std::nullopt;
+    if (isSecure(from) && !isSecure(next))
+        return std::nullopt;
+    if (policy == RedirectPolicy::SameOrigin
+        && (scheme != from.scheme().toLower() || next.host().compare(from.host(), Qt::CaseInsensitive) != 0
+            || portOf(next) != portOf(from)))
+        return std::nullopt;
+    return next;
+}
+
+} // namespace
+
+QUrl checkedHttpAddress(const QString &address)
+{
+    const QUrl url(address, QUrl::StrictMode);
+    const QString scheme = url.scheme().toLower();
+    if (!url.isValid() || url.host().isEmpty() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
+        throw HttpAddressError(QStringLiteral("Only http and https addresses can be opened."));
+    return url;
+}
+
+QCoro::Task<HttpResponse> streamHttp(HttpStreamPlan plan, HttpClient::ChunkHandler onChunk)
+{
+    TransferWaker waker;
+    bool timedOut = false;
+    QTimer inactivity;
+    inactivity.setSingleShot(true);
+    QObject::connect(&inactivity, &QTimer::timeout, &waker, [&] {
+        timedOut = true;
+        waker.wake();
+    });
+    QTimer total;
+    total.setSingleShot(true);
+    if (plan.totalLimitMs) {
+        QObject::connect(&total, &QTimer::timeout, &waker, [&] {
+            timedOut = true;
+            waker.wake();
+        });
+        total.start(*plan.totalLimitMs);
+    }
+
+    QUrl url = checkedHttpAddress(plan.address);
+    QByteArray method = plan.method;
+    QByteArray body = plan.body;
+    for (int hop = 0;; ++hop) {
+        bool closed = false;
+        std::optional<QAbstractSocket::SocketError> failure;
+        const bool secure = isSecure(url);
+        SocketPtr socket(secure ? new QSslSocket : new QTcpSocket);
+        // The bound that matters: past it the socket is not read until the chunks are taken.
+        socket->setReadBufferSize(plan.readBufferBytes);
+        QObject::connect(socket.get(), &QIODevice::readyRead, &waker, &TransferWaker::wake);
+        QObject::connect(socket.get(), &QAbstractSocket::connected, &waker, &TransferWaker::wake);
+        QObject::connect(socket.get(), &QAbstractSocket::disconnected, &waker, [&] {
+            closed = true;
+            waker.wake();
+        });
+        QObject::connect(socket.get(), &QAbstractSocket::errorOccurred, &waker,
+                         [&](QAbstractSocket::SocketError error) {
+                             if (error == QAbstractSocket::RemoteHostClosedError)
+                                 closed = true;
+                             else if (!failure)
+                                 failure = error;
+                             waker.wake();
+                         });
+        inactivity.start(plan.headWaitMs);
+        if (secure) {
+            if (!QSslSocket::supportsSsl())
+                throw HttpConnectionError(socketErrorText(QAbstractSocket::SslInternalError));
+            auto *ssl = static_cast<QSslSocket *>(socket.get());
+            QObject::connect(ssl, &QSslSocket::encrypted, &waker, &TransferWaker::wake);
+            // Certificates are verified as usual: any TLS error ends the handshake.
+            ssl->connectToHostEncrypted(url.host(), portOf(url));
+        } else {
+            socket->connectToHost(url.host(), portOf(url));
+        }
+
+        auto usable = [&] {
+            return secure ? static_cast<QSslSocket *>(socket.get())->isEncrypted()
+                          : socket->state() == QAbstractSocket::ConnectedState;
+        };
+        while (!usable()) {
+            if (timedOut)
+                throw HttpTimeoutError(kTimedOut);
+            if (failure)
+                throw HttpConnectionError(socketErrorText(*failure));
+            if (closed)
+                throw HttpConnectionError(socketErrorText(QAbstractSocket::RemoteHostClosedError));
+            co_await qCoro(&waker, &TransferWaker::woke);
+        }
+        socket->write(requestBytes(plan, url, method, body));
+
+        enum class Mode { Head, Streaming, Redirect, StatusError } mode = Mode::Head;
+        HttpResponseParser parser(method == "HEAD");
+        HttpResponse response;
+        QByteArray errorBody;
+        std::optional<QUrl> next;
+        const HttpResponseParser::BodySink sink = [&](const QByteArray &piece) {
+            if (mode == Mode::Streaming)
+                onChunk(piece);
+            else if (mode == Mode::StatusError)
+                errorBody += piece.left(kMaxErrorBodyBytes - errorBody.size());
+        };
+        auto readHead = [&] {
+            response.status = parser.status();
+            response.headers = parser.headers();
+            response.contentType = httpMediaTypeOf(parser.header("Content-Type"));
+            const QByteArray location = parser.header("Location");
+            if (isRedirect(response.status) && plan.redirects != RedirectPolicy::None && !location.isEmpty()) {
+                next = redirectTarget(url, location, plan.redirects);
+                if (!next || hop >= kMaxStreamRedirects)
+                    throw HttpConnectionError(kRedirectRefused);
+                mode = Mode::Redirect;
+                return;
+            }
+            mode = response.status >= 200 && response.status <= 299 ? Mode::Streaming : Mode::StatusError;
+            inactivity.start(plan.inactivityMs);
+        };
+
+        while (!parser.done() && mode != Mode::Redirect && errorBody.size() < kMaxErrorBodyBytes) {
+            if (timedOut)
+                throw HttpTimeoutError(kTimedOut);
+            if (socket->bytesAvailable() > 0) {
+                const QByteArray data = socket->read(plan.readBufferBytes);
+                qsizetype at = 0;
+                while (at < data.size() && !parser.done() && mode != Mode::Redirect) {
+                    at = parser.feed(data, at, sink);
+                    if (mode == Mode::Head && parser.headDone())
+                        readHead();
+                }
+                // The consumer's time is not the server's silence.
+                if (mode != Mode::Head)
+                    inactivity.start(plan.inactivityMs);
+                continue;
+            }
+            // A cut error answer is still the error answer.
+            if (mode == Mode::StatusError && (failure || closed))
+                break;
+            if (failure)
+                throw HttpConnectionError(socketErrorText(*failure));
+            if (closed || socket->state() == QAbstractSocket::UnconnectedState) {
+                parser.finishAtClose();
+                break;
+            }
+            co_await qCoro(&waker, &TransferWaker::woke);
+        }
+
+        if (mode == Mode::Redirect) {
+            if (response.status == 303 || ((response.status == 301 || response.status == 302) && method == "POST")) {
+                method = "GET";
+                body.clear();
+            }
+            url = *next;
+            continue;
+        }
+        if (mode == Mode::StatusError) {
+            HttpStatusError error(response.status, errorBody);
+            error.contentType = response.contentType;
+            throw error;
+        }
+        co_return response;
+    }
+}
+
+} // namespace telvora
