@@ -399,6 +399,38 @@ QCoro::Task<void> ChannelsHolder::removePlaylist(QString playlistId)
     QTimer::singleShot(0, QCoreApplication::instance(), [playlistId, watch] { purgePlaylistData(playlistId, watch); });
 }
 
+void ChannelsHolder::recordChannelPlayed(const Channel &channel)
+{
+    const QStringList recents = movedToFrontOfRecents(*state().recentUrls, channel.url());
+    emitState({.recentUrls = std::make_shared<const QStringList>(recents)});
+    saveRecentChannels(recents);
+    const std::optional<QString> key = state().activeKey;
+    recordChannelItemUse(key, channel.url());
+    recordChannelCategoryUse(key, channel.category(), 2.0);
+    emitState({.categoryUsage = UsageStore::liveCategoryUsage(key), .itemUsage = UsageStore::liveItemUsage(key)});
+}
+
+void ChannelsHolder::toggleFavoriteChannel(const Channel &channel)
+{
+    const OrderedTextSet favourites = state().favouriteUrls->toggled(channel.url());
+    emitState({.favouriteUrls = std::make_shared<const OrderedTextSet>(favourites)});
+    saveFavoriteChannels(favourites);
+}
+
+void ChannelsHolder::saveCategoryOrder(const QStringList &screenOrder)
+{
+    const std::optional<QString> key = state().activeKey;
+    if (!key)
+        return;
+    const ChannelsState &current = state();
+    const CategoryBrowseFields<Channel> fields{current.channels, current.controlledCategories, current.categoryOrder,
+                                               current.categoryUsage};
+    const QStringList visible = fields.parentalPartition()->visible->view().categories();
+    const QStringList order = compactCategoryOrder(screenOrder, visible, *current.categoryUsage, false);
+    emitState({.categoryOrder = std::make_shared<const QStringList>(order)});
+    storeChannelCategoryOrder(*key, order);
+}
+
 void ChannelsHolder::selectCategory(const std::optional<QString> &category)
 {
     if (category)

@@ -60,6 +60,14 @@ public:
     QCoro::Task<bool> refreshPlaylist(QString playlistId);
     QCoro::Task<void> removePlaylist(QString playlistId);
 
+    // Opening a channel to play: recents first (emitted, then stored), then its use and its
+    // category's use (weight 2), in that order; the usage maps are read again at the end.
+    void recordChannelPlayed(const Channel &channel);
+    // Toggles the URL among the favourites, emits, stores.
+    void toggleFavoriteChannel(const Channel &channel);
+    // Stores the screen order's pinned prefix under the current playlist key; nothing without one.
+    void saveCategoryOrder(const QStringList &screenOrder);
+
     // The live category chip: a chosen category records one use of it; none is "All".
     void selectCategory(const std::optional<QString> &category);
     void setGridLayout(bool grid) { emitState({.gridView = grid}); }

@@ -71,6 +71,26 @@ TEST(ChannelsStateTest, EqualityIsByContents)
     EXPECT_NE(a, b);
 }
 
+// Logs the keys whose values each write changed, in order.
+class RecordingPreferences : public PreferenceStore {
+public:
+    QStringList changedKeys;
+
+protected:
+    bool persist(const QMap<QString, PreferenceValue> &values) override
+    {
+        for (auto it = values.cbegin(); it != values.cend(); ++it) {
+            if (!m_persisted.contains(it.key()) || m_persisted.value(it.key()) != it.value())
+                changedKeys.append(it.key());
+        }
+        m_persisted = values;
+        return true;
+    }
+
+private:
+    QMap<QString, PreferenceValue> m_persisted;
+};
+
 class ChannelsHolderTest : public StoresTest {
 protected:
     void SetUp() override
@@ -305,6 +325,48 @@ TEST_F(ChannelsHolderTest, RemovingTheActiveOneOfTwoClearsTheSelection)
     EXPECT_EQ(h.state().channels->length(), 3);
     EXPECT_FALSE(h.state().selectedCategory.has_value());
     EXPECT_EQ(h.state().playlists->size(), 1);
+}
+
+TEST_F(ChannelsHolderTest, LibraryStepsEmitFirstThenWriteInOrder)
+{
+    const QString a = storeM3u("/a", 3);
+    RecordingPreferences recording;
+    for (const QString &key : prefs.keys())
+        recording.set(key, *prefs.get(key));
+    installPreferences(&recording);
+    PlaylistRegistry::resetCachesForTests();
+    ChannelsHolder &h = makeHolder();
+    const ChannelPtr channel = h.state().channels->at(1);
+    // What was stored when each state came out.
+    std::vector<bool> storedAtEmit;
+    QObject::connect(&h, &HolderBase::changed, [&] {
+        storedAtEmit.push_back(recording.getStringList(QStringLiteral("recent_channel_urls")).has_value() ||
+                               recording.getStringList(QStringLiteral("favorite_channel_urls")).has_value());
+    });
+    recording.changedKeys.clear();
+
+    h.recordChannelPlayed(*channel);
+    EXPECT_EQ(recording.changedKeys,
+              (QStringList{QStringLiteral("recent_channel_urls"), QStringLiteral("item_usage_live_") + a,
+                           QStringLiteral("category_usage_live_") + a}));
+    ASSERT_FALSE(storedAtEmit.empty());
+    EXPECT_FALSE(storedAtEmit.front());
+    EXPECT_EQ(*h.state().recentUrls, QStringList{channel->url()});
+    EXPECT_TRUE(h.state().itemUsage->contains(channel->url()));
+    EXPECT_TRUE(h.state().categoryUsage->contains(QStringLiteral("G")));
+
+    recording.changedKeys.clear();
+    h.toggleFavoriteChannel(*channel);
+    EXPECT_EQ(recording.changedKeys, QStringList{QStringLiteral("favorite_channel_urls")});
+    EXPECT_TRUE(h.state().favouriteUrls->contains(channel->url()));
+    h.toggleFavoriteChannel(*channel);
+    EXPECT_TRUE(h.state().favouriteUrls->isEmpty());
+
+    recording.changedKeys.clear();
+    h.saveCategoryOrder({QStringLiteral("G")});
+    // One category alone is already in automatic order: nothing pinned, but stored.
+    EXPECT_TRUE(h.state().categoryOrder->isEmpty());
+    installPreferences(&prefs);
 }
 
 TEST_F(ChannelsHolderTest, RemovingTheLastPlaylistGivesTheInitialState)
