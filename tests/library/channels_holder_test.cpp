@@ -4,6 +4,7 @@
 #include "library/channels_holder.h"
 #include "shell/localization.h"
 #include "sources/playlist_registry.h"
+#include "sources/source_texts.h"
 #include "support/http_test_server.h"
 #include "support/pending_task.h"
 #include "support/stores.h"
@@ -101,10 +102,13 @@ protected:
         catalogueFolderInit();
         openCatalogueDatabase(catalogueFolderPath());
         service.m3uLimits.receiveTimeoutMs = 5'000;
+        // As the start-up installs it.
+        setSourceLanguageHook([] { return currentLocalizations().isFrench(); });
     }
     void TearDown() override
     {
         holder.reset();
+        setSourceLanguageHook({});
         setCurrentLanguageCode(std::nullopt);
         catalogueListCaches().clear();
         catalogueStore().reset();
@@ -186,6 +190,42 @@ TEST_F(ChannelsHolderTest, AddErrorTextsInBothLanguages)
         EXPECT_EQ(h.state().testError, QString::fromLatin1(language) == "fr" ? QStringLiteral("Lien injoignable.")
                                                                             : QStringLiteral("Link unreachable."));
         EXPECT_FALSE(h.state().testedCount.has_value());
+    }
+    EXPECT_EQ(PlaylistRegistry::loadPlaylists().size(), 1);
+}
+
+TEST_F(ChannelsHolderTest, XtreamAddErrorTexts)
+{
+    storeM3u("/taken", 1);
+    auto refuse = std::make_shared<bool>(true);
+    server.routeBy("GET", "/player_api.php", [refuse](const HttpRequestRecord &) {
+        return *refuse ? HttpAnswer::json(R"({"user_info":{"auth":0}})") : HttpAnswer::status(500);
+    });
+    const XtreamCredentials login{server.url("/").toString(), QStringLiteral("u"), QStringLiteral("p")};
+    struct Case {
+        const char *language;
+        QString name;
+        bool refused;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"en", QStringLiteral("taken"), true, QStringLiteral("This name is already used.")},
+        {"en", QStringLiteral("new"), true, QStringLiteral("Invalid Xtream credentials.")},
+        {"fr", QStringLiteral("new"), true, QStringLiteral("Identifiants Xtream invalides.")},
+        {"en", QStringLiteral("new"), false, QStringLiteral("Couldn't connect to the Xtream server.")},
+        {"fr", QStringLiteral("new"), false, QStringLiteral("Connexion au serveur Xtream impossible.")},
+    };
+    ChannelsHolder &h = makeHolder();
+    runTask(h.testM3uLink(link("/taken")));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.language) + " " + c.expected.toStdString());
+        setCurrentLanguageCode(QString::fromLatin1(c.language));
+        *refuse = c.refused;
+        runTask(h.addXtreamPlaylist(login, c.name));
+        EXPECT_EQ(h.state().formError, c.expected);
+        EXPECT_FALSE(h.state().busy);
+        // The link test's fields stay through an Xtream add.
+        EXPECT_EQ(h.state().testedCount, 1);
     }
     EXPECT_EQ(PlaylistRegistry::loadPlaylists().size(), 1);
 }
