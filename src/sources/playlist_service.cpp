@@ -38,6 +38,17 @@ QString PlaylistService::newPlaylistId() const
     return PlaylistRegistry::newPlaylistId();
 }
 
+QList<Playlist> PlaylistService::activeXtreamPlaylists() const
+{
+    const QStringList activeIds = PlaylistRegistry::activePlaylistIds();
+    QList<Playlist> active;
+    for (const Playlist &playlist : PlaylistRegistry::loadPlaylists()) {
+        if (playlist.type == PlaylistSourceType::xtream && activeIds.contains(playlist.id))
+            active.append(playlist);
+    }
+    return active;
+}
+
 HttpClient &PlaylistService::http()
 {
     if (!m_http) {

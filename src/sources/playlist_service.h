@@ -46,6 +46,10 @@ public:
 
     QString newPlaylistId() const;
 
+    // The active playlists of type xtream, in stored order.
+    QList<Playlist> activeXtreamPlaylists() const;
+    bool hasActiveXtreamPlaylist() const { return !activeXtreamPlaylists().isEmpty(); }
+
     // Imports the link into a new playlist's channels and makes it active beside the others;
     // gives the channels of the new active key. Superseded after the import: its rows are
     // deleted and PlaylistAddSuperseded is thrown.

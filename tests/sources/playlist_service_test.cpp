@@ -280,6 +280,23 @@ TEST_F(PlaylistServiceTest, GetLinkRefreshTakesTheAccountExpiry)
     EXPECT_EQ(expiry->expiresAt, QDateTime::fromSecsSinceEpoch(1'900'000'000));
 }
 
+TEST_F(PlaylistServiceTest, ActiveXtreamPlaylistsInStoredOrder)
+{
+    const auto playlist = [](const char *id, PlaylistSourceType type) {
+        return Playlist{QString::fromLatin1(id), QString::fromLatin1(id), type, std::nullopt, 0, std::nullopt};
+    };
+    PlaylistRegistry::savePlaylists({playlist("1", PlaylistSourceType::xtream), playlist("2", PlaylistSourceType::m3u),
+                                     playlist("3", PlaylistSourceType::xtream), playlist("4", PlaylistSourceType::xtream)});
+    PlaylistRegistry::saveActiveIds({QStringLiteral("4"), QStringLiteral("2"), QStringLiteral("1")});
+    QStringList ids;
+    for (const Playlist &p : service.activeXtreamPlaylists())
+        ids.append(p.id);
+    EXPECT_EQ(ids, (QStringList{QStringLiteral("1"), QStringLiteral("4")}));
+    EXPECT_TRUE(service.hasActiveXtreamPlaylist());
+    PlaylistRegistry::saveActiveIds({QStringLiteral("2")});
+    EXPECT_FALSE(service.hasActiveXtreamPlaylist());
+}
+
 TEST_F(PlaylistServiceTest, StoreReopensTheCachedListOnlyWhenCachedOrForced)
 {
     const std::vector<ChannelPtr> none;
