@@ -129,9 +129,13 @@ protected:
         runTask(service.addM3uPlaylist([] { return false; }, QString::fromLatin1(path.mid(1)), link(path)));
         return PlaylistRegistry::loadPlaylists().last().id;
     }
-    qint64 channelRows()
+    qint64 channelRows(const std::optional<QString> &playlist = std::nullopt)
     {
-        return catalogueStore().uiConnection()->queryInteger(QStringLiteral("SELECT count(*) FROM channels")).value_or(-1);
+        DbConnection &db = *catalogueStore().uiConnection();
+        if (!playlist)
+            return db.queryInteger(QStringLiteral("SELECT count(*) FROM channels")).value_or(-1);
+        return db.queryInteger(QStringLiteral("SELECT count(*) FROM channels WHERE playlist = ?"), {*playlist})
+            .value_or(-1);
     }
 
     HttpTestServer server;
@@ -365,6 +369,7 @@ TEST_F(ChannelsHolderTest, RemovingTheActiveOneOfTwoClearsTheSelection)
     EXPECT_EQ(h.state().channels->length(), 3);
     EXPECT_FALSE(h.state().selectedCategory.has_value());
     EXPECT_EQ(h.state().playlists->size(), 1);
+    EXPECT_TRUE(pumpUntil([&] { return channelRows(a) == 0; }));
 }
 
 TEST_F(ChannelsHolderTest, LibraryStepsEmitFirstThenWriteInOrder)
@@ -407,6 +412,35 @@ TEST_F(ChannelsHolderTest, LibraryStepsEmitFirstThenWriteInOrder)
     // One category alone is already in automatic order: nothing pinned, but stored.
     EXPECT_TRUE(h.state().categoryOrder->isEmpty());
     installPreferences(&prefs);
+}
+
+TEST_F(ChannelsHolderTest, RemovingAnInactiveOneKeepsTheList)
+{
+    const QString a = storeM3u("/a", 2);
+    const QString b = storeM3u("/b", 3);
+    PlaylistRegistry::setOnlyActive(a);
+    ChannelsHolder &h = makeHolder();
+    runTask(h.reloadChannels());
+    h.selectCategory(QStringLiteral("G"));
+    const ChannelListPtr before = h.state().channels;
+    runTask(h.removePlaylist(b));
+    EXPECT_EQ(h.state().channels, before);
+    EXPECT_EQ(h.state().selectedCategory, QStringLiteral("G"));
+    EXPECT_EQ(h.state().playlists->size(), 1);
+    // The purge after the frame.
+    EXPECT_TRUE(pumpUntil([&] { return channelRows(b) == 0; }));
+}
+
+TEST_F(ChannelsHolderTest, AClosedHolderNoLongerPublishesReloadsOrRefreshes)
+{
+    storeM3u("/a", 2);
+    ChannelsHolder &h = makeHolder();
+    h.close();
+    published.clear();
+    runTask(h.reloadChannels());
+    QFuture<void> all = h.ensureLoaded();
+    ASSERT_TRUE(pumpUntil([&] { return all.isFinished(); }));
+    EXPECT_TRUE(published.empty());
 }
 
 TEST_F(ChannelsHolderTest, RemovingTheLastPlaylistGivesTheInitialState)
