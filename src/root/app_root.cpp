@@ -3,9 +3,10 @@
 #include "base/platform_services.h"
 #include "catalogue/db_list.h"
 #include "catalogue/storage.h"
-#include "sources/playlist_registry.h"
 
 #include <QPixmapCache>
+
+#include <qcoro/qcorofuture.h>
 #include <QPointer>
 
 namespace telvora {
@@ -27,14 +28,32 @@ private:
     Navigator &m_navigator;
 };
 
-// What the start screen reads of the channels: the registry's playlists. Until the channels
-// holder answers for the channel lists, a start never waits for them.
-class RegistryStartupCatalogue final : public StartupCatalogue {
+// What the start screen reads of the channels holder.
+class HolderStartupCatalogue final : public StartupCatalogue {
 public:
-    bool hasPlaylists() const override { return !PlaylistRegistry::loadPlaylists().isEmpty(); }
-    bool hasChannels() const override { return true; }
-    QCoro::Task<void> ensureLoaded() override { co_return; }
-    void ensureLoadedLater(int) override {}
+    explicit HolderStartupCatalogue(ChannelsHolder &holder) : m_holder(&holder) {}
+    bool hasPlaylists() const override { return m_holder && !m_holder->state().playlists->isEmpty(); }
+    bool hasChannels() const override
+    {
+        return m_holder && m_holder->state().channels && m_holder->state().channels->length() > 0;
+    }
+    QCoro::Task<void> ensureLoaded() override
+    {
+        if (!m_holder)
+            co_return;
+        QFuture<void> run = m_holder->ensureLoaded();
+        co_await run;
+    }
+    void ensureLoadedLater(int delayMs) override
+    {
+        appScheduler().schedule(std::chrono::milliseconds(delayMs), [holder = m_holder] {
+            if (holder)
+                holder->ensureLoaded();
+        });
+    }
+
+private:
+    QPointer<ChannelsHolder> m_holder;
 };
 
 } // namespace
@@ -64,8 +83,9 @@ AppRootState::AppRootState(PreferenceStore &preferences, RootServices services, 
     m_language = std::make_unique<LanguageHolder>(preferences);
     m_density = std::make_unique<UiDensityNotifier>(preferences);
     m_playlistService = std::make_unique<PlaylistService>();
-    // The channels, films and series holders join it when they exist.
-    m_parental = std::make_unique<ParentalHolder>(nullptr, nullptr, nullptr);
+    m_channels = std::make_unique<ChannelsHolder>(*m_playlistService);
+    // The films and series holders join it when they exist.
+    m_parental = std::make_unique<ParentalHolder>(m_channels.get(), nullptr, nullptr);
 
     // The sign-in of the last run; setStatus publishes at once and persists after.
     restoreAuth(*m_auth);
@@ -99,8 +119,10 @@ AppRootState::~AppRootState()
     m_theme.reset();
     m_language.reset();
     m_density.reset();
-    m_playlistService.reset();
+    m_channels->close();
     m_parental.reset();
+    m_channels.reset();
+    m_playlistService.reset();
 }
 
 void AppRootState::buildScreenTree()
@@ -109,7 +131,7 @@ void AppRootState::buildScreenTree()
         return;
     m_navigator = std::make_unique<Navigator>(appRouteTable());
     m_accountNavigator = std::make_unique<RootAccountNavigator>(*m_navigator);
-    m_startupCatalogue = std::make_unique<RegistryStartupCatalogue>();
+    m_startupCatalogue = std::make_unique<HolderStartupCatalogue>(*m_channels);
     m_app->setNavigator(m_navigator.get());
     App::install(m_app.get());
     m_navigator->start(initialRouteName());

@@ -6,6 +6,7 @@
 #include "account/auth_holder.h"
 #include "account/startup_gate.h"
 #include "base/scheduler.h"
+#include "library/channels_holder.h"
 #include "library/parental_holder.h"
 #include "shell/app.h"
 #include "shell/display_settings.h"
@@ -49,6 +50,7 @@ public:
     UiDensityNotifier *density() const { return m_density.get(); }
     PlaylistService *playlistService() const { return m_playlistService.get(); }
     ParentalHolder *parental() const { return m_parental.get(); }
+    ChannelsHolder *channels() const { return m_channels.get(); }
     Navigator *navigator() const { return m_navigator.get(); }
     App *app() const { return m_app.get(); }
     LifecycleState lifecycle() const { return m_lifecycle; }
@@ -81,6 +83,7 @@ private:
     std::unique_ptr<UiDensityNotifier> m_density;
     std::unique_ptr<SystemColorScheme> m_systemScheme;
     std::unique_ptr<PlaylistService> m_playlistService;
+    std::unique_ptr<ChannelsHolder> m_channels;
     std::unique_ptr<ParentalHolder> m_parental;
     std::unique_ptr<App> m_app;
     std::unique_ptr<Navigator> m_navigator;
