@@ -16,6 +16,8 @@
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
 #include <QStringDecoder>
 #include <QTemporaryDir>
 #include <QThread>
@@ -23,16 +25,12 @@
 
 #include <benchmark/benchmark.h>
 
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 
 using namespace telvora;
 using telvora::test::HttpAnswer;
 using telvora::test::HttpRequestRecord;
 using telvora::test::HttpTestServer;
 
-extern char **environ;
 
 namespace {
 
@@ -178,23 +176,16 @@ double secondsOf(const std::function<void()> &work)
 }
 
 // Peak resident memory (MB) of a fresh telvora-tool process running the arguments.
+// The tool reports its own high-water mark; the parent's memory does not count in it.
 double peakMemoryMb(const QStringList &args)
 {
-    QList<QByteArray> storage = {QByteArray(TELVORA_TOOL_PATH)};
-    for (const QString &a : args)
-        storage.append(a.toUtf8());
-    std::vector<char *> argv;
-    for (QByteArray &a : storage)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
+    QProcess tool;
+    tool.start(QStringLiteral(TELVORA_TOOL_PATH), args);
+    if (!tool.waitForFinished(600'000) || tool.exitCode() != 0)
         return -1;
-    int status = 0;
-    struct rusage usage {};
-    if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return -1;
-    return double(usage.ru_maxrss) / 1024.0;
+    const QJsonObject result = QJsonDocument::fromJson(tool.readAllStandardOutput().trimmed()).object();
+    const qint64 kb = result.value(QStringLiteral("peak_kb")).toInteger(-1);
+    return kb < 0 ? -1 : double(kb) / 1024.0;
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "sources/source_texts.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMap>
@@ -34,6 +35,20 @@ std::optional<std::pair<QMap<QString, QString>, QStringList>> splitArguments(con
     return std::make_pair(options, plain);
 }
 
+// The peak resident memory of this process, from the kernel's high-water mark of its own
+// address space (getrusage would also count what the launching process held before exec).
+qint64 peakResidentKb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toLongLong();
+    }
+    return -1;
+}
+
 template <typename Job>
 int runJob(const QString &command, const QString &folder, QTextStream &out, QTextStream &err, Job job)
 {
@@ -45,6 +60,7 @@ int runJob(const QString &command, const QString &folder, QTextStream &out, QTex
         future.waitForFinished();
         QJsonObject result = future.result();
         result.insert(QStringLiteral("elapsed_ms"), timer.elapsed());
+        result.insert(QStringLiteral("peak_kb"), peakResidentKb());
         out << QJsonDocument(result).toJson(QJsonDocument::Compact) << "\n";
         catalogueStore().reset();
         return 0;
