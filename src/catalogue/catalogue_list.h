@@ -46,7 +46,7 @@ public:
     virtual RecordPtr<T> at(qsizetype index) const = 0;
     // The row, or null on any failure; for models and other callers that must not throw.
     RecordPtr<T> tryAt(qsizetype index) const noexcept;
-    // The index of the first row whose key (the spec's keyOf) is `key`, or -1.
+    // The index of the first row whose key (the table description's keyOf) is `key`, or -1.
     virtual qsizetype indexOfKey(const QString &key) const = 0;
 
     // The view of this list, made on first use; it lives as long as the list.

@@ -33,7 +33,7 @@ CategoryCounts categoryCountsOf(const CatalogueFilter &filter, CatalogueKindDb k
 template <typename T>
 DbListPtr<T> openDbList(const CatalogueTableSpec<T> &spec, const CatalogueFilter &filter);
 
-// The playlist's catalogue of the spec's kind at its current generation, all categories; an
+// The playlist's catalogue of the table description's kind at its current generation, all categories; an
 // empty memory list when there is no catalogue row or its count is 0. The list keeps that
 // generation; a refresh needs a new list.
 template <typename T>
