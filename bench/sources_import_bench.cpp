@@ -203,9 +203,12 @@ static void M3uParseAlone(benchmark::State &state)
 BENCHMARK(M3uParseAlone)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
 static telvora::bench::Goal m3uParseGoal("M3uParseAlone/MB_per_s", ">= 100");
 
-static void M3uImportEndToEnd(benchmark::State &state)
+// One end-to-end import per iteration against its floor: the same records parsed alone and
+// written by the bare-SQL loop. The peak memory comes from a fresh tool process.
+template <typename Import, typename Parse>
+void runImportBench(benchmark::State &state, CatalogueKindDb kind, qint64 expected, const QByteArray &body,
+                    Import import, Parse parse, const QStringList &toolArgs)
 {
-    const QByteArray body = m3uBody();
     double importTotal = 0, parseTotal = 0, floorTotal = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -215,27 +218,38 @@ static void M3uImportEndToEnd(benchmark::State &state)
         openCatalogueConnection(dbPath, kWriterCacheKiB);
         openCatalogueConnection(floorPath, kWriterCacheKiB);
         state.ResumeTiming();
-        const CatalogueTarget target(dbPath, CatalogueKindDb::channels, QStringLiteral("100"));
-        const QString link = server().url + QStringLiteral("list.m3u");
+        const CatalogueTarget target(dbPath, kind, QStringLiteral("100"));
         importTotal += secondsOf([&] {
-            QFuture<qint64> job = runInWorker([&] { return importM3uLink(link, QStringLiteral("Unnamed"), target); });
-            if (job.result() != kChannels)
+            QFuture<qint64> job = runInWorker([&] { return import(target); });
+            if (job.result() != expected)
                 state.SkipWithError("short import");
         });
         state.PauseTiming();
         std::vector<CatalogueRecord> records;
-        parseTotal += secondsOf([&] { records = parseM3uBytes(body); });
+        parseTotal += secondsOf([&] { records = parse(body); });
         floorTotal += bench::floorSeconds(floorPath, records);
         state.ResumeTiming();
     }
     const double n = double(state.iterations());
-    state.counters["items_per_s"] = double(kChannels) * n / importTotal;
+    state.counters["items_per_s"] = double(expected) * n / importTotal;
     state.counters["parse_alone_ms"] = parseTotal / n * 1e3;
     state.counters["writer_floor_ms"] = floorTotal / n * 1e3;
     state.counters["ratio"] = importTotal / (parseTotal + floorTotal);
     QTemporaryDir dir;
-    state.counters["peak_MB"] = peakMemoryMb({"import-m3u", "--db", dir.path(), "--playlist", "100",
-                                              server().url + QStringLiteral("list.m3u")});
+    QStringList args = toolArgs;
+    args.insert(1, QStringLiteral("--db"));
+    args.insert(2, dir.path());
+    state.counters["peak_MB"] = peakMemoryMb(args);
+}
+
+static void M3uImportEndToEnd(benchmark::State &state)
+{
+    const QString link = server().url + QStringLiteral("list.m3u");
+    runImportBench(
+        state, CatalogueKindDb::channels, kChannels, m3uBody(),
+        [&](const CatalogueTarget &target) { return importM3uLink(link, QStringLiteral("Unnamed"), target); },
+        [](const QByteArray &body) { return parseM3uBytes(body); },
+        {"import-m3u", "--playlist", "100", link});
 }
 BENCHMARK(M3uImportEndToEnd)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 static telvora::bench::Goal m3uImportGoal("M3uImportEndToEnd/ratio", "<= 1.3 (import / (parse alone + writer floor))");
@@ -243,38 +257,13 @@ static telvora::bench::Goal m3uImportGoal("M3uImportEndToEnd/ratio", "<= 1.3 (im
 static void FilmsImportEndToEnd(benchmark::State &state)
 {
     const QByteArray body = filmsBody();
-    double importTotal = 0, parseTotal = 0, floorTotal = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        QTemporaryDir dir;
-        const QString dbPath = dir.filePath(QStringLiteral("catalogue.db"));
-        const QString floorPath = dir.filePath(QStringLiteral("floor.db"));
-        openCatalogueConnection(dbPath, kWriterCacheKiB);
-        openCatalogueConnection(floorPath, kWriterCacheKiB);
-        state.ResumeTiming();
-        const CatalogueTarget target(dbPath, CatalogueKindDb::movies, QStringLiteral("100"));
-        importTotal += secondsOf([&] {
-            QFuture<qint64> job =
-                runInWorker([&] { return downloadFilmCatalogue(login(), QStringLiteral("Unnamed"), target); });
-            if (job.result() != kFilms)
-                state.SkipWithError("short import");
-        });
-        state.PauseTiming();
-        std::vector<CatalogueRecord> records;
-        parseTotal += secondsOf([&] { records = parseFilmBytes(body); });
-        floorTotal += bench::floorSeconds(floorPath, records);
-        state.ResumeTiming();
-    }
-    const double n = double(state.iterations());
-    state.counters["items_per_s"] = double(kFilms) * n / importTotal;
-    state.counters["parse_alone_ms"] = parseTotal / n * 1e3;
-    state.counters["writer_floor_ms"] = floorTotal / n * 1e3;
-    state.counters["ratio"] = importTotal / (parseTotal + floorTotal);
+    runImportBench(
+        state, CatalogueKindDb::movies, kFilms, body,
+        [](const CatalogueTarget &target) { return downloadFilmCatalogue(login(), QStringLiteral("Unnamed"), target); },
+        [](const QByteArray &b) { return parseFilmBytes(b); },
+        {"import-xtream", "--playlist", "100", "--server", server().url, "--user", "subscriber4821", "--password",
+         "Pa55w0rd9377", "--kind", "movies"});
     state.counters["answer_MB"] = double(body.size()) / 1e6;
-    QTemporaryDir dir;
-    state.counters["peak_MB"] = peakMemoryMb({"import-xtream", "--db", dir.path(), "--playlist", "100", "--server",
-                                              server().url, "--user", "subscriber4821", "--password", "Pa55w0rd9377",
-                                              "--kind", "movies"});
 }
 BENCHMARK(FilmsImportEndToEnd)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 static telvora::bench::Goal filmsImportGoal("FilmsImportEndToEnd/ratio", "<= 1.3 (import / (parse alone + writer floor))");
