@@ -38,6 +38,8 @@ RootServices defaultRootServices();
 class AppRootState : public QObject {
     Q_OBJECT
     Q_PROPERTY(telvora::AuthHolder *auth READ auth CONSTANT)
+    Q_PROPERTY(telvora::ChannelsHolder *channels READ channels CONSTANT)
+    Q_PROPERTY(telvora::ParentalHolder *parental READ parental CONSTANT)
 
 public:
     AppRootState(PreferenceStore &preferences, RootServices services = defaultRootServices(),
