@@ -183,58 +183,76 @@ QCoro::Task<void> ChannelsHolder::applyActiveIds(QStringList ids)
     co_await reload;
 }
 
-void ChannelsHolder::failAdd(qint64 request, const QString &message)
+namespace {
+
+// The form's error line of a failed add.
+QString m3uAddFailureText(std::exception_ptr failure)
 {
-    if (m_requestCounter != request)
-        return;
-    emitState({.busy = false, .formError = message});
+    try {
+        std::rethrow_exception(failure);
+    } catch (const PlaylistNameTakenError &) {
+        return nameTakenText();
+    } catch (...) {
+        return tx(QStringLiteral("Couldn't load the playlist."), QStringLiteral("Impossible de charger la playlist."));
+    }
+}
+
+QString xtreamAddFailureText(std::exception_ptr failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const PlaylistNameTakenError &) {
+        return nameTakenText();
+    } catch (const InvalidCredentialsError &e) {
+        return e.message();
+    } catch (...) {
+        return tx(QStringLiteral("Couldn't connect to the Xtream server."),
+                  QStringLiteral("Connexion au serveur Xtream impossible."));
+    }
+}
+
+} // namespace
+
+QCoro::Task<void> ChannelsHolder::runPlaylistAdd(ChannelsChange started, AddStart start, AddFailureText failureText)
+{
+    const qint64 request = ++m_requestCounter;
+    auto alive = m_alive;
+    emitState(started);
+    SupersededTest superseded = [this, alive, request] { return !*alive || m_requestCounter != request; };
+    std::exception_ptr failure;
+    try {
+        QCoro::Task<ChannelListPtr> add = start(std::move(superseded));
+        const ChannelListPtr channels = co_await add;
+        if (*alive)
+            finishPlaylistAdd(channels);
+    } catch (const PlaylistAddSuperseded &) {
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    // Only the current request shows its error.
+    if (failure && *alive && m_requestCounter == request)
+        emitState({.busy = false, .formError = failureText(failure)});
 }
 
 QCoro::Task<void> ChannelsHolder::addM3uPlaylist(QString link, QString name)
 {
-    const qint64 request = ++m_requestCounter;
-    auto alive = m_alive;
-    emitState({.busy = true, .clearTest = true});
-    SupersededTest superseded = [this, alive, request] { return !*alive || m_requestCounter != request; };
-    try {
-        QCoro::Task<ChannelListPtr> add = m_service->addM3uPlaylist(std::move(superseded), name, link);
-        const ChannelListPtr channels = co_await add;
-        if (*alive)
-            finishPlaylistAdd(channels);
-    } catch (const PlaylistAddSuperseded &) {
-    } catch (const PlaylistNameTakenError &) {
-        if (*alive)
-            failAdd(request, nameTakenText());
-    } catch (...) {
-        if (*alive)
-            failAdd(request, tx(QStringLiteral("Couldn't load the playlist."),
-                                QStringLiteral("Impossible de charger la playlist.")));
-    }
+    return runPlaylistAdd(
+        {.busy = true, .clearTest = true},
+        [service = m_service, link, name](SupersededTest superseded) {
+            return service->addM3uPlaylist(std::move(superseded), name, link);
+        },
+        &m3uAddFailureText);
 }
 
 QCoro::Task<void> ChannelsHolder::addXtreamPlaylist(XtreamCredentials credentials, QString name)
 {
-    const qint64 request = ++m_requestCounter;
-    auto alive = m_alive;
-    emitState({.busy = true});
-    SupersededTest superseded = [this, alive, request] { return !*alive || m_requestCounter != request; };
-    try {
-        QCoro::Task<ChannelListPtr> add = m_service->addXtreamPlaylist(credentials, std::move(superseded), name);
-        const ChannelListPtr channels = co_await add;
-        if (*alive)
-            finishPlaylistAdd(channels);
-    } catch (const PlaylistAddSuperseded &) {
-    } catch (const PlaylistNameTakenError &) {
-        if (*alive)
-            failAdd(request, nameTakenText());
-    } catch (const InvalidCredentialsError &e) {
-        if (*alive)
-            failAdd(request, e.message());
-    } catch (...) {
-        if (*alive)
-            failAdd(request, tx(QStringLiteral("Couldn't connect to the Xtream server."),
-                                QStringLiteral("Connexion au serveur Xtream impossible.")));
-    }
+    // The link test's fields stay.
+    return runPlaylistAdd(
+        {.busy = true},
+        [service = m_service, credentials, name](SupersededTest superseded) {
+            return service->addXtreamPlaylist(credentials, std::move(superseded), name);
+        },
+        &xtreamAddFailureText);
 }
 
 QCoro::Task<void> ChannelsHolder::testM3uLink(QString link)

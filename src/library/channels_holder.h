@@ -14,6 +14,8 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -81,8 +83,11 @@ public:
 
 private:
     void emitState(const ChannelsChange &change) { publish(state().copyWith(change)); }
-    // The form error of a failed add, or none when the request was superseded.
-    void failAdd(qint64 request, const QString &message);
+    using AddStart = std::function<QCoro::Task<ChannelListPtr>(SupersededTest)>;
+    using AddFailureText = QString (*)(std::exception_ptr);
+    // One add of the import form: a new request, `started` emitted, the channels published at
+    // the end, or the error's form text while the request is still the current one.
+    QCoro::Task<void> runPlaylistAdd(ChannelsChange started, AddStart start, AddFailureText failureText);
     QCoro::Task<void> refreshLoop(std::shared_ptr<QList<Playlist>> queue, std::shared_ptr<bool> activeRefreshed);
     // Waits for one refresh for at most refreshTurnMs; true when it gave a list.
     QCoro::Task<bool> refreshWithinTurn(Playlist playlist);

@@ -68,14 +68,9 @@ QCoro::Task<ChannelListPtr> PlaylistService::addM3uPlaylist(SupersededTest super
     QCoro::Task<std::optional<AccountExpiry>> expiryLookup = accountExpiryOfLink(link);
     const qint64 count = co_await import;
     const std::optional<AccountExpiry> expiry = co_await expiryLookup;
-    if (superseded && superseded()) {
-        QCoro::Task<void> dropped = dropPlaylistChannels(id);
-        co_await dropped;
-        throw PlaylistAddSuperseded();
-    }
-    Playlist playlist{id, name.trimmed(), PlaylistSourceType::m3u, link, count, expiry};
-    QCoro::Task<ChannelListPtr> activated = activatePlaylist(std::move(playlist));
-    co_return co_await activated;
+    QCoro::Task<ChannelListPtr> finished =
+        finishAdd(std::move(superseded), Playlist{id, name.trimmed(), PlaylistSourceType::m3u, link, count, expiry});
+    co_return co_await finished;
 }
 
 QCoro::Task<ChannelListPtr> PlaylistService::addXtreamPlaylist(XtreamCredentials credentials,
@@ -85,16 +80,26 @@ QCoro::Task<ChannelListPtr> PlaylistService::addXtreamPlaylist(XtreamCredentials
     const QString id = newPlaylistId();
     QFuture<ChannelDownloadResult> job = downloadLiveChannels(credentials, CatalogueTarget::forChannels(id));
     const ChannelDownloadResult downloaded = co_await job;
+    QCoro::Task<ChannelListPtr> finished = finishAdd(
+        std::move(superseded),
+        Playlist{id, name.trimmed(), PlaylistSourceType::xtream, std::nullopt, downloaded.count, downloaded.expiry},
+        std::move(credentials));
+    co_return co_await finished;
+}
+
+QCoro::Task<ChannelListPtr> PlaylistService::finishAdd(SupersededTest superseded, Playlist playlist,
+                                                       std::optional<XtreamCredentials> credentials)
+{
     if (superseded && superseded()) {
-        QCoro::Task<void> dropped = dropPlaylistChannels(id);
+        QCoro::Task<void> dropped = dropPlaylistChannels(playlist.id);
         co_await dropped;
         throw PlaylistAddSuperseded();
     }
-    Playlist playlist{id, name.trimmed(), PlaylistSourceType::xtream, std::nullopt, downloaded.count,
-                      downloaded.expiry};
-    // Stored as the user typed them; the address is normalised only when used.
-    QCoro::Task<void> saved = PlaylistRegistry::saveCredentials(id, credentials);
-    co_await saved;
+    if (credentials) {
+        // Stored as the user typed them; the address is normalised only when used.
+        QCoro::Task<void> saved = PlaylistRegistry::saveCredentials(playlist.id, *credentials);
+        co_await saved;
+    }
     QCoro::Task<ChannelListPtr> activated = activatePlaylist(std::move(playlist));
     co_return co_await activated;
 }

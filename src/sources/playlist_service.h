@@ -91,6 +91,10 @@ public:
     int accountInfoLimitMs = kAccountInfoLimitMs;
 
 private:
+    // The end of both adds: a superseded one drops the rows it wrote and throws; otherwise the
+    // credentials (Xtream) are saved and the playlist is made active.
+    QCoro::Task<ChannelListPtr> finishAdd(SupersededTest superseded, Playlist playlist,
+                                          std::optional<XtreamCredentials> credentials = std::nullopt);
     using SharedRefresh = QFuture<std::optional<ChannelListPtr>>;
     QCoro::Task<std::optional<ChannelListPtr>> refreshOnce(Playlist playlist);
     QCoro::Task<void> runSharedRefresh(Playlist playlist,
