@@ -3,6 +3,7 @@
 // (search range and counts included). Beside each: the parse alone (no database), the writer's
 // floor for the same rows, and the peak memory of a fresh process running the same import.
 
+#include "import_support.h"
 #include "goals.h"
 #include "writer_floor.h"
 
@@ -13,14 +14,11 @@
 #include "sources/m3u.h"
 #include "support/http_test_server.h"
 
-#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QStringDecoder>
 #include <QTemporaryDir>
-#include <QThread>
 #include <QUrlQuery>
 
 #include <benchmark/benchmark.h>
@@ -81,53 +79,19 @@ QByteArray categoriesBody()
     return body + "]";
 }
 
-// The test server on a thread of its own, so that the measuring thread may block.
-class ServerThread {
-public:
-    ServerThread()
-    {
-        m_thread.start();
-        m_context.moveToThread(&m_thread);
-        const QByteArray m3u = m3uBody();
+bench::ServerThread &server()
+{
+    static bench::ServerThread instance([](HttpTestServer &server) {
         const QByteArray films = filmsBody();
         const QByteArray categories = categoriesBody();
-        m3uBytes = m3u.size();
-        filmBytes = films.size();
-        QMetaObject::invokeMethod(
-            &m_context,
-            [&] {
-                m_server = new HttpTestServer;
-                m_server->route("GET", "/list.m3u", HttpAnswer::bytes(m3u, "audio/x-mpegurl").chunked({kPiece}));
-                m_server->routeBy("GET", "/player_api.php", [films, categories](const HttpRequestRecord &r) {
-                    const QString action = QUrlQuery(QString::fromLatin1(r.query)).queryItemValue(QStringLiteral("action"));
-                    if (action == QLatin1String("get_vod_categories"))
-                        return HttpAnswer::json(categories);
-                    return HttpAnswer::json(films).chunked({kPiece});
-                });
-                url = m_server->url("/").toString();
-            },
-            Qt::BlockingQueuedConnection);
-    }
-    ~ServerThread()
-    {
-        QMetaObject::invokeMethod(&m_context, [this] { delete m_server; }, Qt::BlockingQueuedConnection);
-        m_thread.quit();
-        m_thread.wait();
-    }
-
-    QString url;
-    qint64 m3uBytes = 0;
-    qint64 filmBytes = 0;
-
-private:
-    QThread m_thread;
-    QObject m_context;
-    HttpTestServer *m_server = nullptr;
-};
-
-ServerThread &server()
-{
-    static ServerThread instance;
+        server.route("GET", "/list.m3u", HttpAnswer::bytes(m3uBody(), "audio/x-mpegurl").chunked({kPiece}));
+        server.routeBy("GET", "/player_api.php", [films, categories](const HttpRequestRecord &r) {
+            const QString action = QUrlQuery(QString::fromLatin1(r.query)).queryItemValue(QStringLiteral("action"));
+            if (action == QLatin1String("get_vod_categories"))
+                return HttpAnswer::json(categories);
+            return HttpAnswer::json(films).chunked({kPiece});
+        });
+    });
     return instance;
 }
 
@@ -167,27 +131,6 @@ std::vector<CatalogueRecord> parseFilmBytes(const QByteArray &body)
     return records;
 }
 
-double secondsOf(const std::function<void()> &work)
-{
-    QElapsedTimer timer;
-    timer.start();
-    work();
-    return double(timer.nsecsElapsed()) / 1e9;
-}
-
-// Peak resident memory (MB) of a fresh telvora-tool process running the arguments.
-// The tool reports its own high-water mark; the parent's memory does not count in it.
-double peakMemoryMb(const QStringList &args)
-{
-    QProcess tool;
-    tool.start(QStringLiteral(TELVORA_TOOL_PATH), args);
-    if (!tool.waitForFinished(600'000) || tool.exitCode() != 0)
-        return -1;
-    const QJsonObject result = QJsonDocument::fromJson(tool.readAllStandardOutput().trimmed()).object();
-    const qint64 kb = result.value(QStringLiteral("peak_kb")).toInteger(-1);
-    return kb < 0 ? -1 : double(kb) / 1024.0;
-}
-
 } // namespace
 
 static void M3uParseAlone(benchmark::State &state)
@@ -219,14 +162,14 @@ void runImportBench(benchmark::State &state, CatalogueKindDb kind, qint64 expect
         openCatalogueConnection(floorPath, kWriterCacheKiB);
         state.ResumeTiming();
         const CatalogueTarget target(dbPath, kind, QStringLiteral("100"));
-        importTotal += secondsOf([&] {
+        importTotal += bench::secondsOf([&] {
             QFuture<qint64> job = runInWorker([&] { return import(target); });
             if (job.result() != expected)
                 state.SkipWithError("short import");
         });
         state.PauseTiming();
         std::vector<CatalogueRecord> records;
-        parseTotal += secondsOf([&] { records = parse(body); });
+        parseTotal += bench::secondsOf([&] { records = parse(body); });
         floorTotal += bench::floorSeconds(floorPath, records);
         state.ResumeTiming();
     }
@@ -239,7 +182,7 @@ void runImportBench(benchmark::State &state, CatalogueKindDb kind, qint64 expect
     QStringList args = toolArgs;
     args.insert(1, QStringLiteral("--db"));
     args.insert(2, dir.path());
-    state.counters["peak_MB"] = peakMemoryMb(args);
+    state.counters["peak_MB"] = bench::peakMemoryMbOf(bench::runToolReport(args));
 }
 
 static void M3uImportEndToEnd(benchmark::State &state)

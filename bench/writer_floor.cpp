@@ -114,4 +114,37 @@ double floorSeconds(const QString &path, const std::vector<CatalogueRecord> &rec
     return double(timer.nsecsElapsed()) / 1e9;
 }
 
+double guideFloorSeconds(const QString &path, const ProgrammesByChannel &programmes)
+{
+    QElapsedTimer timer;
+    timer.start();
+    auto connection = openCatalogueConnection(path, kWriterCacheKiB);
+    sqlite3 *db = connection->handle();
+    sqlite3_stmt *insert = nullptr;
+    check(sqlite3_prepare_v2(db,
+                             "INSERT INTO programs (playlist, gen, channel, start, stop, title, title_lower) "
+                             "VALUES (?, ?, ?, ?, ?, ?, ?)",
+                             -1, &insert, nullptr),
+          db);
+    const QString playlist = QStringLiteral("100");
+    execPlain(db, QStringLiteral("BEGIN IMMEDIATE"));
+    for (const auto &[channel, list] : programmes) {
+        for (const ProgrammePtr &p : list) {
+            const QString lower = p->title().toLower();
+            bindText(insert, 1, playlist);
+            sqlite3_bind_int64(insert, 2, 1);
+            bindText(insert, 3, channel);
+            sqlite3_bind_int64(insert, 4, p->start() / 1000);
+            sqlite3_bind_int64(insert, 5, p->stop() / 1000);
+            bindText(insert, 6, p->title());
+            bindText(insert, 7, lower);
+            check(sqlite3_step(insert), db);
+            sqlite3_reset(insert);
+        }
+    }
+    execPlain(db, QStringLiteral("COMMIT"));
+    sqlite3_finalize(insert);
+    return double(timer.nsecsElapsed()) / 1e9;
+}
+
 } // namespace telvora::bench

@@ -7,6 +7,7 @@ int runCatalogueList(const QStringList &args, QTextStream &out, QTextStream &err
 int runCatalogueCounts(const QStringList &args, QTextStream &out, QTextStream &err);
 int runImportM3u(const QStringList &args, QTextStream &out, QTextStream &err);
 int runImportXtream(const QStringList &args, QTextStream &out, QTextStream &err);
+int runImportGuide(const QStringList &args, QTextStream &out, QTextStream &err);
 
 const std::vector<ToolCommand> &telvoraToolCommands()
 {
@@ -21,6 +22,9 @@ const std::vector<ToolCommand> &telvoraToolCommands()
          runImportM3u},
         {QStringLiteral("import-xtream"),
          QStringLiteral("Download an Xtream --kind live|movies|series catalogue into --db FOLDER"), runImportXtream},
+        {QStringLiteral("import-guide"),
+         QStringLiteral("Download an Xtream panel's programme guide as --playlist ID's guide into --db FOLDER"),
+         runImportGuide},
         {QStringLiteral("search"), QStringLiteral("Search a playlist's catalogue by name; prints the items and hasMore"),
          runCatalogueSearch},
         {QStringLiteral("merge"), QStringLiteral("Rebuild the \"mix\" catalogue from --playlists A,B; prints signatures and counts"),

@@ -1,0 +1,171 @@
+// The programme guide import end to end against a local test server sending a chunked XMLTV
+// file of 500,000 programmes (about 140 MB), downloaded, parsed and stored as one guide
+// generation. Beside it: the parse alone (no database, bytes in memory in the same pieces),
+// the floor of the same programmes through one bare prepared INSERT loop, and the peak memory
+// of a fresh telvora-tool process running the same import.
+
+#include "import_support.h"
+#include "goals.h"
+#include "writer_floor.h"
+
+#include "base/clock.h"
+#include "base/workers.h"
+#include "catalogue/schema.h"
+#include "sources/guide_import.h"
+#include "support/http_test_server.h"
+
+#include <QJsonObject>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+using namespace telvora;
+using telvora::test::HttpAnswer;
+using telvora::test::HttpTestServer;
+
+namespace {
+
+constexpr int kGuideChannels = 5'000;
+constexpr int kPerChannel = 100;
+constexpr qint64 kProgrammes = qint64(kGuideChannels) * kPerChannel;
+constexpr qint64 kPiece = 64 * 1024;
+constexpr qint64 kMinute = 60'000'000;
+
+// "YYYYMMDDhhmmss +0100" of a time in microseconds.
+QByteArray xmltvTime(qint64 micros)
+{
+    const QDateTime t = QDateTime::fromMSecsSinceEpoch(micros / 1000 + 3'600'000, Qt::UTC);
+    return t.toString(QStringLiteral("yyyyMMddhhmmss")).toLatin1() + " +0100";
+}
+
+// Every programme overlaps the coming 12 hours for about half an hour after the body is made:
+// programme i of a channel starts 7 × i - 1 minutes from then and lasts an hour.
+QByteArray guideBody()
+{
+    static const char *words[] = {"Journal", "Sport", "Cinéma", "Météo", "Série", "Docs", "Jeunesse", "Musique"};
+    const qint64 now = appClock().nowMicros();
+    QByteArray times[kPerChannel][2];
+    for (int i = 0; i < kPerChannel; ++i) {
+        const qint64 start = now + (7 * i - 1) * kMinute;
+        times[i][0] = xmltvTime(start);
+        times[i][1] = xmltvTime(start + 60 * kMinute);
+    }
+    QByteArray body;
+    body.reserve(145 << 20);
+    body += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE tv SYSTEM \"xmltv.dtd\">\n<tv generator-info-name=\"panel\">\n";
+    for (int c = 0; c < kGuideChannels; ++c)
+        body += "<channel id=\"ch" + QByteArray::number(c) + ".fr\"><display-name>Chaîne " + QByteArray::number(c) +
+                "</display-name><icon src=\"http://img.example.net/" + QByteArray::number(c) + ".png\"/></channel>\n";
+    for (int c = 0; c < kGuideChannels; ++c) {
+        const QByteArray channel = "ch" + QByteArray::number(c) + ".fr";
+        for (int i = 0; i < kPerChannel; ++i) {
+            const QByteArray word = words[(c + i) % 8];
+            body += "<programme start=\"" + times[i][0] + "\" stop=\"" + times[i][1] + "\" channel=\"" + channel +
+                    "\">\n  <title lang=\"fr\">" + word + " " + QByteArray::number(i) +
+                    (i % 5 ? "" : " &amp; compagnie") + "</title>\n  <desc lang=\"fr\">Épisode " +
+                    QByteArray::number(c * 7 + i) +
+                    " : une émission quotidienne avec les invités du jour et leurs nouvelles.</desc>\n"
+                    "  <category lang=\"fr\">" + word + "</category>\n</programme>\n";
+        }
+    }
+    body += "</tv>\n";
+    return body;
+}
+
+const QByteArray &body()
+{
+    static const QByteArray b = guideBody();
+    return b;
+}
+
+bench::ServerThread &guideServer()
+{
+    static bench::ServerThread instance([](HttpTestServer &server) {
+        server.route("GET", "/xmltv.php", HttpAnswer::bytes(body(), "application/xml").chunked({kPiece}));
+    });
+    return instance;
+}
+
+XtreamCredentials guideLogin()
+{
+    return {guideServer().url, QStringLiteral("subscriber4821"), QStringLiteral("Pa55w0rd9377")};
+}
+
+ProgrammesByChannel parseGuideBytes(const QByteArray &bytes)
+{
+    const qint64 now = appClock().nowMicros();
+    GuideByteParser parser(now, now + qint64(kGuideWindowMinutes) * kMinute, guideInvalidTextMessage());
+    for (qint64 at = 0; at < bytes.size(); at += kPiece)
+        parser.feed(QByteArrayView(bytes).sliced(at, std::min(kPiece, bytes.size() - at)));
+    return parser.finish();
+}
+
+qint64 countOf(const ProgrammesByChannel &programmes)
+{
+    qint64 n = 0;
+    for (const auto &entry : programmes)
+        n += qint64(entry.second.size());
+    return n;
+}
+
+} // namespace
+
+static void GuideParseAlone(benchmark::State &state)
+{
+    const QByteArray &bytes = body();
+    for (auto _ : state) {
+        const qint64 n = countOf(parseGuideBytes(bytes));
+        if (n != kProgrammes)
+            state.SkipWithError("short parse");
+    }
+    const double iterations = double(state.iterations());
+    state.counters["MB_per_s"] = benchmark::Counter(double(bytes.size()) * iterations / 1e6, benchmark::Counter::kIsRate);
+    state.counters["programmes_per_s"] =
+        benchmark::Counter(double(kProgrammes) * iterations, benchmark::Counter::kIsRate);
+    state.counters["guide_MB"] = double(bytes.size()) / 1e6;
+}
+BENCHMARK(GuideParseAlone)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+static telvora::bench::Goal guideParseGoal("GuideParseAlone/MB_per_s", ">= 100");
+
+static void GuideImportEndToEnd(benchmark::State &state)
+{
+    const QByteArray &bytes = body();
+    const XtreamCredentials login = guideLogin();
+    double importTotal = 0, parseTotal = 0, floorTotal = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        QTemporaryDir dir;
+        const QString dbPath = dir.filePath(QStringLiteral("catalogue.db"));
+        const QString floorPath = dir.filePath(QStringLiteral("floor.db"));
+        openCatalogueConnection(dbPath, kWriterCacheKiB);
+        openCatalogueConnection(floorPath, kWriterCacheKiB);
+        state.ResumeTiming();
+        const CatalogueTarget target(dbPath, CatalogueKindDb::guide, QStringLiteral("100"));
+        importTotal += bench::secondsOf([&] {
+            QFuture<qint64> job = importGuideInWorker(login, kGuideWindowMinutes, target);
+            if (job.result() != kProgrammes)
+                state.SkipWithError("short import");
+        });
+        state.PauseTiming();
+        ProgrammesByChannel programmes;
+        parseTotal += bench::secondsOf([&] { programmes = parseGuideBytes(bytes); });
+        floorTotal += bench::guideFloorSeconds(floorPath, programmes);
+        state.ResumeTiming();
+    }
+    const double n = double(state.iterations());
+    state.counters["MB_per_s"] = double(bytes.size()) * n / importTotal / 1e6;
+    state.counters["programmes_per_s"] = double(kProgrammes) * n / importTotal;
+    state.counters["parse_alone_ms"] = parseTotal / n * 1e3;
+    state.counters["insert_floor_ms"] = floorTotal / n * 1e3;
+    state.counters["ratio"] = importTotal / (parseTotal + floorTotal);
+    QTemporaryDir dir;
+    const std::optional<QJsonObject> report =
+        bench::runToolReport({"import-guide", "--db", dir.path(), "--playlist", "100", "--server", login.host,
+                              "--user", login.username, "--password", login.password});
+    const bool whole = report && report->value(QStringLiteral("count")).toInteger() == kProgrammes;
+    state.counters["peak_MB"] = whole ? bench::peakMemoryMbOf(report) : -1;
+}
+BENCHMARK(GuideImportEndToEnd)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+static telvora::bench::Goal guideImportGoal("GuideImportEndToEnd/ratio",
+                                            "<= 1.3 (import / (parse alone + insert floor))");
+static telvora::bench::Goal guidePeakGoal("GuideImportEndToEnd/peak_MB", "<= 200 (fresh process)");

@@ -1,0 +1,67 @@
+#include "sources/guide_import.h"
+
+#include "base/clock.h"
+#include "base/errors.h"
+#include "base/task_wait.h"
+#include "base/workers.h"
+#include "sources/http_client.h"
+#include "sources/xtream_client.h"
+
+namespace telvora {
+
+GuideByteParser::GuideByteParser(qint64 windowStart, qint64 windowEnd, QString invalidTextMessage)
+    : m_parser(windowStart, windowEnd),
+      m_decoder(QStringDecoder::Utf8),
+      m_invalidTextMessage(std::move(invalidTextMessage))
+{
+}
+
+void GuideByteParser::feed(QByteArrayView bytes)
+{
+    const QString text = m_decoder.decode(bytes);
+    if (m_decoder.hasError())
+        throw FormatError(m_invalidTextMessage);
+    m_parser.feed(text);
+}
+
+ProgrammesByChannel GuideByteParser::finish()
+{
+    // A sequence cut by the end of the body shows once a plain byte follows it.
+    const QString tail = m_decoder.decode(QByteArrayView("\n"));
+    if (m_decoder.hasError())
+        throw FormatError(m_invalidTextMessage);
+    m_parser.feed(tail);
+    return m_parser.finish();
+}
+
+QString guideInvalidTextMessage()
+{
+    return QStringLiteral("The programme guide is not valid UTF-8.");
+}
+
+qint64 downloadGuide(const XtreamCredentials &credentials, int windowMinutes, const CatalogueTarget &target,
+                     const GuideImportLimits &limits, const QString &invalidTextMessage)
+{
+    HttpClientOptions options;
+    options.receiveTimeoutMs = limits.receiveTimeoutMs;
+    HttpClient http(options);
+    HttpRequest request;
+    request.url = XtreamClient::normalizeServerUrl(credentials.host) + QStringLiteral("/xmltv.php");
+    request.query = XtreamClient::loginQuery(credentials);
+    request.receiveTimeoutMs = limits.receiveTimeoutMs;
+    const qint64 windowStart = appClock().nowMicros();
+    GuideByteParser parser(windowStart, windowStart + qint64(windowMinutes) * 60'000'000, invalidTextMessage);
+    waitForTask(http.stream(std::move(request), [&](const QByteArray &chunk) { parser.feed(chunk); }));
+    return importGuide(target, parser.finish());
+}
+
+QFuture<qint64> importGuideInWorker(const XtreamCredentials &credentials, int windowMinutes,
+                                    const CatalogueTarget &target, GuideImportLimits limits,
+                                    QString invalidTextMessage)
+{
+    return runInWorker([credentials, windowMinutes, target, limits, invalidTextMessage] {
+        return downloadGuide(credentials, windowMinutes, target, limits, invalidTextMessage);
+    });
+}
+
+} // namespace telvora

@@ -1,0 +1,241 @@
+#include "sources/xmltv_parser.h"
+
+#include <algorithm>
+
+namespace telvora {
+
+namespace {
+
+constexpr QStringView kOpen = u"<programme";
+constexpr QStringView kClose = u"</programme>";
+constexpr QStringView kTitleOpen = u"<title";
+constexpr QStringView kTitleClose = u"</title>";
+
+bool isAsciiDigit(QChar c)
+{
+    return c >= u'0' && c <= u'9';
+}
+
+// The digits at [from, from + count) as a number; none unless all are digits.
+std::optional<int> digitsAt(QStringView text, qsizetype from, qsizetype count)
+{
+    if (from + count > text.size())
+        return std::nullopt;
+    int value = 0;
+    for (qsizetype i = from; i < from + count; ++i) {
+        if (!isAsciiDigit(text[i]))
+            return std::nullopt;
+        value = value * 10 + (text[i].unicode() - u'0');
+    }
+    return value;
+}
+
+// Days from 1970-01-01 of a proleptic Gregorian date (month 1-12).
+qint64 daysFromCivil(qint64 y, qint64 m, qint64 d)
+{
+    y -= m <= 2;
+    const qint64 era = (y >= 0 ? y : y - 399) / 400;
+    const qint64 yoe = y - era * 400;
+    const qint64 doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const qint64 doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + doe - 719468;
+}
+
+bool isTagBlank(QChar c)
+{
+    return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n';
+}
+
+// Replaces every "&#digits;" naming a valid character; others stay as written.
+QString decodeDecimalReferences(const QString &text)
+{
+    QString out;
+    out.reserve(text.size());
+    qsizetype i = 0;
+    const qsizetype n = text.size();
+    while (i < n) {
+        if (text[i] == u'&' && i + 1 < n && text[i + 1] == u'#') {
+            qsizetype j = i + 2;
+            quint32 code = 0;
+            bool overflow = false;
+            while (j < n && isAsciiDigit(text[j])) {
+                code = code * 10 + (text[j].unicode() - u'0');
+                if (code > 0x10FFFF)
+                    overflow = true, code = 0x110000; // stays above the range, never wraps
+                ++j;
+            }
+            const bool valid = j > i + 2 && j < n && text[j] == u';' && !overflow && code != 0 &&
+                               !(code >= 0xD800 && code <= 0xDFFF);
+            if (valid) {
+                out.append(QString::fromUcs4(reinterpret_cast<const char32_t *>(&code), 1));
+                i = j + 1;
+                continue;
+            }
+            // Not a reference we replace: copy what was scanned and go on after it.
+            out.append(QStringView(text).sliced(i, j - i));
+            i = j;
+            continue;
+        }
+        out.append(text[i]);
+        ++i;
+    }
+    return out;
+}
+
+} // namespace
+
+std::optional<qint64> parseXmltvTime(std::optional<QStringView> input)
+{
+    if (!input)
+        return std::nullopt;
+    const QStringView text = input->trimmed();
+    if (text.size() < 12)
+        return std::nullopt;
+    const auto year = digitsAt(text, 0, 4);
+    const auto month = digitsAt(text, 4, 2);
+    const auto day = digitsAt(text, 6, 2);
+    const auto hour = digitsAt(text, 8, 2);
+    const auto minute = digitsAt(text, 10, 2);
+    if (!year || !month || !day || !hour || !minute)
+        return std::nullopt;
+    const int second = digitsAt(text, 12, 2).value_or(0);
+    // Fields out of range carry over as date arithmetic does (month 13 is January next year).
+    const qint64 months = qint64(*year) * 12 + (*month - 1);
+    const qint64 y = months >= 0 ? months / 12 : (months - 11) / 12;
+    const qint64 m = months - y * 12 + 1;
+    qint64 seconds = (daysFromCivil(y, m, 1) + (*day - 1)) * 86'400 + qint64(*hour) * 3600 + qint64(*minute) * 60 +
+                     second;
+    qsizetype sign = text.indexOf(u'+', 12);
+    if (sign < 0)
+        sign = text.indexOf(u'-', 12);
+    if (sign >= 0) {
+        const auto offsetHours = digitsAt(text, sign + 1, 2);
+        const auto offsetMinutes = digitsAt(text, sign + 3, 2);
+        if (offsetHours && offsetMinutes) {
+            const qint64 offset = qint64(*offsetHours) * 60 + *offsetMinutes;
+            seconds -= (text[sign] == u'-' ? -offset : offset) * 60;
+        }
+    }
+    return seconds * 1'000'000;
+}
+
+std::optional<QStringView> xmlAttribute(QStringView tag, QStringView name)
+{
+    qsizetype from = 0;
+    while (true) {
+        const qsizetype at = tag.indexOf(name, from);
+        if (at < 0)
+            return std::nullopt;
+        const qsizetype after = at + name.size();
+        if ((at == 0 || isTagBlank(tag[at - 1])) && after + 1 < tag.size() && tag[after] == u'=' &&
+            tag[after + 1] == u'"') {
+            const qsizetype end = tag.indexOf(u'"', after + 2);
+            if (end < 0)
+                return std::nullopt;
+            return tag.sliced(after + 2, end - after - 2);
+        }
+        from = at + 1;
+    }
+}
+
+QString decodeXmlText(QStringView input)
+{
+    QStringView text = input.trimmed();
+    if (text.startsWith(u"<![CDATA[") && text.endsWith(u"]]>") && text.size() >= 12)
+        text = text.sliced(9, text.size() - 12);
+    if (!text.contains(u'&'))
+        return text.trimmed().toString();
+    QString out = text.toString();
+    out.replace(QLatin1String("&lt;"), QLatin1String("<"));
+    out.replace(QLatin1String("&gt;"), QLatin1String(">"));
+    out.replace(QLatin1String("&quot;"), QLatin1String("\""));
+    out.replace(QLatin1String("&apos;"), QLatin1String("'"));
+    out = decodeDecimalReferences(out);
+    out.replace(QLatin1String("&amp;"), QLatin1String("&"));
+    return out.trimmed();
+}
+
+XmltvParser::XmltvParser(qint64 windowStart, qint64 windowEnd) : m_windowStart(windowStart), m_windowEnd(windowEnd)
+{
+}
+
+void XmltvParser::feed(QStringView chunk)
+{
+    m_carry.append(chunk);
+    const QStringView text(m_carry);
+    qsizetype position = 0;
+    qsizetype carryStart = 0;
+    while (true) {
+        const qsizetype s = text.indexOf(kOpen, position);
+        if (s < 0) {
+            carryStart = std::max(position, text.size() - kOpen.size());
+            m_resumeClose = -1;
+            break;
+        }
+        // An element left open by the last chunk was searched up to here already.
+        const qsizetype closeFrom = (s == 0 && m_resumeClose > 0) ? m_resumeClose : s;
+        const qsizetype e = text.indexOf(kClose, closeFrom);
+        if (e < 0) {
+            carryStart = s;
+            m_resumeClose = std::max(s, text.size() - (kClose.size() - 1)) - s;
+            break;
+        }
+        m_resumeClose = -1;
+        parseProgramme(text, s, e);
+        position = e + kClose.size();
+    }
+    m_carry.remove(0, carryStart);
+}
+
+void XmltvParser::parseProgramme(QStringView text, qsizetype s, qsizetype e)
+{
+    // Every search stays inside the element, so a broken one costs only its own length.
+    const QStringView element = text.first(e);
+    const qsizetype tagEnd = element.indexOf(u'>', s);
+    if (tagEnd < 0)
+        return;
+    const QStringView attributes = element.sliced(s + kOpen.size(), tagEnd - s - kOpen.size());
+    const std::optional<qint64> stop = parseXmltvTime(xmlAttribute(attributes, u"stop"));
+    if (!stop || *stop <= m_windowStart)
+        return;
+    const std::optional<qint64> start = parseXmltvTime(xmlAttribute(attributes, u"start"));
+    if (!start || *start >= m_windowEnd)
+        return;
+    const std::optional<QStringView> channel = xmlAttribute(attributes, u"channel");
+    if (!channel)
+        return;
+    const qsizetype titleTag = element.indexOf(kTitleOpen, tagEnd);
+    if (titleTag < 0)
+        return;
+    const qsizetype titleStart = element.indexOf(u'>', titleTag);
+    if (titleStart < 0)
+        return;
+    const qsizetype titleEnd = element.indexOf(kTitleClose, titleStart + 1);
+    if (titleEnd < 0)
+        return;
+    QString title = decodeXmlText(element.sliced(titleStart + 1, titleEnd - titleStart - 1));
+    if (title.isEmpty())
+        return;
+    const QString key = channel->toString();
+    auto found = m_channelIndex.constFind(key);
+    if (found == m_channelIndex.constEnd()) {
+        found = m_channelIndex.insert(key, qsizetype(m_programmes.size()));
+        m_programmes.emplace_back(key, std::vector<ProgrammePtr>());
+    }
+    m_programmes[*found].second.push_back(std::make_shared<const Programme>(title, *start, *stop));
+    ++m_count;
+}
+
+ProgrammesByChannel XmltvParser::finish()
+{
+    m_carry.clear();
+    m_resumeClose = -1;
+    for (auto &[channel, programmes] : m_programmes)
+        std::stable_sort(programmes.begin(), programmes.end(),
+                         [](const ProgrammePtr &a, const ProgrammePtr &b) { return Programme::compareByStart(a, b); });
+    m_channelIndex.clear();
+    m_count = 0;
+    return std::exchange(m_programmes, {});
+}
+
+} // namespace telvora

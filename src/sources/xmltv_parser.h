@@ -1,0 +1,56 @@
+#pragma once
+// The XMLTV reader of the guide import: a plain text search for programme elements, fed chunk
+// by chunk, that keeps only the programmes overlapping a time window. Only the text of one
+// unfinished element (or a few characters between elements) is held between chunks.
+
+#include "catalogue/guide_store.h"
+#include "catalogue/programme.h"
+
+#include <QHash>
+#include <QString>
+#include <QStringView>
+
+#include <optional>
+
+namespace telvora {
+
+class XmltvParser {
+public:
+    // Times in microseconds since the epoch: a programme is kept when it stops after
+    // windowStart and starts before windowEnd.
+    XmltvParser(qint64 windowStart, qint64 windowEnd);
+
+    void feed(QStringView chunk);
+    // Channel id -> its programmes sorted by start, channels in the order first seen.
+    ProgrammesByChannel finish();
+
+    qint64 windowStart() const { return m_windowStart; }
+    qint64 windowEnd() const { return m_windowEnd; }
+    qint64 programmeCount() const { return m_count; }
+    // What is held between chunks, for tests.
+    qsizetype carrySize() const { return m_carry.size(); }
+
+private:
+    // s: the element's "<programme", e: the index of its "</programme>".
+    void parseProgramme(QStringView text, qsizetype s, qsizetype e);
+
+    qint64 m_windowStart;
+    qint64 m_windowEnd;
+    ProgrammesByChannel m_programmes;
+    QHash<QString, qsizetype> m_channelIndex;
+    QString m_carry;
+    // When the carry begins with an element whose end is not in it yet: where the search for
+    // that end goes on, relative to the carry.
+    qsizetype m_resumeClose = -1;
+    qint64 m_count = 0;
+};
+
+// "YYYYMMDDhhmm[ss][ +hhmm|-hhmm]" to microseconds since the epoch; none when malformed.
+std::optional<qint64> parseXmltvTime(std::optional<QStringView> text);
+// The double-quoted value of the attribute in a start tag's attribute text.
+std::optional<QStringView> xmlAttribute(QStringView tag, QStringView name);
+// An element's text: trimmed, CDATA unwrapped, the named and decimal references replaced
+// ("&amp;" last); references that name no character stay as written.
+QString decodeXmlText(QStringView text);
+
+} // namespace telvora

@@ -1,0 +1,288 @@
+#include "base/errors.h"
+#include "sources/guide_import.h"
+#include "sources/xmltv_parser.h"
+
+#include <QDateTime>
+
+#include <gtest/gtest.h>
+
+using namespace telvora;
+
+namespace {
+
+// An ISO UTC time ("2024-03-10T12:00:00Z") in microseconds.
+qint64 at(const char *iso)
+{
+    return QDateTime::fromString(QString::fromLatin1(iso), Qt::ISODate).toMSecsSinceEpoch() * 1000;
+}
+
+const qint64 kNow = at("2024-03-10T12:00:00Z");
+const qint64 kWindowEnd = kNow + qint64(720) * 60'000'000;
+
+// channel | title | start | stop (ISO), channels in order, programmes by start.
+QStringList described(const ProgrammesByChannel &programmes)
+{
+    QStringList out;
+    for (const auto &[channel, list] : programmes) {
+        for (const ProgrammePtr &p : list)
+            out.append(channel + " | " + p->title() + " | " +
+                       QDateTime::fromMSecsSinceEpoch(p->start() / 1000, Qt::UTC).toString(Qt::ISODate) + " | " +
+                       QDateTime::fromMSecsSinceEpoch(p->stop() / 1000, Qt::UTC).toString(Qt::ISODate));
+    }
+    return out;
+}
+
+QStringList parsedPieces(const QList<QString> &pieces)
+{
+    XmltvParser parser(kNow, kWindowEnd);
+    for (const QString &piece : pieces)
+        parser.feed(piece);
+    return described(parser.finish());
+}
+
+QStringList parsedBytes(const QList<QByteArray> &pieces)
+{
+    GuideByteParser parser(kNow, kWindowEnd, QStringLiteral("bad text"));
+    for (const QByteArray &piece : pieces)
+        parser.feed(piece);
+    return described(parser.finish());
+}
+
+QString programme(const QString &attributes, const QString &inner)
+{
+    return QStringLiteral("<programme %1>%2</programme>\n").arg(attributes, inner);
+}
+
+} // namespace
+
+TEST(XmltvTime, Forms)
+{
+    struct Case {
+        std::optional<QString> text;
+        std::optional<qint64> expected;
+    };
+    const Case cases[] = {
+        {QStringLiteral("20240310200000 +0200"), at("2024-03-10T18:00:00Z")},
+        {QStringLiteral("20240310200000 -0130"), at("2024-03-10T21:30:00Z")},
+        {QStringLiteral("20240310200000"), at("2024-03-10T20:00:00Z")},
+        {QStringLiteral("202403102000"), at("2024-03-10T20:00:00Z")},
+        {QStringLiteral("202403102000 +0100"), at("2024-03-10T19:00:00Z")},
+        {QStringLiteral("20240310200045 +0000"), at("2024-03-10T20:00:45Z")},
+        {QStringLiteral("  20240310200000 +0200\n"), at("2024-03-10T18:00:00Z")},
+        // Seconds that are not digits count as 0; a sign without digits leaves UTC.
+        {QStringLiteral("202403102000xx +0100"), at("2024-03-10T19:00:00Z")},
+        {QStringLiteral("20240310200000 +02"), at("2024-03-10T20:00:00Z")},
+        {QStringLiteral("20240310200000 +ab00"), at("2024-03-10T20:00:00Z")},
+        // Across the day and the year.
+        {QStringLiteral("20231231233000 -0100"), at("2024-01-01T00:30:00Z")},
+        {QStringLiteral("20240229010000 +0200"), at("2024-02-28T23:00:00Z")},
+        {QStringLiteral("20240310200"), std::nullopt},
+        {QStringLiteral("2024031O200000"), std::nullopt},
+        {QStringLiteral("20240310 20000"), std::nullopt},
+        {QString(), std::nullopt},
+        {std::nullopt, std::nullopt},
+    };
+    for (const Case &c : cases) {
+        const std::optional<QStringView> view = c.text ? std::optional<QStringView>(*c.text) : std::nullopt;
+        EXPECT_EQ(parseXmltvTime(view), c.expected) << c.text.value_or(QStringLiteral("(none)")).toStdString();
+    }
+}
+
+TEST(XmltvAttribute, DoubleQuotedAfterABlank)
+{
+    struct Case {
+        const char16_t *tag;
+        const char16_t *name;
+        std::optional<QString> expected;
+    };
+    const Case cases[] = {
+        {u" start=\"1\" channel=\"a.fr\"", u"channel", QStringLiteral("a.fr")},
+        {u"channel=\"first\"", u"channel", QStringLiteral("first")},
+        {u" xchannel=\"b\" channel=\"c\"", u"channel", QStringLiteral("c")},
+        {u" xchannel=\"b\"", u"channel", std::nullopt},
+        {u"\tchannel=\"t\"", u"channel", QStringLiteral("t")},
+        {u"\r\nchannel=\"\"", u"channel", QString()},
+        {u" channel='single'", u"channel", std::nullopt},
+        {u" channel = \"spaced\"", u"channel", std::nullopt},
+        {u" channel=\"open", u"channel", std::nullopt},
+        {u" start=\"1\"", u"stop", std::nullopt},
+    };
+    for (const Case &c : cases) {
+        const std::optional<QStringView> value = xmlAttribute(QStringView(c.tag), QStringView(c.name));
+        EXPECT_EQ(value ? std::optional<QString>(value->toString()) : std::nullopt, c.expected)
+            << QString::fromUtf16(c.tag).toStdString();
+    }
+}
+
+TEST(XmltvText, Decoding)
+{
+    const std::pair<QString, QString> cases[] = {
+        {QStringLiteral("  Le journal  "), QStringLiteral("Le journal")},
+        {QStringLiteral("<![CDATA[Tom &amp; Jerry]]>"), QStringLiteral("Tom & Jerry")},
+        {QStringLiteral("<![CDATA[ <b>raw</b> ]]>"), QStringLiteral("<b>raw</b>")},
+        {QStringLiteral("Caf&#233;"), QStringLiteral("Café")},
+        {QStringLiteral("&#128512;!"), QString::fromUtf8("\xF0\x9F\x98\x80!")},
+        {QStringLiteral("Caf&#xE9;"), QStringLiteral("Caf&#xE9;")},
+        {QStringLiteral("&lt;b&gt; &quot;x&quot; &apos;y&apos;"), QStringLiteral("<b> \"x\" 'y'")},
+        // "&amp;" goes last, so an escaped reference stays a reference.
+        {QStringLiteral("&amp;#233; &amp;lt;"), QStringLiteral("&#233; &lt;")},
+        // References that name no character stay as written.
+        {QStringLiteral("a&#0;b"), QStringLiteral("a&#0;b")},
+        {QStringLiteral("&#55296;"), QStringLiteral("&#55296;")},
+        {QStringLiteral("&#1114112;"), QStringLiteral("&#1114112;")},
+        {QStringLiteral("&#99999999999999999999999;"), QStringLiteral("&#99999999999999999999999;")},
+        {QStringLiteral("&#65"), QStringLiteral("&#65")},
+        {QStringLiteral("&#;&#65;"), QStringLiteral("&#;A")},
+        {QStringLiteral("&#1114111;"), QString::fromUcs4(U"\U0010FFFF")},
+        {QStringLiteral(" &#32;x&#32; "), QStringLiteral("x")},
+    };
+    for (const auto &[text, expected] : cases)
+        EXPECT_EQ(decodeXmlText(text), expected) << text.toStdString();
+}
+
+TEST(XmltvParser, WindowAndMalformedElements)
+{
+    struct Case {
+        const char *name;
+        QString element;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        {"on now, offset +0200",
+         programme(QStringLiteral("start=\"20240310133000 +0200\" stop=\"20240310150000 +0200\" channel=\"a\""),
+                   QStringLiteral("<title lang=\"fr\">News</title>")),
+         {QStringLiteral("a | News | 2024-03-10T11:30:00Z | 2024-03-10T13:00:00Z")}},
+        {"offset -0130",
+         programme(QStringLiteral("start=\"20240310120000 -0130\" stop=\"20240310130000 -0130\" channel=\"a\""),
+                   QStringLiteral("<title>Late</title>")),
+         {QStringLiteral("a | Late | 2024-03-10T13:30:00Z | 2024-03-10T14:30:00Z")}},
+        {"ended at now",
+         programme(QStringLiteral("start=\"20240310110000 +0000\" stop=\"20240310120000 +0000\" channel=\"a\""),
+                   QStringLiteral("<title>Gone</title>")),
+         {}},
+        {"ends a second after now",
+         programme(QStringLiteral("start=\"20240310110000 +0000\" stop=\"20240310120001 +0000\" channel=\"a\""),
+                   QStringLiteral("<title>Last</title>")),
+         {QStringLiteral("a | Last | 2024-03-10T11:00:00Z | 2024-03-10T12:00:01Z")}},
+        {"starts at the window's end",
+         programme(QStringLiteral("start=\"20240311000000 +0000\" stop=\"20240311010000 +0000\" channel=\"a\""),
+                   QStringLiteral("<title>Later</title>")),
+         {}},
+        {"starts just before the window's end",
+         programme(QStringLiteral("start=\"20240310235959 +0000\" stop=\"20240311010000 +0000\" channel=\"a\""),
+                   QStringLiteral("<title>Night</title>")),
+         {QStringLiteral("a | Night | 2024-03-10T23:59:59Z | 2024-03-11T01:00:00Z")}},
+        {"single-quoted channel",
+         programme(QStringLiteral("start=\"20240310120000 +0000\" stop=\"20240310130000 +0000\" channel='a'"),
+                   QStringLiteral("<title>X</title>")),
+         {}},
+        {"no title",
+         programme(QStringLiteral("start=\"20240310120000 +0000\" stop=\"20240310130000 +0000\" channel=\"a\""),
+                   QStringLiteral("<desc>X</desc>")),
+         {}},
+        {"blank title",
+         programme(QStringLiteral("start=\"20240310120000 +0000\" stop=\"20240310130000 +0000\" channel=\"a\""),
+                   QStringLiteral("<title> <![CDATA[ ]]> </title>")),
+         {}},
+        {"unclosed title",
+         programme(QStringLiteral("start=\"20240310120000 +0000\" stop=\"20240310130000 +0000\" channel=\"a\""),
+                   QStringLiteral("<title>X")),
+         {}},
+        {"bad start",
+         programme(QStringLiteral("start=\"2024031012\" stop=\"20240310130000 +0000\" channel=\"a\""),
+                   QStringLiteral("<title>X</title>")),
+         {}},
+        {"no stop",
+         programme(QStringLiteral("start=\"20240310120000 +0000\" channel=\"a\""), QStringLiteral("<title>X</title>")),
+         {}},
+        {"CDATA title with references",
+         programme(QStringLiteral("stop=\"20240310130000\" channel=\"a\" start=\"20240310120000\""),
+                   QStringLiteral("<desc>d</desc><title><![CDATA[Tom &amp; Jerry]]></title><title>Second</title>")),
+         {QStringLiteral("a | Tom & Jerry | 2024-03-10T12:00:00Z | 2024-03-10T13:00:00Z")}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(parsedPieces({c.element}), c.expected) << c.name;
+}
+
+TEST(XmltvParser, ChannelsInFirstOrderProgrammesByStartAndOtherElementsIgnored)
+{
+    const QString document =
+        QStringLiteral("<?xml version=\"1.0\"?>\n<tv><channel id=\"b\"><display-name>B</display-name></channel>\n") +
+        programme(QStringLiteral("start=\"20240310140000\" stop=\"20240310150000\" channel=\"b\""),
+                  QStringLiteral("<title>B2</title>")) +
+        programme(QStringLiteral("start=\"20240310120000\" stop=\"20240310130000\" channel=\"a\""),
+                  QStringLiteral("<title>A1</title><category>c</category>")) +
+        programme(QStringLiteral("start=\"20240310110000\" stop=\"20240310140000\" channel=\"b\""),
+                  QStringLiteral("<title>B1</title>")) +
+        QStringLiteral("</tv>\n");
+    XmltvParser parser(kNow, kWindowEnd);
+    parser.feed(document);
+    EXPECT_EQ(parser.programmeCount(), 3);
+    EXPECT_EQ(described(parser.finish()),
+              QStringList({QStringLiteral("b | B1 | 2024-03-10T11:00:00Z | 2024-03-10T14:00:00Z"),
+                           QStringLiteral("b | B2 | 2024-03-10T14:00:00Z | 2024-03-10T15:00:00Z"),
+                           QStringLiteral("a | A1 | 2024-03-10T12:00:00Z | 2024-03-10T13:00:00Z")}));
+}
+
+// Every way of cutting a small document into three pieces, at the byte level (so inside the
+// UTF-8 sequences too), gives the programmes of the whole document.
+TEST(XmltvParser, EverySplitLosesNothing)
+{
+    const QByteArray document =
+        QStringLiteral("<tv>%1%2</tv>")
+            .arg(programme(QStringLiteral("start=\"20240310120000 +0000\" stop=\"20240310130000 +0000\" channel=\"é.fr\""),
+                           QStringLiteral("<title>Caf&#233; &amp; thé</title>")),
+                 programme(QStringLiteral("start=\"20240310130000\" stop=\"20240310140000\" channel=\"b\""),
+                           QStringLiteral("<title><![CDATA[Ça]]></title>")))
+            .toUtf8();
+    const QStringList whole = parsedBytes({document});
+    ASSERT_EQ(whole, QStringList({QStringLiteral("é.fr | Café & thé | 2024-03-10T12:00:00Z | 2024-03-10T13:00:00Z"),
+                                  QStringLiteral("b | Ça | 2024-03-10T13:00:00Z | 2024-03-10T14:00:00Z")}));
+    for (qsizetype i = 0; i <= document.size(); ++i) {
+        for (qsizetype j = i; j <= document.size(); ++j) {
+            const QStringList parsed = parsedBytes({document.first(i), document.sliced(i, j - i), document.sliced(j)});
+            ASSERT_EQ(parsed, whole) << "cut at " << i << " and " << j;
+        }
+    }
+    QList<QByteArray> bytes;
+    for (const char c : document)
+        bytes.append(QByteArray(1, c));
+    EXPECT_EQ(parsedBytes(bytes), whole);
+}
+
+TEST(XmltvParser, HoldsOnlyTheUnfinishedElement)
+{
+    XmltvParser parser(kNow, kWindowEnd);
+    parser.feed(QString(5000, u'x') + QStringLiteral("<progr"));
+    EXPECT_LE(parser.carrySize(), 10);
+    const QString open = QStringLiteral("amme start=\"20240310120000\" stop=\"20240310130000\" channel=\"a\">");
+    parser.feed(open);
+    // The open element is kept whole, however many pieces it comes in.
+    for (int i = 0; i < 100; ++i)
+        parser.feed(QStringLiteral("<title>T</title><desc>%1</desc>").arg(i));
+    parser.feed(QStringLiteral("</progra"));
+    parser.feed(QStringLiteral("mme>") + QString(5000, u'y'));
+    EXPECT_LE(parser.carrySize(), 10);
+    EXPECT_EQ(described(parser.finish()),
+              QStringList({QStringLiteral("a | T | 2024-03-10T12:00:00Z | 2024-03-10T13:00:00Z")}));
+}
+
+TEST(GuideByteParser, MalformedUtf8Fails)
+{
+    const QByteArray head = "<tv><programme start=\"20240310120000\" stop=\"20240310130000\" channel=\"a\"><title>";
+    const QList<QList<QByteArray>> cases = {
+        {head + "Caf\xE9</title></programme></tv>"},
+        {head + "\xC3", "\xA9\xFF"},
+        {head + "\xED\xA0\x80"}, // an encoded surrogate
+        {head + "\xC0\xAF"},     // an overlong form
+        {head + "cut \xE2\x82"}, // cut by the end of the body
+    };
+    for (const QList<QByteArray> &pieces : cases) {
+        try {
+            parsedBytes(pieces);
+            ADD_FAILURE() << "accepted " << pieces.last().toHex().toStdString();
+        } catch (const FormatError &e) {
+            EXPECT_EQ(e.message(), QStringLiteral("bad text"));
+        }
+    }
+}

@@ -1,0 +1,78 @@
+#pragma once
+// What the import commands share: their argument split and the run of one job in a worker
+// that prints its JSON result with the elapsed time and the peak memory.
+
+#include "base/errors.h"
+#include "base/workers.h"
+#include "catalogue/store.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMap>
+#include <QStringList>
+#include <QTextStream>
+
+#include <optional>
+#include <utility>
+
+namespace telvora::tool {
+
+// --name value pairs and the remaining plain arguments; none when a value is missing.
+inline std::optional<std::pair<QMap<QString, QString>, QStringList>> splitArguments(const QStringList &args)
+{
+    QMap<QString, QString> options;
+    QStringList plain;
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        if (args[i].startsWith(QLatin1String("--"))) {
+            if (i + 1 >= args.size())
+                return std::nullopt;
+            options.insert(args[i].mid(2), args[i + 1]);
+            ++i;
+        } else {
+            plain.append(args[i]);
+        }
+    }
+    return std::make_pair(options, plain);
+}
+
+// The peak resident memory of this process, from the kernel's high-water mark of its own
+// address space (getrusage would also count what the launching process held before exec).
+inline qint64 peakResidentKb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toLongLong();
+    }
+    return -1;
+}
+
+template <typename Job>
+int runJob(const QString &command, const QString &folder, QTextStream &out, QTextStream &err, Job job)
+{
+    try {
+        openCatalogueDatabase(folder);
+        QElapsedTimer timer;
+        timer.start();
+        QFuture<QJsonObject> future = runInWorker(job);
+        future.waitForFinished();
+        QJsonObject result = future.result();
+        result.insert(QStringLiteral("elapsed_ms"), timer.elapsed());
+        result.insert(QStringLiteral("peak_kb"), peakResidentKb());
+        out << QJsonDocument(result).toJson(QJsonDocument::Compact) << "\n";
+        catalogueStore().reset();
+        return 0;
+    } catch (const AppError &e) {
+        err << command << ": " << e.message() << "\n";
+    } catch (const std::exception &e) {
+        err << command << ": " << e.what() << "\n";
+    }
+    catalogueStore().reset();
+    return 1;
+}
+
+} // namespace telvora::tool
