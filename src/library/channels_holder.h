@@ -3,15 +3,21 @@
 // runs every playlist operation the user starts. UI thread only; the service does the heavy
 // work in workers.
 
+#include "catalogue/catalogue_list_model.h"
 #include "library/channels_state.h"
 #include "library/parental_holder.h"
 #include "shell/state_holder.h"
 #include "sources/playlist_service.h"
 
 #include <QFuture>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
+#include <QVariantList>
+#include <QVariantMap>
 
+#include <qcoro/qcoroqmltask.h>
 #include <qcoro/qcorotask.h>
 
 #include <exception>
@@ -26,6 +32,28 @@ inline constexpr int kPlaylistRefreshTurnMs = 30'000;
 
 class ChannelsHolder : public StateHolder<ChannelsState>, public ChannelsControlledCategoriesUser {
     Q_OBJECT
+    // The state's fields for the screens; absent optional texts read as empty texts.
+    // Playlists: maps of id, name, type ("m3u" or "xtream"), link, channelCount, hasExpiry,
+    // neverExpires, expiresAt. Usage maps: key to {score, lastUsed (ms since the epoch)}.
+    Q_PROPERTY(QVariantList playlists READ playlistsForQml NOTIFY changed)
+    Q_PROPERTY(QString activeKey READ activeKeyForQml NOTIFY changed)
+    Q_PROPERTY(QStringList activeIds READ activeIdsForQml NOTIFY changed)
+    Q_PROPERTY(bool loading READ loadingForQml NOTIFY changed)
+    Q_PROPERTY(QStringList categoryOrder READ categoryOrderForQml NOTIFY changed)
+    Q_PROPERTY(QVariantMap categoryUsage READ categoryUsageForQml NOTIFY changed)
+    Q_PROPERTY(QVariantMap itemUsage READ itemUsageForQml NOTIFY changed)
+    // A new model whenever the list changes; its rows are read on demand.
+    Q_PROPERTY(telvora::CatalogueListModel *channels READ channelsModel NOTIFY changed)
+    Q_PROPERTY(QStringList controlledCategories READ controlledCategoriesForQml NOTIFY changed)
+    Q_PROPERTY(QString selectedCategory READ selectedCategoryForQml NOTIFY changed)
+    Q_PROPERTY(QStringList favouriteUrls READ favouriteUrlsForQml NOTIFY changed)
+    Q_PROPERTY(QStringList recentUrls READ recentUrlsForQml NOTIFY changed)
+    Q_PROPERTY(bool gridView READ gridViewForQml NOTIFY changed)
+    Q_PROPERTY(bool busy READ busyForQml NOTIFY changed)
+    Q_PROPERTY(QString formError READ formErrorForQml NOTIFY changed)
+    // Undefined until a link test gave a count.
+    Q_PROPERTY(QVariant testedCount READ testedCountForQml NOTIFY changed)
+    Q_PROPERTY(QString testError READ testErrorForQml NOTIFY changed)
 
 public:
     // The service must outlive the holder.
@@ -68,11 +96,49 @@ public:
     // Toggles the URL among the favourites, emits, stores.
     void toggleFavoriteChannel(const Channel &channel);
     // Stores the screen order's pinned prefix under the current playlist key; nothing without one.
-    void saveCategoryOrder(const QStringList &screenOrder);
+    Q_INVOKABLE void saveCategoryOrder(const QStringList &screenOrder);
 
     // The live category chip: a chosen category records one use of it; none is "All".
     void selectCategory(const std::optional<QString> &category);
-    void setGridLayout(bool grid) { emitState({.gridView = grid}); }
+    Q_INVOKABLE void setGridLayout(bool grid) { emitState({.gridView = grid}); }
+
+    // The user's actions from the screens. Each task never fails; `.then` receives the
+    // result where the operation has one (toggle: false when refused; refresh: true when
+    // refreshed).
+    Q_INVOKABLE QCoro::QmlTask addM3u(const QString &link, const QString &name);
+    Q_INVOKABLE QCoro::QmlTask addXtream(const QString &server, const QString &username, const QString &password,
+                                         const QString &name);
+    Q_INVOKABLE QCoro::QmlTask testLink(const QString &link);
+    // Run when the import screen closes.
+    Q_INVOKABLE void cancelPlaylistForm() { cancelFormRequests(); }
+    Q_INVOKABLE QCoro::QmlTask togglePlaylist(const QString &playlistId);
+    Q_INVOKABLE QCoro::QmlTask refresh(const QString &playlistId);
+    // Joins the running refresh of all playlists, or starts one.
+    Q_INVOKABLE QCoro::QmlTask refreshAll();
+    Q_INVOKABLE QCoro::QmlTask remove(const QString &playlistId);
+    // An empty name is "All".
+    Q_INVOKABLE void chooseCategory(const QString &category);
+    // The channel at that row of `channels`; nothing for a row that cannot be read.
+    Q_INVOKABLE void recordChannelPlayedAt(int row);
+    Q_INVOKABLE void toggleFavoriteChannelAt(int row);
+
+    QVariantList playlistsForQml() const;
+    QString activeKeyForQml() const { return state().activeKey.value_or(QString()); }
+    QStringList activeIdsForQml() const { return state().activeIds; }
+    bool loadingForQml() const { return state().loading; }
+    QStringList categoryOrderForQml() const { return *state().categoryOrder; }
+    QVariantMap categoryUsageForQml() const;
+    QVariantMap itemUsageForQml() const;
+    CatalogueListModel *channelsModel() const;
+    QStringList controlledCategoriesForQml() const { return state().controlledCategories->toList(); }
+    QString selectedCategoryForQml() const { return state().selectedCategory.value_or(QString()); }
+    QStringList favouriteUrlsForQml() const { return state().favouriteUrls->toList(); }
+    QStringList recentUrlsForQml() const { return *state().recentUrls; }
+    bool gridViewForQml() const { return state().gridView; }
+    bool busyForQml() const { return state().busy; }
+    QString formErrorForQml() const { return state().formError.value_or(QString()); }
+    QVariant testedCountForQml() const;
+    QString testErrorForQml() const { return state().testError.value_or(QString()); }
 
     // ChannelsControlledCategoriesUser
     void refreshControlledCategories() override;
@@ -93,7 +159,11 @@ private:
     QCoro::Task<bool> refreshWithinTurn(Playlist playlist);
     void purgeLater(const QString &playlistId, qint64 startedMs);
 
+    ChannelPtr channelAtRow(int row) const;
+
     PlaylistService *m_service;
+    // The model of the current channel list; a replaced one goes once the event loop runs.
+    mutable QPointer<CatalogueListModel> m_channelsModel;
     qint64 m_requestCounter = 0;
     std::optional<QFuture<void>> m_pendingRefreshAll;
     bool m_closed = false;

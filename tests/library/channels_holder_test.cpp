@@ -1,6 +1,7 @@
 #include "catalogue/catalogue_lists.h"
 #include "catalogue/storage.h"
 #include "catalogue/store.h"
+#include "library/category_order.h"
 #include "library/channels_holder.h"
 #include "shell/localization.h"
 #include "sources/playlist_registry.h"
@@ -9,6 +10,9 @@
 #include "support/pending_task.h"
 #include "support/stores.h"
 
+#include <QQmlComponent>
+#include <QQmlContext>
+#include <QQmlEngine>
 #include <QUrlQuery>
 
 #include <gtest/gtest.h>
@@ -120,6 +124,15 @@ protected:
         holder = std::make_unique<ChannelsHolder>(service);
         QObject::connect(holder.get(), &HolderBase::changed, [this] { published.push_back(holder->state()); });
         return *holder;
+    }
+    // Stored playlists "a" (2 channels, the only active one) and "b" (3); a holder showing a's list.
+    std::pair<QString, QString> twoPlaylistsFirstShown()
+    {
+        const QString a = storeM3u("/a", 2);
+        const QString b = storeM3u("/b", 3);
+        PlaylistRegistry::setOnlyActive(a);
+        runTask(makeHolder().reloadChannels()); // the adds left the merged list in the cache
+        return {a, b};
     }
     QString link(const QByteArray &path) const { return server.url(path).toString(); }
     // A stored playlist named after its path, with `count` channels.
@@ -272,11 +285,8 @@ TEST_F(ChannelsHolderTest, LinkTestGivesTheCountUnlessSuperseded)
 
 TEST_F(ChannelsHolderTest, ActivatingASecondPlaylistShowsLoadingBeforeTheMergedList)
 {
-    const QString a = storeM3u("/a", 2);
-    const QString b = storeM3u("/b", 3);
-    PlaylistRegistry::setOnlyActive(a);
-    ChannelsHolder &h = makeHolder();
-    runTask(h.reloadChannels()); // the cache held the merged list of the adds
+    const auto [a, b] = twoPlaylistsFirstShown();
+    ChannelsHolder &h = *holder;
     ASSERT_EQ(h.state().activeKey, a);
     published.clear();
     EXPECT_FALSE(runTask(h.toggleActivePlaylist(a))); // the only active one
@@ -416,11 +426,8 @@ TEST_F(ChannelsHolderTest, LibraryStepsEmitFirstThenWriteInOrder)
 
 TEST_F(ChannelsHolderTest, RemovingAnInactiveOneKeepsTheList)
 {
-    const QString a = storeM3u("/a", 2);
-    const QString b = storeM3u("/b", 3);
-    PlaylistRegistry::setOnlyActive(a);
-    ChannelsHolder &h = makeHolder();
-    runTask(h.reloadChannels());
+    const auto [a, b] = twoPlaylistsFirstShown();
+    ChannelsHolder &h = *holder;
     h.selectCategory(QStringLiteral("G"));
     const ChannelListPtr before = h.state().channels;
     runTask(h.removePlaylist(b));
@@ -451,5 +458,180 @@ TEST_F(ChannelsHolderTest, RemovingTheLastPlaylistGivesTheInitialState)
     EXPECT_EQ(h.state(), ChannelsState::initial());
     ASSERT_TRUE(pumpUntil([&] { return channelRows() == 0; }));
 }
+
+// One channel in each of these categories.
+QByteArray m3uWithCategories(const QStringList &categories)
+{
+    QByteArray body = "#EXTM3U\n";
+    for (int i = 0; i < categories.size(); ++i)
+        body += "#EXTINF:-1 group-title=\"" + categories[i].toUtf8() + "\",C" + QByteArray::number(i) +
+                "\nhttp://h/c" + QByteArray::number(i) + ".ts\n";
+    return body;
+}
+
+TEST_F(ChannelsHolderTest, SavingTheCategoryOrderKeepsOnlyThePinnedPrefix)
+{
+    // Automatic order: FR Sport (french), UK Films (english), then Music, News by name.
+    const QStringList categories{QStringLiteral("News"), QStringLiteral("Music"), QStringLiteral("UK Films"),
+                                 QStringLiteral("FR Sport")};
+    server.route("GET", "/a", HttpAnswer::bytes(m3uWithCategories(categories)));
+    runTask(service.addM3uPlaylist([] { return false; }, QStringLiteral("A"), link("/a")));
+    const QString key = QStringLiteral("category_order_") + PlaylistRegistry::loadPlaylists().last().id;
+    ChannelsHolder &h = makeHolder();
+    // The stored value each time a state came out: the state goes first, the store after.
+    std::vector<std::optional<QStringList>> storedAtEmit;
+    QObject::connect(&h, &HolderBase::changed, [&] { storedAtEmit.push_back(prefs.getStringList(key)); });
+
+    struct Case {
+        const char *name;
+        QStringList screen;
+        QStringList stored;
+    };
+    const Case cases[] = {
+        {"one category moved to the top", {"News", "FR Sport", "UK Films", "Music"}, {"News"}},
+        {"the automatic order unchanged", {"FR Sport", "UK Films", "Music", "News"}, {}},
+        {"two moved up", {"Music", "News", "FR Sport", "UK Films"}, {"Music", "News"}},
+        {"a category that is gone ends the automatic tail",
+         {"FR Sport", "UK Films", "Music", "News", "Gone"},
+         {"FR Sport", "UK Films", "Music", "News", "Gone"}},
+        {"an order against the automatic one", {"UK Films", "FR Sport", "Music", "News"}, {"UK Films"}},
+    };
+    std::optional<QStringList> before = prefs.getStringList(key);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        storedAtEmit.clear();
+        h.saveCategoryOrder(c.screen);
+        EXPECT_EQ(*h.state().categoryOrder, c.stored);
+        EXPECT_EQ(prefs.getStringList(key), c.stored);
+        if (!storedAtEmit.empty()) {
+            EXPECT_EQ(storedAtEmit.front(), before);
+        }
+        before = c.stored;
+    }
+    // The stored prefix orders the list as the screen had it.
+    h.saveCategoryOrder({QStringLiteral("Music"), QStringLiteral("News"), QStringLiteral("FR Sport"),
+                         QStringLiteral("UK Films")});
+    EXPECT_EQ(orderCategories(categories, *h.state().categoryUsage, *h.state().categoryOrder),
+              (QStringList{QStringLiteral("Music"), QStringLiteral("News"), QStringLiteral("FR Sport"),
+                           QStringLiteral("UK Films")}));
+}
+
+TEST_F(ChannelsHolderTest, SavingTheCategoryOrderWithoutAKeyDoesNothing)
+{
+    ChannelsHolder &h = makeHolder();
+    ASSERT_FALSE(h.state().activeKey.has_value());
+    h.saveCategoryOrder({QStringLiteral("News"), QStringLiteral("FR Sport")});
+    EXPECT_TRUE(published.empty());
+    for (const QString &stored : prefs.keys())
+        EXPECT_FALSE(stored.startsWith(QStringLiteral("category_order_"))) << stored.toStdString();
+}
+
+TEST_F(ChannelsHolderTest, StoredChannelsOfTheMergedKeyAreLoadedWhenNotCached)
+{
+    const QString a = storeM3u("/a", 2);
+    const QString b = storeM3u("/b", 3);
+    saveFavoriteChannels(OrderedTextSet::fromList({QStringLiteral("http://h/b1"), QStringLiteral("http://h/a0")}));
+    struct Case {
+        const char *name;
+        QStringList active;
+        qsizetype loaded;
+    };
+    const Case cases[] = {
+        {"mix: the merged list is loaded", {a, b}, 5},
+        {"one playlist: only the cache is read", {a}, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        PlaylistRegistry::saveActiveIds(c.active);
+        catalogueListCaches().clear();
+        published.clear();
+        ChannelsHolder &h = makeHolder();
+        EXPECT_EQ(h.state().favouriteUrls->toList(),
+                  (QStringList{QStringLiteral("http://h/b1"), QStringLiteral("http://h/a0")}));
+        if (c.loaded > 0) {
+            ASSERT_TRUE(pumpUntil([&] { return h.state().channels->length() == c.loaded; }));
+            EXPECT_EQ(h.state().activeKey, QStringLiteral("mix"));
+            EXPECT_EQ(h.state().channels, cachedChannelList(QStringLiteral("mix")));
+            EXPECT_FALSE(h.state().loading);
+        } else {
+            pumpUntil([] { return false; }, 50);
+            EXPECT_EQ(h.state().channels->length(), 0);
+            EXPECT_TRUE(published.empty());
+        }
+    }
+}
+
+TEST_F(ChannelsHolderTest, RefreshAllReloadsTheChannelsOnlyWhenAnActivePlaylistWasRefreshed)
+{
+    struct Case {
+        const char *name;
+        bool activeAnswers;
+    };
+    const Case cases[] = {
+        {"the active playlist refreshed: its new list is shown", true},
+        {"only the inactive one refreshed: the list stays", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString a = storeM3u("/a", 1);
+        const QString b = storeM3u("/b", 1);
+        PlaylistRegistry::setOnlyActive(a);
+        server.route("GET", "/a", c.activeAnswers ? HttpAnswer::bytes(m3uBody(4, "a")) : HttpAnswer::status(404));
+        server.route("GET", "/b", HttpAnswer::bytes(m3uBody(6, "b")));
+        ChannelsHolder &h = makeHolder();
+        runTask(h.reloadChannels());
+        const ChannelListPtr before = h.state().channels;
+        ASSERT_EQ(before->length(), 1);
+
+        QFuture<void> all = h.ensureLoaded();
+        ASSERT_TRUE(pumpUntil([&] { return all.isFinished(); }));
+        EXPECT_EQ(h.state().playlists->last().channelCount, 6);
+        if (c.activeAnswers) {
+            EXPECT_EQ(h.state().channels->length(), 4);
+            EXPECT_EQ(h.state().channels, cachedChannelList(a));
+        } else {
+            EXPECT_EQ(h.state().channels, before);
+        }
+        // Both playlists go for the next case.
+        runTask(h.removePlaylist(b));
+        runTask(h.removePlaylist(a));
+        ASSERT_TRUE(pumpUntil([&] { return channelRows(a) == 0 && channelRows(b) == 0; }));
+    }
+}
+
+TEST_F(ChannelsHolderTest, ScreensReadTheStateAndStartActionsFromQml)
+{
+    const auto [a, b] = twoPlaylistsFirstShown();
+    ChannelsHolder &h = *holder;
+
+    QQmlEngine engine;
+    engine.rootContext()->setContextProperty(QStringLiteral("holder"), &h);
+    QQmlComponent component(&engine);
+    component.setData(R"(
+        import QtQml
+        QtObject {
+            property int rows: holder.channels.count
+            property string key: holder.activeKey
+            property string secondName: holder.playlists[1].name
+            property var tested: holder.testedCount
+            property var toggled
+            function toggle(id) { holder.togglePlaylist(id).then(function (accepted) { toggled = accepted }) }
+        }
+    )",
+                      QUrl(QStringLiteral("qrc:/channels-holder-test.qml")));
+    std::unique_ptr<QObject> object(component.create());
+    ASSERT_TRUE(object) << component.errorString().toStdString();
+    EXPECT_EQ(object->property("rows").toInt(), 2);
+    EXPECT_EQ(object->property("key").toString(), a);
+    EXPECT_EQ(object->property("secondName").toString(), QStringLiteral("b"));
+    EXPECT_FALSE(object->property("tested").isValid());
+
+    QMetaObject::invokeMethod(object.get(), "toggle", Q_ARG(QVariant, QVariant(b)));
+    ASSERT_TRUE(pumpUntil([&] { return object->property("toggled").isValid(); }));
+    EXPECT_TRUE(object->property("toggled").toBool());
+    EXPECT_EQ(object->property("key").toString(), QStringLiteral("mix"));
+    EXPECT_EQ(object->property("rows").toInt(), 5);
+}
+
 
 } // namespace
