@@ -3,8 +3,10 @@
 #include "base/platform_services.h"
 #include "catalogue/db_list.h"
 #include "catalogue/storage.h"
+#include "library/navigator_parental_dialogs.h"
 
 #include <QPixmapCache>
+#include <QQmlEngine>
 
 #include <qcoro/qcorofuture.h>
 #include <QPointer>
@@ -215,6 +217,13 @@ QObject *AppRootState::createStartupScreenState(QObject *page)
     if (!m_accountNavigator)
         return nullptr;
     return new StartupScreenState(*m_auth, *m_startupCatalogue, *m_accountNavigator, {}, page);
+}
+
+QObject *AppRootState::createParentalDialogs(QObject *page, QObject *route)
+{
+    auto *dialogs = new NavigatorParentalDialogs(m_navigator.get(), qobject_cast<Route *>(route), m_parental.get(), page);
+    QQmlEngine::setObjectOwnership(dialogs, QQmlEngine::CppOwnership);
+    return dialogs;
 }
 
 } // namespace telvora

@@ -69,6 +69,8 @@ public:
 
     // The state of the start screen, owned by its page.
     Q_INVOKABLE QObject *createStartupScreenState(QObject *page);
+    // The parental dialogs of a screen (its page and route), owned by the page.
+    Q_INVOKABLE QObject *createParentalDialogs(QObject *page, QObject *route);
 
 Q_SIGNALS:
     void backgroundTraced();

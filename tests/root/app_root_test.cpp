@@ -1,14 +1,18 @@
 #include "account/account_records.h"
 #include "base/clock.h"
 #include "base/scheduler.h"
+#include "library/navigator_parental_dialogs.h"
+#include "library/pin_pad.h"
 #include "root/app_root.h"
 #include "support/stores.h"
 
 #include <QJsonObject>
+#include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
 using namespace telvora;
+using telvora::test::pumpUntil;
 using telvora::test::runTask;
 
 namespace {
@@ -116,4 +120,27 @@ TEST_F(AppRootTest, RefreshTicksEveryFiveMinutesOnlyWhenResumed)
     EXPECT_EQ(root.lifecycle(), LifecycleState::paused);
     const std::vector<qint64> pending = scheduler.pendingDelaysMs();
     EXPECT_NE(std::find(pending.begin(), pending.end(), 300'000), pending.end());
+}
+
+TEST_F(AppRootTest, ScreensGetParentalDialogsOverTheRootNavigatorAndHolder)
+{
+    AppRootState root(prefs, {});
+    root.buildScreenTree();
+    QObject page;
+    auto *dialogs = qobject_cast<NavigatorParentalDialogs *>(root.createParentalDialogs(&page, root.navigator()->top()));
+    ASSERT_TRUE(dialogs);
+    EXPECT_EQ(dialogs->parent(), &page);
+    QSignalSpy answered(dialogs, &NavigatorParentalDialogs::accessAnswered);
+    dialogs->ensureParentalAccess();
+    for (const char *title : {"Set the parental code", "Confirm the code"}) {
+        ASSERT_TRUE(pumpUntil([&] { return dialogs->openPad() && dialogs->openPad()->title() == QString::fromUtf8(title); }));
+        EXPECT_EQ(root.navigator()->depth(), 2);
+        PinPadController *pad = dialogs->openPad();
+        for (int i = 0; i < 4; ++i)
+            pad->addDigit(7);
+    }
+    ASSERT_TRUE(pumpUntil([&] { return answered.size() == 1; }));
+    EXPECT_TRUE(answered.first().first().toBool());
+    EXPECT_TRUE(root.parental()->pinSet());
+    EXPECT_TRUE(pumpUntil([&] { return root.navigator()->depth() == 1; }));
 }

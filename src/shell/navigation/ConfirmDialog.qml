@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Layouts
+import QtQuick.Window
 import Telvora 1.0
 import "../ui"
 
@@ -11,7 +12,8 @@ Rectangle {
     property var navigator: null
     readonly property var args: route ? route.arguments : ({})
 
-    width: Math.min(440, parent ? parent.width - 48 : 440)
+    // The loader that centres a dialog has no width of its own: the window sets the limit.
+    width: Math.min(440, Window.width > 0 ? Window.width - 48 : 440)
     implicitHeight: column.implicitHeight + 48
     height: implicitHeight
     color: App.theme.raisedSurface

@@ -1,0 +1,170 @@
+import QtQuick
+import QtQuick.Layouts
+import QtQuick.Window
+import Telvora 1.0
+import "../../shell/ui"
+
+// The PIN pad dialog over a PinPadController (route argument "pad"): the padlock, title and
+// subtitle, four dots, the error line and the keys. Digits of the keyboard and the keypad,
+// Backspace and Escape act on the entry; the arrows move focus between the keys.
+FocusScope {
+    id: dialog
+    property var route: null
+    property var navigator: null
+    readonly property var pad: route ? route.arguments.pad : null
+    readonly property int entered: pad ? pad.enteredCount : 0
+    // The keys in reading order, three to a row.
+    readonly property var keyLabels: ["1", "2", "3", "4", "5", "6", "7", "8", "9", "cancel", "0", "delete"]
+
+    // The loader that centres a dialog has no width of its own: the window sets the limit.
+    width: Math.min(320, Window.width > 0 ? Window.width - 32 : 320)
+    implicitHeight: column.implicitHeight + 48
+    height: implicitHeight
+
+    function press(label) {
+        if (!dialog.pad)
+            return;
+        if (label === "cancel")
+            dialog.pad.cancel();
+        else if (label === "delete")
+            dialog.pad.deleteDigit();
+        else
+            dialog.pad.addDigit(Number(label));
+    }
+
+    function moveFocus(key) {
+        let index = -1;
+        for (let i = 0; i < keys.count; ++i) {
+            if (keys.itemAt(i).activeFocus)
+                index = i;
+        }
+        if (index < 0) {
+            keys.itemAt(4).forceActiveFocus();
+            return true;
+        }
+        const row = Math.floor(index / 3), col = index % 3;
+        let next = index;
+        if (key === Qt.Key_Left && col > 0)
+            next = index - 1;
+        else if (key === Qt.Key_Right && col < 2)
+            next = index + 1;
+        else if (key === Qt.Key_Up && row > 0)
+            next = index - 3;
+        else if (key === Qt.Key_Down && row < 3)
+            next = index + 3;
+        keys.itemAt(next).forceActiveFocus();
+        return true;
+    }
+
+    Keys.onPressed: (event) => {
+        if (event.key === Qt.Key_Left || event.key === Qt.Key_Right || event.key === Qt.Key_Up
+                || event.key === Qt.Key_Down) {
+            event.accepted = dialog.moveFocus(event.key);
+            return;
+        }
+        event.accepted = dialog.pad ? dialog.pad.handleKey(event.key) : false;
+    }
+
+    Rectangle {
+        anchors.fill: parent
+        color: App.theme.surface
+        radius: App.theme.radius
+        border.width: App.theme.outlineWidth
+        border.color: App.theme.outline
+    }
+
+    ColumnLayout {
+        id: column
+        anchors.fill: parent
+        anchors.margins: 24
+        spacing: 0
+
+        PadIcon {
+            Layout.alignment: Qt.AlignHCenter
+            Layout.preferredWidth: 28
+            Layout.preferredHeight: 28
+            name: "lock"
+            color: App.theme.accent
+        }
+        ThemeText {
+            objectName: "pinTitle"
+            Layout.fillWidth: true
+            Layout.topMargin: 12
+            role: App.theme.titleLarge
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.Wrap
+            text: dialog.pad ? dialog.pad.title : ""
+        }
+        Text {
+            objectName: "pinSubtitle"
+            Layout.fillWidth: true
+            Layout.topMargin: 4
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.Wrap
+            textFormat: Text.PlainText
+            font.family: App.theme.fontFamily
+            font.pixelSize: 13
+            color: App.theme.mutedText
+            text: dialog.pad ? dialog.pad.subtitle : ""
+        }
+        Row {
+            Layout.alignment: Qt.AlignHCenter
+            Layout.topMargin: 20
+            spacing: 16
+            Repeater {
+                model: 4
+                delegate: Rectangle {
+                    required property int index
+                    objectName: "pin-dot-" + index
+                    readonly property bool filled: index < dialog.entered
+                    width: 16
+                    height: 16
+                    radius: 8
+                    border.width: 2
+                    border.color: filled ? App.theme.accent : App.theme.outline
+                    color: filled ? App.theme.accent : "transparent"
+                }
+            }
+        }
+        Text {
+            objectName: "pinError"
+            Layout.fillWidth: true
+            Layout.preferredHeight: 44
+            horizontalAlignment: Text.AlignHCenter
+            verticalAlignment: Text.AlignVCenter
+            wrapMode: Text.Wrap
+            textFormat: Text.PlainText
+            font.family: App.theme.fontFamily
+            font.pixelSize: 13
+            color: App.theme.error
+            text: dialog.pad ? dialog.pad.error : ""
+        }
+        GridLayout {
+            Layout.fillWidth: true
+            columns: 3
+            rowSpacing: 8
+            columnSpacing: 8
+            Repeater {
+                id: keys
+                model: dialog.keyLabels
+                delegate: PinKey {
+                    required property string modelData
+                    required property int index
+                    Layout.fillWidth: true
+                    objectName: "pin-" + modelData
+                    text: modelData === "cancel" ? App.tx("Cancel", "Annuler")
+                        : modelData === "delete" ? App.tx("Delete", "Effacer") : modelData
+                    iconName: modelData === "cancel" ? "close" : modelData === "delete" ? "backspace" : ""
+                    Accessible.name: text
+                    focus: modelData === "5"
+                    onClicked: dialog.press(modelData)
+                }
+            }
+        }
+    }
+
+    Component.onCompleted: {
+        if (keys.count > 4)
+            keys.itemAt(4).forceActiveFocus();
+    }
+}
