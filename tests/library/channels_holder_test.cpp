@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace telvora;
 using namespace telvora::test;
 
@@ -249,20 +251,45 @@ TEST_F(ChannelsHolderTest, XtreamAddErrorTexts)
 
 TEST_F(ChannelsHolderTest, SupersededAddLeavesNoPlaylistNoRowsNoMessage)
 {
-    HttpGate gate;
-    server.route("GET", "/a", HttpAnswer::bytes(m3uBody(4, "a")).heldBy(gate));
+    server.route("GET", "/later", HttpAnswer::bytes(m3uBody(2, "later")));
+    struct Case {
+        const char *name;
+        std::function<void(ChannelsHolder &)> supersede;
+        QStringList stored;
+    };
+    const Case cases[] = {
+        {"the form closes", [](ChannelsHolder &h) { h.cancelFormRequests(); }, {}},
+        {"a link test", [this](ChannelsHolder &h) { runTask(h.testM3uLink(link("/later"))); }, {}},
+        {"a later add", [this](ChannelsHolder &h) { runTask(h.addM3uPlaylist(link("/later"), QStringLiteral("Later"))); },
+         {QStringLiteral("Later")}},
+    };
     ChannelsHolder &h = makeHolder();
-    PendingTask<void> add(h.addM3uPlaylist(link("/a"), QStringLiteral("A")));
-    EXPECT_TRUE(h.state().busy);
-    ASSERT_TRUE(server.waitForRequests("/a", 1));
-    h.cancelFormRequests();
-    gate.release();
-    ASSERT_TRUE(add.wait());
-    EXPECT_FALSE(add.failed());
-    EXPECT_TRUE(PlaylistRegistry::loadPlaylists().isEmpty());
-    EXPECT_EQ(channelRows(), 0);
-    EXPECT_FALSE(h.state().busy);
-    EXPECT_FALSE(h.state().formError.has_value());
+    int downloads = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        HttpGate gate;
+        server.route("GET", "/a", HttpAnswer::bytes(m3uBody(4, "a")).heldBy(gate));
+        PendingTask<void> add(h.addM3uPlaylist(link("/a"), QStringLiteral("A")));
+        EXPECT_TRUE(h.state().busy);
+        ASSERT_TRUE(server.waitForRequests("/a", ++downloads));
+        c.supersede(h);
+        const ChannelsState superseded = h.state();
+        gate.release();
+        ASSERT_TRUE(add.wait());
+        EXPECT_FALSE(add.failed());
+        // The late add shows nothing: no state, no error.
+        EXPECT_EQ(h.state(), superseded);
+        EXPECT_FALSE(h.state().busy);
+        EXPECT_FALSE(h.state().formError.has_value());
+        QStringList names;
+        for (const Playlist &p : PlaylistRegistry::loadPlaylists())
+            names.append(p.name);
+        EXPECT_EQ(names, c.stored);
+        EXPECT_EQ(channelRows(), 2 * c.stored.size());
+        for (const Playlist &p : PlaylistRegistry::loadPlaylists())
+            runTask(h.removePlaylist(p.id));
+        ASSERT_TRUE(pumpUntil([&] { return channelRows() == 0; }));
+    }
 }
 
 TEST_F(ChannelsHolderTest, LinkTestGivesTheCountUnlessSuperseded)
