@@ -375,6 +375,32 @@ TEST_F(ChannelsHolderTest, CardRefreshDuringRefreshAllMakesOneDownload)
     EXPECT_EQ(h.state().channels->length(), 4);
 }
 
+TEST_F(ChannelsHolderTest, SingleRefreshGivesTrueOnlyWhenRefreshed)
+{
+    const auto [a, b] = twoPlaylistsFirstShown();
+    ChannelsHolder &h = *holder;
+    const ChannelListPtr shown = h.state().channels;
+    struct Case {
+        const char *name;
+        QString id;
+        HttpAnswer answer;
+        bool refreshed;
+        qint64 bCount;
+    };
+    const Case cases[] = {
+        {"an unknown id", QStringLiteral("404"), HttpAnswer::bytes(m3uBody(7, "b")), false, 3},
+        {"the download fails", b, HttpAnswer::status(500), false, 3},
+        {"the inactive one refreshed: the list on screen stays", b, HttpAnswer::bytes(m3uBody(7, "b")), true, 7},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        server.route("GET", "/b", c.answer);
+        EXPECT_EQ(runTask(h.refreshPlaylist(c.id)), c.refreshed);
+        EXPECT_EQ(h.state().playlists->last().channelCount, c.bCount);
+        EXPECT_EQ(h.state().channels, shown);
+    }
+}
+
 TEST_F(ChannelsHolderTest, GivenUpRefreshOfTheActivePlaylistReloadsWhenItEnds)
 {
     const QString id = storeM3u("/a", 1);
