@@ -323,3 +323,29 @@ TEST_F(ParentalPadScreenTest, ScreenGoneWhileThePadIsOpen)
     }
     EXPECT_EQ(navigator->depth(), 1);
 }
+
+// The lock-out on the pad: the fifth wrong entry shows the lock, even the right code is refused
+// while it lasts, and after it the right code tapped on the keys is accepted.
+TEST_F(ParentalPadScreenTest, LockOutOnThePadThenTappedCode)
+{
+    ASSERT_TRUE(runTask(holder->setPin(kCode)));
+    auto asking = askForPin(dialogs, holder.get());
+    ASSERT_TRUE(padShown(QStringLiteral("Parental code")));
+    for (int i = 0; i < 4; ++i)
+        type(QStringLiteral("0000"));
+    EXPECT_EQ(padText("pinError"), QStringLiteral("Wrong code. 1 attempt left."));
+    type(QStringLiteral("0000"));
+    EXPECT_EQ(padText("pinError"), QStringLiteral("Too many attempts. Try again in 30 s."));
+    clock.advanceMicros(29'600'000);
+    type(kCode);
+    EXPECT_EQ(padText("pinError"), QStringLiteral("Too many attempts. Try again in 1 s."));
+    EXPECT_EQ(filledDots(), 0);
+    clock.advanceMicros(400'000);
+    for (const QChar digit : kCode) {
+        QQuickItem *keyItem = item(QStringLiteral("pin-") + digit);
+        ASSERT_TRUE(keyItem);
+        QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier,
+                          keyItem->mapToScene(QPointF(keyItem->width() / 2, keyItem->height() / 2)).toPoint());
+    }
+    EXPECT_TRUE(runTask(std::move(asking)));
+}
