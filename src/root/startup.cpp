@@ -10,6 +10,8 @@
 #include "root/app_root.h"
 #include "shell/theme.h"
 #include "shell/localization.h"
+#include "shell/ui/logo_cache.h"
+#include "shell/ui/tap_tracker.h"
 #include "sources/catalogue_hooks.h"
 #include "sources/source_texts.h"
 #include "sources/legacy_migration.h"
@@ -106,6 +108,7 @@ AppRootState *appRootState()
 StartupServices appStartupServices()
 {
     StartupServices s;
+    s.registerTapTracker = [] { TapTracker::registerGlobal(); };
     s.openStorage = []() -> QCoro::Task<void> {
         installSourceHooks();
         installParentalHooks();
@@ -124,7 +127,7 @@ StartupServices appStartupServices()
     s.migrateLegacyPlaylist = [](PlaylistService &service) { return telvora::migrateLegacyPlaylist(service); };
     s.runAppRoot = attachRoot;
     s.startupMaintenance = [] { return telvora::startupMaintenance(); };
-    s.pruneLogoCache = []() -> QCoro::Task<void> { co_return; };
+    s.pruneLogoCache = [] { return telvora::pruneLogoCache(); };
     s.trace = [](const QString &name, const QString &detail) { traceEvent(name, detail); };
     s.later = [](int delayMs, std::function<void()> job) {
         appScheduler().schedule(std::chrono::milliseconds(delayMs), std::move(job));
@@ -136,6 +139,7 @@ QCoro::Task<void> runStartupSequence(StartupServices s)
 {
     QElapsedTimer stopwatch;
     stopwatch.start();
+    s.registerTapTracker();
 
     // Storage and the secure store start together and run while the next steps go on.
     auto storage = s.openStorage();

@@ -19,6 +19,8 @@ inline constexpr int kMaintenanceDelayMs = 15'000;
 inline constexpr int kLogoPruneDelayMs = 20'000;
 
 struct StartupServices {
+    // Records the last pointer-down of the application for the tap check.
+    std::function<void()> registerTapTracker;
     // Opens the preference store and the catalogue database (its pending result is step 4's).
     std::function<QCoro::Task<void>()> openStorage;
     std::function<QCoro::Task<void>()> loadSecureStore;

@@ -18,6 +18,7 @@ struct Recorder {
     StartupServices services(bool failMaintenance = false)
     {
         StartupServices s;
+        s.registerTapTracker = [this] { steps << "tap"; };
         s.openStorage = [this]() -> QCoro::Task<void> {
             steps << "storage";
             co_return;
@@ -70,9 +71,9 @@ TEST(StartupSequence, StepsRunInOrder)
         QStringList steps;
     };
     const Case cases[] = {
-        {DeviceFlags{}, {"storage", "secure", "detect", "media", "limits 83886080 -1", "migrate", "root"}},
-        {DeviceFlags{false, true, false}, {"storage", "secure", "detect", "media", "limits 41943040 300", "migrate", "root"}},
-        {DeviceFlags{true, false, false}, {"storage", "secure", "detect", "focus", "limits 41943040 300", "migrate", "root"}},
+        {DeviceFlags{}, {"tap", "storage", "secure", "detect", "media", "limits 83886080 -1", "migrate", "root"}},
+        {DeviceFlags{false, true, false}, {"tap", "storage", "secure", "detect", "media", "limits 41943040 300", "migrate", "root"}},
+        {DeviceFlags{true, false, false}, {"tap", "storage", "secure", "detect", "focus", "limits 41943040 300", "migrate", "root"}},
     };
     for (const Case &c : cases) {
         setDeviceFlagsForTests(c.flags);
