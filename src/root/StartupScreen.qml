@@ -17,24 +17,14 @@ Rectangle {
         width: Math.min(420, screen.width - 48)
         spacing: 0
 
-        Rectangle {
+        AppLogo {
+            objectName: "startLogo"
             Layout.alignment: Qt.AlignHCenter
-            Layout.preferredWidth: 48
-            Layout.preferredHeight: 48
-            color: "transparent"
-            LogoItem {
-                anchors.fill: parent
-                backgroundColor: App.theme.accent
-                glyphColor: App.theme.onAccent
-            }
-        }
-        ThemeText {
-            Layout.alignment: Qt.AlignHCenter
-            Layout.topMargin: 8
-            role: App.theme.titleLarge
-            text: "Telvora"
+            size: 48
+            wordmark: true
         }
         LoadingSpinner {
+            objectName: "startSpinner"
             Layout.alignment: Qt.AlignHCenter
             Layout.topMargin: 40
             Layout.preferredWidth: 28

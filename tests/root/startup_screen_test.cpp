@@ -87,6 +87,16 @@ TEST(StartupScreen, PhasesFollowTheGateAndTheLanguage)
             image.save(QString::fromUtf8(dir) + QLatin1Char('/') + QLatin1String(shot.file));
     }
     EXPECT_EQ(child(screen, "phaseTitle")->property("text").toString(), QStringLiteral("Actualisation de votre contenu…"));
+
+    // The mark carries its wordmark beside it, 40 pixels above the 28-pixel spinner.
+    QQuickItem *logo = child(screen, "startLogo");
+    QQuickItem *spinner = child(screen, "startSpinner");
+    ASSERT_TRUE(logo && spinner);
+    EXPECT_EQ(logo->height(), 48);
+    EXPECT_GT(logo->width(), 48 * 2);
+    EXPECT_EQ(spinner->size(), QSizeF(28, 28));
+    EXPECT_EQ(spinner->y() - (logo->y() + logo->height()), 40);
+    EXPECT_EQ(logo->x() + logo->width() / 2, spinner->x() + spinner->width() / 2);
     object.reset();
     App::install(nullptr);
 }

@@ -9,7 +9,7 @@ Item {
         text: parent.text
         textFormat: Text.PlainText
         font.family: "JetBrains Mono"
-        font.pointSize: 13
+        font.pixelSize: 13
         font.letterSpacing: 0.1
         color: App.theme.mutedText
     }
