@@ -6,7 +6,9 @@
 #include "catalogue/catalogue_list.h"
 #include "catalogue/records.h"
 #include "catalogue/writer.h"
+#include "catalogue/reader.h"
 #include "sources/catalogue_downloads.h"
+#include "sources/guide_import.h"
 #include "sources/m3u.h"
 #include "sources/playlist.h"
 
@@ -36,6 +38,23 @@ public:
 
 // Answers true once the request that started an add is no longer the current one.
 using SupersededTest = std::function<bool()>;
+
+// A stored guide younger than this counts as fresh.
+inline constexpr qint64 kGuideStaleMicros = 21'600'000'000;
+// A fresh guide is renewed in the background once it is this old.
+inline constexpr qint64 kGuideRecheckMicros = 1'200'000'000;
+
+// Channels of the searched list with the earliest-starting matching programme on now.
+using ProgrammeSearchMatches = std::vector<std::pair<ChannelPtr, ProgrammePtr>>;
+// A programme-title search to run with runCatalogueRead; mapRows turns its rows into matches.
+struct ProgrammeSearchQuery {
+    QString sql;
+    std::vector<DbValue> params;
+    std::function<ProgrammeSearchMatches(const CatalogueRows &rows)> mapRows;
+};
+
+// Told the new guideChanges count.
+using GuideChangesListener = std::function<void(int changes)>;
 
 class PlaylistService {
 public:
@@ -85,7 +104,31 @@ public:
     QFuture<ChannelDownloadResult> downloadLiveChannels(const XtreamCredentials &credentials,
                                                         const CatalogueTarget &target);
 
+    // Completes once the stored guide of the active Xtream playlists is usable: at once while it
+    // is fresh (renewing it in the background from 20 minutes on), else after an import, whose
+    // failure it passes on. One import runs at a time, shared by every caller.
+    QCoro::Task<void> refreshGuide();
+    // Imports the guide of each playlist with credentials, one after the other; fails with the
+    // last error when none succeeded. Marks the guide fresh when the signature still holds.
+    QCoro::Task<void> importGuides(QString signature, QStringList playlistIds);
+    // Raised by 1 after each import that found the active playlists unchanged.
+    int guideChanges() const { return m_guideChanges; }
+    int addGuideChangesListener(GuideChangesListener listener);
+    void removeGuideChangesListener(int id);
+    // None while the guide is not fresh, for a blank query, or without a stored guide.
+    std::optional<ProgrammeSearchQuery> programmeSearchQuery(const QString &query,
+                                                             const ChannelListPtr &channels) const;
+
+    // The guide state, UI thread only: the active Xtream ids joined with "," when last judged,
+    // whether each had a guide younger than 6 hours, when the oldest was written (or the last
+    // import ended), and the import running now.
+    std::optional<QString> guideSignature;
+    bool guideFresh = false;
+    std::optional<qint64> guideOldest;
+    std::optional<QFuture<void>> guideRefresh;
+
     // Limits of the imports and downloads; tests shorten them.
+    GuideImportLimits guideLimits;
     M3uImportLimits m3uLimits;
     CatalogueJobLimits jobLimits;
     int accountInfoLimitMs = kAccountInfoLimitMs;
@@ -100,9 +143,14 @@ private:
     QCoro::Task<void> runSharedRefresh(Playlist playlist,
                                        std::shared_ptr<QPromise<std::optional<ChannelListPtr>>> promise);
     HttpClient &http();
+    QCoro::Task<void> runGuideRefresh(QString signature, QStringList playlistIds,
+                                      std::shared_ptr<QPromise<void>> promise);
 
     std::unique_ptr<HttpClient> m_http;
     std::map<QString, SharedRefresh> m_refreshes;
+    int m_guideChanges = 0;
+    int m_lastGuideListenerId = 0;
+    std::map<int, GuideChangesListener> m_guideChangesListeners;
 };
 
 // The channel list of a key: the cached one when the single-entry cache holds the key, else

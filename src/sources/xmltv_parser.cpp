@@ -216,6 +216,10 @@ void XmltvParser::parseProgramme(QStringView text, qsizetype s, qsizetype e)
     QString title = decodeXmlText(element.sliced(titleStart + 1, titleEnd - titleStart - 1));
     if (title.isEmpty())
         return;
+    if (const auto known = m_titles.constFind(title); known != m_titles.constEnd())
+        title = *known;
+    else
+        m_titles.insert(title);
     const QString key = channel->toString();
     auto found = m_channelIndex.constFind(key);
     if (found == m_channelIndex.constEnd()) {
@@ -234,6 +238,7 @@ ProgrammesByChannel XmltvParser::finish()
         std::stable_sort(programmes.begin(), programmes.end(),
                          [](const ProgrammePtr &a, const ProgrammePtr &b) { return Programme::compareByStart(a, b); });
     m_channelIndex.clear();
+    m_titles.clear();
     m_count = 0;
     return std::exchange(m_programmes, {});
 }

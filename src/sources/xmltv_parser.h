@@ -7,6 +7,7 @@
 #include "catalogue/programme.h"
 
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <QStringView>
 
@@ -38,6 +39,8 @@ private:
     qint64 m_windowEnd;
     ProgrammesByChannel m_programmes;
     QHash<QString, qsizetype> m_channelIndex;
+    // Titles repeat across channels and days; equal ones share one text.
+    QSet<QString> m_titles;
     QString m_carry;
     // When the carry begins with an element whose end is not in it yet: where the search for
     // that end goes on, relative to the carry.
