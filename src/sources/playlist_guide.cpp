@@ -50,11 +50,24 @@ QCoro::Task<void> PlaylistService::refreshGuide()
     }
     if (guideOldest && now - *guideOldest < kGuideRecheckMicros)
         co_return;
+    if (guideRefresh && !guideFresh && m_guideRefreshSignature != signature) {
+        // The running import is of other playlists: it leaves this set unjudged, so one of
+        // this set follows it.
+        QFuture<void> other = *guideRefresh;
+        try {
+            co_await other;
+        } catch (...) {
+        }
+        QCoro::Task<void> again = refreshGuide();
+        co_await again;
+        co_return;
+    }
     // Held here: an import that ends at once has already cleared guideRefresh.
     QFuture<void> running;
     if (guideRefresh) {
         running = *guideRefresh;
     } else {
+        m_guideRefreshSignature = signature;
         auto promise = std::make_shared<QPromise<void>>();
         promise->start();
         running = promise->future();

@@ -148,6 +148,7 @@ private:
 
     std::unique_ptr<HttpClient> m_http;
     std::map<QString, SharedRefresh> m_refreshes;
+    QString m_guideRefreshSignature; // of the running import
     int m_guideChanges = 0;
     int m_lastGuideListenerId = 0;
     std::map<int, GuideChangesListener> m_guideChangesListeners;

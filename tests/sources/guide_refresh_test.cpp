@@ -252,6 +252,24 @@ TEST_F(GuideRefreshTest, ImportEndingAfterTheActiveSetChangedLeavesTheStateAlone
     EXPECT_EQ(service.guideChanges(), 0);
 }
 
+TEST_F(GuideRefreshTest, ActivationDuringAnImportWaitsForAnImportOfTheNewSet)
+{
+    activeXtream({QStringLiteral("x1")}, {QStringLiteral("x1"), QStringLiteral("x2")});
+    HttpGate gate;
+    server.route("GET", "/xmltv.php", HttpAnswer::bytes(guide("News")).heldBy(gate));
+    PendingTask<void> first(service.refreshGuide());
+    ASSERT_TRUE(server.waitForRequests("/xmltv.php", 1));
+    activeXtream({QStringLiteral("x1"), QStringLiteral("x2")}, {});
+    PendingTask<void> second(service.refreshGuide());
+    gate.release();
+    ASSERT_TRUE(first.wait() && second.wait());
+    EXPECT_FALSE(first.failed() || second.failed());
+    EXPECT_EQ(guideRequests(), 3); // x1, then x1 and x2
+    EXPECT_EQ(guideGen(QStringLiteral("x2")), 1);
+    EXPECT_TRUE(service.guideFresh);
+    EXPECT_EQ(service.guideChanges(), 1);
+}
+
 TEST_F(GuideRefreshTest, StalledBodyFailsAfterTheReceiveTimeOut)
 {
     activeXtream({QStringLiteral("x1")}, {QStringLiteral("x1")});
