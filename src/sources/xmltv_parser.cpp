@@ -155,7 +155,8 @@ QString decodeXmlText(QStringView input)
     return out.trimmed();
 }
 
-XmltvParser::XmltvParser(qint64 windowStart, qint64 windowEnd) : m_windowStart(windowStart), m_windowEnd(windowEnd)
+XmltvParser::XmltvParser(qint64 windowStart, qint64 windowEnd, qsizetype maxElementChars)
+    : m_windowStart(windowStart), m_windowEnd(windowEnd), m_maxElementChars(maxElementChars)
 {
 }
 
@@ -175,6 +176,11 @@ void XmltvParser::feed(QStringView chunk)
         // An element left open by the last chunk was searched up to here already.
         const qsizetype closeFrom = (s == 0 && m_resumeClose > 0) ? m_resumeClose : s;
         const qsizetype e = text.indexOf(kClose, closeFrom);
+        if (e < 0 && text.size() - s > m_maxElementChars) {
+            m_resumeClose = -1;
+            position = s + kOpen.size();
+            continue;
+        }
         if (e < 0) {
             carryStart = s;
             m_resumeClose = std::max(s, text.size() - (kClose.size() - 1)) - s;

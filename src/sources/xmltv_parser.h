@@ -15,11 +15,15 @@
 
 namespace telvora {
 
+// A programme element still open past this many characters is dropped like any malformed one,
+// so a file that never closes one is not held whole.
+inline constexpr qsizetype kXmltvMaxElementChars = qsizetype(4) << 20;
+
 class XmltvParser {
 public:
     // Times in microseconds since the epoch: a programme is kept when it stops after
     // windowStart and starts before windowEnd.
-    XmltvParser(qint64 windowStart, qint64 windowEnd);
+    XmltvParser(qint64 windowStart, qint64 windowEnd, qsizetype maxElementChars = kXmltvMaxElementChars);
 
     void feed(QStringView chunk);
     // Channel id -> its programmes sorted by start, channels in the order first seen.
@@ -37,6 +41,7 @@ private:
 
     qint64 m_windowStart;
     qint64 m_windowEnd;
+    qsizetype m_maxElementChars;
     ProgrammesByChannel m_programmes;
     QHash<QString, qsizetype> m_channelIndex;
     // Titles repeat across channels and days; equal ones share one text.

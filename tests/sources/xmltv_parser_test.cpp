@@ -267,6 +267,20 @@ TEST(XmltvParser, HoldsOnlyTheUnfinishedElement)
               QStringList({QStringLiteral("a | T | 2024-03-10T12:00:00Z | 2024-03-10T13:00:00Z")}));
 }
 
+TEST(XmltvParser, ElementNeverClosedIsDroppedPastTheLimit)
+{
+    XmltvParser parser(kNow, kWindowEnd, 200);
+    parser.feed(QStringLiteral("<tv><programme start=\"20240310120000\" stop=\"20240310130000\" channel=\"lost\">"
+                               "<title>Lost</title>"));
+    for (int i = 0; i < 50; ++i)
+        parser.feed(QStringLiteral("<desc>never closed</desc>"));
+    EXPECT_LE(parser.carrySize(), 10);
+    parser.feed(programme(QStringLiteral("start=\"20240310120000\" stop=\"20240310130000\" channel=\"a\""),
+                          QStringLiteral("<title>Kept</title>")));
+    EXPECT_EQ(described(parser.finish()),
+              QStringList({QStringLiteral("a | Kept | 2024-03-10T12:00:00Z | 2024-03-10T13:00:00Z")}));
+}
+
 TEST(GuideByteParser, MalformedUtf8Fails)
 {
     const QByteArray head = "<tv><programme start=\"20240310120000\" stop=\"20240310130000\" channel=\"a\"><title>";
