@@ -50,4 +50,15 @@ qint64 importGuide(const CatalogueTarget &target, const ProgrammesByChannel &pro
     }
 }
 
+ProgrammePtr storedProgrammeAt(DbConnection &connection, const QString &playlist, qint64 gen, const QString &channel,
+                               qint64 atMillis)
+{
+    const std::optional<DbRow> row =
+        connection
+            .cachedStatement(QStringLiteral("SELECT title, start, stop FROM programs WHERE playlist = ? AND gen = ? AND "
+                                            "channel = ? AND start <= ? AND stop > ? ORDER BY start DESC LIMIT 1"))
+            ->queryOne({playlist, gen, channel, atMillis, atMillis});
+    return row ? Programme::fromRow(*row) : nullptr;
+}
+
 } // namespace telvora

@@ -26,4 +26,9 @@ qint64 importGuide(const CatalogueTarget &target, const ProgrammesByChannel &pro
 qint64 insertProgrammes(const CatalogueTarget &target, DbConnection &connection, qint64 gen,
                         const ProgrammesByChannel &programmesByChannel);
 
+// The programme of the guide channel on at atMillis in generation gen of the playlist's guide
+// (the latest start when several overlap); null when none.
+ProgrammePtr storedProgrammeAt(DbConnection &connection, const QString &playlist, qint64 gen, const QString &channel,
+                               qint64 atMillis);
+
 } // namespace telvora

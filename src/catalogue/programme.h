@@ -33,6 +33,11 @@ public:
     static bool compareByStart(const Programme &a, const Programme &b) { return a.m_start < b.m_start; }
     static bool compareByStart(const ProgrammePtr &a, const ProgrammePtr &b) { return a->m_start < b->m_start; }
 
+    // start <= time < stop (microseconds).
+    bool isOnAt(qint64 time) const { return time >= m_start && time < m_stop; }
+    // Whole seconds elapsed over whole seconds of length, within 0..1; 0 under one second long.
+    double progressAt(qint64 time) const;
+
 private:
     QString m_title;
     qint64 m_start;
@@ -40,5 +45,8 @@ private:
     std::optional<QString> m_description;
     LazyText m_titleLower;
 };
+
+// The local time of day of microseconds since the epoch as "HH:mm".
+QString formatClockTime(qint64 time);
 
 } // namespace telvora

@@ -1,5 +1,6 @@
 #include "sources/xtream_client.h"
 
+#include "base/clock.h"
 #include "catalogue/text.h"
 #include "sources/json_array_scanner.h"
 
@@ -133,6 +134,13 @@ QString XtreamClient::apiAddress(const XtreamCredentials &credentials)
 QueryParameters XtreamClient::loginQuery(const XtreamCredentials &credentials)
 {
     return {{QStringLiteral("username"), credentials.username}, {QStringLiteral("password"), credentials.password}};
+}
+
+QueryParameters XtreamClient::actionQuery(const XtreamCredentials &credentials, const QString &action)
+{
+    QueryParameters query = loginQuery(credentials);
+    query.append({kAction, action});
+    return query;
 }
 
 QString XtreamClient::filmStreamUrl(const XtreamCredentials &credentials, const Film &film)
@@ -289,6 +297,92 @@ QCoro::Task<void> XtreamClient::downloadSeries(XtreamCredentials credentials, Se
                                if (SeriesPtr series = seriesFromXtream(e, c, defaultName))
                                    sink(series);
                            });
+}
+
+// The details and short-guide requests keep the HTTP client's inactivity time-out: a panel
+// that goes silent must not hold a caption's lookup (and its turn) for good.
+
+namespace {
+
+// One item's request: the action with the item's id under idKey.
+QCoro::Task<QJsonValue> itemAnswer(XtreamClient &client, XtreamCredentials credentials, QString action, QString idKey,
+                                   QString id)
+{
+    QueryParameters query = XtreamClient::actionQuery(credentials, action);
+    query.append({idKey, id});
+    auto request = client.getJson(XtreamClient::apiAddress(credentials), std::move(query));
+    co_return co_await request;
+}
+
+} // namespace
+
+QCoro::Task<FilmInfo> XtreamClient::filmInfo(XtreamCredentials credentials, QString filmId)
+{
+    auto request = itemAnswer(*this, std::move(credentials), QStringLiteral("get_vod_info"), QStringLiteral("vod_id"),
+                              std::move(filmId));
+    const QJsonValue answer = co_await request;
+    co_return FilmInfo::fromXtreamReply(answer);
+}
+
+QCoro::Task<SeriesInfo> XtreamClient::seriesInfo(XtreamCredentials credentials, QString seriesId)
+{
+    auto request = itemAnswer(*this, std::move(credentials), QStringLiteral("get_series_info"),
+                              QStringLiteral("series_id"), std::move(seriesId));
+    const QJsonValue answer = co_await request;
+    co_return SeriesInfo::fromXtreamReply(answer);
+}
+
+QCoro::Task<std::vector<ProgrammePtr>> XtreamClient::epgRequest(XtreamCredentials credentials, QString streamId,
+                                                                 QString action, std::optional<int> limit)
+{
+    QueryParameters query = actionQuery(credentials, action);
+    query.append({QStringLiteral("stream_id"), streamId});
+    if (limit)
+        query.append({QStringLiteral("limit"), QString::number(*limit)});
+    const bool fullTable = action == QLatin1String("get_simple_data_table");
+    QJsonValue answer;
+    bool failed = false;
+    try {
+        auto request = getJson(apiAddress(credentials), std::move(query));
+        answer = co_await request;
+    } catch (const HttpStatusError &) {
+        if (!fullTable)
+            throw;
+        failed = true;
+    } catch (const HttpConnectionError &) {
+        if (!fullTable)
+            throw;
+        failed = true;
+    }
+    if (failed)
+        co_return std::vector<ProgrammePtr>{};
+    co_return programmesFromEpgListing(answer);
+}
+
+QCoro::Task<std::vector<ProgrammePtr>> XtreamClient::shortEpg(XtreamCredentials credentials, QString streamId)
+{
+    auto table = epgRequest(credentials, streamId, QStringLiteral("get_simple_data_table"), std::nullopt);
+    std::vector<ProgrammePtr> programmes = co_await table;
+    if (programmes.empty()) {
+        auto next = epgRequest(credentials, streamId, QStringLiteral("get_short_epg"), 60);
+        programmes = co_await next;
+    }
+    const qint64 now = appClock().nowMicros();
+    const qint64 horizon = now + kShortEpgHorizonMicros;
+    std::erase_if(programmes, [&](const ProgrammePtr &p) { return !(p->stop() > now && p->start() < horizon); });
+    co_return programmes;
+}
+
+QCoro::Task<ProgrammePtr> XtreamClient::shortEpgNow(XtreamCredentials credentials, QString streamId)
+{
+    auto request = epgRequest(std::move(credentials), std::move(streamId), QStringLiteral("get_short_epg"), 2);
+    const std::vector<ProgrammePtr> programmes = co_await request;
+    const qint64 now = appClock().nowMicros();
+    for (const ProgrammePtr &p : programmes) {
+        if (p->isOnAt(now))
+            co_return p;
+    }
+    co_return ProgrammePtr();
 }
 
 } // namespace telvora

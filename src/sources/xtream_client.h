@@ -7,6 +7,7 @@
 #include "catalogue/records.h"
 #include "sources/http_client.h"
 #include "sources/playlist.h"
+#include "sources/xtream_details.h"
 #include "sources/xtream_readers.h"
 
 #include <QJsonObject>
@@ -32,6 +33,8 @@ inline constexpr int kAccountInfoLimitMs = 15'000;
 inline constexpr int kCatalogueReceiveTimeoutMs = 90'000;
 // How much of the items answer may wait for the categories answer.
 inline constexpr qint64 kHeldItemsLimitBytes = 8 << 20;
+// The short guide keeps what runs now or starts within this.
+inline constexpr qint64 kShortEpgHorizonMicros = 24LL * 3600 * 1'000'000;
 
 using ChannelSink = std::function<void(const ChannelPtr &)>;
 using FilmSink = std::function<void(const FilmPtr &)>;
@@ -50,6 +53,8 @@ public:
     static QString apiAddress(const XtreamCredentials &credentials);
     // "username", "password".
     static QueryParameters loginQuery(const XtreamCredentials &credentials);
+    // "username", "password", "action".
+    static QueryParameters actionQuery(const XtreamCredentials &credentials, const QString &action);
 
     // Stream addresses, nothing escaped. A film id of the merged catalogue ("playlist~id")
     // loses the text up to its first "~".
@@ -86,6 +91,21 @@ public:
                                                                    QString defaultName);
     QCoro::Task<void> downloadFilms(XtreamCredentials credentials, FilmSink sink, QString defaultName);
     QCoro::Task<void> downloadSeries(XtreamCredentials credentials, SeriesSink sink, QString defaultName);
+
+    // get_vod_info: the empty FilmInfo for an answer of another shape. HTTP and connection
+    // errors pass unchanged.
+    QCoro::Task<FilmInfo> filmInfo(XtreamCredentials credentials, QString filmId);
+    // get_series_info: SeriesInfo::empty() for an answer that is not an object.
+    QCoro::Task<SeriesInfo> seriesInfo(XtreamCredentials credentials, QString seriesId);
+    // One short-guide request (get_simple_data_table or get_short_epg, "limit" only when
+    // given), sorted by start. An HTTP or connection error of get_simple_data_table gives the
+    // empty list; other errors pass.
+    QCoro::Task<std::vector<ProgrammePtr>> epgRequest(XtreamCredentials credentials, QString streamId, QString action,
+                                                      std::optional<int> limit);
+    // The full table, else the next 60; those still running or starting within 24 hours.
+    QCoro::Task<std::vector<ProgrammePtr>> shortEpg(XtreamCredentials credentials, QString streamId);
+    // The next two; the one on now, or null.
+    QCoro::Task<ProgrammePtr> shortEpgNow(XtreamCredentials credentials, QString streamId);
 
     // Tests shorten these.
     int accountInfoLimitMs = kAccountInfoLimitMs;

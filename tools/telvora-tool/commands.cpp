@@ -8,6 +8,7 @@ int runCatalogueCounts(const QStringList &args, QTextStream &out, QTextStream &e
 int runImportM3u(const QStringList &args, QTextStream &out, QTextStream &err);
 int runImportXtream(const QStringList &args, QTextStream &out, QTextStream &err);
 int runImportGuide(const QStringList &args, QTextStream &out, QTextStream &err);
+int runNow(const QStringList &args, QTextStream &out, QTextStream &err);
 
 const std::vector<ToolCommand> &telvoraToolCommands()
 {
@@ -25,6 +26,8 @@ const std::vector<ToolCommand> &telvoraToolCommands()
         {QStringLiteral("import-guide"),
          QStringLiteral("Download an Xtream panel's programme guide as --playlist ID's guide into --db FOLDER"),
          runImportGuide},
+        {QStringLiteral("now"), QStringLiteral("Print the programme on --channel GUIDE_ID at --at MS (default now) from --playlist ID's stored guide"),
+         runNow},
         {QStringLiteral("search"), QStringLiteral("Search a playlist's catalogue by name; prints the items and hasMore"),
          runCatalogueSearch},
         {QStringLiteral("merge"), QStringLiteral("Rebuild the \"mix\" catalogue from --playlists A,B; prints signatures and counts"),
