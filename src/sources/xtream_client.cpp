@@ -304,13 +304,25 @@ QCoro::Task<void> XtreamClient::downloadSeries(XtreamCredentials credentials, Se
 
 namespace {
 
+// The answer of a details or short-guide request: JSON only when sent as JSON; a text answer
+// reads as no answer (Undefined).
+QCoro::Task<QJsonValue> jsonOnlyAnswer(HttpClient &http, XtreamCredentials credentials, QueryParameters query)
+{
+    HttpRequest request;
+    request.url = XtreamClient::apiAddress(credentials);
+    request.query = std::move(query);
+    auto sent = http.send(std::move(request));
+    const HttpResponse response = co_await sent;
+    co_return response.isJson ? response.json : QJsonValue(QJsonValue::Undefined);
+}
+
 // One item's request: the action with the item's id under idKey.
-QCoro::Task<QJsonValue> itemAnswer(XtreamClient &client, XtreamCredentials credentials, QString action, QString idKey,
+QCoro::Task<QJsonValue> itemAnswer(HttpClient &http, XtreamCredentials credentials, QString action, QString idKey,
                                    QString id)
 {
     QueryParameters query = XtreamClient::actionQuery(credentials, action);
     query.append({idKey, id});
-    auto request = client.getJson(XtreamClient::apiAddress(credentials), std::move(query));
+    auto request = jsonOnlyAnswer(http, std::move(credentials), std::move(query));
     co_return co_await request;
 }
 
@@ -318,7 +330,7 @@ QCoro::Task<QJsonValue> itemAnswer(XtreamClient &client, XtreamCredentials crede
 
 QCoro::Task<FilmInfo> XtreamClient::filmInfo(XtreamCredentials credentials, QString filmId)
 {
-    auto request = itemAnswer(*this, std::move(credentials), QStringLiteral("get_vod_info"), QStringLiteral("vod_id"),
+    auto request = itemAnswer(*m_http, std::move(credentials), QStringLiteral("get_vod_info"), QStringLiteral("vod_id"),
                               std::move(filmId));
     const QJsonValue answer = co_await request;
     co_return FilmInfo::fromXtreamReply(answer);
@@ -326,7 +338,7 @@ QCoro::Task<FilmInfo> XtreamClient::filmInfo(XtreamCredentials credentials, QStr
 
 QCoro::Task<SeriesInfo> XtreamClient::seriesInfo(XtreamCredentials credentials, QString seriesId)
 {
-    auto request = itemAnswer(*this, std::move(credentials), QStringLiteral("get_series_info"),
+    auto request = itemAnswer(*m_http, std::move(credentials), QStringLiteral("get_series_info"),
                               QStringLiteral("series_id"), std::move(seriesId));
     const QJsonValue answer = co_await request;
     co_return SeriesInfo::fromXtreamReply(answer);
@@ -343,7 +355,7 @@ QCoro::Task<std::vector<ProgrammePtr>> XtreamClient::epgRequest(XtreamCredential
     QJsonValue answer;
     bool failed = false;
     try {
-        auto request = getJson(apiAddress(credentials), std::move(query));
+        auto request = jsonOnlyAnswer(*m_http, credentials, std::move(query));
         answer = co_await request;
     } catch (const HttpStatusError &) {
         if (!fullTable)

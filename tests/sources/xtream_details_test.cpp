@@ -266,7 +266,7 @@ TEST_F(XtreamDetailsClient, OnNowIsTheProgrammeRunningAtTheClockAndErrorsPassOn)
 
 TEST_F(XtreamDetailsClient, DetailsRequestsNameTheirItemAndReadTheAnswer)
 {
-    panel.on(QStringLiteral("get_vod_info"), HttpAnswer::bytes(R"({"info":{"plot":"P"}})", "text/html"));
+    panel.on(QStringLiteral("get_vod_info"), HttpAnswer::json(R"({"info":{"plot":"P"}})"));
     panel.on(QStringLiteral("get_series_info"), HttpAnswer::json(R"({"episodes":{"1":[{"id":"e1"}]}})"));
     EXPECT_EQ(runTask(client.filmInfo(panel.login(), QStringLiteral("7"))).plot, "P");
     const SeriesInfo series = runTask(client.seriesInfo(panel.login(), QStringLiteral("9")));
@@ -274,4 +274,13 @@ TEST_F(XtreamDetailsClient, DetailsRequestsNameTheirItemAndReadTheAnswer)
     const QList<HttpRequestRecord> requests = panel.requests();
     EXPECT_EQ(QUrlQuery(QString::fromLatin1(requests[0].query)).queryItemValue(QStringLiteral("vod_id")), "7");
     EXPECT_EQ(QUrlQuery(QString::fromLatin1(requests[1].query)).queryItemValue(QStringLiteral("series_id")), "9");
+
+    // Text answers are no answers, even when they hold JSON.
+    panel.on(QStringLiteral("get_vod_info"), HttpAnswer::bytes(R"({"info":{"plot":"P"}})", "text/html"));
+    panel.on(QStringLiteral("get_series_info"), HttpAnswer::bytes(R"({"episodes":[{"id":"e1"}]})", "text/html"));
+    panel.on(QStringLiteral("get_short_epg"),
+             HttpAnswer::bytes(listing({{"Now", -5, 5}}), "text/html"));
+    EXPECT_EQ(runTask(client.filmInfo(panel.login(), QStringLiteral("7"))), FilmInfo{});
+    EXPECT_TRUE(runTask(client.seriesInfo(panel.login(), QStringLiteral("9"))).sharesEpisodesWith(SeriesInfo::empty()));
+    EXPECT_EQ(runTask(client.shortEpgNow(panel.login(), QStringLiteral("1"))), nullptr);
 }
