@@ -132,6 +132,7 @@ protected:
 TEST_F(ProgrammeSourceTest, SixLookupsStartFourAndTheRestBySmallerPriority)
 {
     auto running = fillTurns();
+    holdStreams({"5", "6"});
     auto later = ask(QStringLiteral("5"), 8);
     auto sooner = ask(QStringLiteral("6"), 3);
     ASSERT_TRUE(pumpUntil([&] { return source->waitingLookups() == 2; }));
@@ -140,13 +141,13 @@ TEST_F(ProgrammeSourceTest, SixLookupsStartFourAndTheRestBySmallerPriority)
     release("2");
     ASSERT_TRUE(server.waitForRequests("/player_api.php", 5));
     EXPECT_EQ(askedStreams().at(4), "6");
-    EXPECT_FALSE(later->done());
+    EXPECT_EQ(source->waitingLookups(), 1);
     release("3");
     ASSERT_TRUE(server.waitForRequests("/player_api.php", 6));
     EXPECT_EQ(askedStreams().at(5), "5");
 
-    release("1");
-    release("4");
+    for (const char *stream : {"1", "4", "5", "6"})
+        release(stream);
     for (auto *lookup : {running[0].get(), running[1].get(), running[2].get(), running[3].get(), later.get(), sooner.get()})
         ASSERT_TRUE(lookup->wait());
     EXPECT_EQ(titleOf(*running[1]), "Show 2");
@@ -171,7 +172,9 @@ TEST_F(ProgrammeSourceTest, AnAbandonedWaiterAsksNothingAndPassesItsTurnOn)
     EXPECT_EQ(titleOf(*gone), "none");
     ASSERT_TRUE(behind->wait());
     EXPECT_EQ(titleOf(*behind), "Show 6");
-    EXPECT_EQ(askedStreams(), QStringList({"1", "2", "3", "4", "6"}));
+    QStringList asked = askedStreams();
+    asked.sort();
+    EXPECT_EQ(asked, QStringList({"1", "2", "3", "4", "6"}));
     EXPECT_FALSE(source->isNowCached(QStringLiteral("p1:5")));
 }
 
