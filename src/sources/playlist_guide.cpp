@@ -123,6 +123,7 @@ QCoro::Task<void> PlaylistService::importGuides(QString signature, QStringList p
         co_return;
     guideFresh = true;
     guideOldest = appClock().nowMicros();
+    dropGuideStamp();
     ++m_guideChanges;
     // Copied: a listener may remove itself.
     const auto listeners = m_guideChangesListeners;

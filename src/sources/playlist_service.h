@@ -11,6 +11,7 @@
 #include "sources/guide_import.h"
 #include "sources/m3u.h"
 #include "sources/playlist.h"
+#include "sources/programme_source.h"
 
 #include <QFuture>
 #include <QPromise>
@@ -56,7 +57,7 @@ struct ProgrammeSearchQuery {
 // Told the new guideChanges count.
 using GuideChangesListener = std::function<void(int changes)>;
 
-class PlaylistService {
+class PlaylistService : public ProgrammeSource {
 public:
     PlaylistService();
     virtual ~PlaylistService();

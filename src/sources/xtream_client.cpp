@@ -313,7 +313,8 @@ QCoro::Task<QJsonValue> jsonOnlyAnswer(HttpClient &http, XtreamCredentials crede
     request.query = std::move(query);
     auto sent = http.send(std::move(request));
     const HttpResponse response = co_await sent;
-    co_return response.isJson ? response.json : QJsonValue(QJsonValue::Undefined);
+    // As with the catalogue: panels often send JSON as text/html.
+    co_return response.isJson ? response.json : parseJsonText(response.text);
 }
 
 // One item's request: the action with the item's id under idKey.

@@ -129,6 +129,17 @@ TEST_F(GuideRefreshTest, TwoCallsDuringAnImportShareIt)
     EXPECT_EQ(heard, QList<int>({1}));
 }
 
+TEST_F(GuideRefreshTest, FinishedImportMakesTheGuideStampReadAgain)
+{
+    activeXtream({QStringLiteral("x1")}, {QStringLiteral("x1")});
+    EXPECT_FALSE(service.guideStampOf(QStringLiteral("x1")).has_value());
+    runTask(service.refreshGuide());
+    // Within the stamp's reuse time: only the finished import makes it read the new generation.
+    const std::optional<CatalogueStamp> stamp = service.guideStampOf(QStringLiteral("x1"));
+    ASSERT_TRUE(stamp.has_value());
+    EXPECT_EQ(stamp->gen, guideGen(QStringLiteral("x1")));
+}
+
 TEST_F(GuideRefreshTest, RecentGuideAsksNothingAndAnOlderOneIsRenewedInTheBackground)
 {
     activeXtream({QStringLiteral("x1")}, {QStringLiteral("x1")});

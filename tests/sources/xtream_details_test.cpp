@@ -275,11 +275,19 @@ TEST_F(XtreamDetailsClient, DetailsRequestsNameTheirItemAndReadTheAnswer)
     EXPECT_EQ(QUrlQuery(QString::fromLatin1(requests[0].query)).queryItemValue(QStringLiteral("vod_id")), "7");
     EXPECT_EQ(QUrlQuery(QString::fromLatin1(requests[1].query)).queryItemValue(QStringLiteral("series_id")), "9");
 
-    // Text answers are no answers, even when they hold JSON.
-    panel.on(QStringLiteral("get_vod_info"), HttpAnswer::bytes(R"({"info":{"plot":"P"}})", "text/html"));
-    panel.on(QStringLiteral("get_series_info"), HttpAnswer::bytes(R"({"episodes":[{"id":"e1"}]})", "text/html"));
-    panel.on(QStringLiteral("get_short_epg"),
-             HttpAnswer::bytes(listing({{"Now", -5, 5}}), "text/html"));
+    // JSON sent as text/html is read as JSON; a text that is not JSON is no answer.
+    panel.on(QStringLiteral("get_vod_info"), HttpAnswer::bytes(R"({"info":{"plot":"Q"}})", "text/html"));
+    panel.on(QStringLiteral("get_series_info"), HttpAnswer::bytes(R"({"episodes":[{"id":"e2"}]})", "text/html"));
+    panel.on(QStringLiteral("get_short_epg"), HttpAnswer::bytes(listing({{"Now", -5, 5}}), "text/html"));
+    EXPECT_EQ(runTask(client.filmInfo(panel.login(), QStringLiteral("7"))).plot, "Q");
+    EXPECT_EQ(numbering(runTask(client.seriesInfo(panel.login(), QStringLiteral("9")))).size(), 1);
+    const ProgrammePtr now = runTask(client.shortEpgNow(panel.login(), QStringLiteral("1")));
+    ASSERT_NE(now, nullptr);
+    EXPECT_EQ(now->title(), "Now");
+
+    panel.on(QStringLiteral("get_vod_info"), HttpAnswer::bytes("<html>maintenance</html>", "text/html"));
+    panel.on(QStringLiteral("get_series_info"), HttpAnswer::bytes("<html>maintenance</html>", "text/html"));
+    panel.on(QStringLiteral("get_short_epg"), HttpAnswer::bytes("<html>maintenance</html>", "text/html"));
     EXPECT_EQ(runTask(client.filmInfo(panel.login(), QStringLiteral("7"))), FilmInfo{});
     EXPECT_TRUE(runTask(client.seriesInfo(panel.login(), QStringLiteral("9"))).sharesEpisodesWith(SeriesInfo::empty()));
     EXPECT_EQ(runTask(client.shortEpgNow(panel.login(), QStringLiteral("1"))), nullptr);
