@@ -26,6 +26,9 @@ namespace {
 std::atomic<int> g_idleMs{kCatalogueReaderIdleMs};
 std::atomic<int> g_runningThreads{0};
 
+// The reader maps at most this much of the database file.
+constexpr qint64 kReaderMapBytes = 256LL * 1024 * 1024;
+
 // Statements check for a stop every this many virtual-machine steps.
 constexpr int kStopCheckSteps = 1000;
 
@@ -142,6 +145,13 @@ void readerWorkerMain(const std::shared_ptr<ReaderLink> &link, const QString &db
         link->post([error](CatalogueReader &client) { client.onFatal({error, QString()}); });
         return;
     }
+    // Searches read rows all over the file; mapping it spares a system call and a copy per page
+    // that the small page cache misses. The mapped pages are the system's file cache, not ours.
+    try {
+        connection->exec(QStringLiteral("PRAGMA mmap_size = ") + QString::number(kReaderMapBytes));
+    } catch (const DatabaseError &) {
+        // Plain reads then.
+    }
     {
         std::lock_guard lock(link->mutex);
         link->db = connection->handle();
@@ -150,12 +160,18 @@ void readerWorkerMain(const std::shared_ptr<ReaderLink> &link, const QString &db
     sqlite3_progress_handler(connection->handle(), kStopCheckSteps, stopRequested, link.get());
     link->post([](CatalogueReader &client) { client.onReady(); });
 
+    // A search sends the same context with each of its statements; the functions registered
+    // for it already read it.
+    RankingContextPtr registered;
     while (std::optional<ReaderRequest> request = link->next()) {
         ReaderReply reply;
         reply.id = request->id;
         try {
-            if (request->ranking)
+            if (request->ranking && request->ranking != registered) {
+                registered.reset();
                 registerRankingFunctions(*connection, request->ranking);
+                registered = request->ranking;
+            }
             reply.rows = connection->query(request->sql, request->params);
         } catch (...) {
             reply.rows.reset();

@@ -5,9 +5,17 @@
 #include "catalogue/reader.h"
 #include "catalogue/store.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+
+#include <algorithm>
+#include <atomic>
+
 namespace telvora {
 
 namespace {
+
+std::atomic<int> g_windowCandidateLimit{kSearchWindowCandidateLimit};
 
 // The trigram index needs three characters; LIKE would treat these as wildcards or escapes.
 bool rangeFits(const QString &query)
@@ -16,7 +24,190 @@ bool rangeFits(const QString &query)
            !query.contains(QLatin1Char('\\'));
 }
 
+RankingContextPtr rankingOf(const QStringList &orderedCategories, const UsageMapPtr &itemUsage)
+{
+    const qint64 now = appClock().nowMicros();
+    auto ranking = std::make_shared<RankingContext>();
+    for (qsizetype i = 0; i < orderedCategories.size(); ++i)
+        ranking->categoryRank.insert(orderedCategories[i], i);
+    ranking->categoryCount = orderedCategories.size();
+    if (itemUsage) {
+        // Every entry goes, also those decayed to 0.
+        for (const auto &[key, entry] : *itemUsage)
+            ranking->usage.insert(key, entry.decayedScore(now));
+    }
+    return ranking;
+}
+
+// The ranked statement over the rows that `inner` selects; its arguments follow inner's.
+template <typename T>
+QString rankedStatement(const CatalogueTableSpec<T> &spec, const QString &inner)
+{
+    return QStringLiteral("SELECT ") + spec.columns + QStringLiteral(" FROM (") + inner +
+           QStringLiteral(") WHERE instr(name_lower, ?) > 0 AND telvora_rank(category) <= ? "
+                          "ORDER BY telvora_rank(category), telvora_usage(") +
+           spec.keyColumn + QStringLiteral(") DESC, ") + spec.orderBy + QStringLiteral(", pos LIMIT ?");
+}
+
+void appendRankedArgs(std::vector<DbValue> &params, const QString &query, const RankingContext &ranking)
+{
+    params.insert(params.end(), {query, ranking.categoryCount, qint64(kSearchPageSize + 1)});
+}
+
+QString jsonArrayOf(const QStringList &texts)
+{
+    return QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(texts)).toJson(QJsonDocument::Compact));
+}
+
+// Row positions gathered on the reader as JSON arrays, so that a few thousand of them travel as
+// one value and go back into the final statement through json_each.
+struct Positions {
+    qint64 count = 0;
+    QString items; // comma-separated, without brackets
+
+    void add(const Positions &more)
+    {
+        if (more.items.isEmpty())
+            return;
+        if (!items.isEmpty())
+            items += QLatin1Char(',');
+        items += more.items;
+        count += more.count;
+    }
+    QString json() const { return QLatin1Char('[') + items + QLatin1Char(']'); }
+};
+
+// `select` yields one column named pos.
+QCoro::Task<Positions> readPositions(QString select, std::vector<DbValue> params, RankingContextPtr ranking)
+{
+    const QString sql = QStringLiteral("SELECT count(*) AS n, json_group_array(pos) AS positions FROM (") + select +
+                        QLatin1Char(')');
+    QCoro::Task<CatalogueRows> read = runCatalogueRead(sql, std::move(params), std::move(ranking));
+    const CatalogueRows rows = co_await read;
+    Positions p;
+    if (rows.empty())
+        co_return p;
+    p.count = rows.front().integer(QStringLiteral("n"));
+    const QString array = rows.front().text(QStringLiteral("positions"));
+    p.items = array.mid(1, array.size() - 2);
+    co_return p;
+}
+
+std::vector<DbValue> joined(std::vector<DbValue> head, std::initializer_list<DbValue> tail)
+{
+    head.insert(head.end(), tail);
+    return head;
+}
+
+// The window's candidates, or none when there are more than the limit.
+template <typename T>
+QCoro::Task<std::optional<Positions>> windowCandidates(const DbList<T> &list, QString query,
+                                                       std::pair<qint64, qint64> window)
+{
+    const qint64 first = window.first;
+    const int limit = searchWindowCandidateLimit();
+    const QString select = QStringLiteral("SELECT f.rowid - ? AS pos FROM ") + list.spec().table() +
+                           QStringLiteral("_fts f WHERE f.name LIKE ? AND f.rowid BETWEEN ? AND ? LIMIT ?");
+    QCoro::Task<Positions> read = readPositions(
+        select, {first, QLatin1Char('%') + query + QLatin1Char('%'), first, window.second, qint64(limit) + 1}, nullptr);
+    Positions candidates = co_await read;
+    if (candidates.count > limit)
+        co_return std::nullopt;
+    co_return candidates;
+}
+
+// The matches whose key has a non-zero score: they may overtake any row of their category.
+template <typename T>
+QCoro::Task<Positions> scoredMatches(const DbList<T> &list, QString query, RankingContextPtr ranking)
+{
+    QStringList keys;
+    for (auto it = ranking->usage.cbegin(); it != ranking->usage.cend(); ++it) {
+        if (!(it.value() == 0.0))
+            keys << it.key();
+    }
+    if (keys.isEmpty())
+        co_return Positions{};
+    // The keys become positions through the key's index alone; without statistics the planner
+    // would rather scan the generation than read each row behind that index.
+    const CatalogueFilter &filter = list.filter();
+    const SqlCondition condition = filter.whereClause(QStringLiteral("c"));
+    const QString table = list.spec().table();
+    const QString select = QStringLiteral("WITH k(pos) AS MATERIALIZED (SELECT pos FROM ") + table +
+                           QStringLiteral(" WHERE playlist = ? AND gen = ? AND ") + list.spec().keyColumn +
+                           QStringLiteral(" IN (SELECT value FROM json_each(?))) SELECT c.pos AS pos FROM k CROSS JOIN ") +
+                           table + QStringLiteral(" c ON c.playlist = ? AND c.gen = ? AND c.pos = k.pos WHERE ") +
+                           condition.sql +
+                           QStringLiteral(" AND instr(c.name_lower, ?) > 0 AND telvora_rank(c.category) <= ?");
+    std::vector<DbValue> params{filter.playlist, filter.gen, jsonArrayOf(keys), filter.playlist, filter.gen};
+    params.insert(params.end(), condition.args.begin(), condition.args.end());
+    params.insert(params.end(), {query, ranking->categoryCount});
+    QCoro::Task<Positions> read = readPositions(select, std::move(params), ranking);
+    co_return co_await read;
+}
+
+// The first `need` matches in the order of the ranking without usage (category rank, the kind's
+// order, pos): the visible categories in display order, a doubling number of them per step,
+// then the rows without a category. Every match of rank order that has no usage score and can
+// reach the page is among them as long as `need` counts the scored rows too.
+template <typename T>
+QCoro::Task<Positions> walkCandidates(const DbList<T> &list, QString query, RankingContextPtr ranking, qint64 need)
+{
+    const CatalogueTableSpec<T> &spec = list.spec();
+    const SqlCondition condition = list.filter().whereClause();
+    std::vector<std::pair<qint64, QString>> ranked;
+    for (auto it = ranking->categoryRank.cbegin(); it != ranking->categoryRank.cend(); ++it) {
+        // The empty name ranks with the rows without a category.
+        if (!it.key().isEmpty())
+            ranked.emplace_back(it.value(), it.key());
+    }
+    std::sort(ranked.begin(), ranked.end());
+    const QString head = QStringLiteral("SELECT pos FROM ") + spec.table() + QStringLiteral(" WHERE ") + condition.sql;
+    Positions found;
+    size_t at = 0;
+    size_t step = 1;
+    while (found.count < need && at < ranked.size()) {
+        QStringList names;
+        for (size_t end = std::min(ranked.size(), at + step); at < end; ++at)
+            names << ranked[at].second;
+        step *= 2;
+        const QString select = head + QStringLiteral(" AND category IN (SELECT value FROM json_each(?)) AND "
+                                                     "instr(name_lower, ?) > 0 ORDER BY telvora_rank(category), ") +
+                               spec.orderBy + QStringLiteral(", pos LIMIT ?");
+        QCoro::Task<Positions> read =
+            readPositions(select, joined(condition.args, {jsonArrayOf(names), query, need - found.count}), ranking);
+        const Positions more = co_await read;
+        found.add(more);
+    }
+    if (found.count < need) {
+        // Null and '' rank alike; each is one range of the category index (an OR of the two
+        // would read the generation in name order instead).
+        const QString columns = QStringLiteral("pos, ") + QString(spec.orderBy).remove(QStringLiteral(" DESC"));
+        const QString part = QStringLiteral("SELECT ") + columns + QStringLiteral(" FROM ") + spec.table() +
+                             QStringLiteral(" WHERE ") + condition.sql + QStringLiteral(" AND category %1 AND instr(name_lower, ?) > 0");
+        const QString select = QStringLiteral("SELECT pos FROM (") + part.arg(QStringLiteral("IS NULL")) +
+                               QStringLiteral(" UNION ALL ") + part.arg(QStringLiteral("= ''")) +
+                               QStringLiteral(") ORDER BY ") + spec.orderBy + QStringLiteral(", pos LIMIT ?");
+        std::vector<DbValue> params = joined(condition.args, {query});
+        params.insert(params.end(), condition.args.begin(), condition.args.end());
+        params.insert(params.end(), {query, need - found.count});
+        QCoro::Task<Positions> read = readPositions(select, std::move(params), nullptr);
+        const Positions more = co_await read;
+        found.add(more);
+    }
+    co_return found;
+}
+
 } // namespace
+
+int searchWindowCandidateLimit()
+{
+    return g_windowCandidateLimit.load();
+}
+
+void setSearchWindowCandidateLimit(int limit)
+{
+    g_windowCandidateLimit = limit;
+}
 
 template <typename T>
 std::optional<std::pair<qint64, qint64>> searchWindow(const DbList<T> &list)
@@ -41,20 +232,9 @@ CatalogueSearchQuery searchQuery(const DbList<T> &list, const QString &query, co
     const CatalogueTableSpec<T> &spec = list.spec();
     const CatalogueFilter &filter = list.filter();
     const QString table = spec.table();
-    const qint64 now = appClock().nowMicros();
-
-    auto ranking = std::make_shared<RankingContext>();
-    for (qsizetype i = 0; i < orderedCategories.size(); ++i)
-        ranking->categoryRank.insert(orderedCategories[i], i);
-    ranking->categoryCount = orderedCategories.size();
-    if (itemUsage) {
-        // Every entry goes, also those decayed to 0.
-        for (const auto &[key, entry] : *itemUsage)
-            ranking->usage.insert(key, entry.decayedScore(now));
-    }
 
     CatalogueSearchQuery q;
-    q.ranking = ranking;
+    q.ranking = rankingOf(orderedCategories, itemUsage);
     QString inner;
     const std::optional<std::pair<qint64, qint64>> window =
         rangeFits(query) ? searchWindow(list) : std::optional<std::pair<qint64, qint64>>();
@@ -73,11 +253,8 @@ CatalogueSearchQuery searchQuery(const DbList<T> &list, const QString &query, co
         inner = QStringLiteral("SELECT * FROM ") + table + QStringLiteral(" WHERE ") + condition.sql;
         q.params = condition.args;
     }
-    q.sql = QStringLiteral("SELECT ") + spec.columns + QStringLiteral(" FROM (") + inner +
-            QStringLiteral(") WHERE instr(name_lower, ?) > 0 AND telvora_rank(category) <= ? "
-                           "ORDER BY telvora_rank(category), telvora_usage(") +
-            spec.keyColumn + QStringLiteral(") DESC, ") + spec.orderBy + QStringLiteral(", pos LIMIT ?");
-    q.params.insert(q.params.end(), {query, ranking->categoryCount, qint64(kSearchPageSize + 1)});
+    q.sql = rankedStatement(spec, inner);
+    appendRankedArgs(q.params, query, *q.ranking);
     return q;
 }
 
@@ -85,15 +262,43 @@ template <typename T>
 QCoro::Task<SearchPage<T>> searchDbCatalogue(DbListPtr<T> list, QString query, QStringList orderedCategories,
                                              UsageMapPtr itemUsage)
 {
-    const CatalogueSearchQuery q = searchQuery(*list, query, orderedCategories, itemUsage);
-    QCoro::Task<CatalogueRows> read = runCatalogueRead(q.sql, q.params, q.ranking);
-    const CatalogueRows rows = co_await read;
+    const CatalogueTableSpec<T> &spec = list->spec();
+    const RankingContextPtr ranking = rankingOf(orderedCategories, itemUsage);
+    const std::optional<std::pair<qint64, qint64>> window =
+        rangeFits(query) ? searchWindow(*list) : std::optional<std::pair<qint64, qint64>>();
+
+    // Ranking every match costs a row read each; a common substring of a large catalogue
+    // matches tens of thousands of rows, of which the page needs 101.
+    std::optional<Positions> candidates;
+    if (window) {
+        QCoro::Task<std::optional<Positions>> read = windowCandidates(*list, query, *window);
+        candidates = co_await read;
+    }
+    if (!candidates) {
+        QCoro::Task<Positions> scoredRead = scoredMatches(*list, query, ranking);
+        Positions scored = co_await scoredRead;
+        QCoro::Task<Positions> walk = walkCandidates(*list, query, ranking, kSearchPageSize + 1 + scored.count);
+        const Positions leading = co_await walk;
+        scored.add(leading);
+        candidates = scored;
+    }
+
     SearchPage<T> page;
+    if (candidates->count == 0)
+        co_return page;
+    const SqlCondition condition = list->filter().whereClause();
+    const QString sql = rankedStatement(spec, QStringLiteral("SELECT * FROM ") + spec.table() + QStringLiteral(" WHERE ") +
+                                                  condition.sql +
+                                                  QStringLiteral(" AND pos IN (SELECT value FROM json_each(?))"));
+    std::vector<DbValue> params = joined(condition.args, {candidates->json()});
+    appendRankedArgs(params, query, *ranking);
+    QCoro::Task<CatalogueRows> read = runCatalogueRead(sql, std::move(params), ranking);
+    const CatalogueRows rows = co_await read;
     page.hasMore = rows.size() > size_t(kSearchPageSize);
     const size_t n = std::min(rows.size(), size_t(kSearchPageSize));
     page.items.reserve(n);
     for (size_t i = 0; i < n; ++i)
-        page.items.push_back(list->spec().fromRow(rows[i]));
+        page.items.push_back(spec.fromRow(rows[i]));
     co_return page;
 }
 

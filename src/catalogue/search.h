@@ -19,6 +19,13 @@ namespace telvora {
 
 inline constexpr int kSearchPageSize = 100;
 
+// A window holding more candidates than this is not ranked row by row: the search walks the
+// visible categories in display order instead, which stops as soon as the page is full. Tests
+// lower it.
+inline constexpr int kSearchWindowCandidateLimit = 3000;
+int searchWindowCandidateLimit();
+void setSearchWindowCandidateLimit(int limit);
+
 template <typename T>
 struct SearchPage {
     // At most kSearchPageSize records, in rank order.
@@ -49,6 +56,10 @@ CatalogueSearchQuery searchQuery(const DbList<T> &list, const QString &query, co
 // Matches, visible categories in display order, then rows without a category; within one,
 // higher decayed usage first, then the kind's order, then pos. Errors of the reader and of its
 // fallback reach the caller.
+// The answer is that of searchQuery's statement, found in a few cheaper steps on the reader:
+// first the positions of every row that can reach the page (the window's candidates, or the
+// leading matches of a walk through the categories in rank order plus every row with a usage
+// score), then searchQuery's ranking over those positions only.
 template <typename T>
 QCoro::Task<SearchPage<T>> searchDbCatalogue(DbListPtr<T> list, QString query, QStringList orderedCategories,
                                              UsageMapPtr itemUsage);

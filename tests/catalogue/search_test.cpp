@@ -176,3 +176,83 @@ TEST_F(Search, FilmsTieByNewestThenNameThenPositionAfterDecayedUsage)
     EXPECT_EQ(q.ranking->categoryCount, 1);
     EXPECT_EQ(keysOf(search(list, QStringLiteral("alpha"), action, usage)), (QStringList{"f4", "f2", "f3", "f1", "f5"}));
 }
+
+namespace {
+
+// Keys of the single ranked statement run as it is: what every cheaper path must answer.
+template <typename T>
+std::pair<QStringList, bool> statementAnswer(const DbListPtr<T> &list, const QString &query, const QStringList &order,
+                                             const UsageMapPtr &usage)
+{
+    const CatalogueSearchQuery q = searchQuery(*list, query, order, usage);
+    const CatalogueRows rows = runTask(runCatalogueRead(q.sql, q.params, q.ranking));
+    QStringList keys;
+    for (size_t i = 0; i < std::min(rows.size(), size_t(kSearchPageSize)); ++i)
+        keys << tableSpecOf<T>().keyOf(*tableSpecOf<T>().fromRow(rows[i]));
+    return {keys, rows.size() > size_t(kSearchPageSize)};
+}
+
+struct WindowLimitGuard {
+    ~WindowLimitGuard() { setSearchWindowCandidateLimit(kSearchWindowCandidateLimit); }
+};
+
+} // namespace
+
+// A catalogue where the page is decided in many places: names that repeat, a first category of
+// more than a page of matches, categories of every rank, hidden ones, rows without a category (null and ''), keys used twice, scores that lift a
+// row of a late category, and a category filter. Both candidate paths (the window's candidates
+// and the walk through the categories, forced by a limit of one candidate) must give the rows
+// and the hasMore of the one statement.
+TEST_F(Search, CandidatePathsAnswerAsTheSingleStatement)
+{
+    WindowLimitGuard guard;
+    const QStringList words{"Sport", "News", "Kids", "Docs", "Max"};
+    const QStringList categories{"A", "B", "C", "D", "E", "F", "G", "Hidden"};
+    std::vector<ChannelPtr> channels;
+    std::vector<FilmPtr> films;
+    for (int i = 0; i < 700; ++i) {
+        const std::optional<QString> category =
+            i % 23 == 0 ? std::nullopt
+                        : std::optional<QString>(i % 29 == 0  ? QString()
+                                                 : i % 3 == 0 ? QStringLiteral("D")
+                                                              : categories[(i * 7 + i / 50) % categories.size()]);
+        const QString name = QStringLiteral("%1 %2 %3").arg(words[i % words.size()]).arg(i % 37).arg(i % 3 ? "HD" : "FHD");
+        // Every 50th key repeats an earlier one.
+        const QString key = QStringLiteral("k%1").arg(i % 50 == 49 ? i - 25 : i);
+        channels.push_back(channel(name, key, category));
+        films.push_back(film(key, name, i % 11 == 0 ? std::nullopt : std::optional<qint64>(1000 + i % 17), category,
+                             QString()));
+    }
+    write(CatalogueKindDb::channels, channels);
+    write(CatalogueKindDb::movies, films);
+    auto usage = std::make_shared<UsageMap>();
+    // Some lift rows of the first category past more than a page of its rows.
+    for (int i : {3, 24, 140, 333, 450, 452, 499, 600, 640, 699})
+        usage->emplace(QStringLiteral("k%1").arg(i), UsageEntry(i % 4, clock.nowMicros() - qint64(i) * 3'600'000'000));
+    // A negative score puts early names of the first category behind the rest of it.
+    for (int i : {33, 48, 63, 78, 93})
+        usage->emplace(QStringLiteral("k%1").arg(i), UsageEntry(-2, clock.nowMicros()));
+    usage->emplace(QStringLiteral("k7"), UsageEntry(0, clock.nowMicros()));
+    const QStringList order{"D", "", "B", "G", "A", "C", "F", "E", "B"};
+
+    const DbListPtr<Channel> all = listOf<Channel>(CatalogueKindDb::channels);
+    const DbListPtr<Channel> filtered = openDbList(
+        channelTableSpec(), CatalogueFilter{QStringLiteral("p1"), all->filter().gen, std::nullopt, QStringList{"C", "G"}});
+    const DbListPtr<Film> movies = listOf<Film>(CatalogueKindDb::movies);
+    const QStringList queries{"hd", "fhd", "sport", "news 1", "kids 3", "s", "1", "x%", "max 36 fhd", "nothing"};
+    for (const int limit : {1, kSearchWindowCandidateLimit}) {
+        setSearchWindowCandidateLimit(limit);
+        for (const QString &query : queries) {
+            for (const UsageMapPtr &used : {UsageMapPtr(), UsageMapPtr(usage)}) {
+                const std::string where = query.toStdString() + " limit " + std::to_string(limit) +
+                                          (used ? " with usage" : "");
+                for (const DbListPtr<Channel> &list : {all, filtered}) {
+                    const SearchPage<Channel> page = search(list, query, order, used);
+                    EXPECT_EQ(std::pair(keysOf(page), page.hasMore), statementAnswer(list, query, order, used)) << where;
+                }
+                const SearchPage<Film> page = search(movies, query, order, used);
+                EXPECT_EQ(std::pair(keysOf(page), page.hasMore), statementAnswer(movies, query, order, used)) << where;
+            }
+        }
+    }
+}
