@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace telvora;
 using telvora::test::pumpUntil;
 using telvora::test::runTask;
@@ -120,6 +122,27 @@ TEST_F(Reader, RankingFunctionsAnswerFromTheirContext)
     EXPECT_EQ(catalogueStore().uiConnection()->queryInteger(QStringLiteral("SELECT telvora_rank('News')")), 8);
     EXPECT_EQ(firstValue(catalogueStore().uiConnection()->query(QStringLiteral("SELECT telvora_usage('http://a')"))),
               DbValue(0.0));
+}
+
+// The worker keeps the functions of the last context it registered; a request carrying another
+// one, also one seen before, gets its own.
+TEST_F(Reader, EachRequestSeesTheContextItCarries)
+{
+    auto one = std::make_shared<RankingContext>();
+    one->categoryCount = 1;
+    auto five = std::make_shared<RankingContext>();
+    five->categoryCount = 5;
+    CatalogueReader reader(dbPath());
+    const QString sql = QStringLiteral("SELECT telvora_rank('unranked') AS v");
+    std::vector<QFuture<CatalogueRows>> answers;
+    for (const RankingContextPtr &context : {RankingContextPtr(one), RankingContextPtr(one), RankingContextPtr(five),
+                                             RankingContextPtr(one)})
+        answers.push_back(reader.query(sql, {}, context));
+    ASSERT_TRUE(pumpUntil([&] { return std::all_of(answers.begin(), answers.end(), [](auto &a) { return a.isFinished(); }); }));
+    std::vector<DbValue> values;
+    for (QFuture<CatalogueRows> &answer : answers)
+        values.push_back(firstValue(answer.result()));
+    EXPECT_EQ(values, (std::vector<DbValue>{qint64(2), qint64(2), qint64(6), qint64(2)}));
 }
 
 TEST_F(Reader, ParallelReadsGetTheirOwnRows)
