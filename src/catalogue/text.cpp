@@ -7,24 +7,75 @@ namespace telvora {
 
 namespace {
 
+// The bars that a run collapses into one "|"; the double bars count once turned into "|".
+bool isBarLike(char16_t c)
+{
+    switch (c) {
+    case u'|':
+    case u'\u00A6':
+    case u'\u01C0':
+    case u'\u2016':
+    case u'\u2223':
+    case u'\u2225':
+    case u'\u2502':
+    case u'\u2503':
+    case u'\u2551':
+    case u'\uFF5C':
+        return true;
+    default:
+        return false;
+    }
+}
+
+// What may separate the bars of one run: the patterns' white space and the zero-width marks.
+bool isRunGap(char16_t c)
+{
+    // The trimmed set without U+0085, which the patterns' white space leaves out.
+    return (c != 0x85 && isTrimmedSpace(c)) || (c >= 0x200B && c <= 0x200D);
+}
+
+// The three replacements in one pass: a bar run (a bar, then gaps and bars, ending on a bar)
+// gives one "|", a run of two or more spaces or tabs one space, a lone bar or tab stays.
+// Runs of spaces never cross a bar run, so doing both in one pass gives the same text as doing
+// them one after the other.
+QString repaired(const QString &text)
+{
+    const char16_t *s = reinterpret_cast<const char16_t *>(text.constData());
+    const qsizetype n = text.size();
+    QString out(n, Qt::Uninitialized);
+    char16_t *o = reinterpret_cast<char16_t *>(out.data());
+    qsizetype k = 0;
+    for (qsizetype i = 0; i < n;) {
+        const char16_t c = s[i];
+        if (isBarLike(c)) {
+            qsizetype end = i + 1; // just past the run's last bar
+            for (qsizetype j = i + 1; j < n; ++j) {
+                if (isBarLike(s[j]))
+                    end = j + 1;
+                else if (!isRunGap(s[j]))
+                    break;
+            }
+            const bool doubleBar = c == u'\u2016' || c == u'\u2551' || c == u'\u2225';
+            o[k++] = end > i + 1 || doubleBar ? u'|' : c;
+            i = end;
+        } else if (c == u' ' || c == u'\t') {
+            qsizetype j = i + 1;
+            while (j < n && (s[j] == u' ' || s[j] == u'\t'))
+                ++j;
+            o[k++] = j - i > 1 ? u' ' : c;
+            i = j;
+        } else {
+            o[k++] = c;
+            ++i;
+        }
+    }
+    out.truncate(k);
+    return out;
+}
+
 // The white-space class of the name patterns, written out: PCRE's \s is ASCII-only without
 // UCP and leaves out U+FEFF with it.
 #define TELVORA_SPACE u"\\t\\n\\x0B\\f\\r \\x{00A0}\\x{1680}\\x{2000}-\\x{200A}\\x{2028}\\x{2029}\\x{202F}\\x{205F}\\x{3000}\\x{FEFF}"
-#define TELVORA_BARS u"|\\x{00A6}\\x{01C0}\\x{2223}\\x{2502}\\x{2503}\\x{FF5C}"
-
-// Compiled once per thread: matching is then never shared between threads.
-const QRegularExpression &barRun()
-{
-    thread_local const QRegularExpression re(QString::fromUtf16(
-        u"[" TELVORA_BARS u"](?:[" TELVORA_SPACE u"\\x{200B}-\\x{200D}]*[" TELVORA_BARS u"])+"));
-    return re;
-}
-
-const QRegularExpression &spaceRun()
-{
-    thread_local const QRegularExpression re(QStringLiteral("[ \\t]{2,}"));
-    return re;
-}
 
 const QRegularExpression &tagPrefix()
 {
@@ -35,32 +86,17 @@ const QRegularExpression &tagPrefix()
 }
 
 #undef TELVORA_SPACE
-#undef TELVORA_BARS
 
 bool needsRepair(const QString &text)
 {
     char16_t previous = 0;
     for (const QChar qc : text) {
         const char16_t c = qc.unicode();
-        switch (c) {
-        case u'\t':
-        case u'|':
-        case u'\u00A6':
-        case u'\u01C0':
-        case u'\u2016':
-        case u'\u2223':
-        case u'\u2225':
-        case u'\u2502':
-        case u'\u2503':
-        case u'\u2551':
-        case u'\uFF5C':
-            return true;
-        case u' ':
+        if (c == u' ') {
             if (previous == u' ')
                 return true;
-            break;
-        default:
-            break;
+        } else if (c == u'\t' || c == u'|' || (c >= 0xA6 && isBarLike(c))) {
+            return true;
         }
         previous = c;
     }
@@ -112,13 +148,7 @@ QString normaliseName(const QString &text)
 {
     if (!needsRepair(text))
         return trimText(text);
-    QString repaired = text;
-    repaired.replace(QChar(0x2016), QLatin1Char('|'))
-        .replace(QChar(0x2551), QLatin1Char('|'))
-        .replace(QChar(0x2225), QLatin1Char('|'));
-    repaired.replace(barRun(), QStringLiteral("|"));
-    repaired.replace(spaceRun(), QStringLiteral(" "));
-    return trimText(repaired);
+    return trimText(repaired(text));
 }
 
 namespace {

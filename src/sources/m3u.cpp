@@ -5,9 +5,15 @@
 #include "catalogue/text.h"
 #include "sources/http_client.h"
 
+#include <string_view>
+
 namespace telvora {
 
 namespace {
+
+const QLatin1String kExtinf("#EXTINF");
+const QLatin1String kLogoAttribute("tvg-logo=\"");
+const QLatin1String kGroupAttribute("group-title=\"");
 
 // The captured text of the first match of name="([^"]*)" in the line, or none.
 std::optional<QString> quotedAttribute(QStringView line, QLatin1String prefix)
@@ -23,10 +29,98 @@ std::optional<QString> quotedAttribute(QStringView line, QLatin1String prefix)
     return line.mid(from, end - from).toString();
 }
 
+// The same over UTF-8 bytes: the patterns are ASCII, and no byte of a multi-byte sequence is.
+std::optional<QString> quotedAttribute(std::string_view line, QLatin1String prefix)
+{
+    const size_t at = line.find(std::string_view(prefix.data(), size_t(prefix.size())));
+    if (at == std::string_view::npos)
+        return std::nullopt;
+    const size_t from = at + size_t(prefix.size());
+    const size_t end = line.find('"', from);
+    if (end == std::string_view::npos)
+        return std::nullopt;
+    return QString::fromUtf8(line.data() + from, qsizetype(end - from));
+}
+
+bool isAsciiSpace(unsigned char c)
+{
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+// Length of the UTF-8 form of a trimmed non-ASCII space (U+0085, U+00A0, U+1680, U+2000-U+200A,
+// U+2028, U+2029, U+202F, U+205F, U+3000, U+FEFF) starting at s, or 0.
+int utf8SpaceAt(const unsigned char *s, qsizetype left)
+{
+    if (left >= 2 && s[0] == 0xC2 && (s[1] == 0x85 || s[1] == 0xA0))
+        return 2;
+    if (left < 3)
+        return 0;
+    switch (s[0]) {
+    case 0xE1: return s[1] == 0x9A && s[2] == 0x80 ? 3 : 0;
+    case 0xE2:
+        if (s[1] == 0x80)
+            return (s[2] >= 0x80 && s[2] <= 0x8A) || s[2] == 0xA8 || s[2] == 0xA9 || s[2] == 0xAF ? 3 : 0;
+        return s[1] == 0x81 && s[2] == 0x9F ? 3 : 0;
+    case 0xE3: return s[1] == 0x80 && s[2] == 0x80 ? 3 : 0;
+    case 0xEF: return s[1] == 0xBB && s[2] == 0xBF ? 3 : 0;
+    default: return 0;
+    }
+}
+
+// The line without the white space that trimText would remove at its ends. A space sequence
+// is matched only whole and from its lead byte, so invalid bytes around it decode as before.
+std::string_view trimmedUtf8(const char *data, qsizetype size)
+{
+    const auto *s = reinterpret_cast<const unsigned char *>(data);
+    qsizetype begin = 0;
+    qsizetype end = size;
+    while (begin < end) {
+        if (isAsciiSpace(s[begin])) {
+            ++begin;
+            continue;
+        }
+        const int n = s[begin] >= 0x80 ? utf8SpaceAt(s + begin, end - begin) : 0;
+        if (n == 0)
+            break;
+        begin += n;
+    }
+    while (end > begin) {
+        if (isAsciiSpace(s[end - 1])) {
+            --end;
+            continue;
+        }
+        if (s[end - 1] < 0x80)
+            break;
+        int n = 0;
+        for (int len = 2; len <= 3 && n == 0 && end - len >= begin; ++len)
+            n = utf8SpaceAt(s + end - len, len) == len ? len : 0;
+        if (n == 0)
+            break;
+        end -= n;
+    }
+    return std::string_view(data + begin, size_t(end - begin));
+}
+
 } // namespace
 
 M3uParser::M3uParser(QString defaultName, Sink sink) : m_defaultName(std::move(defaultName)), m_sink(std::move(sink))
 {
+}
+
+void M3uParser::setPending(std::optional<QString> logo, std::optional<QString> group, QString title)
+{
+    m_logo = std::move(logo);
+    m_group = std::move(group);
+    m_title = std::move(title);
+}
+
+void M3uParser::emitChannel(const QString &url)
+{
+    // The Channel normalises the name and interns the category.
+    m_sink(std::make_shared<const Channel>(m_title.value_or(url), url, std::move(m_logo), m_group));
+    m_title.reset();
+    m_logo.reset();
+    m_group.reset();
 }
 
 void M3uParser::addLine(const QString &raw)
@@ -34,20 +128,33 @@ void M3uParser::addLine(const QString &raw)
     const QString line = trimText(raw);
     if (line.isEmpty())
         return;
-    if (line.startsWith(QLatin1String("#EXTINF"))) {
-        m_logo = quotedAttribute(line, QLatin1String("tvg-logo=\""));
-        m_group = quotedAttribute(line, QLatin1String("group-title=\""));
+    if (line.startsWith(kExtinf)) {
         const qsizetype comma = line.indexOf(QLatin1Char(','));
-        m_title = comma < 0 ? m_defaultName : trimText(line.mid(comma + 1));
+        setPending(quotedAttribute(line, kLogoAttribute), quotedAttribute(line, kGroupAttribute),
+                   comma < 0 ? m_defaultName : trimText(line.mid(comma + 1)));
         return;
     }
     if (line.startsWith(QLatin1Char('#')))
         return;
-    // The Channel normalises the name and interns the category.
-    m_sink(std::make_shared<const Channel>(m_title.value_or(line), line, std::move(m_logo), m_group));
-    m_title.reset();
-    m_logo.reset();
-    m_group.reset();
+    emitChannel(line);
+}
+
+void M3uParser::addUtf8Line(const char *data, qsizetype size)
+{
+    const std::string_view line = trimmedUtf8(data, size);
+    if (line.empty())
+        return;
+    if (line.starts_with(std::string_view(kExtinf.data(), size_t(kExtinf.size())))) {
+        const size_t comma = line.find(',');
+        setPending(quotedAttribute(line, kLogoAttribute), quotedAttribute(line, kGroupAttribute),
+                   comma == std::string_view::npos
+                       ? m_defaultName
+                       : trimText(QString::fromUtf8(line.data() + comma + 1, qsizetype(line.size() - comma - 1))));
+        return;
+    }
+    if (line.front() == '#')
+        return;
+    emitChannel(QString::fromUtf8(line.data(), qsizetype(line.size())));
 }
 
 M3uByteParser::M3uByteParser(QString defaultName, M3uParser::Sink sink, qint64 maxLineBytes)
@@ -59,7 +166,7 @@ void M3uByteParser::addLine(const char *data, qsizetype size)
 {
     if (size > m_maxLineBytes)
         throw FormatError(QStringLiteral("A line of the playlist is too long."));
-    m_parser.addLine(QString::fromUtf8(data, size));
+    m_parser.addUtf8Line(data, size);
 }
 
 void M3uByteParser::feed(const QByteArray &bytes)

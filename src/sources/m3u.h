@@ -36,8 +36,14 @@ public:
 
     // One line, without its line feed (a carriage return before it is trimmed with the rest).
     void addLine(const QString &line);
+    // The same for a line of UTF-8 bytes (invalid bytes read as U+FFFD); only the pieces that
+    // end up in a channel are decoded.
+    void addUtf8Line(const char *data, qsizetype size);
 
 private:
+    void setPending(std::optional<QString> logo, std::optional<QString> group, QString title);
+    void emitChannel(const QString &url);
+
     QString m_defaultName;
     Sink m_sink;
     std::optional<QString> m_title;

@@ -1,6 +1,8 @@
 #include "catalogue/records.h"
 #include "catalogue/text.h"
 
+#include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -48,6 +50,48 @@ INSTANTIATE_TEST_SUITE_P(
                       TextCase{u"\u200BNews", u"\u200BNews"},       // zero-width space is not white space
                       TextCase{u"\u00C9cole  Fran\u00E7aise ", u"\u00C9cole Fran\u00E7aise"}, TextCase{u"", u""},
                       TextCase{u" \t ", u""}));
+
+// The repair as three regular-expression replacements, the plain reading of the rules; the
+// one-pass repair must give the same text.
+QString normaliseByPatterns(const QString &text)
+{
+    static const QString space = QStringLiteral(
+        "\\t\\n\\x0B\\f\\r \\x{00A0}\\x{1680}\\x{2000}-\\x{200A}\\x{2028}\\x{2029}\\x{202F}\\x{205F}\\x{3000}\\x{FEFF}");
+    static const QString bars = QStringLiteral("|\\x{00A6}\\x{01C0}\\x{2223}\\x{2502}\\x{2503}\\x{FF5C}");
+    static const QRegularExpression barRun(QStringLiteral("[%1](?:[%2\\x{200B}-\\x{200D}]*[%1])+").arg(bars, space));
+    static const QRegularExpression spaceRun(QStringLiteral("[ \\t]{2,}"));
+    QString r = text;
+    r.replace(QChar(0x2016), QLatin1Char('|')).replace(QChar(0x2551), QLatin1Char('|')).replace(QChar(0x2225), QLatin1Char('|'));
+    r.replace(barRun, QStringLiteral("|"));
+    r.replace(spaceRun, QStringLiteral(" "));
+    return trimText(r);
+}
+
+TEST(NormaliseNameOnePass, MatchesThePatternReplacements)
+{
+    const char16_t *tricky[] = {
+        u"FR |  | TF1", u"| x |", u"||", u"|", u" | ", u"a|\t|b", u"a |\u200D\u200C| b", u"a\u2016\u2016b",
+        u"\u2016", u"x \u2016 \u2551 y", u"a|\u0085|b",           // U+0085 is trimmed but does not join bars
+        u"a|\n\r\u000B\f|b", u"Cafe\u0301  Noir", u"e\u0301|\u0301|", u"\U0001F600  |  \U0001F600",
+        u"\t\t|\t\t", u"A\t \tB", u"|  x  |", u"\u3000|\u3000\u3000|\u3000", u"\"Q\"  \"R\"", u"a \u00A6\u01C0 b",
+        u"\uFEFF|\uFEFF", u"  \u2502\u2503\u2223\uFF5C  "};
+    for (const char16_t *t : tricky)
+        EXPECT_EQ(normaliseName(q(t)), normaliseByPatterns(q(t))) << q(t).toStdString();
+
+    // Random texts over the characters that matter, and some that merely look alike.
+    const char16_t alphabet[] = {u'a',    u'Z',    u' ',    u' ',    u'\t',   u'|',    u'|',    u'\u00A6', u'\u01C0',
+                                 u'\u2016', u'\u2223', u'\u2225', u'\u2502', u'\u2503', u'\u2551', u'\uFF5C', u'\u200B',
+                                 u'\u200C', u'\u200D', u'\u200E', u'\uFEFF', u'\u00A0', u'\u3000', u'\u0085', u'\n',
+                                 u'\u00E9', u'\u0301', u'\u2000', u'\u200A', u'\u2212', u'!',    u'"'};
+    QRandomGenerator random(20261215);
+    for (int round = 0; round < 20000; ++round) {
+        QString t;
+        const int length = int(random.bounded(12));
+        for (int i = 0; i < length; ++i)
+            t.append(QChar(alphabet[random.bounded(int(std::size(alphabet)))]));
+        ASSERT_EQ(normaliseName(t), normaliseByPatterns(t)) << t.toStdString();
+    }
+}
 
 class DisplayName : public ::testing::TestWithParam<TextCase> {};
 

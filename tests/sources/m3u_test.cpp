@@ -5,6 +5,8 @@
 #include "sources/source_texts.h"
 #include "source_test_support.h"
 
+#include <QRandomGenerator>
+
 #include <gtest/gtest.h>
 
 using namespace telvora;
@@ -81,6 +83,42 @@ TEST(M3uParser, StreamedBytesAreDecodedAsUtf8WithReplacement)
     M3uByteParser parser(QStringLiteral("U"), [](const ChannelPtr &) {}, 16);
     parser.feed("#EXTINF:-1,short\n");
     EXPECT_THROW(parser.feed("#EXTINF:-1,a name longer than sixteen"), FormatError);
+}
+
+TEST(M3uParser, BytesParseLikeTheirDecodedLines)
+{
+    // Pieces that lines are made of: the patterns, separators, white space that is trimmed and
+    // some that is not, and bytes that are not valid UTF-8 (lone lead bytes, stray continuation
+    // bytes, cut sequences) next to the ASCII that the patterns look for.
+    const char *pieces[] = {"#EXTINF:-1", "#EXTINF", "#", " tvg-logo=\"", "group-title=\"", "\"", ",", " ", "\t",
+                            "\r", "\v", "\xC2\xA0", "\xC2\x85", "\xEF\xBB\xBF", "\xE2\x80\x8A", "\xE2\x80\x8B",
+                            "\xE3\x80\x80", "\xE1\x9A\x80", "\xE2\x81\x9F", "\xFF", "\xC3", "\xA9", "\xE2\x80",
+                            "\xF0\x9F\x98", "\xC3\xA9", "e\xCC\x81", "\xF0\x9F\x98\x80", "|", "\xE2\x80\x96", "a",
+                            "http://x/1", "Sport"};
+    QRandomGenerator random(8);
+    const auto channelText = [](const ChannelPtr &c) {
+        const auto opt = [](const std::optional<QString> &t) { return t ? QLatin1Char('<') + *t + QLatin1Char('>') : QString(); };
+        return c->name() + QLatin1Char('\x1F') + c->url() + QLatin1Char('\x1F') + opt(c->logo()) + QLatin1Char('\x1F') +
+               opt(c->category());
+    };
+    for (int round = 0; round < 3000; ++round) {
+        QList<QByteArray> lines;
+        for (int l = int(random.bounded(1, 5)); l > 0; --l) {
+            QByteArray line;
+            for (int p = int(random.bounded(8)); p > 0; --p)
+                line += pieces[random.bounded(int(std::size(pieces)))];
+            lines.append(line);
+        }
+        QStringList decoded;
+        M3uParser byText(QStringLiteral("Unnamed"), [&](const ChannelPtr &c) { decoded.append(channelText(c)); });
+        for (const QByteArray &line : lines)
+            byText.addLine(QString::fromUtf8(line));
+        QStringList streamed;
+        M3uByteParser byBytes(QStringLiteral("Unnamed"), [&](const ChannelPtr &c) { streamed.append(channelText(c)); });
+        byBytes.feed(lines.join('\n'));
+        byBytes.finish();
+        ASSERT_EQ(streamed, decoded) << lines.join("\\n").toStdString();
+    }
 }
 
 class M3uImport : public CatalogueDbTest {
