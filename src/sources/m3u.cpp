@@ -5,7 +5,11 @@
 #include "catalogue/text.h"
 #include "sources/http_client.h"
 
+#include <condition_variable>
+#include <deque>
+#include <mutex>
 #include <string_view>
+#include <thread>
 
 namespace telvora {
 
@@ -217,13 +221,117 @@ std::vector<ChannelPtr> parseM3u(const QString &text, const QString &defaultName
     return channels;
 }
 
+namespace {
+
+// Writes the channels on a thread of its own while the download and the parse go on. The
+// records reach the writer in file order, one by one, so its batches and positions are those
+// of a writer fed directly; they cross over a flush's worth at a time, at most two waiting.
+class PipedWriter {
+public:
+    explicit PipedWriter(CatalogueWriter &writer) : m_writer(writer), m_thread([this] { run(); })
+    {
+        m_batch.reserve(kCatalogueWriterBatch);
+    }
+    ~PipedWriter() { stop(true); }
+    PipedWriter(const PipedWriter &) = delete;
+    PipedWriter &operator=(const PipedWriter &) = delete;
+
+    // Throws the writer's failure, when it had one, at the next handoff.
+    void add(const ChannelPtr &channel)
+    {
+        m_batch.push_back(channel);
+        if (int(m_batch.size()) >= kCatalogueWriterBatch)
+            handOff();
+    }
+    // Every channel written (the writer's own buffer may still hold the last ones).
+    void finish()
+    {
+        handOff();
+        stop(false);
+        if (m_failure)
+            std::rethrow_exception(m_failure);
+    }
+
+private:
+    static constexpr size_t kWaitingBatches = 2;
+
+    void handOff()
+    {
+        std::unique_lock lock(m_mutex);
+        m_room.wait(lock, [this] { return m_queue.size() < kWaitingBatches || m_failure; });
+        if (m_failure)
+            std::rethrow_exception(m_failure);
+        if (m_batch.empty())
+            return;
+        m_queue.push_back(std::move(m_batch));
+        m_batch = {};
+        m_batch.reserve(kCatalogueWriterBatch);
+        m_ready.notify_one();
+    }
+
+    // Dropping leaves what waits unwritten: the caller aborts the generation.
+    void stop(bool drop)
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_closing = true;
+            if (drop)
+                m_queue.clear();
+        }
+        m_ready.notify_one();
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+
+    void run()
+    {
+        for (;;) {
+            std::vector<CatalogueRecord> batch;
+            {
+                std::unique_lock lock(m_mutex);
+                m_ready.wait(lock, [this] { return !m_queue.empty() || m_closing; });
+                if (m_queue.empty())
+                    return;
+                batch = std::move(m_queue.front());
+                m_queue.pop_front();
+            }
+            m_room.notify_one();
+            try {
+                for (const CatalogueRecord &record : batch)
+                    m_writer.add(record);
+            } catch (...) {
+                std::lock_guard lock(m_mutex);
+                m_failure = std::current_exception();
+                m_queue.clear();
+                m_room.notify_one();
+                return;
+            }
+        }
+    }
+
+    CatalogueWriter &m_writer;
+    std::vector<CatalogueRecord> m_batch; // the producer's own
+    std::mutex m_mutex;
+    std::condition_variable m_ready;
+    std::condition_variable m_room;
+    std::deque<std::vector<CatalogueRecord>> m_queue;
+    std::exception_ptr m_failure;
+    bool m_closing = false;
+    std::thread m_thread; // last: starts once the rest is built
+};
+
+} // namespace
+
 qint64 importM3uLink(const QString &link, const QString &defaultName, const std::optional<CatalogueTarget> &target,
                      const M3uImportLimits &limits)
 {
     std::unique_ptr<CatalogueWriter> writer;
     if (target)
         writer = CatalogueWriter::create(*target);
+    std::optional<PipedWriter> pipe;
     try {
+        if (writer)
+            pipe.emplace(*writer);
         HttpClientOptions options;
         options.receiveTimeoutMs = limits.receiveTimeoutMs;
         HttpClient http(options);
@@ -232,8 +340,8 @@ qint64 importM3uLink(const QString &link, const QString &defaultName, const std:
             defaultName,
             [&](const ChannelPtr &channel) {
                 ++count;
-                if (writer)
-                    writer->add(channel);
+                if (pipe)
+                    pipe->add(channel);
             },
             limits.maxLineBytes);
         qint64 received = 0;
@@ -247,8 +355,14 @@ qint64 importM3uLink(const QString &link, const QString &defaultName, const std:
             parser.feed(chunk);
         }));
         parser.finish();
-        return writer ? writer->commit() : count;
+        if (!writer)
+            return count;
+        pipe->finish();
+        pipe.reset();
+        return writer->commit();
     } catch (...) {
+        // The writing thread ends before its writer goes.
+        pipe.reset();
         if (writer)
             writer->abort();
         throw;

@@ -207,3 +207,58 @@ TEST_F(M3uImport, DefaultNameFollowsTheLanguage)
     import("/list", target);
     EXPECT_EQ(currentNames(CatalogueKindDb::channels), QStringList({"Unnamed"}));
 }
+
+namespace {
+
+QByteArray numberedList(int channels)
+{
+    QByteArray list = "#EXTM3U\n";
+    for (int i = 0; i < channels; ++i)
+        list += "#EXTINF:-1 group-title=\"G" + QByteArray::number(i % 7) + "\",C" + QByteArray::number(i) +
+                "\nhttp://s/" + QByteArray::number(i) + "\n";
+    return list;
+}
+
+} // namespace
+
+TEST_F(M3uImport, ManyBatchesLandInFileOrder)
+{
+    server.route("GET", "/big", HttpAnswer::bytes(numberedList(4500)).chunked({777}));
+    const CatalogueTarget target = CatalogueTarget::forChannels(QStringLiteral("p1"));
+    EXPECT_EQ(import("/big", target), 4500);
+    const std::vector<DbRow> rows = db().query(
+        QStringLiteral("SELECT pos, name, url, category FROM channels WHERE playlist = 'p1' AND gen = ? ORDER BY pos"),
+        {currentGen(CatalogueKindDb::channels)});
+    ASSERT_EQ(rows.size(), 4500u);
+    for (int i = 0; i < 4500; ++i) {
+        ASSERT_EQ(rows[i].integer(QStringLiteral("pos")), i);
+        ASSERT_EQ(rows[i].text(QStringLiteral("name")), QStringLiteral("C%1").arg(i));
+        ASSERT_EQ(rows[i].text(QStringLiteral("url")), QStringLiteral("http://s/%1").arg(i));
+        ASSERT_EQ(rows[i].text(QStringLiteral("category")), QStringLiteral("G%1").arg(i % 7));
+    }
+}
+
+TEST_F(M3uImport, AFailureAfterSomeBatchesKeepsTheOldGeneration)
+{
+    const CatalogueTarget target = CatalogueTarget::forChannels(QStringLiteral("p1"));
+    server.route("GET", "/small", HttpAnswer::bytes(numberedList(3)));
+    ASSERT_EQ(import("/small", target), 3);
+    const qint64 gen = currentGen(CatalogueKindDb::channels);
+
+    // Cut after about 4,000 channels: two batches are written by then.
+    const QByteArray big = numberedList(5000);
+    server.route("GET", "/cut", HttpAnswer::bytes(big).chunked({4096}).abortAfter(big.size() * 4 / 5));
+    EXPECT_EQ(failure<HttpConnectionError>("/cut", target), QStringLiteral("The server closed the connection."));
+    EXPECT_EQ(currentGen(CatalogueKindDb::channels), gen);
+    EXPECT_EQ(rowsPerGen(CatalogueKindDb::channels), (std::map<qint64, qint64>{{gen, 3}}));
+
+    // The database refuses a row of the second batch: the failure reaches the caller.
+    db().exec(QStringLiteral("CREATE TRIGGER refuse AFTER INSERT ON channels WHEN NEW.pos = 2500 "
+                             "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    // It stops the download too, long before this endless list would grow over the limit.
+    service.m3uLimits.maxBodyBytes = 64 << 20;
+    server.route("GET", "/endless", repeatingBody(qint64(1) << 30, {}, "#EXTINF:-1,C\nhttp://s/1\n"));
+    EXPECT_EQ(failure<DatabaseError>("/endless", target), QStringLiteral("refused"));
+    EXPECT_EQ(currentGen(CatalogueKindDb::channels), gen);
+    EXPECT_EQ(rowsPerGen(CatalogueKindDb::channels), (std::map<qint64, qint64>{{gen, 3}}));
+}
