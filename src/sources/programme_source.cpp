@@ -71,15 +71,11 @@ struct ProgrammeSource::State {
         return *xtream;
     }
 
-    // Gives the caller's turn to the waiter with the smallest priority, the earliest among
-    // equals; it stays counted until that waiter resumes, so no later caller takes it meanwhile.
-    // Without waiters the turn is freed.
+    // Wakes the waiter with the smallest priority, the earliest among equals.
     void handOnTurn()
     {
-        if (waiters.empty()) {
-            --running;
+        if (waiters.empty())
             return;
-        }
         const auto next = std::min_element(waiters.begin(), waiters.end(), [](const Waiter &a, const Waiter &b) {
             return a.priority != b.priority ? a.priority < b.priority : a.serial < b.serial;
         });
@@ -120,11 +116,15 @@ namespace {
 
 using StatePtr = std::shared_ptr<ProgrammeSource::State>;
 
-// Hands the turn the lookup holds on when it ends, by any path.
+// Lowers the running count and hands the turn on when the lookup ends, by any path.
 class RunningTurn {
 public:
-    explicit RunningTurn(ProgrammeSource::State &state) : m_state(state) {}
-    ~RunningTurn() { m_state.handOnTurn(); }
+    explicit RunningTurn(ProgrammeSource::State &state) : m_state(state) { ++m_state.running; }
+    ~RunningTurn()
+    {
+        --m_state.running;
+        m_state.handOnTurn();
+    }
     RunningTurn(const RunningTurn &) = delete;
     RunningTurn &operator=(const RunningTurn &) = delete;
 
@@ -135,14 +135,12 @@ private:
 QCoro::Task<ProgrammePtr> lookupNowIn(StatePtr state, QString key, XtreamCredentials credentials, QString streamId,
                                       StillWanted stillWanted, int priority)
 {
-    if (state->running >= kMaxRunningLookups) {
+    while (state->running >= kMaxRunningLookups) {
         auto wake = std::make_shared<QPromise<void>>();
         wake->start();
         state->waiters.push_back(Waiter{priority, state->nextWaiter++, wake});
         QFuture<void> woken = wake->future();
-        co_await woken; // woken with the turn of a lookup that ended
-    } else {
-        ++state->running;
+        co_await woken;
     }
     bool wanted = false;
     try {

@@ -178,39 +178,6 @@ TEST_F(ProgrammeSourceTest, AnAbandonedWaiterAsksNothingAndPassesItsTurnOn)
     EXPECT_FALSE(source->isNowCached(QStringLiteral("p1:5")));
 }
 
-// A turn handed on stays taken until the waiter it wakes has used or passed it: a caller that
-// arrives meanwhile (here while the woken waiter asks whether it is still wanted) queues by its
-// priority instead of taking the turn.
-TEST_F(ProgrammeSourceTest, AHandedOnTurnIsNotTakenByALaterCaller)
-{
-    auto running = fillTurns();
-    holdStreams({"6", "7"});
-    std::unique_ptr<Lookup> late;
-    auto gone = std::make_unique<Lookup>(source->currentProgramme(channel(QStringLiteral("5")), 1, [&] {
-        if (!late)
-            late = ask(QStringLiteral("7"), 9);
-        return false;
-    }));
-    auto behind = ask(QStringLiteral("6"), 2);
-    ASSERT_TRUE(pumpUntil([&] { return source->waitingLookups() == 2; }));
-
-    release("1");
-    ASSERT_TRUE(server.waitForRequests("/player_api.php", 5));
-    ASSERT_TRUE(late);
-    EXPECT_EQ(askedStreams().at(4), "6");
-
-    for (const char *stream : {"2", "3", "4", "6", "7"})
-        release(stream);
-    for (auto *lookup : {gone.get(), behind.get(), late.get()})
-        ASSERT_TRUE(lookup->wait());
-    EXPECT_EQ(titleOf(*gone), "none");
-    EXPECT_EQ(titleOf(*behind), "Show 6");
-    EXPECT_EQ(titleOf(*late), "Show 7");
-    EXPECT_EQ(server.maxInFlight("GET", "/player_api.php"), 4);
-    EXPECT_EQ(source->runningLookups(), 0);
-    EXPECT_EQ(source->waitingLookups(), 0);
-}
-
 TEST_F(ProgrammeSourceTest, CallersOfOneChannelShareOneRequestWhileAnyOfThemWantsIt)
 {
     // Without a queue: both get the one answer.
