@@ -23,31 +23,45 @@ struct GuideImportLimits {
     int receiveTimeoutMs = kGuideReceiveTimeoutMs;
 };
 
+// The English texts of a guide that is not UTF-8 and of an answer that is not a guide; the
+// service passes the interface's.
+QString guideInvalidTextMessage();
+QString guideNotAGuideMessage();
+
 // Bytes to the parser: strict UTF-8 across chunk boundaries; a malformed or cut sequence
-// throws FormatError with the given message.
+// throws FormatError with invalidTextMessage. A body with text but no <tv> element (a
+// maintenance page, an error object) throws FormatError with notAGuideMessage, so it cannot
+// replace the stored guide with an empty one; an empty body is an empty guide.
 class GuideByteParser {
 public:
-    GuideByteParser(qint64 windowStart, qint64 windowEnd, QString invalidTextMessage);
+    GuideByteParser(qint64 windowStart, qint64 windowEnd, QString invalidTextMessage,
+                    QString notAGuideMessage = guideNotAGuideMessage());
     void feed(QByteArrayView bytes);
     ProgrammesByChannel finish();
     qint64 programmeCount() const { return m_parser.programmeCount(); }
 
 private:
+    void noteGuideRoot(const QString &text);
+
     XmltvParser m_parser;
     QStringDecoder m_decoder;
     QString m_invalidTextMessage;
+    QString m_notAGuideMessage;
+    bool m_sawRoot = false;
+    bool m_sawText = false;
+    // The end of the text so far, while no root was seen: "<tv" may be cut between chunks.
+    QString m_rootTail;
 };
-
-// The English text of a guide that is not UTF-8; the service passes the interface's.
-QString guideInvalidTextMessage();
 
 // Blocking (for a worker): downloads, parses and stores; the number of programmes written. Any
 // failure propagates and leaves the current guide generation as it was.
 qint64 downloadGuide(const XtreamCredentials &credentials, int windowMinutes, const CatalogueTarget &target,
-                     const GuideImportLimits &limits = {}, const QString &invalidTextMessage = guideInvalidTextMessage());
+                     const GuideImportLimits &limits = {}, const QString &invalidTextMessage = guideInvalidTextMessage(),
+                     const QString &notAGuideMessage = guideNotAGuideMessage());
 
 QFuture<qint64> importGuideInWorker(const XtreamCredentials &credentials, int windowMinutes,
                                     const CatalogueTarget &target, GuideImportLimits limits = {},
-                                    QString invalidTextMessage = guideInvalidTextMessage());
+                                    QString invalidTextMessage = guideInvalidTextMessage(),
+                                    QString notAGuideMessage = guideNotAGuideMessage());
 
 } // namespace telvora

@@ -97,6 +97,8 @@ QCoro::Task<void> PlaylistService::importGuides(QString signature, QStringList p
 {
     const QString invalidText = sourceText(QStringLiteral("The programme guide is not valid UTF-8."),
                                            QStringLiteral("Le guide des programmes n’est pas un texte UTF-8 valide."));
+    const QString notAGuide = sourceText(QStringLiteral("The answer is not a programme guide."),
+                                         QStringLiteral("La réponse n’est pas un guide des programmes."));
     int imported = 0;
     std::exception_ptr lastError;
     for (const QString &id : playlistIds) {
@@ -104,7 +106,8 @@ QCoro::Task<void> PlaylistService::importGuides(QString signature, QStringList p
         if (!credentials)
             continue;
         QFuture<qint64> job = importGuideInWorker(*credentials, kGuideWindowMinutes,
-                                                  CatalogueTarget(CatalogueKindDb::guide, id), guideLimits, invalidText);
+                                                  CatalogueTarget(CatalogueKindDb::guide, id), guideLimits, invalidText,
+                                                  notAGuide);
         try {
             co_await job;
             ++imported;

@@ -302,6 +302,19 @@ TEST_F(GuideRefreshTest, GuideThatIsNotUtf8FailsTheImport)
     EXPECT_EQ(guideGen(QStringLiteral("x1")), 0);
 }
 
+TEST_F(GuideRefreshTest, AnswerThatIsNotAGuideKeepsTheStoredOne)
+{
+    activeXtream({QStringLiteral("x1")}, {QStringLiteral("x1")});
+    runTask(service.refreshGuide());
+    clock.advanceMicros(7 * 60 * kMinuteMicros);
+    PlaylistService later;
+    server.route("GET", "/xmltv.php", HttpAnswer::bytes("<html><body>Maintenance</body></html>", "text/html"));
+    EXPECT_EQ(failureOf<FormatError>(later.refreshGuide()), QStringLiteral("The answer is not a programme guide."));
+    EXPECT_FALSE(later.guideFresh);
+    EXPECT_EQ(guideGen(QStringLiteral("x1")), 1);
+    EXPECT_EQ(storedTitles(QStringLiteral("x1")).first(), QStringLiteral("News"));
+}
+
 class ProgrammeSearchTest : public GuideRefreshTest {
 protected:
     void SetUp() override

@@ -300,3 +300,38 @@ TEST(GuideByteParser, MalformedUtf8Fails)
         }
     }
 }
+
+TEST(GuideByteParser, TextWithoutAGuideRootFails)
+{
+    const QByteArray item = "<programme start=\"20240310120000\" stop=\"20240310130000\" channel=\"a\"><title>T</title>"
+                            "</programme>";
+    struct Case {
+        QList<QByteArray> pieces;
+        bool guide;
+    };
+    const QList<Case> cases = {
+        {{""}, true}, // an empty body is an empty guide
+        {{" \r\n\t"}, true},
+        {{"<?xml version=\"1.0\"?>\n<tv generator-info-name=\"x\">" + item + "</tv>"}, true},
+        {{"<tv/>"}, true},
+        {{"<", "t", "v", ">" + item + "</tv>"}, true},
+        {{"<t", "v\n>" + item}, true},
+        {{"<html><body>Maintenance</body></html>"}, false},
+        {{"{\"user_info\":{\"auth\":0}}"}, false},
+        {{"<tvx>" + item + "</tvx>"}, false},
+        {{item}, false},
+        {{"<tv"}, false},
+    };
+    for (const Case &c : cases) {
+        try {
+            GuideByteParser parser(kNow, kWindowEnd, QStringLiteral("bad text"), QStringLiteral("no guide"));
+            for (const QByteArray &piece : c.pieces)
+                parser.feed(piece);
+            parser.finish();
+            EXPECT_TRUE(c.guide) << "accepted " << c.pieces.join("|").toStdString();
+        } catch (const FormatError &e) {
+            EXPECT_FALSE(c.guide) << "refused " << c.pieces.join("|").toStdString();
+            EXPECT_EQ(e.message(), QStringLiteral("no guide"));
+        }
+    }
+}
