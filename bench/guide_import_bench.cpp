@@ -131,33 +131,24 @@ static void GuideImportEndToEnd(benchmark::State &state)
 {
     const QByteArray &bytes = body();
     const XtreamCredentials login = guideLogin();
-    double importTotal = 0, parseTotal = 0, floorTotal = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        QTemporaryDir dir;
-        const QString dbPath = dir.filePath(QStringLiteral("catalogue.db"));
-        const QString floorPath = dir.filePath(QStringLiteral("floor.db"));
-        openCatalogueConnection(dbPath, kWriterCacheKiB);
-        openCatalogueConnection(floorPath, kWriterCacheKiB);
-        state.ResumeTiming();
-        const CatalogueTarget target(dbPath, CatalogueKindDb::guide, QStringLiteral("100"));
-        importTotal += bench::secondsOf([&] {
+    const bench::ImportTimes times = bench::timeImportRuns(
+        state,
+        [&](const QString &dbPath) {
+            const CatalogueTarget target(dbPath, CatalogueKindDb::guide, QStringLiteral("100"));
             QFuture<qint64> job = importGuideInWorker(login, kGuideWindowMinutes, target);
-            if (job.result() != kProgrammes)
-                state.SkipWithError("short import");
+            return job.result() == kProgrammes;
+        },
+        [&](const QString &floorPath, bench::ImportTimes &t) {
+            ProgrammesByChannel programmes;
+            t.parse += bench::secondsOf([&] { programmes = parseGuideBytes(bytes); });
+            t.floor += bench::guideFloorSeconds(floorPath, programmes);
         });
-        state.PauseTiming();
-        ProgrammesByChannel programmes;
-        parseTotal += bench::secondsOf([&] { programmes = parseGuideBytes(bytes); });
-        floorTotal += bench::guideFloorSeconds(floorPath, programmes);
-        state.ResumeTiming();
-    }
     const double n = double(state.iterations());
-    state.counters["MB_per_s"] = double(bytes.size()) * n / importTotal / 1e6;
-    state.counters["programmes_per_s"] = double(kProgrammes) * n / importTotal;
-    state.counters["parse_alone_ms"] = parseTotal / n * 1e3;
-    state.counters["insert_floor_ms"] = floorTotal / n * 1e3;
-    state.counters["ratio"] = importTotal / (parseTotal + floorTotal);
+    state.counters["MB_per_s"] = double(bytes.size()) * n / times.import / 1e6;
+    state.counters["programmes_per_s"] = double(kProgrammes) * n / times.import;
+    state.counters["parse_alone_ms"] = times.parse / n * 1e3;
+    state.counters["insert_floor_ms"] = times.floor / n * 1e3;
+    state.counters["ratio"] = times.import / (times.parse + times.floor);
     QTemporaryDir dir;
     const std::optional<QJsonObject> report =
         bench::runToolReport({"import-guide", "--db", dir.path(), "--playlist", "100", "--server", login.host,

@@ -3,7 +3,11 @@
 // measuring thread may block on the imports it serves), a stopwatch, and a fresh telvora-tool
 // process whose own report gives the peak memory.
 
+#include "catalogue/schema.h"
+#include "catalogue/writer.h"
 #include "support/http_test_server.h"
+
+#include <benchmark/benchmark.h>
 
 #include <QElapsedTimer>
 #include <QJsonDocument>
@@ -11,6 +15,7 @@
 #include <QObject>
 #include <QProcess>
 #include <QString>
+#include <QTemporaryDir>
 #include <QThread>
 
 #include <functional>
@@ -73,6 +78,38 @@ inline double peakMemoryMbOf(const std::optional<QJsonObject> &report)
 {
     const qint64 kb = report ? report->value(QStringLiteral("peak_kb")).toInteger(-1) : -1;
     return kb < 0 ? -1 : double(kb) / 1024.0;
+}
+
+// Seconds summed over the iterations of an import bench.
+struct ImportTimes {
+    double import = 0;
+    double parse = 0;
+    double floor = 0;
+};
+
+// Each iteration in fresh databases: import(dbPath) timed (false for a short import), then,
+// untimed, parseAndFloor(floorPath, times) adds the same body parsed alone and its floor.
+template <typename Import, typename ParseAndFloor>
+ImportTimes timeImportRuns(benchmark::State &state, Import import, ParseAndFloor parseAndFloor)
+{
+    ImportTimes times;
+    for (auto _ : state) {
+        state.PauseTiming();
+        QTemporaryDir dir;
+        const QString dbPath = dir.filePath(QStringLiteral("catalogue.db"));
+        const QString floorPath = dir.filePath(QStringLiteral("floor.db"));
+        openCatalogueConnection(dbPath, kWriterCacheKiB);
+        openCatalogueConnection(floorPath, kWriterCacheKiB);
+        state.ResumeTiming();
+        times.import += secondsOf([&] {
+            if (!import(dbPath))
+                state.SkipWithError("short import");
+        });
+        state.PauseTiming();
+        parseAndFloor(floorPath, times);
+        state.ResumeTiming();
+    }
+    return times;
 }
 
 } // namespace telvora::bench

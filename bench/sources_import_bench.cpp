@@ -152,32 +152,23 @@ template <typename Import, typename Parse>
 void runImportBench(benchmark::State &state, CatalogueKindDb kind, qint64 expected, const QByteArray &body,
                     Import import, Parse parse, const QStringList &toolArgs)
 {
-    double importTotal = 0, parseTotal = 0, floorTotal = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        QTemporaryDir dir;
-        const QString dbPath = dir.filePath(QStringLiteral("catalogue.db"));
-        const QString floorPath = dir.filePath(QStringLiteral("floor.db"));
-        openCatalogueConnection(dbPath, kWriterCacheKiB);
-        openCatalogueConnection(floorPath, kWriterCacheKiB);
-        state.ResumeTiming();
-        const CatalogueTarget target(dbPath, kind, QStringLiteral("100"));
-        importTotal += bench::secondsOf([&] {
+    const bench::ImportTimes times = bench::timeImportRuns(
+        state,
+        [&](const QString &dbPath) {
+            const CatalogueTarget target(dbPath, kind, QStringLiteral("100"));
             QFuture<qint64> job = runInWorker([&] { return import(target); });
-            if (job.result() != expected)
-                state.SkipWithError("short import");
+            return job.result() == expected;
+        },
+        [&](const QString &floorPath, bench::ImportTimes &t) {
+            std::vector<CatalogueRecord> records;
+            t.parse += bench::secondsOf([&] { records = parse(body); });
+            t.floor += bench::floorSeconds(floorPath, records);
         });
-        state.PauseTiming();
-        std::vector<CatalogueRecord> records;
-        parseTotal += bench::secondsOf([&] { records = parse(body); });
-        floorTotal += bench::floorSeconds(floorPath, records);
-        state.ResumeTiming();
-    }
     const double n = double(state.iterations());
-    state.counters["items_per_s"] = double(expected) * n / importTotal;
-    state.counters["parse_alone_ms"] = parseTotal / n * 1e3;
-    state.counters["writer_floor_ms"] = floorTotal / n * 1e3;
-    state.counters["ratio"] = importTotal / (parseTotal + floorTotal);
+    state.counters["items_per_s"] = double(expected) * n / times.import;
+    state.counters["parse_alone_ms"] = times.parse / n * 1e3;
+    state.counters["writer_floor_ms"] = times.floor / n * 1e3;
+    state.counters["ratio"] = times.import / (times.parse + times.floor);
     QTemporaryDir dir;
     QStringList args = toolArgs;
     args.insert(1, QStringLiteral("--db"));
