@@ -5,7 +5,7 @@
 
 #include "account/account_config.h"
 #include "account/account_records.h"
-#include "sources/http_client.h"
+#include "base/http_client.h"
 
 #include <QByteArray>
 #include <QString>

@@ -5,7 +5,7 @@
 
 #include "account/account_api_client.h"
 #include "account/account_records.h"
-#include "shell/state_holder.h"
+#include "base/state_holder.h"
 
 #include <QFuture>
 #include <QPointer>

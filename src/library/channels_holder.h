@@ -6,7 +6,7 @@
 #include "catalogue/catalogue_list_model.h"
 #include "library/channels_state.h"
 #include "library/parental_holder.h"
-#include "shell/state_holder.h"
+#include "base/state_holder.h"
 #include "sources/playlist_service.h"
 
 #include <QFuture>

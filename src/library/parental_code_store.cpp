@@ -1,12 +1,11 @@
 #include "library/parental_code_store.h"
 
 #include "base/clock.h"
+#include "base/json.h"
 #include "base/preferences.h"
 #include "base/secure_store.h"
-#include "library/json_numbers.h"
 
 #include <QCryptographicHash>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QRandomGenerator>
 
@@ -96,10 +95,10 @@ ParentalLockRecord readParentalLock()
     const std::optional<QString> text = preferences().getString(kParentalLockKey);
     if (!text)
         return {};
-    const QJsonDocument doc = QJsonDocument::fromJson(text->toUtf8());
-    if (!doc.isObject())
+    const std::optional<QJsonObject> parsed = jsonObjectFromText(*text);
+    if (!parsed)
         return {};
-    const QJsonObject o = doc.object();
+    const QJsonObject &o = *parsed;
     const std::optional<int> failures = smallCount(o.value(QStringLiteral("failures")));
     const std::optional<int> locks = smallCount(o.value(QStringLiteral("locks")));
     if (!failures || !locks)
@@ -123,7 +122,7 @@ bool saveParentalLock(const ParentalLockRecord &record)
     o.insert(QStringLiteral("until"), record.lockedUntilMicros
                                           ? QJsonValue(floorMicrosToMillis(*record.lockedUntilMicros))
                                           : QJsonValue(QJsonValue::Null));
-    return preferences().setString(kParentalLockKey, QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact)));
+    return preferences().setString(kParentalLockKey, compactJsonText(o));
 }
 
 } // namespace telvora

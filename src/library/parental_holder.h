@@ -6,7 +6,7 @@
 
 #include "catalogue/kinds.h"
 #include "library/parental_code_store.h"
-#include "shell/state_holder.h"
+#include "base/state_holder.h"
 
 #include <QString>
 

@@ -1,12 +1,12 @@
 #include "library/usage_store.h"
 
 #include "base/clock.h"
+#include "base/json.h"
 #include "base/preferences.h"
 #include "catalogue/records.h"
 #include "library/decode_cache.h"
 #include "sources/playlist_registry.h"
 
-#include <QJsonDocument>
 #include <QJsonObject>
 
 #include <algorithm>
@@ -68,7 +68,7 @@ bool store(const QString &key, const UsageMap &map)
     QJsonObject json;
     for (const auto &[name, entry] : map)
         json.insert(name, entry.toJson());
-    return preferences().setString(key, QString::fromUtf8(QJsonDocument(json).toJson(QJsonDocument::Compact)));
+    return preferences().setString(key, compactJsonText(json));
 }
 
 bool hasCategory(const std::optional<QString> &category)
@@ -105,10 +105,10 @@ QString categoryUsageKey(CatalogueKind kind, const QString &playlistKey)
 
 UsageMap parseUsageMap(const QString &text)
 {
-    const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8());
-    if (!doc.isObject())
+    const std::optional<QJsonObject> parsed = jsonObjectFromText(text);
+    if (!parsed)
         return {};
-    const QJsonObject json = doc.object();
+    const QJsonObject &json = *parsed;
     UsageMap map;
     for (auto it = json.constBegin(); it != json.constEnd(); ++it) {
         std::optional<UsageEntry> entry = UsageEntry::fromJson(it.value());

@@ -1,13 +1,12 @@
 #include "library/watch_progress.h"
 
 #include "base/clock.h"
+#include "base/json.h"
 #include "base/preferences.h"
 #include "catalogue/records.h"
 #include "library/catalogue_item_key.h"
 #include "library/decode_cache.h"
-#include "library/json_numbers.h"
 
-#include <QJsonDocument>
 
 #include <limits>
 
@@ -59,7 +58,7 @@ const WatchProgressStore::JsonMap &emptyMap()
 
 bool storeObject(const QString &key, const QJsonObject &object)
 {
-    return preferences().setString(key, QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact)));
+    return preferences().setString(key, compactJsonText(object));
 }
 
 } // namespace
@@ -109,8 +108,7 @@ JsonMap readJsonMap(const QString &key)
     return jsonCache().read(
         key,
         [](const QString &text) {
-            const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8());
-            return doc.isObject() ? doc.object() : QJsonObject();
+            return jsonObjectFromText(text).value_or(QJsonObject());
         },
         emptyMap());
 }

@@ -4,7 +4,7 @@
 
 #include "base/preferences.h"
 #include "base/platform_services.h"
-#include "shell/state_holder.h"
+#include "base/state_holder.h"
 
 #include <QSizeF>
 #include <QString>

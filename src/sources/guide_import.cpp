@@ -5,7 +5,7 @@
 #include "base/task_wait.h"
 #include "base/workers.h"
 #include "catalogue/text.h"
-#include "sources/http_client.h"
+#include "base/http_client.h"
 #include "sources/xtream_client.h"
 
 namespace telvora {

@@ -3,7 +3,7 @@
 #include "base/errors.h"
 #include "base/task_wait.h"
 #include "catalogue/text.h"
-#include "sources/http_client.h"
+#include "base/http_client.h"
 
 #include <condition_variable>
 #include <deque>

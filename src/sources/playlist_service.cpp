@@ -6,7 +6,7 @@
 #include "catalogue/storage.h"
 #include "catalogue/table_spec.h"
 #include "catalogue/writer.h"
-#include "sources/http_client.h"
+#include "base/http_client.h"
 #include "sources/playlist_registry.h"
 #include "sources/source_texts.h"
 #include "sources/xtream_client.h"

@@ -7,7 +7,7 @@
 #include "catalogue/catalogue_lists.h"
 #include "catalogue/programme.h"
 #include "catalogue/records.h"
-#include "sources/http_client.h"
+#include "base/http_client.h"
 #include "sources/playlist.h"
 
 #include <QString>

@@ -5,7 +5,7 @@
 
 #include "base/errors.h"
 #include "catalogue/records.h"
-#include "sources/http_client.h"
+#include "base/http_client.h"
 #include "sources/playlist.h"
 #include "sources/xtream_details.h"
 #include "sources/xtream_readers.h"

@@ -2,7 +2,7 @@
 #include "catalogue/storage.h"
 #include "catalogue/store.h"
 #include "catalogue/table_spec.h"
-#include "sources/http_client.h"
+#include "base/http_client.h"
 #include "sources/playlist_registry.h"
 #include "sources/playlist_service.h"
 #include "source_test_support.h"

@@ -1,5 +1,5 @@
 #include "shell/localization.h"
-#include "sources/http_client.h"
+#include "base/http_client.h"
 #include "sources/m3u.h"
 #include "sources/playlist_service.h"
 #include "sources/source_texts.h"

@@ -1,7 +1,7 @@
-#include "sources/http_client.h"
+#include "base/http_client.h"
 
-#include "sources/http_stream_parser.h"
-#include "sources/http_stream_transport.h"
+#include "base/http_stream_parser.h"
+#include "base/http_stream_transport.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

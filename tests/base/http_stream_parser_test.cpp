@@ -1,5 +1,5 @@
-#include "sources/http_client.h"
-#include "sources/http_stream_parser.h"
+#include "base/http_client.h"
+#include "base/http_stream_parser.h"
 
 #include <gtest/gtest.h>
 

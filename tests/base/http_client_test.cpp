@@ -1,6 +1,6 @@
 #include "base/task_wait.h"
 #include "base/workers.h"
-#include "sources/http_client.h"
+#include "base/http_client.h"
 #include "support/async.h"
 #include "support/http_test_server.h"
 

@@ -3,7 +3,7 @@
 // with a bounded read buffer, read only when the chunk handler is done with the previous chunk.
 // A slow consumer so leaves the rest of the answer in the kernel, and TCP holds the server back.
 
-#include "sources/http_client.h"
+#include "base/http_client.h"
 
 #include <QObject>
 #include <QUrl>

@@ -1,6 +1,6 @@
-#include "sources/http_stream_parser.h"
+#include "base/http_stream_parser.h"
 
-#include "sources/http_client.h"
+#include "base/http_client.h"
 
 namespace telvora {
 

@@ -1,0 +1,5 @@
+import QtQuick
+import Telvora.Shell
+import Telvora.Root
+
+Item {}
