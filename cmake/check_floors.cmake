@@ -1,7 +1,8 @@
 # Refuses an include or a QML import that reaches a subsystem on the same or a higher floor.
 #   cmake -DSUBSYSTEM=<name> -DALLOWED=<a;b;...> -DKNOWN=<every subsystem> -DFILES=<list file>
 #         [-DSTAMP=<file>] -P check_floors.cmake
-# C++ files are checked for #include "<subsystem>/...", QML files for import Telvora.<Subsystem>.
+# C++ files are checked for #include "<subsystem>/...", QML files for import Telvora.<Subsystem>
+# and for path imports (import "../x"), which are refused everywhere.
 # A folder that is not a subsystem (qcoro, Qt) is not checked. Exits with an error listing every
 # offending line.
 cmake_minimum_required(VERSION 3.25)
@@ -27,6 +28,11 @@ foreach(file IN LISTS files)
       if(target IN_LIST KNOWN AND NOT target IN_LIST own_and_allowed)
         list(APPEND refused "${file}: ${line}")
       endif()
+    endforeach()
+    # A path import reaches into another folder behind the modules' backs.
+    file(STRINGS "${file}" lines REGEX "^[ \t]*import[ \t]+\"")
+    foreach(line IN LISTS lines)
+      list(APPEND refused "${file}: ${line} (import the module instead of a path)")
     endforeach()
   else()
     file(STRINGS "${file}" lines REGEX "^[ \t]*#[ \t]*include[ \t]+\"[a-z_]+/")

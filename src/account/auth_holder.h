@@ -10,6 +10,7 @@
 #include <QFuture>
 #include <QPointer>
 #include <QString>
+#include <QtQml/qqmlregistration.h>
 
 #include <qcoro/qcorotask.h>
 
@@ -33,6 +34,8 @@ struct AuthState {
 
 class AuthHolder : public StateHolder<AuthState> {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("owned by the root state")
     // The AuthenticationStatus index: 0 unknown, 1 authenticated, 2 unauthenticated.
     Q_PROPERTY(int status READ statusIndex NOTIFY changed)
     Q_PROPERTY(QString userName READ userName NOTIFY changed)

@@ -1,6 +1,7 @@
 #include "account/startup_gate.h"
 
 #include "account/account_api_client.h"
+#include "shell/navigation/app_routes.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -39,15 +40,55 @@ QCoro::Task<SessionCheck> probeSession(int limitMs)
     co_return SessionCheck::valid;
 }
 
+NavigatorAccountNavigator::NavigatorAccountNavigator(Navigator *navigator) : m_navigator(navigator) {}
+
+void NavigatorAccountNavigator::replaceCurrentRoute(const QString &routeName)
+{
+    if (m_navigator)
+        m_navigator->pushReplacementNamed(routeName);
+}
+
+void NavigatorAccountNavigator::pushForcedPasswordChangeAlone()
+{
+    if (m_navigator)
+        m_navigator->pushNamedAlone(routes::changePassword, {{QStringLiteral("forced"), true}});
+}
+
 void openForcedPasswordChange(AccountNavigator &navigator)
 {
     navigator.pushForcedPasswordChangeAlone();
 }
 
+StartupScreenState::StartupScreenState(QObject *parent) : QObject(parent) {}
+
 StartupScreenState::StartupScreenState(AuthHolder &auth, StartupCatalogue &catalogue, AccountNavigator &navigator,
                                        StartupGateTiming timing, QObject *parent)
-    : QObject(parent), m_auth(&auth), m_catalogue(&catalogue), m_navigator(&navigator), m_timing(timing)
+    : QObject(parent),
+      m_auth(&auth),
+      m_catalogue(&catalogue),
+      // Not owned: the caller keeps it alive.
+      m_navigator(std::shared_ptr<AccountNavigator>(), &navigator),
+      m_timing(timing)
 {
+}
+
+void StartupScreenState::setAuth(AuthHolder *auth)
+{
+    m_auth = auth;
+    emit inputsChanged();
+}
+
+void StartupScreenState::setCatalogue(StartupCatalogue *catalogue)
+{
+    m_catalogue = catalogue;
+    emit inputsChanged();
+}
+
+void StartupScreenState::setNavigator(Navigator *navigator)
+{
+    m_shellNavigator = navigator;
+    m_navigator = navigator ? std::make_shared<NavigatorAccountNavigator>(navigator) : nullptr;
+    emit inputsChanged();
 }
 
 QCoro::Task<void> StartupScreenState::runStartupGate()
@@ -69,9 +110,10 @@ void StartupScreenState::setRefreshing()
 }
 
 QCoro::Task<void> StartupScreenState::gate(QPointer<StartupScreenState> screen, QPointer<AuthHolder> auth,
-                                           StartupCatalogue *catalogue, AccountNavigator *navigator, StartupGateTiming timing)
+                                           QPointer<StartupCatalogue> catalogue,
+                                           std::shared_ptr<AccountNavigator> navigator, StartupGateTiming timing)
 {
-    if (!auth)
+    if (!auth || !catalogue || !navigator)
         co_return;
     if (auth->state().user && auth->state().user->mustChangePassword) {
         openForcedPasswordChange(*navigator);
@@ -117,7 +159,7 @@ QCoro::Task<void> StartupScreenState::gate(QPointer<StartupScreenState> screen, 
         if (!screen)
             co_return;
         navigator->replaceCurrentRoute(QStringLiteral("/categories"));
-        if (hadPlaylists && hadChannels)
+        if (hadPlaylists && hadChannels && catalogue)
             catalogue->ensureLoadedLater(timing.delayedRefreshMs);
         break;
     }

@@ -4,12 +4,16 @@
 // the playlists while it checks when the catalogue has no channels yet.
 
 #include "account/auth_holder.h"
+#include "shell/navigation/navigator.h"
 
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QtQml/qqmlregistration.h>
 
 #include <qcoro/qcorotask.h>
+
+#include <memory>
 
 namespace telvora {
 
@@ -24,7 +28,7 @@ inline constexpr int kSessionProbeLimitMs = 10'000;
 // time-out, other statuses) valid, so an offline start keeps the stored session. Never fails.
 QCoro::Task<SessionCheck> probeSession(int limitMs = kSessionProbeLimitMs);
 
-// The navigation the account flows need; the shell's navigator implements it.
+// The navigation the account flows need; NavigatorAccountNavigator is the shell's navigator.
 class AccountNavigator {
 public:
     virtual ~AccountNavigator() = default;
@@ -34,13 +38,27 @@ public:
     virtual void pushForcedPasswordChangeAlone() = 0;
 };
 
+// The shell's navigator for the account flows; does nothing once the navigator is gone.
+class NavigatorAccountNavigator final : public AccountNavigator {
+public:
+    explicit NavigatorAccountNavigator(Navigator *navigator);
+    void replaceCurrentRoute(const QString &routeName) override;
+    void pushForcedPasswordChangeAlone() override;
+
+private:
+    QPointer<Navigator> m_navigator;
+};
+
 // The forced change-password page as the only route, so no back navigation leaves it.
 void openForcedPasswordChange(AccountNavigator &navigator);
 
-// What the gate reads of the channels holder.
-class StartupCatalogue {
+// What the gate reads of the channels holder; the root gives the start screen one.
+class StartupCatalogue : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("given by the root state")
 public:
-    virtual ~StartupCatalogue() = default;
+    using QObject::QObject;
     virtual bool hasPlaylists() const = 0;
     virtual bool hasChannels() const = 0;
     // Refreshes every stored playlist; shared with other callers while it runs; never fails.
@@ -56,18 +74,30 @@ struct StartupGateTiming {
     int delayedRefreshMs = 3'000;
 };
 
-// The state of the start screen (route "/init"): its one flag and its gate. The holder, the
-// catalogue and the navigator belong to the root and outlive the screen.
+// The state of the start screen (route "/init"): its one flag and its gate. The page creates it
+// and gives it the holder, the catalogue and the navigator, which belong to the root and
+// outlive the screen.
 class StartupScreenState : public QObject {
     Q_OBJECT
+    QML_ELEMENT
     // The second phase ("Refreshing your content…"); only ever goes from false to true.
     Q_PROPERTY(bool refreshing READ refreshing NOTIFY refreshingChanged)
+    Q_PROPERTY(telvora::AuthHolder *auth READ auth WRITE setAuth NOTIFY inputsChanged)
+    Q_PROPERTY(telvora::StartupCatalogue *catalogue READ catalogue WRITE setCatalogue NOTIFY inputsChanged)
+    Q_PROPERTY(telvora::Navigator *navigator READ navigator WRITE setNavigator NOTIFY inputsChanged)
 
 public:
+    explicit StartupScreenState(QObject *parent = nullptr);
     StartupScreenState(AuthHolder &auth, StartupCatalogue &catalogue, AccountNavigator &navigator,
                        StartupGateTiming timing = {}, QObject *parent = nullptr);
 
     bool refreshing() const { return m_refreshing; }
+    AuthHolder *auth() const { return m_auth; }
+    void setAuth(AuthHolder *auth);
+    StartupCatalogue *catalogue() const { return m_catalogue; }
+    void setCatalogue(StartupCatalogue *catalogue);
+    Navigator *navigator() const { return m_shellNavigator; }
+    void setNavigator(Navigator *navigator);
 
     // Runs the gate once; the screen calls it after its first frame without waiting. When the
     // screen is gone after the waits, a valid session neither navigates nor schedules anything.
@@ -76,15 +106,19 @@ public:
 
 signals:
     void refreshingChanged();
+    void inputsChanged();
 
 private:
     static QCoro::Task<void> gate(QPointer<StartupScreenState> screen, QPointer<AuthHolder> auth,
-                                  StartupCatalogue *catalogue, AccountNavigator *navigator, StartupGateTiming timing);
+                                  QPointer<StartupCatalogue> catalogue, std::shared_ptr<AccountNavigator> navigator,
+                                  StartupGateTiming timing);
     void setRefreshing();
 
     QPointer<AuthHolder> m_auth;
-    StartupCatalogue *m_catalogue;
-    AccountNavigator *m_navigator;
+    QPointer<StartupCatalogue> m_catalogue;
+    QPointer<Navigator> m_shellNavigator;
+    // Shared with a running gate, which may outlive the screen.
+    std::shared_ptr<AccountNavigator> m_navigator;
     StartupGateTiming m_timing;
     bool m_refreshing = false;
 };

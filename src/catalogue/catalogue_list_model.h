@@ -6,6 +6,7 @@
 #include "catalogue/catalogue_list.h"
 
 #include <QAbstractListModel>
+#include <QtQml/qqmlregistration.h>
 
 #include <variant>
 
@@ -13,6 +14,8 @@ namespace telvora {
 
 class CatalogueListModel : public QAbstractListModel {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("given by a holder")
     Q_PROPERTY(int count READ count CONSTANT)
 public:
     enum Role {

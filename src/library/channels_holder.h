@@ -13,6 +13,7 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QtQml/qqmlregistration.h>
 #include <QVariant>
 #include <QVariantList>
 #include <QVariantMap>
@@ -32,6 +33,8 @@ inline constexpr int kPlaylistRefreshTurnMs = 30'000;
 
 class ChannelsHolder : public StateHolder<ChannelsState>, public ChannelsControlledCategoriesUser {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("owned by the root state")
     // The state's fields for the screens; absent optional texts read as empty texts.
     // Playlists: maps of id, name, type ("m3u" or "xtream"), link, channelCount, hasExpiry,
     // neverExpires, expiresAt. Usage maps: key to {score, lastUsed (ms since the epoch)}.

@@ -3,6 +3,7 @@
 #include "library/pin_pad.h"
 #include "shell/navigation/navigator.h"
 #include "shell/navigation/quit_guard.h"
+#include "shell/qml_modules.h"
 
 #include <QQmlEngine>
 
@@ -52,16 +53,36 @@ QCoro::Task<void> answerAccess(QPointer<NavigatorParentalDialogs> screen, QCoro:
 
 } // namespace
 
+NavigatorParentalDialogs::NavigatorParentalDialogs(QObject *parent) : ParentalDialogs(parent) {}
+
 NavigatorParentalDialogs::NavigatorParentalDialogs(Navigator *navigator, Route *screenRoute, ParentalHolder *holder,
                                                    QObject *parent)
-    : ParentalDialogs(parent),
-      m_navigator(navigator),
-      m_screenRoute(screenRoute),
-      m_holder(holder),
-      m_hasScreenRoute(screenRoute != nullptr)
+    : ParentalDialogs(parent), m_navigator(navigator), m_holder(holder)
 {
-    if (screenRoute)
-        connect(screenRoute, &Route::finished, this, &NavigatorParentalDialogs::closeDialogs);
+    setScreenRoute(screenRoute);
+}
+
+void NavigatorParentalDialogs::setNavigator(Navigator *navigator)
+{
+    m_navigator = navigator;
+    emit inputsChanged();
+}
+
+void NavigatorParentalDialogs::setScreenRoute(Route *route)
+{
+    if (m_screenRoute)
+        disconnect(m_screenRoute, nullptr, this, nullptr);
+    m_screenRoute = route;
+    m_hasScreenRoute = route != nullptr;
+    if (route)
+        connect(route, &Route::finished, this, &NavigatorParentalDialogs::closeDialogs);
+    emit inputsChanged();
+}
+
+void NavigatorParentalDialogs::setHolder(ParentalHolder *holder)
+{
+    m_holder = holder;
+    emit inputsChanged();
 }
 
 NavigatorParentalDialogs::~NavigatorParentalDialogs()
@@ -72,7 +93,7 @@ NavigatorParentalDialogs::~NavigatorParentalDialogs()
 
 QUrl NavigatorParentalDialogs::pinPadScreen()
 {
-    return QUrl(QStringLiteral("qrc:/telvora/library/ui/PinPad.qml"));
+    return qmlModuleFile(QStringLiteral("Library"), QStringLiteral("PinPad.qml"));
 }
 
 bool NavigatorParentalDialogs::isShown() const

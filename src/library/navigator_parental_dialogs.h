@@ -4,30 +4,44 @@
 // screen is shown while its route is on the stack; when the route closes or this object goes,
 // its open dialogs close with no answer and the flows stop without a notice.
 //
-//   // in a page: property var route; property var navigator
-//   readonly property var parental: App.root.createParentalDialogs(page, page.route)
-//   ThemeButton { onClicked: page.parental.setParentalCode() }
+//   // in a page with its route, navigator and parental holder as required properties:
+//   NavigatorParentalDialogs { id: parental; navigator: page.navigator; route: page.route
+//                              holder: page.parental }
+//   ThemeButton { onClicked: parental.setParentalCode() }
 
 #include "library/parental_flows.h"
+#include "shell/navigation/navigator.h"
 
 #include <QPointer>
+#include <QtQml/qqmlregistration.h>
 #include <QUrl>
 
 #include <vector>
 
 namespace telvora {
 
-class Navigator;
 class PinPadController;
-class Route;
 
 class NavigatorParentalDialogs : public ParentalDialogs {
     Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(telvora::Navigator *navigator READ navigator WRITE setNavigator NOTIFY inputsChanged)
+    // The screen's route; its dialogs close when it closes.
+    Q_PROPERTY(telvora::Route *route READ screenRoute WRITE setScreenRoute NOTIFY inputsChanged)
+    Q_PROPERTY(telvora::ParentalHolder *holder READ holder WRITE setHolder NOTIFY inputsChanged)
 
 public:
     // Without a screen route the screen counts as shown until this object goes.
+    explicit NavigatorParentalDialogs(QObject *parent = nullptr);
     NavigatorParentalDialogs(Navigator *navigator, Route *screenRoute, ParentalHolder *holder,
                              QObject *parent = nullptr);
+
+    Navigator *navigator() const { return m_navigator; }
+    void setNavigator(Navigator *navigator);
+    Route *screenRoute() const { return m_screenRoute; }
+    void setScreenRoute(Route *route);
+    ParentalHolder *holder() const { return m_holder; }
+    void setHolder(ParentalHolder *holder);
     ~NavigatorParentalDialogs() override;
 
     QCoro::Task<std::optional<QString>> showPinPad(QString title, QString subtitle, PinValidator validator) override;
@@ -50,6 +64,7 @@ public:
     static QUrl pinPadScreen();
 
 Q_SIGNALS:
+    void inputsChanged();
     void accessAnswered(bool granted);
     // A settings or category flow ended (whatever its outcome).
     void flowFinished();

@@ -9,6 +9,7 @@
 #include "base/state_holder.h"
 
 #include <QString>
+#include <QtQml/qqmlregistration.h>
 
 #include <qcoro/qcorotask.h>
 
@@ -64,6 +65,8 @@ public:
 
 class ParentalHolder : public StateHolder<ParentalState> {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("owned by the root state")
     Q_PROPERTY(bool pinSet READ pinSet NOTIFY changed)
     Q_PROPERTY(int revision READ revision NOTIFY changed)
 

@@ -7,6 +7,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QtQml/qqmlregistration.h>
 #include <QVariant>
 
 namespace telvora {
@@ -15,6 +16,8 @@ inline constexpr int kPinLength = 4;
 
 class PinPadController : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by the parental dialogs")
     Q_PROPERTY(QString title READ title CONSTANT)
     Q_PROPERTY(QString subtitle READ subtitle CONSTANT)
     Q_PROPERTY(int enteredCount READ enteredCount NOTIFY changed)

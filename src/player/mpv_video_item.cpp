@@ -138,9 +138,4 @@ QQuickFramebufferObject::Renderer *MpvVideoItem::createRenderer() const
     return new MpvRenderer;
 }
 
-void MpvVideoItem::registerQmlType()
-{
-    qmlRegisterType<MpvVideoItem>("Telvora.Player", 1, 0, "MpvVideoItem");
-}
-
 } // namespace telvora

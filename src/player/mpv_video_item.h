@@ -3,8 +3,9 @@
 // OpenGL render API. The scene graph must run on OpenGL. The player's first load waits until
 // the item's render context exists.
 
-#include <QQuickFramebufferObject>
 #include <QPointer>
+#include <QQuickFramebufferObject>
+#include <QtQml/qqmlregistration.h>
 
 #include <memory>
 #include <mutex>
@@ -25,6 +26,7 @@ struct MpvUpdateRelay {
 
 class MpvVideoItem : public QQuickFramebufferObject {
     Q_OBJECT
+    QML_ELEMENT
     Q_PROPERTY(QObject *player READ player WRITE setPlayer NOTIFY playerChanged)
 public:
     explicit MpvVideoItem(QQuickItem *parent = nullptr);
@@ -35,8 +37,6 @@ public:
 
     Renderer *createRenderer() const override;
 
-    // Registers the item for QML as Telvora.Player / MpvVideoItem.
-    static void registerQmlType();
 
     std::shared_ptr<MpvCore> core() const { return m_core; }
     std::shared_ptr<detail::MpvUpdateRelay> relay() const { return m_relay; }

@@ -1,34 +1,18 @@
 #include "root/app_root.h"
 
+#include "account/account_screens.h"
 #include "base/platform_services.h"
 #include "catalogue/db_list.h"
 #include "catalogue/storage.h"
-#include "library/navigator_parental_dialogs.h"
 
 #include <QPixmapCache>
-#include <QQmlEngine>
+#include <QPointer>
 
 #include <qcoro/qcorofuture.h>
-#include <QPointer>
 
 namespace telvora {
 
 namespace {
-
-class RootAccountNavigator final : public AccountNavigator {
-public:
-    explicit RootAccountNavigator(Navigator &navigator) : m_navigator(navigator) {}
-    void replaceCurrentRoute(const QString &routeName) override { m_navigator.pushReplacementNamed(routeName); }
-    void pushForcedPasswordChangeAlone() override
-    {
-        RouteSpec spec{QStringLiteral("/change-password"), AppRouteTable::placeholderScreen(),
-                       {{QStringLiteral("forced"), true}}, RouteKind::standard, true};
-        m_navigator.pushAlone(std::move(spec));
-    }
-
-private:
-    Navigator &m_navigator;
-};
 
 // What the start screen reads of the channels holder.
 class HolderStartupCatalogue final : public StartupCatalogue {
@@ -69,13 +53,6 @@ RootServices defaultRootServices()
     return services;
 }
 
-std::shared_ptr<AppRouteTable> appRouteTable()
-{
-    auto table = std::make_shared<AppRouteTable>();
-    table->setScreen(routes::init, QUrl(QStringLiteral("qrc:/telvora/root/StartupScreen.qml")));
-    return table;
-}
-
 AppRootState::AppRootState(PreferenceStore &preferences, RootServices services, QObject *parent)
     : QObject(parent), m_services(std::move(services))
 {
@@ -103,7 +80,6 @@ AppRootState::AppRootState(PreferenceStore &preferences, RootServices services, 
     m_app->setThemeModeHolder(m_theme.get());
     m_app->setDensity(m_density.get());
     m_app->setSystemColorScheme(m_systemScheme.get());
-    m_app->setRoot(this);
 }
 
 AppRootState::~AppRootState()
@@ -131,10 +107,13 @@ void AppRootState::buildScreenTree()
 {
     if (m_navigator)
         return;
-    m_navigator = std::make_unique<Navigator>(appRouteTable());
-    m_accountNavigator = std::make_unique<RootAccountNavigator>(*m_navigator);
     m_startupCatalogue = std::make_unique<HolderStartupCatalogue>(*m_channels);
+    // Each subsystem puts the screens of its routes in the table.
+    auto table = std::make_shared<AppRouteTable>();
+    registerAccountScreens(*table, *m_auth, *m_startupCatalogue);
+    m_navigator = std::make_unique<Navigator>(std::move(table));
     m_app->setNavigator(m_navigator.get());
+    Q_EMIT navigatorChanged();
     App::install(m_app.get());
     m_navigator->start(initialRouteName());
 
@@ -210,20 +189,6 @@ void AppRootState::adoptFrameEngine(QObject *engine)
 {
     engine->setParent(nullptr);
     m_frameEngine.reset(engine);
-}
-
-QObject *AppRootState::createStartupScreenState(QObject *page)
-{
-    if (!m_accountNavigator)
-        return nullptr;
-    return new StartupScreenState(*m_auth, *m_startupCatalogue, *m_accountNavigator, {}, page);
-}
-
-QObject *AppRootState::createParentalDialogs(QObject *page, QObject *route)
-{
-    auto *dialogs = new NavigatorParentalDialogs(m_navigator.get(), qobject_cast<Route *>(route), m_parental.get(), page);
-    QQmlEngine::setObjectOwnership(dialogs, QQmlEngine::CppOwnership);
-    return dialogs;
 }
 
 } // namespace telvora

@@ -16,6 +16,7 @@
 #include "sources/playlist_service.h"
 
 #include <QObject>
+#include <QtQml/qqmlregistration.h>
 
 #include <functional>
 #include <memory>
@@ -35,11 +36,19 @@ struct RootServices {
 };
 RootServices defaultRootServices();
 
+// The root state: every holder, typed. Screens receive the ones they need as page properties
+// registered by their subsystem (see buildScreenTree).
 class AppRootState : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("one per run, made by the entry")
     Q_PROPERTY(telvora::AuthHolder *auth READ auth CONSTANT)
+    Q_PROPERTY(telvora::ThemeModeHolder *themeMode READ theme CONSTANT)
+    Q_PROPERTY(telvora::LanguageHolder *language READ language CONSTANT)
+    Q_PROPERTY(telvora::UiDensityNotifier *density READ density CONSTANT)
     Q_PROPERTY(telvora::ChannelsHolder *channels READ channels CONSTANT)
     Q_PROPERTY(telvora::ParentalHolder *parental READ parental CONSTANT)
+    Q_PROPERTY(telvora::Navigator *navigator READ navigator NOTIFY navigatorChanged)
 
 public:
     AppRootState(PreferenceStore &preferences, RootServices services = defaultRootServices(),
@@ -57,7 +66,8 @@ public:
     App *app() const { return m_app.get(); }
     LifecycleState lifecycle() const { return m_lifecycle; }
 
-    // The first build: the frame's navigator with its first route, the sign-out listener.
+    // The first build: the route table with every subsystem's screens, the frame's navigator
+    // with its first route, the sign-out listener.
     void buildScreenTree();
 
     void onLifecycleChange(LifecycleState state);
@@ -67,13 +77,9 @@ public:
     // The QML engine of the frame; it goes first at teardown, before the navigator empties.
     void adoptFrameEngine(QObject *engine);
 
-    // The state of the start screen, owned by its page.
-    Q_INVOKABLE QObject *createStartupScreenState(QObject *page);
-    // The parental dialogs of a screen (its page and route), owned by the page.
-    Q_INVOKABLE QObject *createParentalDialogs(QObject *page, QObject *route);
-
 Q_SIGNALS:
     void backgroundTraced();
+    void navigatorChanged();
 
 private:
     void scheduleRefreshTick();
@@ -91,7 +97,6 @@ private:
     std::unique_ptr<ParentalHolder> m_parental;
     std::unique_ptr<App> m_app;
     std::unique_ptr<Navigator> m_navigator;
-    std::unique_ptr<AccountNavigator> m_accountNavigator;
     std::unique_ptr<StartupCatalogue> m_startupCatalogue;
     AuthenticationStatus m_lastStatus = AuthenticationStatus::unknown;
     bool m_listening = false;
@@ -99,8 +104,5 @@ private:
     ScheduledTask m_refreshTick;
     quint64 m_modeListener = 0;
 };
-
-// The route table of the application with the screens built so far.
-std::shared_ptr<AppRouteTable> appRouteTable();
 
 } // namespace telvora

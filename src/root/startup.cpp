@@ -6,7 +6,7 @@
 #include "base/secure_store.h"
 #include "catalogue/storage.h"
 #include "library/controlled_categories.h"
-#include "player/mpv_video_item.h"
+#include "shell/qml_modules.h"
 #include "root/app_root.h"
 #include "shell/theme.h"
 #include "shell/localization.h"
@@ -62,7 +62,7 @@ void attachRoot(std::function<void()> firstFrame)
         for (const QQmlError &warning : warnings)
             std::fprintf(stderr, "%s\n", qPrintable(warning.toString()));
     });
-    engine->load(QUrl(QStringLiteral("qrc:/telvora/root/Main.qml")));
+    engine->load(qmlModuleFile(QStringLiteral("Root"), QStringLiteral("Main.qml")));
     auto *window = engine->rootObjects().isEmpty() ? nullptr : qobject_cast<QQuickWindow *>(engine->rootObjects().first());
     if (!window)
         throw StateError(QStringLiteral("the main window could not be loaded."));
@@ -121,7 +121,8 @@ StartupServices appStartupServices()
         co_await load;
     };
     s.detectDevice = [] { return telvora::detectDevice(); };
-    s.initMediaBackend = [] { MpvVideoItem::registerQmlType(); };
+    // The video item is declared with the player's QML module; libmpv itself starts per player.
+    s.initMediaBackend = [] {};
     s.forceTraditionalFocusHighlight = [] {};
     s.setImageCacheLimits = [](qint64 bytes, int) { QPixmapCache::setCacheLimit(int(bytes / 1024)); };
     s.migrateLegacyPlaylist = [](PlaylistService &service) { return telvora::migrateLegacyPlaylist(service); };

@@ -2,7 +2,6 @@
 
 #include "shell/navigation/navigator.h"
 #include "shell/ui/display_elements.h"
-#include "shell/ui/logo.h"
 #include "shell/ui/notices.h"
 
 #include <QGuiApplication>
@@ -14,33 +13,6 @@ namespace telvora {
 namespace {
 
 App *g_instance = nullptr;
-
-void registerQmlTypes()
-{
-    static bool registered = false;
-    if (registered)
-        return;
-    registered = true;
-    const char *uri = "Telvora";
-    qmlRegisterSingletonType<App>(uri, 1, 0, "App", [](QQmlEngine *, QJSEngine *) -> QObject * {
-        // Owned by whoever installed it, never by an engine.
-        if (g_instance)
-            QJSEngine::setObjectOwnership(g_instance, QJSEngine::CppOwnership);
-        return g_instance;
-    });
-    const QString reason = QStringLiteral("reached through App");
-    qmlRegisterUncreatableType<Theme>(uri, 1, 0, "Theme", reason);
-    qmlRegisterUncreatableType<TextRole>(uri, 1, 0, "TextRole", reason);
-    qmlRegisterUncreatableType<LanguageHolder>(uri, 1, 0, "LanguageHolder", reason);
-    qmlRegisterUncreatableType<ThemeModeHolder>(uri, 1, 0, "ThemeModeHolder", reason);
-    qmlRegisterUncreatableType<UiDensityNotifier>(uri, 1, 0, "UiDensityNotifier", reason);
-    qmlRegisterUncreatableType<Navigator>(uri, 1, 0, "Navigator", reason);
-    qmlRegisterUncreatableType<Route>(uri, 1, 0, "Route", reason);
-    qmlRegisterUncreatableType<NoticeCenter>(uri, 1, 0, "NoticeCenter", reason);
-    qmlRegisterUncreatableType<MinuteClock>(uri, 1, 0, "MinuteClock", reason);
-    qmlRegisterUncreatableType<FullscreenRequest>(uri, 1, 0, "FullscreenRequest", reason);
-    registerLogoTypes();
-}
 
 } // namespace
 
@@ -63,23 +35,23 @@ App *App::instance()
 
 void App::install(App *app)
 {
-    registerQmlTypes();
     g_instance = app;
 }
 
-void App::setNavigator(QObject *navigator)
+App *AppSingleton::create(QQmlEngine *, QJSEngine *)
+{
+    if (g_instance)
+        QJSEngine::setObjectOwnership(g_instance, QJSEngine::CppOwnership);
+    return g_instance;
+}
+
+void App::setNavigator(Navigator *navigator)
 {
     m_navigator = navigator;
     emit holdersChanged();
 }
 
-void App::setRoot(QObject *root)
-{
-    m_root = root;
-    emit holdersChanged();
-}
-
-QObject *App::notices() const
+NoticeCenter *App::notices() const
 {
     return &telvora::notices();
 }

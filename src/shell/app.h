@@ -5,20 +5,27 @@
 //   app.setLanguageHolder(&language);
 //   App::install(&app);           // ... and installs it before loading QML
 //
-//   import Telvora 1.0
+//   import Telvora.Shell
 //   Text { text: App.tx("Retry", "Réessayer"); color: App.theme.onSurface }
 //
 // App.tx and App.plural read App.language, so every binding that uses them re-runs when the
-// screen language changes. Later holders are added here as one property each.
+// screen language changes. The holders of the subsystems above the shell reach their screens as
+// typed page properties (see AppRouteTable::setScreen), not through this singleton.
 
 #include "shell/display_settings.h"
 #include "shell/localization.h"
+#include "shell/navigation/navigator.h"
 #include "shell/theme.h"
+#include "shell/ui/notices.h"
 
 #include <QJSValue>
 #include <QObject>
 #include <QPointer>
+#include <QtQml/qqml.h>
 #include <QVariant>
+
+class QQmlEngine;
+class QJSEngine;
 
 namespace telvora {
 
@@ -33,16 +40,14 @@ class App : public QObject {
     Q_PROPERTY(QJSValue plural READ pluralFunction CONSTANT)
     Q_PROPERTY(telvora::Theme *theme READ theme NOTIFY themeChanged)
     Q_PROPERTY(bool isTvDevice READ isTvDevice CONSTANT)
-    Q_PROPERTY(QObject *navigator READ navigator NOTIFY holdersChanged)
-    Q_PROPERTY(QObject *notices READ notices CONSTANT)
-    // The root state: the holders of the subsystems above the shell, and screen factories.
-    Q_PROPERTY(QObject *root READ root NOTIFY holdersChanged)
+    Q_PROPERTY(telvora::Navigator *navigator READ navigator NOTIFY holdersChanged)
+    Q_PROPERTY(telvora::NoticeCenter *notices READ notices CONSTANT)
 
 public:
     explicit App(QObject *parent = nullptr);
     ~App() override;
 
-    // The installed instance (nullptr before install). Registers the QML module on first call.
+    // The installed instance (nullptr before install).
     static App *instance();
     static void install(App *app);
 
@@ -51,15 +56,13 @@ public:
     void setThemeModeHolder(ThemeModeHolder *holder);
     void setDensity(UiDensityNotifier *notifier);
     void setSystemColorScheme(SystemColorScheme *scheme);
-    void setNavigator(QObject *navigator);
-    void setRoot(QObject *root);
+    void setNavigator(Navigator *navigator);
 
     LanguageHolder *languageHolder() const { return m_language; }
     ThemeModeHolder *themeModeHolder() const { return m_themeMode; }
     UiDensityNotifier *density() const { return m_density; }
-    QObject *navigator() const { return m_navigator; }
-    QObject *notices() const;
-    QObject *root() const { return m_root; }
+    Navigator *navigator() const { return m_navigator; }
+    NoticeCenter *notices() const;
 
     QString language() const { return m_screenLanguage; }
     // appLocalizationsOf: the set of the screens.
@@ -89,13 +92,24 @@ private:
     QPointer<ThemeModeHolder> m_themeMode;
     QPointer<UiDensityNotifier> m_density;
     QPointer<SystemColorScheme> m_systemScheme;
-    QPointer<QObject> m_navigator;
-    QPointer<QObject> m_root;
+    QPointer<Navigator> m_navigator;
     QString m_screenLanguage;
     Theme *m_theme = nullptr;
     QJSValue m_tx;
     QJSValue m_plural;
     QPointer<QJSEngine> m_scriptEngine;
+};
+
+// What QML sees as the singleton App: the installed instance (never one the engine makes, and
+// never owned by an engine).
+struct AppSingleton {
+    Q_GADGET
+    QML_FOREIGN(telvora::App)
+    QML_NAMED_ELEMENT(App)
+    QML_SINGLETON
+
+public:
+    static App *create(QQmlEngine *, QJSEngine *);
 };
 
 } // namespace telvora

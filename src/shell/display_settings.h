@@ -8,6 +8,7 @@
 
 #include <QSizeF>
 #include <QString>
+#include <QtQml/qqmlregistration.h>
 
 #include <optional>
 
@@ -25,6 +26,8 @@ std::optional<QString> readStoredLanguage(const PreferenceStore &preferences);
 
 class LanguageHolder : public StateHolder<LanguageState> {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("owned by the root state")
     // "fr", "en", or "" for System.
     Q_PROPERTY(QString languageCode READ languageCode NOTIFY changed)
 public:
@@ -58,6 +61,8 @@ ThemeMode readStoredThemeMode(const PreferenceStore &preferences);
 
 class ThemeModeHolder : public StateHolder<ThemeModeState> {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("owned by the root state")
     // "system", "light" or "dark".
     Q_PROPERTY(QString mode READ modeName NOTIFY changed)
 public:
@@ -90,6 +95,8 @@ UiDensity readStoredUiDensity(const PreferenceStore &preferences);
 // uiDensityNotifier: one per run, owned by whoever installs the App singleton.
 class UiDensityNotifier : public StateHolder<UiDensityState> {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("owned by the root state")
     Q_PROPERTY(QString density READ densityName NOTIFY changed)
 public:
     explicit UiDensityNotifier(PreferenceStore &preferences, QObject *parent = nullptr);

@@ -6,6 +6,7 @@
 #include <QDBusVariant>
 #include <QFont>
 #include <QObject>
+#include <QtQml/qqmlregistration.h>
 
 #include <optional>
 
@@ -16,6 +17,8 @@ namespace telvora {
 // lineHeightMode: Text.FixedHeight.
 class TextRole : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("reached through App.theme")
     Q_PROPERTY(QFont font READ font CONSTANT)
     Q_PROPERTY(int size READ size CONSTANT)
     Q_PROPERTY(int weight READ weight CONSTANT)
@@ -56,6 +59,8 @@ struct ThemeColors {
 
 class Theme : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("reached through App.theme")
     Q_PROPERTY(QString name READ name CONSTANT)
     Q_PROPERTY(bool dark READ dark CONSTANT)
 

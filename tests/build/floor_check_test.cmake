@@ -1,6 +1,6 @@
-# The floor check over a scratch tree: a catalogue file including a library header and a
-# library QML file importing the root's module are refused, with the offending lines named; a
-# library file using only lower floors passes.
+# The floor check over a scratch tree: a catalogue file including a library header, and a
+# library QML file importing the root's module or a folder by path, are refused with the
+# offending lines named; a library file using only lower floors passes.
 set(script ${SOURCE_DIR}/cmake/check_floors.cmake)
 set(tree ${SOURCE_DIR}/tests/build/floors)
 set(known base catalogue shell player sources account library browse root host)
@@ -27,7 +27,8 @@ if(output MATCHES "catalogue/records.h" OR output MATCHES "base/clock.h" OR outp
 endif()
 
 run_check(library "base;catalogue;shell;player;sources" ${tree}/library/Upward.qml result output)
-if(result EQUAL 0 OR NOT output MATCHES "import Telvora.Root" OR output MATCHES "Telvora.Shell")
+if(result EQUAL 0 OR NOT output MATCHES "import Telvora.Root" OR NOT output MATCHES "shell/ui\" \\(import the module"
+   OR output MATCHES "Telvora.Shell")
   message(FATAL_ERROR "the QML import check is wrong (${result}):\n${output}")
 endif()
 

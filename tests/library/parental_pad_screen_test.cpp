@@ -67,14 +67,13 @@ protected:
         component.setData(R"(
             import QtQuick
             import QtQuick.Window
-            import Telvora 1.0
+            import Telvora.Shell
             Window {
                 width: 480; height: 640; visible: true
                 color: App.theme.background
-                Loader {
+                NavigatorView {
                     anchors.fill: parent
-                    source: "qrc:/telvora/shell/navigation/NavigatorView.qml"
-                    onLoaded: item.navigator = testNavigator
+                    navigator: testNavigator
                 }
             }
         )", QUrl(QStringLiteral("qrc:/pad-test.qml")));

@@ -126,10 +126,12 @@ TEST_F(AppRootTest, ScreensGetParentalDialogsOverTheRootNavigatorAndHolder)
 {
     AppRootState root(prefs, {});
     root.buildScreenTree();
+    // As a page declares them: its navigator, its route and the parental holder it was given.
     QObject page;
-    auto *dialogs = qobject_cast<NavigatorParentalDialogs *>(root.createParentalDialogs(&page, root.navigator()->top()));
-    ASSERT_TRUE(dialogs);
-    EXPECT_EQ(dialogs->parent(), &page);
+    auto *dialogs = new NavigatorParentalDialogs(&page);
+    dialogs->setNavigator(root.navigator());
+    dialogs->setScreenRoute(root.navigator()->top());
+    dialogs->setHolder(root.parental());
     QSignalSpy answered(dialogs, &NavigatorParentalDialogs::accessAnswered);
     dialogs->ensureParentalAccess();
     for (const char *title : {"Set the parental code", "Confirm the code"}) {
@@ -143,4 +145,14 @@ TEST_F(AppRootTest, ScreensGetParentalDialogsOverTheRootNavigatorAndHolder)
     EXPECT_TRUE(answered.first().first().toBool());
     EXPECT_TRUE(root.parental()->pinSet());
     EXPECT_TRUE(pumpUntil([&] { return root.navigator()->depth() == 1; }));
+}
+
+TEST_F(AppRootTest, HoldersShareTheRootsPlaylistService)
+{
+    AppRootState root(prefs, {});
+    EXPECT_EQ(&root.channels()->service(), root.playlistService());
+    // QML sees every holder typed.
+    EXPECT_EQ(root.property("channels").value<ChannelsHolder *>(), root.channels());
+    EXPECT_EQ(root.property("parental").value<ParentalHolder *>(), root.parental());
+    EXPECT_EQ(root.property("language").value<LanguageHolder *>(), root.language());
 }

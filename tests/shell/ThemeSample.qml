@@ -1,6 +1,5 @@
 import QtQuick
-import "qrc:/telvora/shell/ui"
-import Telvora 1.0
+import Telvora.Shell
 
 // A small screen with every themed element, for the screenshots of both themes.
 Rectangle {

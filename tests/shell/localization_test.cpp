@@ -32,7 +32,7 @@ protected:
     std::unique_ptr<QObject> createQml(const QByteArray &body)
     {
         QQmlComponent component(&engine);
-        component.setData("import QtQuick\nimport Telvora 1.0\n" + body, QUrl(QStringLiteral("qrc:/test/Screen.qml")));
+        component.setData("import QtQuick\nimport Telvora.Shell\n" + body, QUrl(QStringLiteral("qrc:/test/Screen.qml")));
         std::unique_ptr<QObject> object(component.create());
         EXPECT_TRUE(object) << component.errorString().toStdString();
         return object;

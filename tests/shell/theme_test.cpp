@@ -164,7 +164,7 @@ TEST(DensityScalerItem, ShrinksTheLayoutBoxOnTelevisionsOnly)
         setDeviceFlagsForTests(DeviceFlags{.isTvDevice = tv});
         density.setUiDensity(UiDensity::compact);
         QQmlComponent component(&engine);
-        component.setData("import QtQuick\nimport \"qrc:/telvora/shell/ui\"\n"
+        component.setData("import QtQuick\nimport Telvora.Shell\n"
                           "DensityScaler { width: 1000; height: 600; Item { objectName: \"page\"; anchors.fill: parent } }",
                           QUrl(QStringLiteral("qrc:/test/Frame.qml")));
         std::unique_ptr<QObject> frame(component.create());

@@ -1,4 +1,5 @@
 import QtQuick
+import Telvora.Library
 
 // The pad's line icons, drawn on a square of any size: "lock" (outlined padlock), "close" and
 // "backspace".

@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Controls.Basic
-import Telvora 1.0
-import "../../shell/ui"
+import Telvora.Shell
+import Telvora.Library
 
 // One key of the PIN pad: a digit in bold, or an icon. OK/Enter on the focused key presses it.
 Button {

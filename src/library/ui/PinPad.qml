@@ -1,17 +1,17 @@
 import QtQuick
 import QtQuick.Layouts
 import QtQuick.Window
-import Telvora 1.0
-import "../../shell/ui"
+import Telvora.Shell
+import Telvora.Library
 
 // The PIN pad dialog over a PinPadController (route argument "pad"): the padlock, title and
 // subtitle, four dots, the error line and the keys. Digits of the keyboard and the keypad,
 // Backspace and Escape act on the entry; the arrows move focus between the keys.
 FocusScope {
     id: dialog
-    property var route: null
-    property var navigator: null
-    readonly property var pad: route ? route.arguments.pad : null
+    required property Route route
+    required property Navigator navigator
+    readonly property PinPadController pad: route ? route.arguments.pad : null
     readonly property int entered: pad ? pad.enteredCount : 0
     // The keys in reading order, three to a row.
     readonly property var keyLabels: ["1", "2", "3", "4", "5", "6", "7", "8", "9", "cancel", "0", "delete"]

@@ -1,13 +1,15 @@
 #include "shell/navigation/app_routes.h"
 
+#include "shell/qml_modules.h"
+
 namespace telvora {
 
 namespace {
 
 const QStringList &namedRoutes()
 {
-    static const QStringList names = {routes::signIn, routes::signUp, routes::init, routes::addPlaylist,
-                                      routes::categoryOrder};
+    static const QStringList names = {routes::signIn,      routes::signUp,       routes::init,
+                                      routes::changePassword, routes::addPlaylist, routes::categoryOrder};
     return names;
 }
 
@@ -24,30 +26,51 @@ AppRouteTable::AppRouteTable() = default;
 
 QUrl AppRouteTable::placeholderScreen()
 {
-    return QUrl(QStringLiteral("qrc:/telvora/shell/navigation/PendingScreen.qml"));
+    return qmlModuleFile(QStringLiteral("Shell"), QStringLiteral("PendingScreen.qml"));
+}
+
+void AppRouteTable::setScreen(const QString &name, ScreenEntry entry)
+{
+    Q_ASSERT(namedRoutes().contains(name) || homeTabRoutes().contains(name));
+    m_screens.insert(name, std::move(entry));
 }
 
 QUrl AppRouteTable::screenOf(const QString &name) const
 {
-    return m_screens.value(name, placeholderScreen());
+    const auto it = m_screens.constFind(name);
+    return it == m_screens.cend() ? placeholderScreen() : it->screen;
+}
+
+RouteSpec AppRouteTable::routeOf(const QString &name, const QVariantMap &arguments, RouteKind defaultKind) const
+{
+    RouteSpec spec{name, placeholderScreen(), arguments, defaultKind, true, {}};
+    if (const auto it = m_screens.constFind(name); it != m_screens.cend()) {
+        spec.screen = it->screen;
+        spec.kind = it->kind;
+        spec.pageProperties = it->pageProperties;
+    }
+    return spec;
 }
 
 std::optional<RouteSpec> AppRouteTable::generateHomeRoute(const QString &name, const QVariantMap &arguments) const
 {
     if (!homeTabRoutes().contains(name))
         return std::nullopt;
-    return RouteSpec{name, screenOf(name), arguments, RouteKind::plain, true};
+    // Home destinations never animate, whatever their screen was registered with.
+    RouteSpec spec = routeOf(name, arguments, RouteKind::plain);
+    spec.kind = RouteKind::plain;
+    return spec;
 }
 
 RouteSpec AppRouteTable::unknownRoute() const
 {
-    return RouteSpec{routes::signIn, screenOf(routes::signIn), {}, RouteKind::standard, true};
+    return routeOf(routes::signIn, {}, RouteKind::standard);
 }
 
 RouteSpec AppRouteTable::resolve(const QString &name, const QVariantMap &arguments) const
 {
     if (namedRoutes().contains(name))
-        return RouteSpec{name, screenOf(name), arguments, RouteKind::standard, true};
+        return routeOf(name, arguments, RouteKind::standard);
     if (auto home = generateHomeRoute(name, arguments))
         return *home;
     return unknownRoute();

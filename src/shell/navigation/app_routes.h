@@ -1,6 +1,7 @@
 #pragma once
 // The application's routes: the named ones, the generated home routes (one per home
-// destination, without transition), and the sign-in screen for any other name.
+// destination, without transition), and the sign-in screen for any other name. Each
+// subsystem registers the screens of its routes; a name without a screen shows a placeholder.
 
 #include "shell/navigation/navigator.h"
 
@@ -13,6 +14,7 @@ namespace routes {
 inline const QString signIn = QStringLiteral("/sign-in");
 inline const QString signUp = QStringLiteral("/sign-up");
 inline const QString init = QStringLiteral("/init");
+inline const QString changePassword = QStringLiteral("/change-password");
 inline const QString addPlaylist = QStringLiteral("/add-playlist");
 inline const QString categoryOrder = QStringLiteral("/category-order");
 inline const QString categories = QStringLiteral("/categories");
@@ -26,13 +28,21 @@ inline const QString settings = QStringLiteral("/settings");
 // The home destinations in rail order.
 const QStringList &homeTabRoutes();
 
+// The page of a route: its QML component, how it is shown, and the holders it receives as
+// typed required properties (name → the holder as a QObject pointer).
+struct ScreenEntry {
+    QUrl screen;
+    RouteKind kind = RouteKind::standard;
+    QVariantMap pageProperties;
+};
+
 class AppRouteTable final : public RouteTable {
 public:
     AppRouteTable();
     RouteSpec resolve(const QString &name, const QVariantMap &arguments) const override;
 
-    // The screen shown for a route name; screens that do not exist yet show a placeholder page.
-    void setScreen(const QString &name, const QUrl &screen) { m_screens.insert(name, screen); }
+    // The screen of a route name (named routes and home destinations only).
+    void setScreen(const QString &name, ScreenEntry entry);
     QUrl screenOf(const QString &name) const;
 
     // A home route, or none when the name is not a home destination.
@@ -43,7 +53,9 @@ public:
     static QUrl placeholderScreen();
 
 private:
-    QHash<QString, QUrl> m_screens;
+    RouteSpec routeOf(const QString &name, const QVariantMap &arguments, RouteKind defaultKind) const;
+
+    QHash<QString, ScreenEntry> m_screens;
 };
 
 } // namespace telvora

@@ -164,6 +164,11 @@ Route *Navigator::pushAlone(RouteSpec spec)
     return route;
 }
 
+Route *Navigator::pushNamedAlone(const QString &name, const QVariantMap &arguments)
+{
+    return pushAlone(m_table->resolve(name, arguments));
+}
+
 void Navigator::replaceAllWith(const QString &name, const QVariantMap &arguments)
 {
     pushNamedAndRemoveUntil(name, {}, arguments);
@@ -206,7 +211,7 @@ bool Navigator::maybePop(const QVariant &result)
     return pop(result);
 }
 
-void Navigator::popRoute(QObject *object, const QVariant &result)
+void Navigator::popRoute(Route *object, const QVariant &result)
 {
     for (size_t i = 0; i < m_routes.size(); ++i) {
         if (m_routes[i] == object) {

@@ -5,6 +5,7 @@
 
 #include <QAbstractListModel>
 #include <QPointer>
+#include <QtQml/qqmlregistration.h>
 #include <QUrl>
 #include <QVariant>
 
@@ -29,6 +30,9 @@ struct RouteSpec {
     QVariantMap arguments;  // handed to the page as its `routeArguments`
     RouteKind kind = RouteKind::standard;
     bool barrierDismissible = true; // dialogs only
+    // Initial properties of the page besides `route` and `navigator`: the holders its
+    // subsystem registered for it, which the page declares as typed required properties.
+    QVariantMap pageProperties;
 };
 
 class Route;
@@ -39,6 +43,8 @@ using PopGuard = std::function<bool()>;
 
 class Route : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by the navigator")
     Q_PROPERTY(QString name READ name CONSTANT)
     Q_PROPERTY(QUrl screen READ screen CONSTANT)
     Q_PROPERTY(QVariantMap arguments READ arguments CONSTANT)
@@ -46,6 +52,7 @@ class Route : public QObject {
     Q_PROPERTY(bool animated READ animated CONSTANT)
     Q_PROPERTY(bool barrierDismissible READ barrierDismissible CONSTANT)
     Q_PROPERTY(bool blocksPop READ blocksPop NOTIFY guardChanged)
+    Q_PROPERTY(QVariantMap pageProperties READ pageProperties CONSTANT)
 
 public:
     explicit Route(RouteSpec spec, QObject *parent = nullptr);
@@ -59,6 +66,7 @@ public:
     bool animated() const;
     bool barrierDismissible() const { return m_spec.barrierDismissible; }
     bool blocksPop() const { return bool(m_guard); }
+    QVariantMap pageProperties() const { return m_spec.pageProperties; }
 
     // A page sets its guard while it is shown (the quit guard, unsaved forms, ...).
     void setPopGuard(PopGuard guard);
@@ -92,8 +100,10 @@ public:
 
 class Navigator : public QAbstractListModel {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("owned by the root state")
     Q_PROPERTY(int depth READ depth NOTIFY depthChanged)
-    Q_PROPERTY(QObject *top READ topObject NOTIFY depthChanged)
+    Q_PROPERTY(telvora::Route *top READ top NOTIFY depthChanged)
 
 public:
     enum Roles { RouteRole = Qt::UserRole + 1, IndexRole };
@@ -107,9 +117,8 @@ public:
 
     int depth() const { return int(m_routes.size()); }
     Route *top() const { return m_routes.empty() ? nullptr : m_routes.back(); }
-    QObject *topObject() const { return top(); }
     Route *routeAt(int index) const { return m_routes.at(size_t(index)); }
-    Q_INVOKABLE QObject *routeObjectAt(int index) const
+    Q_INVOKABLE telvora::Route *routeObjectAt(int index) const
     {
         return index >= 0 && index < int(m_routes.size()) ? m_routes[size_t(index)] : nullptr;
     }
@@ -130,6 +139,7 @@ public:
                                    const QVariantMap &arguments = {});
     // Pushes the route and removes every route below it.
     Route *pushAlone(RouteSpec spec);
+    Route *pushNamedAlone(const QString &name, const QVariantMap &arguments = {});
     // Replaces the whole stack by the named route.
     Q_INVOKABLE void replaceAllWith(const QString &name, const QVariantMap &arguments = {});
     Q_INVOKABLE void pushReplacementNamed(const QString &name, const QVariantMap &arguments = {});
@@ -141,7 +151,7 @@ public:
     Q_INVOKABLE bool maybePop(const QVariant &result = {});
     bool canPop() const { return m_routes.size() > 1; }
     // Pops a given route wherever it is (a dialog closed by its own button, say).
-    Q_INVOKABLE void popRoute(QObject *route, const QVariant &result = {});
+    Q_INVOKABLE void popRoute(telvora::Route *route, const QVariant &result = {});
 
     // A modal dialog route over the current one; completes with its result (none when closed by
     // tapping outside).

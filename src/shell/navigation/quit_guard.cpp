@@ -1,6 +1,7 @@
 #include "shell/navigation/quit_guard.h"
 
 #include "shell/localization.h"
+#include "shell/qml_modules.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -13,7 +14,7 @@ bool dialogShowing = false;
 
 QUrl confirmDialogScreen()
 {
-    return QUrl(QStringLiteral("qrc:/telvora/shell/navigation/ConfirmDialog.qml"));
+    return qmlModuleFile(QStringLiteral("Shell"), QStringLiteral("ConfirmDialog.qml"));
 }
 
 void installQuitGuard(Navigator &navigator, Route &route, std::function<bool()> backStep, bool confirmationEnabled)

@@ -1,5 +1,5 @@
 import QtQuick
-import Telvora 1.0
+import Telvora.Shell
 
 // The product mark, optionally followed by the wordmark, as a row of minimal width.
 Row {

@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Window
-import Telvora 1.0
+import Telvora.Shell
 
 // The outermost element of the frame: on television devices the content is laid out in a box
 // of the screen size divided by the density scale and drawn that much larger, from the top left.

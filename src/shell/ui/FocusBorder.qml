@@ -1,5 +1,5 @@
 import QtQuick
-import Telvora 1.0
+import Telvora.Shell
 
 // The focus mark of buttons and chips: a solid border inside the parent's edge.
 Rectangle {

@@ -1,5 +1,5 @@
 import QtQuick
-import Telvora 1.0
+import Telvora.Shell
 
 // The busy indicator: the product mark drawn, framed, filled and cleared on a 2.6-second cycle.
 // On television devices it advances in 125 ms steps, only while shown.

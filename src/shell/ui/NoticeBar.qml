@@ -1,10 +1,10 @@
 import QtQuick
-import Telvora 1.0
+import Telvora.Shell
 
 // The notice of a NoticeCenter, at the bottom of its parent.
 Rectangle {
     id: bar
-    property var center: null
+    property NoticeCenter center: null
     readonly property bool shown: center !== null && center.showing
 
     anchors.left: parent.left

@@ -1,5 +1,5 @@
 import QtQuick
-import Telvora 1.0
+import Telvora.Shell
 
 // A centred prompt in monospace type, for an empty pane.
 Item {

@@ -1,10 +1,11 @@
 import QtQuick
+import Telvora.Shell
 
 // The body of a page: Escape goes back one page when canLeave allows it and the page is on top.
 FocusScope {
     id: body
-    property var navigator: null
-    property var route: null
+    property Navigator navigator: null
+    property Route route: null
     // A function giving false to stay; none lets every Escape leave.
     property var canLeave: null
     default property alias content: holder.data

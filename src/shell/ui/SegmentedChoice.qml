@@ -1,5 +1,5 @@
 import QtQuick
-import Telvora 1.0
+import Telvora.Shell
 
 // One segment of a three-way choice row. It never changes its own selection: the row is rebuilt
 // from the holder its action updates.

@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Layouts
-import Telvora 1.0
+import Telvora.Shell
 
 // A busy or failure message, with Retry when a retry action is given.
 Item {

@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Controls.Basic
-import Telvora 1.0
+import Telvora.Shell
 
 // The themed button: "solid", "outlined" or "text". Square, label in the label-large role.
 Button {

@@ -1,5 +1,5 @@
 import QtQuick
-import Telvora 1.0
+import Telvora.Shell
 
 // A divider: 1 px in the outline colour.
 Rectangle {

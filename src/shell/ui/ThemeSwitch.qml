@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Controls.Basic
-import Telvora 1.0
+import Telvora.Shell
 
 // The themed switch: square track and knob; a halo in the text colour at 25 % when focused.
 Switch {

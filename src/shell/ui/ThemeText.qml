@@ -1,5 +1,5 @@
 import QtQuick
-import Telvora 1.0
+import Telvora.Shell
 
 // A text in one of the theme's roles, in the colour for text on surfaces unless told otherwise.
 Text {

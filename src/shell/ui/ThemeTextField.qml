@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Controls.Basic
-import Telvora 1.0
+import Telvora.Shell
 
 // The themed input field: raised surface, 1-px outline (error colour when it shows an error),
 // 2-px outline in the text colour while focused.

@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QObject>
 #include <QString>
+#include <QtQml/qqmlregistration.h>
 
 #include <qcoro/qcorotask.h>
 
@@ -16,6 +17,8 @@ QString formatDuration(qint64 micros);
 // A clock that ticks once a minute while something listens; one for the whole process.
 class MinuteClock : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("one per run")
     Q_PROPERTY(QDateTime value READ value NOTIFY valueChanged)
 
 public:
@@ -47,6 +50,8 @@ private:
 // A page's one-shot request that its player open in full screen.
 class FullscreenRequest : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("one per run")
     Q_PROPERTY(bool pending READ pending NOTIFY triggered)
 
 public:

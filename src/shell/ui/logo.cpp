@@ -173,10 +173,4 @@ void AnimatedLogoItem::paint(QPainter *painter)
         painter->drawLine(edge);
 }
 
-void registerLogoTypes()
-{
-    qmlRegisterType<LogoItem>("Telvora", 1, 0, "LogoItem");
-    qmlRegisterType<AnimatedLogoItem>("Telvora", 1, 0, "AnimatedLogoItem");
-}
-
 } // namespace telvora

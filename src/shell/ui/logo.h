@@ -7,6 +7,7 @@
 #include <QPolygonF>
 #include <QQuickPaintedItem>
 #include <QRectF>
+#include <QtQml/qqmlregistration.h>
 
 #include <vector>
 
@@ -26,6 +27,7 @@ AnimatedLogoFrame animatedLogoFrame(double t);
 
 class LogoItem : public QQuickPaintedItem {
     Q_OBJECT
+    QML_ELEMENT
     Q_PROPERTY(QColor backgroundColor READ backgroundColor WRITE setBackgroundColor NOTIFY changed)
     Q_PROPERTY(QColor glyphColor READ glyphColor WRITE setGlyphColor NOTIFY changed)
 
@@ -48,6 +50,7 @@ private:
 
 class AnimatedLogoItem : public QQuickPaintedItem {
     Q_OBJECT
+    QML_ELEMENT
     Q_PROPERTY(double progress READ progress WRITE setProgress NOTIFY changed)
     Q_PROPERTY(QColor strokeColor READ strokeColor WRITE setStrokeColor NOTIFY changed)
     Q_PROPERTY(QColor borderColor READ borderColor WRITE setBorderColor NOTIFY changed)
@@ -80,6 +83,5 @@ private:
     double m_strokeWidth = 2;
 };
 
-void registerLogoTypes();
 
 } // namespace telvora

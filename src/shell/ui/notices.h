@@ -6,6 +6,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QtQml/qqmlregistration.h>
 
 #include <deque>
 
@@ -15,6 +16,8 @@ inline constexpr int kSnackMs = 4'000;
 
 class NoticeCenter : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("reached through App.notices")
     Q_PROPERTY(QString text READ text NOTIFY changed)
     Q_PROPERTY(bool showing READ showing NOTIFY changed)
 

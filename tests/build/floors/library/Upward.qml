@@ -1,5 +1,6 @@
 import QtQuick
 import Telvora.Shell
 import Telvora.Root
+import "../../shell/ui"
 
 Item {}

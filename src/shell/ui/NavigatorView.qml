@@ -1,17 +1,18 @@
 import QtQuick
+import Telvora.Shell
 
 // Renders a navigator's stack. Every route stays alive while covered; the top route is shown,
 // and so is whatever lies below a dialog.
 Item {
     id: view
-    property var navigator: null
+    property Navigator navigator: null
 
     Repeater {
         model: view.navigator
 
         delegate: Item {
             id: slot
-            required property var route
+            required property Route route
             required property int routeIndex
             readonly property int depth: view.navigator ? view.navigator.depth : 0
             // Shown when nothing opaque lies above it: the top route, or a route under dialogs.
@@ -49,10 +50,10 @@ Item {
                 anchors.fill: slot.route.isDialog ? undefined : parent
                 anchors.centerIn: slot.route.isDialog ? parent : undefined
                 focus: slot.enabled
-                Component.onCompleted: setSource(slot.route.screen, {
+                Component.onCompleted: setSource(slot.route.screen, Object.assign({
                     "route": slot.route,
                     "navigator": view.navigator
-                })
+                }, slot.route.pageProperties))
                 opacity: 1
 
                 NumberAnimation on opacity {

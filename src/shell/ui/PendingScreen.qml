@@ -1,13 +1,12 @@
 import QtQuick
 import QtQuick.Layouts
-import Telvora 1.0
-import "../ui"
+import Telvora.Shell
 
 // The page of a route whose screen is not built yet: its name and a way back.
 Rectangle {
     id: page
-    property var route: null
-    property var navigator: null
+    required property Route route
+    required property Navigator navigator
     color: App.theme ? App.theme.background : "#101418"
 
     ColumnLayout {

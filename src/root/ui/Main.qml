@@ -1,8 +1,6 @@
 import QtQuick
 import QtQuick.Window
-import Telvora 1.0
-import "../shell/navigation"
-import "../shell/ui"
+import Telvora.Shell
 
 // The main window: hidden until the entry shows it, once the root is ready. The frame is the
 // density scaler around the navigator, with the notice area on top.

@@ -1,16 +1,24 @@
 import QtQuick
 import QtQuick.Layouts
-import Telvora 1.0
-import "../shell/ui"
+import Telvora.Shell
+import Telvora.Account
 
 // The screen of "/init": the mark, a spinner and a short message while the start-up gate
 // checks the session (and, when needed, waits for the channels). It has no controls.
 Rectangle {
     id: screen
-    property var route: null
-    property var navigator: null
-    property var gate: null
+    required property Route route
+    required property Navigator navigator
+    required property AuthHolder auth
+    required property StartupCatalogue catalogue
     color: App.theme.background
+
+    StartupScreenState {
+        id: gate
+        auth: screen.auth
+        catalogue: screen.catalogue
+        navigator: screen.navigator
+    }
 
     ColumnLayout {
         anchors.centerIn: parent
@@ -33,7 +41,7 @@ Rectangle {
         }
         ThemeText {
             objectName: "phaseTitle"
-            visible: screen.gate !== null && screen.gate.refreshing
+            visible: gate.refreshing
             Layout.fillWidth: true
             Layout.topMargin: 24
             horizontalAlignment: Text.AlignHCenter
@@ -46,14 +54,14 @@ Rectangle {
             textFormat: Text.PlainText
             font.family: App.theme.fontFamily
             Layout.fillWidth: true
-            Layout.topMargin: screen.gate !== null && screen.gate.refreshing ? 16 : 24
+            Layout.topMargin: gate.refreshing ? 16 : 24
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
             font.pixelSize: 13
             lineHeightMode: Text.ProportionalHeight
             lineHeight: 1.45
             color: App.theme.mutedText
-            text: screen.gate !== null && screen.gate.refreshing
+            text: gate.refreshing
                   ? App.tx("Relax, we're refreshing your content to keep you up to date. Your playlists are kept safe, you'll find them again in a moment.",
                            "Détendez-vous, nous actualisons votre contenu pour vous garder à jour. Vos playlists sont conservées, vous les retrouvez dans un instant.")
                   : App.tx("One moment, we're getting your space ready.",
@@ -62,10 +70,5 @@ Rectangle {
     }
 
     // The gate runs once, after the first frame, so the screen is always seen first.
-    Component.onCompleted: {
-        if (App.root)
-            screen.gate = App.root.createStartupScreenState(screen)
-        if (screen.gate)
-            Qt.callLater(function() { if (screen.gate) screen.gate.start() })
-    }
+    Component.onCompleted: Qt.callLater(function () { if (gate) gate.start() })
 }

@@ -1,15 +1,14 @@
 import QtQuick
 import QtQuick.Layouts
 import QtQuick.Window
-import Telvora 1.0
-import "../ui"
+import Telvora.Shell
 
 // The shared confirmation dialog: "Cancel" has the focus and closes with false, the second
 // button closes with true.
 Rectangle {
     id: dialog
-    property var route: null
-    property var navigator: null
+    required property Route route
+    required property Navigator navigator
     readonly property var args: route ? route.arguments : ({})
 
     // The loader that centres a dialog has no width of its own: the window sets the limit.

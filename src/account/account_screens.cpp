@@ -1,0 +1,26 @@
+#include "account/account_screens.h"
+
+#include "account/auth_holder.h"
+#include "account/startup_gate.h"
+#include "shell/navigation/app_routes.h"
+#include "shell/qml_modules.h"
+
+namespace telvora {
+
+namespace {
+
+QUrl accountScreen(const char *file)
+{
+    return qmlModuleFile(QStringLiteral("Account"), QString::fromLatin1(file));
+}
+
+} // namespace
+
+void registerAccountScreens(AppRouteTable &table, AuthHolder &auth, StartupCatalogue &catalogue)
+{
+    table.setScreen(routes::init, {accountScreen("StartupScreen.qml"), RouteKind::standard,
+                                   {{QStringLiteral("auth"), QVariant::fromValue<QObject *>(&auth)},
+                                    {QStringLiteral("catalogue"), QVariant::fromValue<QObject *>(&catalogue)}}});
+}
+
+} // namespace telvora
