@@ -8,12 +8,11 @@
 #include "library/controlled_categories.h"
 #include "player/mpv_video_item.h"
 #include "root/app_root.h"
+#include "root/bridges.h"
 #include "shell/theme.h"
-#include "shell/localization.h"
 #include "shell/ui/logo_cache.h"
 #include "shell/ui/tap_tracker.h"
 #include "sources/catalogue_hooks.h"
-#include "sources/source_texts.h"
 #include "sources/legacy_migration.h"
 #include "sources/playlist_service.h"
 
@@ -112,7 +111,6 @@ StartupServices appStartupServices()
     s.openStorage = []() -> QCoro::Task<void> {
         installSourceHooks();
         installParentalHooks();
-        setSourceLanguageHook([] { return currentLocalizations().localeName() == QLatin1String("fr"); });
         auto storage = openCatalogueStorage();
         co_await storage;
     };
@@ -161,7 +159,8 @@ QCoro::Task<void> runStartupSequence(StartupServices s)
     co_await secure;
 
     {
-        PlaylistService service;
+        ShellSourceLanguage language;
+        PlaylistService service(&language);
         auto migration = s.migrateLegacyPlaylist(service);
         co_await migration;
     }

@@ -98,6 +98,12 @@ private:
     QMap<QString, PreferenceValue> m_persisted;
 };
 
+// The texts of the sources follow the interface language, as the root wires them.
+class InterfaceLanguage final : public SourceLanguage {
+public:
+    bool isFrench() const override { return currentLocalizations().isFrench(); }
+};
+
 class ChannelsHolderTest : public StoresTest {
 protected:
     void SetUp() override
@@ -108,13 +114,10 @@ protected:
         catalogueFolderInit();
         openCatalogueDatabase(catalogueFolderPath());
         service.m3uLimits.receiveTimeoutMs = 5'000;
-        // As the start-up installs it.
-        setSourceLanguageHook([] { return currentLocalizations().isFrench(); });
     }
     void TearDown() override
     {
         holder.reset();
-        setSourceLanguageHook({});
         setCurrentLanguageCode(std::nullopt);
         catalogueListCaches().clear();
         catalogueStore().reset();
@@ -154,7 +157,8 @@ protected:
     }
 
     HttpTestServer server;
-    PlaylistService service;
+    InterfaceLanguage language;
+    PlaylistService service{&language};
     std::unique_ptr<ChannelsHolder> holder;
     std::vector<ChannelsState> published;
 };
