@@ -1,7 +1,6 @@
 #include "library/controlled_categories.h"
 
 #include "base/preferences.h"
-#include "catalogue/storage.h"
 #include "library/bounded_memo.h"
 #include "library/category_order.h"
 #include "sources/playlist_registry.h"
@@ -143,7 +142,6 @@ bool removeAllControlledCategories()
 
 void installParentalHooks()
 {
-    catalogueStorageHooks().clearControlledCategories = [] { clearControlledCategoryCache(); };
     playlistRemovalHooks().dropControlledCategories = [](const QString &key) { dropControlledCategoryKey(key); };
 }
 

@@ -45,7 +45,7 @@ void dropControlledCategoryKey(const QString &key);
 // Returns whether every removal reached storage.
 bool removeAllControlledCategories();
 
-// Installs the library's parts of the storage start-up and playlist removal hooks.
+// Installs the library's part of the playlist removal hooks.
 void installParentalHooks();
 
 // Whether a category name marks adult content; memoised per name.

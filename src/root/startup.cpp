@@ -111,7 +111,8 @@ StartupServices appStartupServices()
     s.openStorage = []() -> QCoro::Task<void> {
         installSourceHooks();
         installParentalHooks();
-        auto storage = openCatalogueStorage();
+        RegistryCatalogueStartup delegate;
+        auto storage = openCatalogueStorage(delegate);
         co_await storage;
     };
     s.loadSecureStore = []() -> QCoro::Task<void> {

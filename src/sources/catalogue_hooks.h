@@ -1,6 +1,5 @@
 #pragma once
-// What the catalogue store learns from the playlist registry, and the caches the registry's
-// removal clears: installed once at start-up.
+// The caches the registry's removal clears: installed once at start-up.
 
 namespace telvora {
 

@@ -162,7 +162,7 @@ private:
 // The channel list of a key: the cached one when the single-entry cache holds the key, else
 // opened (after the key's legacy file is imported) and cached as the only entry.
 QCoro::Task<ChannelListPtr> openChannelList(QString key);
-// The same, for the storage start-up's hook.
+// The same, for the storage start-up.
 QCoro::Task<void> openChannelListIntoCache(QString key);
 // Brings the merged channel catalogue of the active ids up to date.
 QCoro::Task<void> refreshMixChannels();

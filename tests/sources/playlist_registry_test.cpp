@@ -2,7 +2,6 @@
 #include "catalogue/records.h"
 #include "catalogue/storage.h"
 #include "base/secure_store.h"
-#include "sources/catalogue_hooks.h"
 #include "sources/playlist_registry.h"
 #include "support/async.h"
 #include "support/stores.h"
@@ -186,18 +185,4 @@ TEST_F(RegistryTest, ChannelOfAnXtreamPlaylist)
     EXPECT_FALSE(PlaylistRegistry::isXtreamChannel(plain));
     PlaylistRegistry::setOnlyActive(QStringLiteral("1"));
     EXPECT_FALSE(PlaylistRegistry::isXtreamChannel(live));
-}
-
-TEST_F(RegistryTest, StorageHooksAnswerFromTheRegistry)
-{
-    installSourceHooks();
-    PlaylistRegistry::savePlaylists({playlist(QStringLiteral("1"), QStringLiteral("A")),
-                                     playlist(QStringLiteral("2"), QStringLiteral("B"))});
-    PlaylistRegistry::setOnlyActive(QStringLiteral("2"));
-    EXPECT_EQ(catalogueStorageHooks().knownCatalogueKeys(), QStringList({"1", "2"}));
-    EXPECT_EQ(catalogueStorageHooks().activeCatalogueKey(), QStringLiteral("2"));
-    PlaylistRegistry::saveActiveIds({QStringLiteral("1"), QStringLiteral("2")});
-    EXPECT_EQ(catalogueStorageHooks().knownCatalogueKeys(), QStringList({"1", "2", "mix"}));
-    EXPECT_EQ(catalogueStorageHooks().activeCatalogueKey(), QStringLiteral("mix"));
-    catalogueStorageHooks() = {};
 }
