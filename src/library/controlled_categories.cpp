@@ -123,9 +123,13 @@ void clearControlledCategoryCache()
     controlledCache().clear();
 }
 
-void dropControlledCategoryKey(const QString &key)
+void forgetPlaylistControlledCategories(const QString &playlistId)
 {
-    controlledCache().remove(key);
+    for (CatalogueKind kind : {CatalogueKind::live, CatalogueKind::movies, CatalogueKind::series}) {
+        const QString key = controlledCategoriesKey(kind, playlistId);
+        preferences().remove(key);
+        controlledCache().remove(key);
+    }
 }
 
 bool removeAllControlledCategories()
@@ -138,11 +142,6 @@ bool removeAllControlledCategories()
             stored = prefs.remove(key) && stored;
     }
     return stored;
-}
-
-void installParentalHooks()
-{
-    playlistRemovalHooks().dropControlledCategories = [](const QString &key) { dropControlledCategoryKey(key); };
 }
 
 bool isAdultCategory(const QString &name)

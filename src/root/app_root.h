@@ -87,8 +87,9 @@ private:
     std::unique_ptr<LanguageHolder> m_language;
     std::unique_ptr<UiDensityNotifier> m_density;
     std::unique_ptr<SystemColorScheme> m_systemScheme;
-    // Before the service that uses it, so that it goes after it.
+    // Before the service and the holder that use them, so that they go after them.
     ShellSourceLanguage m_sourceLanguage;
+    LibraryPlaylistData m_playlistData;
     std::unique_ptr<PlaylistService> m_playlistService;
     std::unique_ptr<ChannelsHolder> m_channels;
     std::unique_ptr<ParentalHolder> m_parental;

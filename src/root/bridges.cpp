@@ -1,8 +1,11 @@
 #include "root/bridges.h"
 
+#include "library/category_order.h"
 #include "library/controlled_categories.h"
+#include "library/recents_favorites.h"
+#include "library/usage_store.h"
+#include "library/watch_progress.h"
 #include "shell/localization.h"
-#include "sources/playlist_registry.h"
 #include "sources/playlist_service.h"
 
 namespace telvora {
@@ -30,6 +33,20 @@ std::optional<QString> RegistryCatalogueStartup::activeCatalogueKey()
 QCoro::Task<> RegistryCatalogueStartup::openChannelList(QString key)
 {
     return openChannelListIntoCache(std::move(key));
+}
+
+void LibraryPlaylistData::forgetPlaylist(const QString &playlistId)
+{
+    forgetPlaylistCategoryOrders(playlistId);
+    UsageStore::forgetPlaylist(playlistId);
+    WatchProgressStore::forgetPlaylist(playlistId);
+    forgetPlaylistRecentsAndFavorites(playlistId);
+    forgetPlaylistControlledCategories(playlistId);
+}
+
+void LibraryPlaylistData::forgetLastPlaylist()
+{
+    forgetChannelRecentsAndFavorites();
 }
 
 bool ShellSourceLanguage::isFrench() const

@@ -3,6 +3,7 @@
 // ones. The root creates them and passes them to the objects it makes; they hold no state.
 
 #include "catalogue/storage.h"
+#include "sources/playlist_registry.h"
 #include "sources/source_texts.h"
 
 namespace telvora {
@@ -15,6 +16,14 @@ public:
     std::optional<QStringList> knownCatalogueKeys() override;
     std::optional<QString> activeCatalogueKey() override;
     QCoro::Task<> openChannelList(QString key) override;
+};
+
+// What the library keeps per playlist: category orders, usage maps, series progress, film and
+// series favourites and recents, controlled categories, forgotten in that order.
+class LibraryPlaylistData final : public PlaylistDataOwner {
+public:
+    void forgetPlaylist(const QString &playlistId) override;
+    void forgetLastPlaylist() override;
 };
 
 // The shell's interface language.

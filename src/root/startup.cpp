@@ -5,14 +5,12 @@
 #include "base/scheduler.h"
 #include "base/secure_store.h"
 #include "catalogue/storage.h"
-#include "library/controlled_categories.h"
 #include "player/mpv_video_item.h"
 #include "root/app_root.h"
 #include "root/bridges.h"
 #include "shell/theme.h"
 #include "shell/ui/logo_cache.h"
 #include "shell/ui/tap_tracker.h"
-#include "sources/catalogue_hooks.h"
 #include "sources/legacy_migration.h"
 #include "sources/playlist_service.h"
 
@@ -109,8 +107,6 @@ StartupServices appStartupServices()
     StartupServices s;
     s.registerTapTracker = [] { TapTracker::registerGlobal(); };
     s.openStorage = []() -> QCoro::Task<void> {
-        installSourceHooks();
-        installParentalHooks();
         RegistryCatalogueStartup delegate;
         auto storage = openCatalogueStorage(delegate);
         co_await storage;

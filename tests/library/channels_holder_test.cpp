@@ -8,6 +8,7 @@
 #include "sources/source_texts.h"
 #include "support/http_test_server.h"
 #include "support/pending_task.h"
+#include "support/recording_playlist_data.h"
 #include "support/stores.h"
 
 #include <QQmlComponent>
@@ -126,7 +127,7 @@ protected:
 
     ChannelsHolder &makeHolder()
     {
-        holder = std::make_unique<ChannelsHolder>(service);
+        holder = std::make_unique<ChannelsHolder>(service, playlistData);
         QObject::connect(holder.get(), &HolderBase::changed, [this] { published.push_back(holder->state()); });
         return *holder;
     }
@@ -159,6 +160,7 @@ protected:
     HttpTestServer server;
     InterfaceLanguage language;
     PlaylistService service{&language};
+    RecordingPlaylistData playlistData;
     std::unique_ptr<ChannelsHolder> holder;
     std::vector<ChannelsState> published;
 };
@@ -513,6 +515,8 @@ TEST_F(ChannelsHolderTest, RemovingTheLastPlaylistGivesTheInitialState)
     ChannelsHolder &h = makeHolder();
     runTask(h.removePlaylist(a));
     EXPECT_EQ(h.state(), ChannelsState::initial());
+    // The library's data of the playlist goes through the owner the holder was given.
+    EXPECT_EQ(playlistData.calls, (QStringList{QStringLiteral("forget ") + a, QStringLiteral("last")}));
     ASSERT_TRUE(pumpUntil([&] { return channelRows() == 0; }));
 }
 

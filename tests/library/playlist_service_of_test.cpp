@@ -6,6 +6,7 @@
 #include "shell/app.h"
 #include "sources/playlist_registry.h"
 #include "sources/playlist_service.h"
+#include "support/recording_playlist_data.h"
 #include "support/stores.h"
 
 #include <gtest/gtest.h>
@@ -46,7 +47,8 @@ TEST_F(PlaylistServiceOf, FindsTheServiceOfTheRootsChannelsHolder)
     EXPECT_EQ(playlistServiceOf(&screen), nullptr);
 
     PlaylistService service;
-    ChannelsHolder holder(service);
+    RecordingPlaylistData playlistData;
+    ChannelsHolder holder(service, playlistData);
     QObject root;
     root.setProperty("channels", QVariant::fromValue<QObject *>(&holder));
     app.setRoot(&root);
