@@ -1,6 +1,6 @@
 #pragma once
 // Small process-wide services of the shell, used from the UI thread only: the wakelock holders,
-// the trace hook, the memory-mode listeners and the device flags.
+// the trace events, the memory-mode listeners and the device flags.
 
 #include <QString>
 
@@ -35,7 +35,7 @@ void applyWakelock();
 bool wakelockHeldBy(const void *holder);
 void clearWakelockHoldersForTests();
 
-// ---- Trace hook
+// ---- Trace events
 
 // Records nothing; the detail is still built by callers.
 void traceEvent(const QString &name, const std::optional<QString> &detail = std::nullopt);

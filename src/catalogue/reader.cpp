@@ -286,7 +286,6 @@ namespace {
 struct ReaderSlot {
     CatalogueReader *current = nullptr;
     QPointer<QTimer> idle;
-    bool hookInstalled = false;
 };
 
 ReaderSlot &slot()
@@ -331,10 +330,6 @@ void armIdleWhenQuiet()
 CatalogueReader &readerFor(const QString &path)
 {
     ReaderSlot &s = slot();
-    if (!s.hookInstalled) {
-        catalogueStore().setBeforeCloseHook([] { stopCatalogueReader(); });
-        s.hookInstalled = true;
-    }
     if (!s.current || s.current->dbPath() != path || s.current->isStopped()) {
         forgetCurrent();
         s.current = new CatalogueReader(path);

@@ -75,12 +75,6 @@ QHash<QString, QFuture<void>> &pendingImports()
 
 } // namespace
 
-CatalogueStorageHooks &catalogueStorageHooks()
-{
-    static CatalogueStorageHooks hooks;
-    return hooks;
-}
-
 // ---- folder and files ----
 
 void catalogueFolderInit()
@@ -431,31 +425,26 @@ void shrinkCatalogueMemory()
 
 // ---- start-up ----
 
-QCoro::Task<> openCatalogueStorage()
+QCoro::Task<> openCatalogueStorage(CatalogueStartupDelegate &delegate)
 {
     if (!preferencesInstalled()) {
         ownedPreferences() = std::make_unique<FilePreferenceStore>(defaultPreferencesPath());
         installPreferences(ownedPreferences().get());
     }
-    const CatalogueStorageHooks &hooks = catalogueStorageHooks();
     catalogueListCaches().clear();
-    if (hooks.clearControlledCategories)
-        hooks.clearControlledCategories();
+    delegate.clearControlledCategories();
     catalogueFolderInit();
     openCatalogueDatabase(catalogueFolderPath());
     moveLegacyPrefsToFiles();
     removeStaleCatalogueFiles();
-    if (hooks.knownCatalogueKeys) {
-        const QStringList keys = hooks.knownCatalogueKeys();
-        const QSet<QString> known(keys.cbegin(), keys.cend());
+    if (const std::optional<QStringList> keys = delegate.knownCatalogueKeys()) {
+        const QSet<QString> known(keys->cbegin(), keys->cend());
         // Not waited for; its errors are dropped with the future.
         purgeOrphanCatalogues(known, appClock().nowMicros());
     }
-    if (hooks.activeCatalogueKey && hooks.openChannelList) {
-        if (const std::optional<QString> key = hooks.activeCatalogueKey()) {
-            QCoro::Task<> opened = hooks.openChannelList(*key);
-            co_await opened;
-        }
+    if (const std::optional<QString> key = delegate.activeCatalogueKey()) {
+        QCoro::Task<> opened = delegate.openChannelList(*key);
+        co_await opened;
     }
 }
 

@@ -14,33 +14,35 @@
 
 #include <qcoro/qcorotask.h>
 
-#include <functional>
 #include <optional>
 #include <vector>
 
 namespace telvora {
 
-// What the start-up needs from the subsystems above the catalogue; each installs its part at
-// start-up. An unset hook does nothing (without known keys the purge does not run at all, so
-// that no playlist's data is taken for an orphan).
-struct CatalogueStorageHooks {
-    // The cache of controlled-category sets.
-    std::function<void()> clearControlledCategories;
-    // The ids of all stored playlists, plus "mix" when two or more playlists are active.
-    std::function<QStringList()> knownCatalogueKeys;
+// What the start-up needs from the subsystems above the catalogue; the composition root
+// implements it.
+class CatalogueStartupDelegate {
+public:
+    virtual ~CatalogueStartupDelegate() = default;
+    // Empties the cache of controlled-category sets.
+    virtual void clearControlledCategories() = 0;
+    // The ids of all stored playlists, plus "mix" when two or more playlists are active. None
+    // when they are not known: then the purge does not run at all, so that no playlist's data
+    // is taken for an orphan.
+    virtual std::optional<QStringList> knownCatalogueKeys() = 0;
     // The active catalogue key, if any.
-    std::function<std::optional<QString>()> activeCatalogueKey;
+    virtual std::optional<QString> activeCatalogueKey() = 0;
     // Opens the channel list of a key into its cache.
-    std::function<QCoro::Task<>(QString key)> openChannelList;
+    virtual QCoro::Task<> openChannelList(QString key) = 0;
 };
-CatalogueStorageHooks &catalogueStorageHooks();
 
 // A legacy file is imported in a worker from this size on; smaller ones on the calling thread.
 inline constexpr qint64 kLegacyImportWorkerBytes = 262'144;
 
 // Runs the start-up steps in order; completes when the storage is ready. Uses the installed
-// preference store, or loads and installs the user's preference file when none is.
-QCoro::Task<> openCatalogueStorage();
+// preference store, or loads and installs the user's preference file when none is. The
+// delegate must live until the start-up completes.
+QCoro::Task<> openCatalogueStorage(CatalogueStartupDelegate &delegate);
 
 // Sets the catalogue folder (application-support/catalogue, created 0700); fails with a state
 // error when it cannot be made.

@@ -1,6 +1,7 @@
 #include "catalogue/store.h"
 
 #include "base/files.h"
+#include "catalogue/reader.h"
 #include "catalogue/schema.h"
 
 #include <QDir>
@@ -32,10 +33,11 @@ void CatalogueStore::setCatalogueFolder(const QString &folder)
     m_catalogueFolder = folder;
 }
 
-void CatalogueStore::runBeforeClose()
+// The reader's thread reads the same file: it stops before the UI connection closes or is
+// replaced, and starts again on the new path with the next read.
+void CatalogueStore::stopReaderBeforeClose()
 {
-    if (m_beforeClose)
-        m_beforeClose();
+    stopCatalogueReader();
 }
 
 void CatalogueStore::setDatabase(std::unique_ptr<DbConnection> connection, const QString &path)
@@ -47,7 +49,7 @@ void CatalogueStore::setDatabase(std::unique_ptr<DbConnection> connection, const
 
 void CatalogueStore::reset()
 {
-    runBeforeClose();
+    stopReaderBeforeClose();
     m_uiConnection.reset();
     std::lock_guard lock(m_mutex);
     m_databasePath.clear();
@@ -57,7 +59,7 @@ void CatalogueStore::reset()
 void openCatalogueDatabase(const QString &folder)
 {
     CatalogueStore &store = catalogueStore();
-    store.runBeforeClose();
+    store.stopReaderBeforeClose();
     store.m_uiConnection.reset();
 
     ensurePrivateDir(folder);

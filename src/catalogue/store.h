@@ -7,7 +7,6 @@
 
 #include <QString>
 
-#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -24,22 +23,18 @@ public:
     QString catalogueFolder() const;
     void setCatalogueFolder(const QString &folder);
 
-    // Called before the UI connection is closed or replaced (the reader worker stops there).
-    void setBeforeCloseHook(std::function<void()> hook) { m_beforeClose = std::move(hook); }
-
-    // Closes the UI connection and forgets the paths (tests, shutdown).
+    // Stops the reader, closes the UI connection and forgets the paths (tests, shutdown).
     void reset();
 
 private:
     friend void openCatalogueDatabase(const QString &folder);
-    void runBeforeClose();
+    void stopReaderBeforeClose();
     void setDatabase(std::unique_ptr<DbConnection> connection, const QString &path);
 
     std::unique_ptr<DbConnection> m_uiConnection;
     mutable std::mutex m_mutex;
     QString m_databasePath;
     QString m_catalogueFolder;
-    std::function<void()> m_beforeClose;
 };
 
 inline CatalogueStore &catalogueStore() { return CatalogueStore::instance(); }

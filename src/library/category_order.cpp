@@ -266,6 +266,12 @@ QStringList seriesCategoryOrder()
     return key ? storedOrder(*key) : QStringList();
 }
 
+void forgetPlaylistCategoryOrders(const QString &playlistId)
+{
+    for (const QString &prefix : {kChannelOrderPrefix, kFilmOrderPrefix, kSeriesOrderPrefix})
+        preferences().remove(prefix + playlistId);
+}
+
 bool storeChannelCategoryOrder(const QString &playlistKey, const QStringList &order)
 {
     return storeOrder(kChannelOrderPrefix + playlistKey, order);

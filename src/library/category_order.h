@@ -64,6 +64,9 @@ bool storeChannelCategoryOrder(const QString &playlistKey, const QStringList &or
 bool storeFilmCategoryOrder(const QStringList &order);
 bool storeSeriesCategoryOrder(const QStringList &order);
 
+// Removes the stored orders of every kind under a removed playlist's id.
+void forgetPlaylistCategoryOrders(const QString &playlistId);
+
 // Trims the sorted tails of every order stored by earlier versions, once per preference store.
 // The readers run it; exposed for tests.
 void migrateLegacyCategoryOrders();

@@ -88,8 +88,8 @@ QCoro::Task<void> purgePlaylistData(QString playlistId, QElapsedTimer watch)
 
 } // namespace
 
-ChannelsHolder::ChannelsHolder(PlaylistService &service, QObject *parent)
-    : StateHolder<ChannelsState>(ChannelsState::initial(), parent), m_service(&service)
+ChannelsHolder::ChannelsHolder(PlaylistService &service, PlaylistDataOwner &playlistData, QObject *parent)
+    : StateHolder<ChannelsState>(ChannelsState::initial(), parent), m_service(&service), m_playlistData(&playlistData)
 {
     loadStoredChannels();
 }
@@ -396,7 +396,7 @@ QCoro::Task<void> ChannelsHolder::removePlaylist(QString playlistId)
     watch.start();
     auto alive = m_alive;
     const bool wasActive = state().activeIds.contains(playlistId);
-    QCoro::Task<std::optional<QString>> removal = PlaylistRegistry::removePlaylist(playlistId);
+    QCoro::Task<std::optional<QString>> removal = PlaylistRegistry::removePlaylist(playlistId, *m_playlistData);
     const std::optional<QString> key = co_await removal;
     if (!*alive)
         co_return;

@@ -7,6 +7,7 @@
 #include "library/channels_state.h"
 #include "library/parental_holder.h"
 #include "base/state_holder.h"
+#include "sources/playlist_registry.h"
 #include "sources/playlist_service.h"
 
 #include <QFuture>
@@ -59,8 +60,9 @@ class ChannelsHolder : public StateHolder<ChannelsState>, public ChannelsControl
     Q_PROPERTY(QString testError READ testErrorForQml NOTIFY changed)
 
 public:
-    // The service must outlive the holder.
-    explicit ChannelsHolder(PlaylistService &service, QObject *parent = nullptr);
+    // The service and the owner of the data kept per playlist (told when a playlist is removed)
+    // must outlive the holder.
+    ChannelsHolder(PlaylistService &service, PlaylistDataOwner &playlistData, QObject *parent = nullptr);
     ~ChannelsHolder() override;
 
     PlaylistService &service() const { return *m_service; }
@@ -165,6 +167,7 @@ private:
     ChannelPtr channelAtRow(int row) const;
 
     PlaylistService *m_service;
+    PlaylistDataOwner *m_playlistData;
     // The model of the current channel list; a replaced one goes once the event loop runs.
     mutable QPointer<CatalogueListModel> m_channelsModel;
     qint64 m_requestCounter = 0;

@@ -1,7 +1,6 @@
 #include "library/controlled_categories.h"
 
 #include "base/preferences.h"
-#include "catalogue/storage.h"
 #include "library/bounded_memo.h"
 #include "library/category_order.h"
 #include "sources/playlist_registry.h"
@@ -124,9 +123,13 @@ void clearControlledCategoryCache()
     controlledCache().clear();
 }
 
-void dropControlledCategoryKey(const QString &key)
+void forgetPlaylistControlledCategories(const QString &playlistId)
 {
-    controlledCache().remove(key);
+    for (CatalogueKind kind : {CatalogueKind::live, CatalogueKind::movies, CatalogueKind::series}) {
+        const QString key = controlledCategoriesKey(kind, playlistId);
+        preferences().remove(key);
+        controlledCache().remove(key);
+    }
 }
 
 bool removeAllControlledCategories()
@@ -139,12 +142,6 @@ bool removeAllControlledCategories()
             stored = prefs.remove(key) && stored;
     }
     return stored;
-}
-
-void installParentalHooks()
-{
-    catalogueStorageHooks().clearControlledCategories = [] { clearControlledCategoryCache(); };
-    playlistRemovalHooks().dropControlledCategories = [](const QString &key) { dropControlledCategoryKey(key); };
 }
 
 bool isAdultCategory(const QString &name)

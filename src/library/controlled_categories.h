@@ -39,14 +39,11 @@ bool saveControlledCategories(CatalogueKind kind, const QString &playlistKey, co
 
 // Empties the whole cache; the next reads take the stored lists again.
 void clearControlledCategoryCache();
-// Forgets the cached set of one preference key.
-void dropControlledCategoryKey(const QString &key);
+// Removes the stored set and its memory copy, of every kind, under a removed playlist's id.
+void forgetPlaylistControlledCategories(const QString &playlistId);
 // Every stored set of every kind and key: the cache emptied and each preference removed.
 // Returns whether every removal reached storage.
 bool removeAllControlledCategories();
-
-// Installs the library's parts of the storage start-up and playlist removal hooks.
-void installParentalHooks();
 
 // Whether a category name marks adult content; memoised per name.
 bool isAdultCategory(const QString &name);

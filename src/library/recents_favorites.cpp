@@ -129,4 +129,16 @@ bool saveFavoriteSeries(const OrderedTextSet &ids)
     return saveActiveList(kFavoriteSeriesPrefix, ids.toList());
 }
 
+void forgetPlaylistRecentsAndFavorites(const QString &playlistId)
+{
+    for (const QString &prefix : {kFavoriteFilmsPrefix, kFavoriteSeriesPrefix, kRecentFilmsPrefix, kRecentSeriesPrefix})
+        preferences().remove(prefix + playlistId);
+}
+
+void forgetChannelRecentsAndFavorites()
+{
+    preferences().remove(kFavoriteChannels);
+    preferences().remove(kRecentChannels);
+}
+
 } // namespace telvora

@@ -55,4 +55,9 @@ bool saveFavoriteFilms(const OrderedTextSet &ids);
 bool saveRecentSeries(const QStringList &ids);
 bool saveFavoriteSeries(const OrderedTextSet &ids);
 
+// Removes the film and series lists under a removed playlist's id.
+void forgetPlaylistRecentsAndFavorites(const QString &playlistId);
+// The last playlist went: the channel lists, which serve every playlist, go too.
+void forgetChannelRecentsAndFavorites();
+
 } // namespace telvora

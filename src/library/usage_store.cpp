@@ -173,6 +173,14 @@ bool bumpCategory(CatalogueKind kind, const QString &playlistKey, const QString 
     return store(key, map);
 }
 
+void forgetPlaylist(const QString &playlistId)
+{
+    for (CatalogueKind kind : {CatalogueKind::live, CatalogueKind::movies, CatalogueKind::series}) {
+        preferences().remove(categoryUsageKey(kind, playlistId));
+        preferences().remove(itemUsageKey(kind, playlistId));
+    }
+}
+
 } // namespace UsageStore
 
 bool recordChannelItemUse(const std::optional<QString> &playlistKey, const QString &channelUrl)

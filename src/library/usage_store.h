@@ -44,6 +44,9 @@ bool bumpItem(CatalogueKind kind, const QString &playlistKey, const QString &ite
 // Raise by weight, store.
 bool bumpCategory(CatalogueKind kind, const QString &playlistKey, const QString &category, double weight);
 
+// Removes both maps of every kind under a removed playlist's id.
+void forgetPlaylist(const QString &playlistId);
+
 } // namespace UsageStore
 
 // The recording operations. Each records nothing (and returns false) without a playlist key,

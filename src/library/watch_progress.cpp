@@ -201,6 +201,25 @@ bool saveMovieProgress(const Film &film, qint64 positionMicros, qint64 durationM
     return storeObject(kMovieProgress, progress);
 }
 
+void forgetPlaylist(const QString &playlistId)
+{
+    const QString prefix = playlistId + QLatin1Char(':');
+    for (const QString &key : {kSeriesProgress, kSeriesLast}) {
+        QJsonObject map = *readJsonMap(key);
+        bool dropped = false;
+        for (auto it = map.begin(); it != map.end();) {
+            if (it.key().startsWith(prefix)) {
+                it = map.erase(it);
+                dropped = true;
+            } else {
+                ++it;
+            }
+        }
+        if (dropped)
+            storeObject(key, map);
+    }
+}
+
 } // namespace WatchProgressStore
 
 } // namespace telvora

@@ -78,6 +78,10 @@ bool rememberLastEpisode(const Series &series, const EpisodeRef &episode);
 std::optional<qint64> readMovieResumePosition(const Film &film);
 bool saveMovieProgress(const Film &film, qint64 positionMicros, qint64 durationMicros);
 
+// Drops the series progress and last episodes of a removed playlist ("<id>:" keys); a map is
+// rewritten only when it held one. Film progress stays.
+void forgetPlaylist(const QString &playlistId);
+
 } // namespace WatchProgressStore
 
 } // namespace telvora

@@ -65,7 +65,7 @@ struct PlayerServices {
 };
 
 // The services of this run: the app's clock, scheduler, preference store (when open), device
-// flags, trace hook and wakelock.
+// flags, trace events and wakelock.
 PlayerServices appPlayerServices();
 
 // The buffer of the media player by device class.

@@ -61,8 +61,8 @@ AppRootState::AppRootState(PreferenceStore &preferences, RootServices services, 
     m_theme = std::make_unique<ThemeModeHolder>(preferences);
     m_language = std::make_unique<LanguageHolder>(preferences);
     m_density = std::make_unique<UiDensityNotifier>(preferences);
-    m_playlistService = std::make_unique<PlaylistService>();
-    m_channels = std::make_unique<ChannelsHolder>(*m_playlistService);
+    m_playlistService = std::make_unique<PlaylistService>(&m_sourceLanguage);
+    m_channels = std::make_unique<ChannelsHolder>(*m_playlistService, m_playlistData);
     // The films and series holders join it when they exist.
     m_parental = std::make_unique<ParentalHolder>(m_channels.get(), nullptr, nullptr);
 

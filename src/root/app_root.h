@@ -8,6 +8,7 @@
 #include "base/scheduler.h"
 #include "library/channels_holder.h"
 #include "library/parental_holder.h"
+#include "root/bridges.h"
 #include "shell/app.h"
 #include "shell/display_settings.h"
 #include "shell/navigation/app_routes.h"
@@ -92,6 +93,9 @@ private:
     std::unique_ptr<LanguageHolder> m_language;
     std::unique_ptr<UiDensityNotifier> m_density;
     std::unique_ptr<SystemColorScheme> m_systemScheme;
+    // Before the service and the holder that use them, so that they go after them.
+    ShellSourceLanguage m_sourceLanguage;
+    LibraryPlaylistData m_playlistData;
     std::unique_ptr<PlaylistService> m_playlistService;
     std::unique_ptr<ChannelsHolder> m_channels;
     std::unique_ptr<ParentalHolder> m_parental;

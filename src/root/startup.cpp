@@ -5,15 +5,12 @@
 #include "base/scheduler.h"
 #include "base/secure_store.h"
 #include "catalogue/storage.h"
-#include "library/controlled_categories.h"
-#include "shell/qml_modules.h"
 #include "root/app_root.h"
+#include "root/bridges.h"
+#include "shell/qml_modules.h"
 #include "shell/theme.h"
-#include "shell/localization.h"
 #include "shell/ui/logo_cache.h"
 #include "shell/ui/tap_tracker.h"
-#include "sources/catalogue_hooks.h"
-#include "sources/source_texts.h"
 #include "sources/legacy_migration.h"
 #include "sources/playlist_service.h"
 
@@ -110,10 +107,8 @@ StartupServices appStartupServices()
     StartupServices s;
     s.registerTapTracker = [] { TapTracker::registerGlobal(); };
     s.openStorage = []() -> QCoro::Task<void> {
-        installSourceHooks();
-        installParentalHooks();
-        setSourceLanguageHook([] { return currentLocalizations().localeName() == QLatin1String("fr"); });
-        auto storage = openCatalogueStorage();
+        RegistryCatalogueStartup delegate;
+        auto storage = openCatalogueStorage(delegate);
         co_await storage;
     };
     s.loadSecureStore = []() -> QCoro::Task<void> {
@@ -162,7 +157,8 @@ QCoro::Task<void> runStartupSequence(StartupServices s)
     co_await secure;
 
     {
-        PlaylistService service;
+        ShellSourceLanguage language;
+        PlaylistService service(&language);
         auto migration = s.migrateLegacyPlaylist(service);
         co_await migration;
     }

@@ -2,7 +2,6 @@
 
 #include "base/task_wait.h"
 #include "base/workers.h"
-#include "sources/source_texts.h"
 
 namespace telvora {
 
@@ -73,18 +72,18 @@ QFuture<ChannelDownloadResult> runChannelDownload(const XtreamCredentials &crede
     });
 }
 
-QFuture<qint64> runFilmDownload(const XtreamCredentials &credentials, const CatalogueTarget &target,
-                                CatalogueJobLimits limits)
+QFuture<qint64> runFilmDownload(const XtreamCredentials &credentials, const QString &defaultName,
+                                const CatalogueTarget &target, CatalogueJobLimits limits)
 {
-    return runInWorker([credentials, defaultName = defaultItemName(), target, limits] {
+    return runInWorker([credentials, defaultName, target, limits] {
         return downloadFilmCatalogue(credentials, defaultName, target, limits);
     });
 }
 
-QFuture<qint64> runSeriesDownload(const XtreamCredentials &credentials, const CatalogueTarget &target,
-                                  CatalogueJobLimits limits)
+QFuture<qint64> runSeriesDownload(const XtreamCredentials &credentials, const QString &defaultName,
+                                  const CatalogueTarget &target, CatalogueJobLimits limits)
 {
-    return runInWorker([credentials, defaultName = defaultItemName(), target, limits] {
+    return runInWorker([credentials, defaultName, target, limits] {
         return downloadSeriesCatalogue(credentials, defaultName, target, limits);
     });
 }

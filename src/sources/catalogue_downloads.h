@@ -25,15 +25,15 @@ struct ChannelDownloadResult {
     std::optional<AccountExpiry> expiry;
 };
 
-// Launchers. An InvalidCredentialsError of the live job reaches the caller as such. The film
-// and series launchers choose the default name (defaultItemName) on the calling thread.
+// Launchers. An InvalidCredentialsError of the live job reaches the caller as such. The caller
+// chooses the texts (defaultItemName, sourceText) on the UI thread: the worker reads no language.
 QFuture<ChannelDownloadResult> runChannelDownload(const XtreamCredentials &credentials, const QString &defaultName,
                                                   const QString &invalidLoginMessage, const CatalogueTarget &target,
                                                   CatalogueJobLimits limits = {});
-QFuture<qint64> runFilmDownload(const XtreamCredentials &credentials, const CatalogueTarget &target,
-                                CatalogueJobLimits limits = {});
-QFuture<qint64> runSeriesDownload(const XtreamCredentials &credentials, const CatalogueTarget &target,
-                                  CatalogueJobLimits limits = {});
+QFuture<qint64> runFilmDownload(const XtreamCredentials &credentials, const QString &defaultName,
+                                const CatalogueTarget &target, CatalogueJobLimits limits = {});
+QFuture<qint64> runSeriesDownload(const XtreamCredentials &credentials, const QString &defaultName,
+                                  const CatalogueTarget &target, CatalogueJobLimits limits = {});
 
 // Worker bodies (blocking; they drive their transfers in a local event loop).
 ChannelDownloadResult downloadChannelCatalogue(const XtreamCredentials &credentials, const QString &defaultName,

@@ -95,9 +95,9 @@ QCoro::Task<void> PlaylistService::runGuideRefresh(QString signature, QStringLis
 
 QCoro::Task<void> PlaylistService::importGuides(QString signature, QStringList playlistIds)
 {
-    const QString invalidText = sourceText(QStringLiteral("The programme guide is not valid UTF-8."),
+    const QString invalidText = sourceText(m_language, QStringLiteral("The programme guide is not valid UTF-8."),
                                            QStringLiteral("Le guide des programmes n’est pas un texte UTF-8 valide."));
-    const QString notAGuide = sourceText(QStringLiteral("The answer is not a programme guide."),
+    const QString notAGuide = sourceText(m_language, QStringLiteral("The answer is not a programme guide."),
                                          QStringLiteral("La réponse n’est pas un guide des programmes."));
     int imported = 0;
     std::exception_ptr lastError;

@@ -2,6 +2,7 @@
 
 #include "base/clock.h"
 #include "base/preferences.h"
+#include "catalogue/catalogue_lists.h"
 #include "catalogue/records.h"
 #include "catalogue/storage.h"
 #include "catalogue/text.h"
@@ -82,39 +83,7 @@ void removeLegacyFile(const QString &name)
     }
 }
 
-// Drops the entries of a JSON map whose key starts with prefix; rewrites it only when
-// something was dropped.
-void dropPrefixedEntries(const QString &key, const QString &prefix)
-{
-    const std::optional<QString> text = preferences().getString(key);
-    if (!text)
-        return;
-    const QJsonDocument doc = QJsonDocument::fromJson(text->toUtf8());
-    if (!doc.isObject())
-        return;
-    QJsonObject map = doc.object();
-    bool dropped = false;
-    for (auto it = map.begin(); it != map.end();) {
-        if (it.key().startsWith(prefix)) {
-            it = map.erase(it);
-            dropped = true;
-        } else {
-            ++it;
-        }
-    }
-    if (dropped)
-        preferences().setString(key, QString::fromUtf8(QJsonDocument(map).toJson(QJsonDocument::Compact)));
-}
-
-const QStringList kKinds = {QStringLiteral("live"), QStringLiteral("movies"), QStringLiteral("series")};
-
 } // namespace
-
-PlaylistRemovalHooks &playlistRemovalHooks()
-{
-    static PlaylistRemovalHooks hooks;
-    return hooks;
-}
 
 QString legacyCatalogueFile(const QString &name)
 {
@@ -264,74 +233,42 @@ bool isXtreamChannel(const Channel &channel)
     return playlist && playlist->type == PlaylistSourceType::xtream;
 }
 
-QCoro::Task<std::optional<QString>> removePlaylist(QString playlistId)
+QCoro::Task<std::optional<QString>> removePlaylist(QString playlistId, PlaylistDataOwner &owner)
 {
-    const PlaylistRemovalHooks &hooks = playlistRemovalHooks();
-    PreferenceStore &prefs = preferences();
+    CatalogueListCaches &lists = catalogueListCaches();
 
     // 1. The list without it.
     QList<Playlist> playlists = loadPlaylists();
     playlists.removeIf([&](const Playlist &p) { return p.id == playlistId; });
     savePlaylists(playlists);
 
-    // 2. Its channel list and legacy channel file (rows are purged later by the holder).
-    if (hooks.dropChannelList)
-        hooks.dropChannelList(playlistId);
+    // 2. Its channel, film and series lists and legacy files (rows are purged later by the
+    // holder).
+    lists.channels.erase(playlistId);
     removeLegacyFile(QStringLiteral("channels_") + playlistId);
-
-    // 3. Category orders.
-    for (const char *prefix : {"category_order_", "movie_category_order_", "series_category_order_"})
-        prefs.remove(QLatin1String(prefix) + playlistId);
-
-    // 4. Usage maps.
-    for (const QString &kind : kKinds) {
-        prefs.remove(QStringLiteral("category_usage_") + kind + QLatin1Char('_') + playlistId);
-        prefs.remove(QStringLiteral("item_usage_") + kind + QLatin1Char('_') + playlistId);
-    }
-
-    // 5. Films.
-    if (hooks.dropFilmList)
-        hooks.dropFilmList(playlistId);
+    lists.films.erase(playlistId);
     removeLegacyFile(QStringLiteral("movies_") + playlistId);
-
-    // 6. Series, and the series progress of this playlist.
-    if (hooks.dropSeriesList)
-        hooks.dropSeriesList(playlistId);
+    lists.series.erase(playlistId);
     removeLegacyFile(QStringLiteral("series_") + playlistId);
-    const QString progressPrefix = playlistId + QLatin1Char(':');
-    dropPrefixedEntries(QStringLiteral("series_progress"), progressPrefix);
-    dropPrefixedEntries(QStringLiteral("series_last"), progressPrefix);
 
-    // 7. Favourites and recents of films and series.
-    prefs.remove(QStringLiteral("favorite_movies_") + playlistId);
-    prefs.remove(QStringLiteral("favorite_series_") + playlistId);
-    prefs.remove(QStringLiteral("recent_movies_") + playlistId);
-    prefs.remove(QStringLiteral("recent_series_") + playlistId);
+    // 3. What the library keeps under its id.
+    owner.forgetPlaylist(playlistId);
 
-    // 8. Controlled categories, stored and in memory.
-    for (const QString &kind : kKinds) {
-        const QString key = QStringLiteral("parental_controlled_") + kind + QLatin1Char('_') + playlistId;
-        prefs.remove(key);
-        if (hooks.dropControlledCategories)
-            hooks.dropControlledCategories(key);
-    }
-
-    // 9. Its login.
+    // 4. Its login.
     const QString credentials = credentialsKey(playlistId);
     secureStoreCache().remove(credentials);
     credentialsCache().remove(playlistId);
     co_await secureStoreDelete(credentials);
 
-    // 10. Another playlist becomes active when the removed one was the only active one.
+    // 5. Another playlist becomes active when the removed one was the only active one.
     if (!loadPlaylists().isEmpty()) {
         saveActiveIds(activePlaylistIds());
         co_return activeCatalogueKey();
     }
 
-    // 11. None left: the channel favourites and recents go too.
+    // 6. None left.
     setOnlyActive(std::nullopt);
-    prefs.remove(QStringLiteral("favorite_channel_urls"));
-    prefs.remove(QStringLiteral("recent_channel_urls"));
+    owner.forgetLastPlaylist();
     co_return std::nullopt;
 }
 

@@ -12,7 +12,6 @@
 
 #include <qcoro/qcorotask.h>
 
-#include <functional>
 #include <optional>
 
 namespace telvora {
@@ -25,16 +24,17 @@ public:
     PlaylistNameTakenError() : StateError(QString()) {}
 };
 
-// Caches of the catalogue store and of the user library that must forget a removed playlist.
-// The subsystems that own them install these at start-up; unset hooks are skipped.
-struct PlaylistRemovalHooks {
-    std::function<void(const QString &playlistId)> dropChannelList;
-    std::function<void(const QString &playlistId)> dropFilmList;
-    std::function<void(const QString &playlistId)> dropSeriesList;
-    // The memory copy of one controlled-category key ("parental_controlled_<kind>_<id>").
-    std::function<void(const QString &key)> dropControlledCategories;
+// What the subsystems above keep per playlist (the user library's orders, usage, progress,
+// favourites, controlled categories): forgotten when a playlist is removed. Each store owns its
+// keys; the composition root implements this over them.
+class PlaylistDataOwner {
+public:
+    virtual ~PlaylistDataOwner() = default;
+    // Everything kept under the playlist's id.
+    virtual void forgetPlaylist(const QString &playlistId) = 0;
+    // No playlist is left: what was kept for all playlists together goes too.
+    virtual void forgetLastPlaylist() = 0;
 };
-PlaylistRemovalHooks &playlistRemovalHooks();
 
 // The catalogue folder's file of a legacy cache ("channels_<id>" and so on, plus ".json").
 QString legacyCatalogueFile(const QString &name);
@@ -60,9 +60,10 @@ QCoro::Task<void> saveCredentials(QString playlistId, XtreamCredentials credenti
 std::optional<Playlist> playlistOfChannel(const Channel &channel);
 bool isXtreamChannel(const Channel &channel);
 
-// Removes the playlist and everything stored under its id; gives the new active catalogue key,
-// or none when no playlist is left.
-QCoro::Task<std::optional<QString>> removePlaylist(QString playlistId);
+// Removes the playlist and everything stored under its id (the owner's data included); gives
+// the new active catalogue key, or none when no playlist is left. The owner must live until
+// the removal completes.
+QCoro::Task<std::optional<QString>> removePlaylist(QString playlistId, PlaylistDataOwner &owner);
 
 // Forgets the parse caches (tests that swap the stores).
 void resetCachesForTests();

@@ -30,7 +30,7 @@ bool isStored(const QString &playlistId)
 
 } // namespace
 
-PlaylistService::PlaylistService() = default;
+PlaylistService::PlaylistService(const SourceLanguage *language) : m_language(language) {}
 PlaylistService::~PlaylistService() = default;
 
 QString PlaylistService::newPlaylistId() const
@@ -221,7 +221,7 @@ QCoro::Task<void> PlaylistService::storePlaylistChannels(QString playlistId, std
 
 QCoro::Task<qint64> PlaylistService::importM3u(QString link, std::optional<CatalogueTarget> target)
 {
-    auto job = runInWorker([link, defaultName = defaultItemName(), target, limits = m3uLimits] {
+    auto job = runInWorker([link, defaultName = defaultItemName(m_language), target, limits = m3uLimits] {
         return importM3uLink(link, defaultName, target, limits);
     });
     co_return co_await job;
@@ -241,8 +241,8 @@ QCoro::Task<std::optional<AccountExpiry>> PlaylistService::accountExpiryOfLink(Q
 QFuture<ChannelDownloadResult> PlaylistService::downloadLiveChannels(const XtreamCredentials &credentials,
                                                                      const CatalogueTarget &target)
 {
-    return runChannelDownload(credentials, defaultItemName(),
-                              sourceText(QStringLiteral("Invalid Xtream credentials."),
+    return runChannelDownload(credentials, defaultItemName(m_language),
+                              sourceText(m_language, QStringLiteral("Invalid Xtream credentials."),
                                          QStringLiteral("Identifiants Xtream invalides.")),
                               target, jobLimits);
 }

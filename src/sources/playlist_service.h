@@ -28,6 +28,7 @@
 namespace telvora {
 
 class HttpClient;
+class SourceLanguage;
 
 using ChannelListPtr = CatalogueListPtr<Channel>;
 
@@ -59,7 +60,9 @@ using GuideChangesListener = std::function<void(int changes)>;
 
 class PlaylistService : public ProgrammeSource {
 public:
-    PlaylistService();
+    // The language chooses the texts of imports and downloads (English without one); it must
+    // outlive the service.
+    explicit PlaylistService(const SourceLanguage *language = nullptr);
     virtual ~PlaylistService();
     PlaylistService(const PlaylistService &) = delete;
     PlaylistService &operator=(const PlaylistService &) = delete;
@@ -147,6 +150,7 @@ private:
     QCoro::Task<void> runGuideRefresh(QString signature, QStringList playlistIds,
                                       std::shared_ptr<QPromise<void>> promise);
 
+    const SourceLanguage *m_language;
     std::unique_ptr<HttpClient> m_http;
     std::map<QString, SharedRefresh> m_refreshes;
     QString m_guideRefreshSignature; // of the running import
@@ -158,7 +162,7 @@ private:
 // The channel list of a key: the cached one when the single-entry cache holds the key, else
 // opened (after the key's legacy file is imported) and cached as the only entry.
 QCoro::Task<ChannelListPtr> openChannelList(QString key);
-// The same, for the storage start-up's hook.
+// The same, for the storage start-up.
 QCoro::Task<void> openChannelListIntoCache(QString key);
 // Brings the merged channel catalogue of the active ids up to date.
 QCoro::Task<void> refreshMixChannels();

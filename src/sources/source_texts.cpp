@@ -2,30 +2,14 @@
 
 namespace telvora {
 
-namespace {
-
-std::function<bool()> &languageHook()
+QString sourceText(const SourceLanguage *language, const QString &en, const QString &fr)
 {
-    static std::function<bool()> hook;
-    return hook;
+    return language && language->isFrench() ? fr : en;
 }
 
-} // namespace
-
-void setSourceLanguageHook(std::function<bool()> isFrench)
+QString defaultItemName(const SourceLanguage *language)
 {
-    languageHook() = std::move(isFrench);
-}
-
-QString sourceText(const QString &en, const QString &fr)
-{
-    const auto &hook = languageHook();
-    return hook && hook() ? fr : en;
-}
-
-QString defaultItemName()
-{
-    return sourceText(QStringLiteral("Unnamed"), QStringLiteral("Sans nom"));
+    return sourceText(language, QStringLiteral("Unnamed"), QStringLiteral("Sans nom"));
 }
 
 } // namespace telvora

@@ -1,21 +1,24 @@
 #pragma once
-// The few texts the sources choose themselves (the default name of a nameless item) follow
-// the interface language, which the shell owns. The shell installs the hook at start-up;
-// without one the texts are English.
+// The few texts the sources choose themselves (the default name of a nameless item, some
+// error texts) follow the interface language, which the shell owns. The root passes an
+// implementation to the objects it creates; without one the texts are English.
 
 #include <QString>
 
-#include <functional>
-
 namespace telvora {
 
-// True when the interface language is French. Read on the user-interface thread only.
-void setSourceLanguageHook(std::function<bool()> isFrench);
+class SourceLanguage {
+public:
+    virtual ~SourceLanguage() = default;
+    // True when the interface language is French. Asked on the UI thread only: a job that
+    // runs in a worker is given its texts when it starts.
+    virtual bool isFrench() const = 0;
+};
 
-// en or fr, by the hook.
-QString sourceText(const QString &en, const QString &fr);
+// en or fr by the language; en without one.
+QString sourceText(const SourceLanguage *language, const QString &en, const QString &fr);
 
 // "Unnamed" / "Sans nom": the name of an item whose own name is missing or blank.
-QString defaultItemName();
+QString defaultItemName(const SourceLanguage *language);
 
 } // namespace telvora

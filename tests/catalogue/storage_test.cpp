@@ -46,6 +46,31 @@ void writeFile(const QString &path, const QByteArray &bytes)
     file.write(bytes);
 }
 
+// The start-up's delegate with answers set beforehand; records its calls.
+struct FakeStartup final : CatalogueStartupDelegate {
+    std::optional<QStringList> known;
+    std::optional<QString> active;
+    QStringList calls;
+
+    void clearControlledCategories() override { calls << QStringLiteral("clear"); }
+    std::optional<QStringList> knownCatalogueKeys() override
+    {
+        calls << QStringLiteral("known");
+        return known;
+    }
+    std::optional<QString> activeCatalogueKey() override
+    {
+        calls << QStringLiteral("active");
+        return active;
+    }
+    QCoro::Task<> openChannelList(QString key) override
+    {
+        // The list is opened on the database the start-up has just opened.
+        calls << QStringLiteral("open %1%2").arg(key, catalogueStore().uiConnection() ? QString() : QStringLiteral(" (no database)"));
+        co_return;
+    }
+};
+
 class Storage : public telvora::test::StoresTest {
 protected:
     void SetUp() override
@@ -55,7 +80,6 @@ protected:
     }
     void TearDown() override
     {
-        catalogueStorageHooks() = {};
         stopCatalogueReader();
         catalogueStore().reset();
         StoresTest::TearDown();
@@ -109,18 +133,14 @@ TEST_F(Storage, StartUpMovesCleansPurgesAndOpensTheActiveList)
     writeCatalogueItems(CatalogueTarget(CatalogueKindDb::movies, QStringLiteral("mix")), {});
     catalogueStore().reset();
 
-    QStringList opened;
     replaceWithSingleEntry(catalogueListCaches().channels, QStringLiteral("100"), cachedChannelList(QStringLiteral("x")));
-    catalogueStorageHooks().knownCatalogueKeys = [] { return QStringList{QStringLiteral("100"), QStringLiteral("200")}; };
-    catalogueStorageHooks().activeCatalogueKey = [] { return std::optional<QString>(QStringLiteral("100")); };
-    catalogueStorageHooks().openChannelList = [&](QString key) -> QCoro::Task<> {
-        opened << key;
-        co_return;
-    };
-    runTask(openCatalogueStorage());
+    FakeStartup startup;
+    startup.known = QStringList{QStringLiteral("100"), QStringLiteral("200")};
+    startup.active = QStringLiteral("100");
+    runTask(openCatalogueStorage(startup));
 
     EXPECT_TRUE(catalogueListCaches().channels.empty());
-    EXPECT_EQ(opened, QStringList{QStringLiteral("100")});
+    EXPECT_EQ(startup.calls, (QStringList{"clear", "known", "active", "open 100"}));
     EXPECT_EQ(catalogueFolderPath(), dir);
     ASSERT_NE(catalogueStore().uiConnection(), nullptr);
 
@@ -149,14 +169,33 @@ TEST_F(Storage, StartUpMovesCleansPurgesAndOpensTheActiveList)
 
 TEST_F(Storage, WithoutKnownKeysNothingIsPurged)
 {
-    openStore();
-    writeCatalogueItems(CatalogueTarget::forChannels(QStringLiteral("300")), channels(2));
-    catalogueStore().reset();
-    runTask(openCatalogueStorage());
-    // Give a purge, if one were started, the time to run.
-    waitFor(deletePlaylistCatalogues({}));
-    pumpUntil([] { return false; }, 50);
-    EXPECT_EQ(owners(), QStringList{QStringLiteral("300")});
+    // Unknown keys purge nothing; an empty list of known keys (no playlist stored) makes every
+    // older key an orphan.
+    struct Case {
+        const char *name;
+        std::optional<QStringList> known;
+        QStringList owners;
+    };
+    const Case cases[] = {
+        {"unknown", std::nullopt, {QStringLiteral("300")}},
+        {"none stored", QStringList(), {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        openStore();
+        writeCatalogueItems(CatalogueTarget::forChannels(QStringLiteral("300")), channels(2));
+        catalogueStore().reset();
+        FakeStartup startup;
+        startup.known = c.known;
+        runTask(openCatalogueStorage(startup));
+        // Without an active key no list is opened.
+        EXPECT_EQ(startup.calls, (QStringList{"clear", "known", "active"}));
+        // Give a purge, if one were started, the time to run.
+        waitFor(deletePlaylistCatalogues({}));
+        pumpUntil([] { return false; }, 50);
+        EXPECT_TRUE(pumpUntil([&] { return owners() == c.owners; })) << owners().join(',').toStdString();
+        catalogueStore().reset();
+    }
 }
 
 TEST_F(Storage, PurgeSparesIdsNewerThanItsBound)

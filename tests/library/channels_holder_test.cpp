@@ -8,6 +8,7 @@
 #include "sources/source_texts.h"
 #include "support/http_test_server.h"
 #include "support/pending_task.h"
+#include "support/recording_playlist_data.h"
 #include "support/stores.h"
 
 #include <QQmlComponent>
@@ -98,6 +99,12 @@ private:
     QMap<QString, PreferenceValue> m_persisted;
 };
 
+// The texts of the sources follow the interface language, as the root wires them.
+class InterfaceLanguage final : public SourceLanguage {
+public:
+    bool isFrench() const override { return currentLocalizations().isFrench(); }
+};
+
 class ChannelsHolderTest : public StoresTest {
 protected:
     void SetUp() override
@@ -108,13 +115,10 @@ protected:
         catalogueFolderInit();
         openCatalogueDatabase(catalogueFolderPath());
         service.m3uLimits.receiveTimeoutMs = 5'000;
-        // As the start-up installs it.
-        setSourceLanguageHook([] { return currentLocalizations().isFrench(); });
     }
     void TearDown() override
     {
         holder.reset();
-        setSourceLanguageHook({});
         setCurrentLanguageCode(std::nullopt);
         catalogueListCaches().clear();
         catalogueStore().reset();
@@ -123,7 +127,7 @@ protected:
 
     ChannelsHolder &makeHolder()
     {
-        holder = std::make_unique<ChannelsHolder>(service);
+        holder = std::make_unique<ChannelsHolder>(service, playlistData);
         QObject::connect(holder.get(), &HolderBase::changed, [this] { published.push_back(holder->state()); });
         return *holder;
     }
@@ -154,7 +158,9 @@ protected:
     }
 
     HttpTestServer server;
-    PlaylistService service;
+    InterfaceLanguage language;
+    PlaylistService service{&language};
+    RecordingPlaylistData playlistData;
     std::unique_ptr<ChannelsHolder> holder;
     std::vector<ChannelsState> published;
 };
@@ -509,6 +515,8 @@ TEST_F(ChannelsHolderTest, RemovingTheLastPlaylistGivesTheInitialState)
     ChannelsHolder &h = makeHolder();
     runTask(h.removePlaylist(a));
     EXPECT_EQ(h.state(), ChannelsState::initial());
+    // The library's data of the playlist goes through the owner the holder was given.
+    EXPECT_EQ(playlistData.calls, (QStringList{QStringLiteral("forget ") + a, QStringLiteral("last")}));
     ASSERT_TRUE(pumpUntil([&] { return channelRows() == 0; }));
 }
 

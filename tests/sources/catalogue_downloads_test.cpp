@@ -1,4 +1,3 @@
-#include "shell/localization.h"
 #include "sources/catalogue_downloads.h"
 #include "sources/source_texts.h"
 #include "source_test_support.h"
@@ -21,6 +20,8 @@ QByteArray films(int count, const char *prefix = "Film")
     });
 }
 
+const QString kUnnamed = QStringLiteral("Unnamed");
+
 class CatalogueDownloads : public CatalogueDbTest {
 protected:
     void SetUp() override
@@ -33,8 +34,6 @@ protected:
     }
     void TearDown() override
     {
-        setSourceLanguageHook({});
-        setCurrentLanguageCode(std::nullopt);
         CatalogueDbTest::TearDown();
     }
 
@@ -44,7 +43,7 @@ protected:
     void seedFilms()
     {
         panel.on(QStringLiteral("get_vod_streams"), HttpAnswer::json(films(3, "Old")));
-        ASSERT_EQ(awaitFuture(runFilmDownload(panel.login(), target(CatalogueKindDb::movies))), 3);
+        ASSERT_EQ(awaitFuture(runFilmDownload(panel.login(), kUnnamed, target(CatalogueKindDb::movies))), 3);
         ASSERT_EQ(currentNames(CatalogueKindDb::movies), QStringList({"Old 0", "Old 1", "Old 2"}));
     }
 
@@ -57,7 +56,7 @@ protected:
 TEST_F(CatalogueDownloads, FilmsLandInPanelOrderAcrossBatches)
 {
     panel.on(QStringLiteral("get_vod_streams"), HttpAnswer::json(films(4500)).chunked({1000, 4093}));
-    EXPECT_EQ(awaitFuture(runFilmDownload(panel.login(), target(CatalogueKindDb::movies))), 4500);
+    EXPECT_EQ(awaitFuture(runFilmDownload(panel.login(), kUnnamed, target(CatalogueKindDb::movies))), 4500);
     const qint64 gen = currentGen(CatalogueKindDb::movies);
     EXPECT_EQ(rowsPerGen(CatalogueKindDb::movies), (std::map<qint64, qint64>{{gen, 4500}}));
     const std::vector<DbRow> rows = db().query(
@@ -87,7 +86,7 @@ TEST_F(CatalogueDownloads, AFailedDownloadKeepsThePreviousGenerationAndLeavesNoR
     };
     for (const auto &[answer, name] : failures) {
         panel.on(QStringLiteral("get_vod_streams"), answer);
-        EXPECT_NE(jobFailure<AppError>(runFilmDownload(panel.login(), target(CatalogueKindDb::movies))),
+        EXPECT_NE(jobFailure<AppError>(runFilmDownload(panel.login(), kUnnamed, target(CatalogueKindDb::movies))),
                   QStringLiteral("no error"))
             << name;
         EXPECT_EQ(currentGen(CatalogueKindDb::movies), before) << name;
@@ -102,7 +101,7 @@ TEST_F(CatalogueDownloads, AStalledTransferTimesOut)
     const QByteArray many = films(100);
     panel.on(QStringLiteral("get_vod_streams"), HttpAnswer::json(many).stallAfter(many.size() / 2));
     const QString failure = jobFailure<HttpTimeoutError>(
-        runFilmDownload(panel.login(), target(CatalogueKindDb::movies), CatalogueJobLimits{200}));
+        runFilmDownload(panel.login(), kUnnamed, target(CatalogueKindDb::movies), CatalogueJobLimits{200}));
     EXPECT_EQ(failure, QStringLiteral("The server did not answer in time."));
     EXPECT_EQ(currentNames(CatalogueKindDb::movies), QStringList({"Old 0", "Old 1", "Old 2"}));
 }
@@ -111,7 +110,7 @@ TEST_F(CatalogueDownloads, AnEmptyListCommitsAnEmptyGeneration)
 {
     seedFilms();
     panel.on(QStringLiteral("get_vod_streams"), HttpAnswer::json("[]"));
-    EXPECT_EQ(awaitFuture(runFilmDownload(panel.login(), target(CatalogueKindDb::movies))), 0);
+    EXPECT_EQ(awaitFuture(runFilmDownload(panel.login(), kUnnamed, target(CatalogueKindDb::movies))), 0);
     EXPECT_TRUE(currentNames(CatalogueKindDb::movies).isEmpty());
     EXPECT_EQ(rowsPerGen(CatalogueKindDb::movies).count(currentGen(CatalogueKindDb::movies)), 0u);
 }
@@ -144,12 +143,13 @@ TEST_F(CatalogueDownloads, LiveJobChecksTheLoginFirst)
 
 TEST_F(CatalogueDownloads, DefaultNameFollowsTheLanguage)
 {
-    setSourceLanguageHook([] { return currentLocalizations().isFrench(); });
     panel.on(QStringLiteral("get_series"), HttpAnswer::json(R"([{"series_id":1},{"series_id":2,"name":null},{"series_id":3,"name":"Dark"}])"));
-    const std::pair<const char *, const char *> languages[] = {{"en", "Unnamed"}, {"fr", "Sans nom"}};
-    for (const auto &[code, name] : languages) {
-        setCurrentLanguageCode(QString::fromLatin1(code));
-        EXPECT_EQ(awaitFuture(runSeriesDownload(panel.login(), target(CatalogueKindDb::series))), 3);
-        EXPECT_EQ(currentNames(CatalogueKindDb::series), QStringList({name, name, "Dark"})) << code;
+    const std::pair<bool, const char *> languages[] = {{false, "Unnamed"}, {true, "Sans nom"}};
+    TestLanguage language;
+    for (const auto &[french, name] : languages) {
+        language.french = french;
+        EXPECT_EQ(awaitFuture(runSeriesDownload(panel.login(), defaultItemName(&language), target(CatalogueKindDb::series))), 3);
+        EXPECT_EQ(currentNames(CatalogueKindDb::series), QStringList({name, name, "Dark"})) << name;
     }
+    EXPECT_EQ(defaultItemName(nullptr), QStringLiteral("Unnamed"));
 }

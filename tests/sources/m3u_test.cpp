@@ -1,9 +1,9 @@
-#include "shell/localization.h"
 #include "base/http_client.h"
 #include "sources/m3u.h"
 #include "sources/playlist_service.h"
 #include "sources/source_texts.h"
 #include "source_test_support.h"
+#include "support/pending_task.h"
 
 #include <QRandomGenerator>
 
@@ -123,12 +123,6 @@ TEST(M3uParser, BytesParseLikeTheirDecodedLines)
 
 class M3uImport : public CatalogueDbTest {
 protected:
-    void TearDown() override
-    {
-        setSourceLanguageHook({});
-        setCurrentLanguageCode(std::nullopt);
-        CatalogueDbTest::TearDown();
-    }
     QString link(const char *path) const { return server.url(path).toString(); }
     qint64 import(const char *path, std::optional<CatalogueTarget> target = std::nullopt)
     {
@@ -148,7 +142,8 @@ protected:
     }
 
     HttpTestServer server;
-    PlaylistService service;
+    TestLanguage language;
+    PlaylistService service{&language};
 };
 
 TEST_F(M3uImport, CountsWritesAndFails)
@@ -197,15 +192,35 @@ TEST_F(M3uImport, LimitsEndEndlessAndStalledAnswers)
 
 TEST_F(M3uImport, DefaultNameFollowsTheLanguage)
 {
-    setSourceLanguageHook([] { return currentLocalizations().isFrench(); });
     server.route("GET", "/list", HttpAnswer::bytes("#EXTINF:-1\nhttp://a\n"));
     const CatalogueTarget target = CatalogueTarget::forChannels(QStringLiteral("p1"));
-    setCurrentLanguageCode(QStringLiteral("fr"));
+    language.french = true;
     import("/list", target);
     EXPECT_EQ(currentNames(CatalogueKindDb::channels), QStringList({"Sans nom"}));
-    setCurrentLanguageCode(QStringLiteral("en"));
+    language.french = false;
     import("/list", target);
     EXPECT_EQ(currentNames(CatalogueKindDb::channels), QStringList({"Unnamed"}));
+    // Without a language the texts are English.
+    language.french = true;
+    PlaylistService english;
+    runTask(english.importM3u(link("/list"), target));
+    EXPECT_EQ(currentNames(CatalogueKindDb::channels), QStringList({"Unnamed"}));
+}
+
+TEST_F(M3uImport, TheDefaultNameIsChosenWhenTheImportStarts)
+{
+    HttpGate gate;
+    server.route("GET", "/list", HttpAnswer::bytes("#EXTINF:-1\nhttp://a\n").heldBy(gate));
+    language.french = true;
+    PendingTask<qint64> running(service.importM3u(link("/list"), CatalogueTarget::forChannels(QStringLiteral("p1"))));
+    ASSERT_TRUE(server.waitForRequests("/list", 1));
+    // Changed while the worker downloads: the import keeps the name it started with.
+    language.french = false;
+    gate.release();
+    ASSERT_TRUE(running.wait());
+    EXPECT_EQ(running.result(), 1);
+    EXPECT_EQ(currentNames(CatalogueKindDb::channels), QStringList({"Sans nom"}));
+    EXPECT_EQ(language.offThreadAsks, 0);
 }
 
 namespace {

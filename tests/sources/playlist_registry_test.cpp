@@ -1,8 +1,8 @@
 #include "base/preferences.h"
+#include "catalogue/catalogue_lists.h"
 #include "catalogue/records.h"
 #include "catalogue/storage.h"
 #include "base/secure_store.h"
-#include "sources/catalogue_hooks.h"
 #include "sources/playlist_registry.h"
 #include "support/async.h"
 #include "support/stores.h"
@@ -34,10 +34,9 @@ protected:
     }
     void TearDown() override
     {
-        playlistRemovalHooks() = {};
+        catalogueListCaches().clear();
         StoresTest::TearDown();
     }
-
 };
 
 } // namespace
@@ -102,29 +101,37 @@ TEST_F(RegistryTest, CredentialsRoundTripThroughTheSecureStore)
     EXPECT_TRUE(decodeSecureBlob(*keyring->blob).contains(QStringLiteral("xtream_credentials_7")));
 }
 
+namespace {
+
+// Records the owner's calls with what the registry had already done at each.
+class ObservingPlaylistData final : public PlaylistDataOwner {
+public:
+    void forgetPlaylist(const QString &playlistId) override
+    {
+        bool listed = false;
+        for (const Playlist &p : PlaylistRegistry::loadPlaylists())
+            listed = listed || p.id == playlistId;
+        const auto yesNo = [](bool b) { return b ? QStringLiteral("yes") : QStringLiteral("no"); };
+        calls << QStringLiteral("forget %1, listed %2, login %3, channel list %4")
+                     .arg(playlistId, yesNo(listed), yesNo(PlaylistRegistry::credentialsOf(playlistId).has_value()),
+                          yesNo(catalogueListCaches().channels.contains(playlistId)));
+    }
+    void forgetLastPlaylist() override
+    {
+        calls << QStringLiteral("last, active %1").arg(PlaylistRegistry::activePlaylistIds().join(','));
+    }
+
+    QStringList calls;
+};
+
+} // namespace
+
 TEST_F(RegistryTest, RemovalDropsEveryKeyAndFileOfThePlaylistOnly)
 {
     const QString gone = QStringLiteral("111"), kept = QStringLiteral("222");
     PlaylistRegistry::savePlaylists({playlist(gone, QStringLiteral("Gone"), PlaylistSourceType::xtream),
                                      playlist(kept, QStringLiteral("Kept"))});
     PlaylistRegistry::setOnlyActive(gone);
-
-    const QStringList perPlaylist = {
-        "category_order_", "movie_category_order_", "series_category_order_",
-        "category_usage_live_", "category_usage_movies_", "category_usage_series_",
-        "item_usage_live_", "item_usage_movies_", "item_usage_series_",
-        "favorite_movies_", "favorite_series_", "recent_movies_", "recent_series_",
-        "parental_controlled_live_", "parental_controlled_movies_", "parental_controlled_series_",
-    };
-    for (const QString &prefix : perPlaylist) {
-        prefs.setString(prefix + gone, QStringLiteral("x"));
-        prefs.setString(prefix + kept, QStringLiteral("x"));
-    }
-    prefs.setString(QStringLiteral("series_progress"),
-                    QStringLiteral(R"({"111:5":{"pos":1},"222:5":{"pos":2},"1110:9":{"pos":3}})"));
-    prefs.setString(QStringLiteral("series_last"), QStringLiteral(R"({"222:5":"e1"})"));
-    prefs.setStringList(QStringLiteral("favorite_channel_urls"), {QStringLiteral("u")});
-    prefs.setStringList(QStringLiteral("recent_channel_urls"), {QStringLiteral("u")});
     runTask(PlaylistRegistry::saveCredentials(gone, {QStringLiteral("h"), QStringLiteral("u"), QStringLiteral("p")}));
     runTask(PlaylistRegistry::saveCredentials(kept, {QStringLiteral("h"), QStringLiteral("u"), QStringLiteral("p")}));
 
@@ -136,43 +143,41 @@ TEST_F(RegistryTest, RemovalDropsEveryKeyAndFileOfThePlaylistOnly)
             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         }
     }
-    QStringList dropped;
-    playlistRemovalHooks().dropChannelList = [&](const QString &id) { dropped << QStringLiteral("channels:") + id; };
-    playlistRemovalHooks().dropFilmList = [&](const QString &id) { dropped << QStringLiteral("films:") + id; };
-    playlistRemovalHooks().dropSeriesList = [&](const QString &id) { dropped << QStringLiteral("series:") + id; };
-    playlistRemovalHooks().dropControlledCategories = [&](const QString &key) { dropped << key; };
-    const QString seriesLastBefore = *prefs.getString(QStringLiteral("series_last"));
+    CatalogueListCaches &lists = catalogueListCaches();
+    for (const QString &id : {gone, kept}) {
+        lists.channels[id] = emptyCatalogueList<Channel>();
+        lists.films[id] = emptyCatalogueList<Film>();
+        lists.series[id] = emptyCatalogueList<Series>();
+    }
+    ObservingPlaylistData owner;
 
-    const std::optional<QString> key = runTask(PlaylistRegistry::removePlaylist(gone));
+    const std::optional<QString> key = runTask(PlaylistRegistry::removePlaylist(gone, owner));
 
     EXPECT_EQ(key, kept); // the remaining playlist became active
     EXPECT_EQ(PlaylistRegistry::loadPlaylists().size(), 1);
     EXPECT_EQ(prefs.getStringList(QStringLiteral("active_playlist_ids")), QStringList{kept});
-    for (const QString &prefix : perPlaylist) {
-        EXPECT_FALSE(prefs.containsKey(prefix + gone)) << prefix.toStdString();
-        EXPECT_TRUE(prefs.containsKey(prefix + kept)) << prefix.toStdString();
-    }
-    const QJsonObject progress = QJsonDocument::fromJson(prefs.getString(QStringLiteral("series_progress"))->toUtf8()).object();
-    EXPECT_EQ(progress.keys(), QStringList({"1110:9", "222:5"}));
-    EXPECT_EQ(*prefs.getString(QStringLiteral("series_last")), seriesLastBefore);
     for (const QString &kind : {QStringLiteral("channels_"), QStringLiteral("movies_"), QStringLiteral("series_")}) {
         EXPECT_FALSE(QFile::exists(legacyCatalogueFile(kind + gone)));
         EXPECT_TRUE(QFile::exists(legacyCatalogueFile(kind + kept)));
     }
+    for (const QString &id : {gone, kept}) {
+        const bool cached = id == kept;
+        EXPECT_EQ(lists.channels.contains(id), cached) << id.toStdString();
+        EXPECT_EQ(lists.films.contains(id), cached) << id.toStdString();
+        EXPECT_EQ(lists.series.contains(id), cached) << id.toStdString();
+    }
     EXPECT_EQ(PlaylistRegistry::credentialsOf(gone), std::nullopt);
     EXPECT_TRUE(PlaylistRegistry::credentialsOf(kept).has_value());
     EXPECT_FALSE(decodeSecureBlob(*keyring->blob).contains(PlaylistRegistry::credentialsKey(gone)));
-    EXPECT_EQ(dropped, QStringList({"channels:111", "films:111", "series:111", "parental_controlled_live_111",
-                                    "parental_controlled_movies_111", "parental_controlled_series_111"}));
-    EXPECT_TRUE(prefs.containsKey(QStringLiteral("favorite_channel_urls")));
-    EXPECT_TRUE(prefs.containsKey(QStringLiteral("recent_channel_urls")));
+    // Told once, after the list and the caches, before the login goes.
+    EXPECT_EQ(owner.calls, QStringList{"forget 111, listed no, login yes, channel list no"});
 
-    // The last one: nothing active, channel favourites and recents gone.
-    EXPECT_EQ(runTask(PlaylistRegistry::removePlaylist(kept)), std::nullopt);
+    // The last one: nothing active, and the owner is told that none is left.
+    owner.calls.clear();
+    EXPECT_EQ(runTask(PlaylistRegistry::removePlaylist(kept, owner)), std::nullopt);
     EXPECT_TRUE(PlaylistRegistry::loadPlaylists().isEmpty());
     EXPECT_EQ(prefs.getStringList(QStringLiteral("active_playlist_ids")), QStringList());
-    EXPECT_FALSE(prefs.containsKey(QStringLiteral("favorite_channel_urls")));
-    EXPECT_FALSE(prefs.containsKey(QStringLiteral("recent_channel_urls")));
+    EXPECT_EQ(owner.calls, (QStringList{"forget 222, listed no, login yes, channel list no", "last, active "}));
 }
 
 TEST_F(RegistryTest, ChannelOfAnXtreamPlaylist)
@@ -186,18 +191,4 @@ TEST_F(RegistryTest, ChannelOfAnXtreamPlaylist)
     EXPECT_FALSE(PlaylistRegistry::isXtreamChannel(plain));
     PlaylistRegistry::setOnlyActive(QStringLiteral("1"));
     EXPECT_FALSE(PlaylistRegistry::isXtreamChannel(live));
-}
-
-TEST_F(RegistryTest, StorageHooksAnswerFromTheRegistry)
-{
-    installSourceHooks();
-    PlaylistRegistry::savePlaylists({playlist(QStringLiteral("1"), QStringLiteral("A")),
-                                     playlist(QStringLiteral("2"), QStringLiteral("B"))});
-    PlaylistRegistry::setOnlyActive(QStringLiteral("2"));
-    EXPECT_EQ(catalogueStorageHooks().knownCatalogueKeys(), QStringList({"1", "2"}));
-    EXPECT_EQ(catalogueStorageHooks().activeCatalogueKey(), QStringLiteral("2"));
-    PlaylistRegistry::saveActiveIds({QStringLiteral("1"), QStringLiteral("2")});
-    EXPECT_EQ(catalogueStorageHooks().knownCatalogueKeys(), QStringList({"1", "2", "mix"}));
-    EXPECT_EQ(catalogueStorageHooks().activeCatalogueKey(), QStringLiteral("mix"));
-    catalogueStorageHooks() = {};
 }

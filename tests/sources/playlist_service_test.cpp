@@ -5,6 +5,7 @@
 #include "sources/playlist_service.h"
 #include "source_test_support.h"
 #include "support/pending_task.h"
+#include "support/recording_playlist_data.h"
 #include "support/stores.h"
 
 #include <QFile>
@@ -222,7 +223,8 @@ TEST_F(PlaylistServiceTest, PlaylistRemovedDuringItsRefreshLeavesNoRows)
     server.route("GET", "/a.m3u", HttpAnswer::bytes(m3uBody(3)).heldBy(gate));
     PendingTask<std::optional<ChannelListPtr>> refresh(service.refreshPlaylist(playlist));
     ASSERT_TRUE(server.waitForRequests("/a.m3u", 2));
-    runTask(PlaylistRegistry::removePlaylist(playlist.id));
+    RecordingPlaylistData owner;
+    runTask(PlaylistRegistry::removePlaylist(playlist.id, owner));
     gate.release();
     ASSERT_TRUE(refresh.wait());
     EXPECT_FALSE(refresh.result().has_value());

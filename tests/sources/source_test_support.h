@@ -5,19 +5,40 @@
 #include "catalogue/store.h"
 #include "catalogue/writer.h"
 #include "sources/playlist.h"
+#include "sources/source_texts.h"
 #include "support/async.h"
 #include "support/http_test_server.h"
 #include "support/temp_dir.h"
 
 #include <QFuture>
+#include <QThread>
 #include <QUrlQuery>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <map>
 #include <memory>
 
 namespace telvora::test {
+
+// An interface language the test sets; counts the times it was asked off the thread that made
+// it (workers must be given their texts, never ask).
+class TestLanguage final : public SourceLanguage {
+public:
+    bool isFrench() const override
+    {
+        if (QThread::currentThread() != m_home)
+            ++offThreadAsks;
+        return french;
+    }
+
+    std::atomic<bool> french{false};
+    mutable std::atomic<int> offThreadAsks{0};
+
+private:
+    QThread *m_home = QThread::currentThread();
+};
 
 // /player_api.php answers by action ("" for the account check); unknown actions get 404.
 class FakePanel {

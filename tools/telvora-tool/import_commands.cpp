@@ -20,7 +20,7 @@ int runImportM3u(const QStringList &args, QTextStream &out, QTextStream &err)
     const QString folder = parsed->first.value(QStringLiteral("db"));
     const QString playlist = parsed->first.value(QStringLiteral("playlist"));
     const QString link = parsed->second.first();
-    const QString defaultName = defaultItemName();
+    const QString defaultName = defaultItemName(nullptr); // the tool speaks English
     return runJob(QStringLiteral("import-m3u"), folder, out, err, [=] {
         const qint64 count = importM3uLink(link, defaultName, CatalogueTarget::forChannels(playlist));
         return QJsonObject{{QStringLiteral("count"), count}};
@@ -45,7 +45,7 @@ int runImportXtream(const QStringList &args, QTextStream &out, QTextStream &err)
     const XtreamCredentials login{o.value(QStringLiteral("server")), o.value(QStringLiteral("user")),
                                   o.value(QStringLiteral("password"))};
     const QString playlist = o.value(QStringLiteral("playlist"));
-    const QString defaultName = defaultItemName();
+    const QString defaultName = defaultItemName(nullptr); // the tool speaks English
     return runJob(QStringLiteral("import-xtream"), o.value(QStringLiteral("db")), out, err, [=] {
         QJsonObject result;
         if (kind == QLatin1String("live")) {

@@ -1,0 +1,119 @@
+#include "catalogue/storage.h"
+#include "library/controlled_categories.h"
+#include "root/bridges.h"
+#include "shell/localization.h"
+#include "sources/playlist_registry.h"
+#include "support/stores.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <gtest/gtest.h>
+
+using namespace telvora;
+using telvora::test::runTask;
+
+namespace {
+
+Playlist playlist(const QString &id, const QString &name)
+{
+    return Playlist{id, name, PlaylistSourceType::m3u, std::nullopt, 0, std::nullopt};
+}
+
+class Bridges : public telvora::test::StoresTest {
+protected:
+    void SetUp() override
+    {
+        StoresTest::SetUp();
+        PlaylistRegistry::resetCachesForTests();
+        catalogueFolderInit();
+    }
+    void TearDown() override
+    {
+        clearControlledCategoryCache();
+        setCurrentLanguageCode(std::nullopt);
+        PlaylistRegistry::resetCachesForTests();
+        StoresTest::TearDown();
+    }
+};
+
+} // namespace
+
+TEST_F(Bridges, StorageStartUpAnswersFromTheRegistryAndTheLibrary)
+{
+    RegistryCatalogueStartup startup;
+    PlaylistRegistry::savePlaylists({playlist(QStringLiteral("1"), QStringLiteral("A")),
+                                     playlist(QStringLiteral("2"), QStringLiteral("B"))});
+    PlaylistRegistry::setOnlyActive(QStringLiteral("2"));
+    EXPECT_EQ(startup.knownCatalogueKeys(), QStringList({"1", "2"}));
+    EXPECT_EQ(startup.activeCatalogueKey(), QStringLiteral("2"));
+    PlaylistRegistry::saveActiveIds({QStringLiteral("1"), QStringLiteral("2")});
+    EXPECT_EQ(startup.knownCatalogueKeys(), QStringList({"1", "2", "mix"}));
+    EXPECT_EQ(startup.activeCatalogueKey(), QStringLiteral("mix"));
+    // No playlist stored: the keys are known, and there are none.
+    PlaylistRegistry::savePlaylists({});
+    EXPECT_EQ(startup.knownCatalogueKeys(), QStringList());
+
+    // The cached controlled set goes: the next read takes the stored one.
+    saveControlledCategories(CatalogueKind::live, QStringLiteral("1"), OrderedTextSet::fromList({QStringLiteral("A")}));
+    prefs.remove(controlledCategoriesKey(CatalogueKind::live, QStringLiteral("1")));
+    ASSERT_FALSE(controlledCategoriesOf(CatalogueKind::live, QStringLiteral("1"))->isEmpty());
+    startup.clearControlledCategories();
+    EXPECT_TRUE(controlledCategoriesOf(CatalogueKind::live, QStringLiteral("1"))->isEmpty());
+}
+
+TEST_F(Bridges, RemovalDropsEveryLibraryKeyOfThePlaylistOnly)
+{
+    const QString gone = QStringLiteral("111"), kept = QStringLiteral("222");
+    PlaylistRegistry::savePlaylists({playlist(gone, QStringLiteral("Gone")), playlist(kept, QStringLiteral("Kept"))});
+    PlaylistRegistry::setOnlyActive(gone);
+
+    const QStringList perPlaylist = {
+        "category_order_", "movie_category_order_", "series_category_order_",
+        "category_usage_live_", "category_usage_movies_", "category_usage_series_",
+        "item_usage_live_", "item_usage_movies_", "item_usage_series_",
+        "favorite_movies_", "favorite_series_", "recent_movies_", "recent_series_",
+        "parental_controlled_live_", "parental_controlled_movies_", "parental_controlled_series_",
+    };
+    for (const QString &prefix : perPlaylist) {
+        prefs.setString(prefix + gone, QStringLiteral("x"));
+        prefs.setString(prefix + kept, QStringLiteral("x"));
+    }
+    prefs.setString(QStringLiteral("series_progress"),
+                    QStringLiteral(R"({"111:5":{"pos":1},"222:5":{"pos":2},"1110:9":{"pos":3}})"));
+    prefs.setString(QStringLiteral("series_last"), QStringLiteral(R"({"222:5":"e1"})"));
+    prefs.setStringList(QStringLiteral("favorite_channel_urls"), {QStringLiteral("u")});
+    prefs.setStringList(QStringLiteral("recent_channel_urls"), {QStringLiteral("u")});
+    // A controlled set in memory, which must not outlive the playlist.
+    saveControlledCategories(CatalogueKind::movies, gone, OrderedTextSet::fromList({QStringLiteral("Drama")}));
+    const QString seriesLastBefore = *prefs.getString(QStringLiteral("series_last"));
+
+    LibraryPlaylistData library;
+    EXPECT_EQ(runTask(PlaylistRegistry::removePlaylist(gone, library)), kept);
+
+    for (const QString &prefix : perPlaylist) {
+        EXPECT_FALSE(prefs.containsKey(prefix + gone)) << prefix.toStdString();
+        EXPECT_TRUE(prefs.containsKey(prefix + kept)) << prefix.toStdString();
+    }
+    EXPECT_TRUE(controlledCategoriesOf(CatalogueKind::movies, gone)->isEmpty());
+    const QJsonObject progress = QJsonDocument::fromJson(prefs.getString(QStringLiteral("series_progress"))->toUtf8()).object();
+    EXPECT_EQ(progress.keys(), QStringList({"1110:9", "222:5"}));
+    EXPECT_EQ(*prefs.getString(QStringLiteral("series_last")), seriesLastBefore);
+    EXPECT_TRUE(prefs.containsKey(QStringLiteral("favorite_channel_urls")));
+    EXPECT_TRUE(prefs.containsKey(QStringLiteral("recent_channel_urls")));
+
+    // The last one: channel favourites and recents gone.
+    EXPECT_EQ(runTask(PlaylistRegistry::removePlaylist(kept, library)), std::nullopt);
+    EXPECT_FALSE(prefs.containsKey(QStringLiteral("favorite_channel_urls")));
+    EXPECT_FALSE(prefs.containsKey(QStringLiteral("recent_channel_urls")));
+}
+
+TEST_F(Bridges, SourceTextsFollowTheInterfaceLanguage)
+{
+    ShellSourceLanguage language;
+    const std::pair<const char *, const char *> cases[] = {{"en", "Unnamed"}, {"fr", "Sans nom"}};
+    for (const auto &[code, name] : cases) {
+        setCurrentLanguageCode(QString::fromLatin1(code));
+        EXPECT_EQ(defaultItemName(&language), QString::fromUtf8(name)) << code;
+    }
+}
