@@ -8,6 +8,7 @@
 #include "library/controlled_categories.h"
 #include "player/mpv_video_item.h"
 #include "root/app_root.h"
+#include "root/root_log.h"
 #include "shell/theme.h"
 #include "shell/localization.h"
 #include "shell/ui/logo_cache.h"
@@ -32,12 +33,14 @@ namespace {
 
 AppRootState *g_root = nullptr;
 
-QCoro::Task<void> runDroppingErrors(std::function<QCoro::Task<void>()> job)
+// For the best-effort jobs after the first frame; the next start runs them again.
+QCoro::Task<void> runDroppingErrors(std::function<QCoro::Task<void>()> job, const char *what)
 {
     try {
         auto task = job();
         co_await task;
     } catch (...) {
+        qCDebug(lcRoot, "the %s after start-up failed", what);
     }
 }
 
@@ -170,9 +173,9 @@ QCoro::Task<void> runStartupSequence(StartupServices s)
     s.runAppRoot([stopwatch, trace] { trace(QStringLiteral("first frame"), QStringLiteral("%1 ms").arg(stopwatch.elapsed())); });
 
     auto maintenance = s.startupMaintenance;
-    s.later(kMaintenanceDelayMs, [maintenance] { runDroppingErrors(maintenance); });
+    s.later(kMaintenanceDelayMs, [maintenance] { runDroppingErrors(maintenance, "catalogue maintenance"); });
     auto prune = s.pruneLogoCache;
-    s.later(kLogoPruneDelayMs, [prune] { runDroppingErrors(prune); });
+    s.later(kLogoPruneDelayMs, [prune] { runDroppingErrors(prune, "logo cache prune"); });
 }
 
 } // namespace telvora
