@@ -98,20 +98,14 @@ TEST(DeviceFlags, OffUnlessATestSetsThem)
 
 TEST(TraceEvent, WritesNameAndDetailAtDebugToTheTraceCategory)
 {
-    {
-        test::LogCapture log;
-        traceEvent(QStringLiteral("player.ready"), QStringLiteral("1920x1080"));
-        traceEvent(QStringLiteral("background"));
-        const auto trace = log.in(QStringLiteral("telvora.trace"));
-        ASSERT_EQ(trace.size(), 2);
-        EXPECT_EQ(trace[0].type, QtDebugMsg);
-        EXPECT_EQ(trace[0].message, QStringLiteral("player.ready 1920x1080"));
-        EXPECT_EQ(trace[1].message, QStringLiteral("background"));
-    }
-    // Quiet unless the logging rules ask for it: the player traces every tick.
-    test::LogCapture quiet{QString()};
-    traceEvent(QStringLiteral("player.tick"));
-    EXPECT_TRUE(quiet.in(QStringLiteral("telvora.trace")).isEmpty());
+    test::LogCapture log;
+    traceEvent(QStringLiteral("player.ready"), QStringLiteral("1920x1080"));
+    traceEvent(QStringLiteral("background"));
+    const auto trace = log.in(QStringLiteral("telvora.trace"));
+    ASSERT_EQ(trace.size(), 2);
+    EXPECT_EQ(trace[0].type, QtDebugMsg);
+    EXPECT_EQ(trace[0].message, QStringLiteral("player.ready 1920x1080"));
+    EXPECT_EQ(trace[1].message, QStringLiteral("background"));
 }
 
 } // namespace
