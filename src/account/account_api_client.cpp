@@ -1,5 +1,6 @@
 #include "account/account_api_client.h"
 
+#include "account/account_log.h"
 #include "account/ordered_json.h"
 #include "account/stored_user.h"
 #include "shell/localization.h"
@@ -168,6 +169,7 @@ QCoro::Task<void> AccountApiClient::logout()
         co_await sending;
     } catch (const FormatError &) {
         // A body that does not parse is no failure: the answer is not read.
+        qCDebug(lcAccount, "the sign-out answer is not JSON; it is not read");
     }
 }
 

@@ -1,5 +1,6 @@
 #include "account/auth_holder.h"
 
+#include "account/account_log.h"
 #include "account/stored_user.h"
 #include "base/clock.h"
 #include "base/errors.h"
@@ -148,7 +149,9 @@ QCoro::Task<void> AuthHolder::refresh(QPointer<AuthHolder> self, bool throttled)
         const ApiEnvelope envelope = co_await request;
         token = tokenOf(envelope);
     } catch (...) {
-        co_return; // every failure keeps the old token; the next tick tries again
+        // Every failure keeps the old token; the next tick tries again.
+        qCDebug(lcAccount, "the token refresh failed; the old token stays");
+        co_return;
     }
     // The user may have signed out or changed while the request was under way.
     if (!self || !token || !self->state().user || self->state().user->id != startedFor.id)
@@ -159,6 +162,7 @@ QCoro::Task<void> AuthHolder::refresh(QPointer<AuthHolder> self, bool throttled)
         QCoro::Task<void> stored = self->setStatus(AuthenticationStatus::authenticated, self->state().user->copyWith(token));
         co_await stored;
     } catch (...) {
+        qCWarning(lcAccount, "the refreshed token could not be stored");
     }
 }
 

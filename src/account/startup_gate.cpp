@@ -1,6 +1,7 @@
 #include "account/startup_gate.h"
 
 #include "account/account_api_client.h"
+#include "account/account_log.h"
 #include "shell/navigation/app_routes.h"
 
 #include <QJsonDocument>
@@ -31,7 +32,10 @@ QCoro::Task<SessionCheck> probeSession(int limitMs)
     } catch (const HttpStatusError &e) {
         status = e.status();
         body = e.body();
+        qCDebug(lcAccount, "the session probe answered HTTP %d", status);
     } catch (...) {
+        // No answer keeps the session: the start must not hang on the service.
+        qCDebug(lcAccount, "the session probe got no answer; the session counts as valid");
     }
     if (status == 401)
         co_return SessionCheck::invalid;
@@ -131,6 +135,7 @@ QCoro::Task<void> StartupScreenState::gate(QPointer<StartupScreenState> screen, 
         try {
             co_await loading;
         } catch (...) {
+            qCDebug(lcAccount, "the playlist refresh of the start failed; the gate goes on");
         }
     }
     const SessionCheck check = co_await probe;

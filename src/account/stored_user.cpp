@@ -1,5 +1,6 @@
 #include "account/stored_user.h"
 
+#include "account/account_log.h"
 #include "base/errors.h"
 #include "base/secure_store.h"
 
@@ -20,6 +21,8 @@ std::optional<AccountUser> loadStoredUser()
         } catch (const TypeError &) {
         }
     }
+    // No text: the record holds the token.
+    qCWarning(lcAccount, "the stored user does not read; it is removed");
     secureStoreCache().remove(kStoredUserKey);
     secureStoreDelete(kStoredUserKey); // not waited for: the cache already says "no user"
     return std::nullopt;

@@ -1,5 +1,7 @@
 #include "base/platform_services.h"
 
+#include "base/base_log.h"
+
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
@@ -51,8 +53,12 @@ private:
                                  w->deleteLater();
                                  m_pending = false;
                                  const QDBusPendingReply<uint> reply = *w;
-                                 if (reply.isError())
-                                     return; // ignored; the next change or resume tries again
+                                 if (reply.isError()) {
+                                     // Ignored; the next change or resume tries again.
+                                     qCDebug(lcBase, "the screen saver refused the inhibition (%s)",
+                                             qPrintable(reply.error().name()));
+                                     return;
+                                 }
                                  m_cookie = reply.value();
                                  sync();
                              });
@@ -128,8 +134,10 @@ void clearWakelockHoldersForTests()
 
 void traceEvent(const QString &name, const std::optional<QString> &detail)
 {
-    Q_UNUSED(name);
-    Q_UNUSED(detail);
+    if (detail)
+        qCDebug(lcTrace).noquote() << name << *detail;
+    else
+        qCDebug(lcTrace).noquote() << name;
 }
 
 ModeChangeListenerId addModeChangeListener(ModeChangeListener callback)

@@ -37,7 +37,8 @@ void clearWakelockHoldersForTests();
 
 // ---- Trace events
 
-// Records nothing; the detail is still built by callers.
+// Writes the name and detail at debug level to telvora.trace. The detail never holds a URL or a
+// secret.
 void traceEvent(const QString &name, const std::optional<QString> &detail = std::nullopt);
 
 // ---- Memory-mode listeners

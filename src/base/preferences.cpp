@@ -1,5 +1,6 @@
 #include "base/preferences.h"
 
+#include "base/base_log.h"
 #include "base/clock.h"
 #include "base/errors.h"
 #include "base/files.h"
@@ -178,7 +179,9 @@ FilePreferenceStore::FilePreferenceStore(const QString &filePath) : m_path(fileP
     file.close();
     try {
         m_values = decode(bytes);
-    } catch (const AppError &) {
+    } catch (const AppError &e) {
+        // The texts of decode name the fault, never a value.
+        qCWarning(lcBase, "the preference file is damaged (%s); it is set aside", e.what());
         m_setAside = m_path + QStringLiteral(".damaged-") + QString::number(appClock().nowMillis());
         if (!QFile::rename(m_path, m_setAside)) {
             QFile::remove(m_path);

@@ -1,5 +1,6 @@
 #include "base/secure_store.h"
 
+#include "base/base_log.h"
 #include "base/errors.h"
 
 #include <QFuture>
@@ -240,6 +241,7 @@ QCoro::Task<SecureStoreLoad> loadSecureStore(std::shared_ptr<SecureBackend> back
     try {
         g_store.stored = decodeSecureBlob(result.blob);
     } catch (const FormatError &) {
+        qCWarning(lcBase, "the secure store does not decode; it is wiped");
         damaged = true;
     }
     if (damaged) {

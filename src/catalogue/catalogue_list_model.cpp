@@ -1,5 +1,6 @@
 #include "catalogue/catalogue_list_model.h"
 
+#include "catalogue/catalogue_log.h"
 #include "catalogue/times.h"
 
 namespace telvora {
@@ -81,6 +82,7 @@ QVariant CatalogueListModel::data(const QModelIndex &index, int role) const
             try {
                 return rowValue(*row, role);
             } catch (...) {
+                qCDebug(lcCatalogue, "a value of catalogue row %d could not be read", index.row());
                 return {};
             }
         },

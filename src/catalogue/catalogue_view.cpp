@@ -1,6 +1,7 @@
 #include "catalogue/catalogue_view.h"
 
 #include "base/clock.h"
+#include "catalogue/catalogue_log.h"
 
 #include <numeric>
 
@@ -74,6 +75,7 @@ RecordPtr<T> CatalogueList<T>::tryAt(qsizetype index) const noexcept
     try {
         return at(index);
     } catch (...) {
+        qCDebug(lcCatalogue, "catalogue row %lld could not be read", qlonglong(index));
         return nullptr;
     }
 }

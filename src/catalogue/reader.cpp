@@ -1,6 +1,7 @@
 #include "catalogue/reader.h"
 
 #include "base/errors.h"
+#include "catalogue/catalogue_log.h"
 #include "catalogue/schema.h"
 #include "catalogue/store.h"
 
@@ -149,8 +150,9 @@ void readerWorkerMain(const std::shared_ptr<ReaderLink> &link, const QString &db
     // that the small page cache misses. The mapped pages are the system's file cache, not ours.
     try {
         connection->exec(QStringLiteral("PRAGMA mmap_size = ") + QString::number(kReaderMapBytes));
-    } catch (const DatabaseError &) {
+    } catch (const DatabaseError &e) {
         // Plain reads then.
+        qCDebug(lcCatalogue, "the catalogue reader could not map the file (%s)", e.what());
     }
     {
         std::lock_guard lock(link->mutex);
@@ -370,6 +372,7 @@ QCoro::Task<CatalogueRows> runCatalogueRead(QString sql, std::vector<DbValue> pa
     DbConnection *ui = catalogueStore().uiConnection();
     if (!ui || catalogueStore().databasePath() != path)
         std::rethrow_exception(failure);
+    qCDebug(lcCatalogue, "a catalogue read failed on the reader; it runs on the UI connection");
     if (ranking)
         registerRankingFunctions(*ui, ranking);
     co_return ui->query(sql, params);

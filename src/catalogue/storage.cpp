@@ -6,6 +6,7 @@
 #include "base/preferences.h"
 #include "base/workers.h"
 #include "catalogue/catalogue_lists.h"
+#include "catalogue/catalogue_log.h"
 #include "catalogue/reader.h"
 #include "catalogue/records.h"
 #include "catalogue/schema.h"
@@ -143,6 +144,7 @@ void moveLegacyPrefsToFiles()
                 try {
                     writeLegacyCatalogueFile(prefix.file + catalogueKey, *value);
                 } catch (...) {
+                    qCWarning(lcCatalogue, "a legacy catalogue preference could not be moved to its file; it is dropped");
                 }
             }
             prefs.remove(key);
@@ -179,7 +181,8 @@ QSet<QString> catalogueOwnersInDatabase()
         for (const DbRow &row : ui->query(QStringLiteral("SELECT playlist FROM catalogues UNION SELECT playlist FROM "
                                                          "fts_ranges UNION SELECT playlist FROM category_counts")))
             owners.insert(row.text(QStringLiteral("playlist")));
-    } catch (const DatabaseError &) {
+    } catch (const DatabaseError &e) {
+        qCDebug(lcCatalogue, "the catalogue owners could not be read (%s); nothing is purged", e.what());
         return {};
     }
     return owners;
@@ -226,8 +229,9 @@ QFuture<void> deletePlaylistCatalogues(const QStringList &playlists, const std::
                 }
             }
             transaction.commit();
-        } catch (const DatabaseError &) {
+        } catch (const DatabaseError &e) {
             // The data stays until a later purge.
+            qCDebug(lcCatalogue, "a catalogue deletion failed (%s); a later purge tries again", e.what());
         }
     });
 }
@@ -279,15 +283,20 @@ bool parseLegacyCatalogueFile(const CatalogueTarget &target, const QString &path
         else
             writeCatalogueItems(target, records);
         return true;
-    } catch (const FormatError &) {
+    } catch (const FormatError &e) {
+        // The texts of these three name the fault and the field, never a value of the file.
+        qCWarning(lcCatalogue, "a legacy catalogue file does not read (%s); it is dropped", e.what());
         return true;
-    } catch (const TypeError &) {
+    } catch (const TypeError &e) {
+        qCWarning(lcCatalogue, "a legacy catalogue file does not read (%s); it is dropped", e.what());
         return true;
-    } catch (const RangeError &) {
+    } catch (const RangeError &e) {
         // A time outside the stored range is a fault of the file too; keeping it would retry
         // the same failing import at every open.
+        qCWarning(lcCatalogue, "a legacy catalogue file does not read (%s); it is dropped", e.what());
         return true;
     } catch (...) {
+        qCWarning(lcCatalogue, "a legacy catalogue file could not be imported; it is kept for the next open");
         return false;
     }
 }
@@ -378,6 +387,7 @@ QCoro::Task<> repairCatalogueSearch()
                 transaction.commit();
             } catch (...) {
                 // Rolled back; the next range follows, and the next launch tries this one again.
+                qCWarning(lcCatalogue, "a search range could not be rebuilt; the next launch tries again");
             }
         }
     });
@@ -399,6 +409,7 @@ QCoro::Task<> repairBrowseIndexes()
             transaction.commit();
         } catch (...) {
             // Rolled back; tried again at the next launch.
+            qCWarning(lcCatalogue, "the browse indexes could not be built; the next launch tries again");
         }
     });
     co_await repaired;
@@ -419,6 +430,7 @@ void shrinkCatalogueMemory()
         try {
             ui->exec(QStringLiteral("PRAGMA shrink_memory"));
         } catch (...) {
+            qCDebug(lcCatalogue, "the catalogue connection could not release its memory");
         }
     }
 }

@@ -1,6 +1,7 @@
 #include "catalogue/store.h"
 
 #include "base/files.h"
+#include "catalogue/catalogue_log.h"
 #include "catalogue/reader.h"
 #include "catalogue/schema.h"
 
@@ -74,6 +75,7 @@ void openCatalogueDatabase(const QString &folder)
         // running instance, and deleting its -wal or -shm would damage that one's data.
         if (!isDamagedCatalogueError(e))
             throw;
+        qCWarning(lcCatalogue, "the catalogue database is damaged (%s); it is made again", e.what());
     }
     for (const char *suffix : {"", "-wal", "-shm"})
         QFile::remove(path + QLatin1String(suffix));

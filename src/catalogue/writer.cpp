@@ -3,6 +3,7 @@
 #include "base/clock.h"
 #include "base/errors.h"
 #include "base/workers.h"
+#include "catalogue/catalogue_log.h"
 #include "catalogue/schema.h"
 #include "catalogue/store.h"
 
@@ -208,6 +209,7 @@ qint64 CatalogueWriter::commit()
             try {
                 c.exec(QStringLiteral("ROLLBACK"));
             } catch (...) {
+                qCWarning(lcCatalogue, "the rollback of a failed catalogue commit failed too; that failure is passed on");
                 failure = std::current_exception();
             }
         }
@@ -229,6 +231,8 @@ void CatalogueWriter::abort()
                                       QStringLiteral(" WHERE playlist = ? AND gen = ?"),
                                   {m_target.playlist, m_next});
         } catch (...) {
+            // The rows of an unfinished generation are never read; a later write drops them.
+            qCDebug(lcCatalogue, "the rows of an aborted catalogue write could not be deleted");
         }
     }
     close();

@@ -5,6 +5,7 @@
 #include "catalogue/mix_catalogue.h"
 #include "catalogue/storage.h"
 #include "library/category_order.h"
+#include "library/library_log.h"
 #include "library/usage_store.h"
 #include "shell/localization.h"
 #include "sources/playlist_registry.h"
@@ -62,7 +63,8 @@ QCoro::Task<void> followRefresh(QCoro::Task<std::optional<ChannelListPtr>> refre
         const std::optional<ChannelListPtr> result = co_await refresh;
         got = result.has_value();
     } catch (...) {
-        // A failed playlist is skipped.
+        // A failed playlist is skipped. No text: a panel's address carries the password.
+        qCDebug(lcLibrary, "a playlist refresh failed; the playlist is skipped");
     }
     if (!turn->settled) {
         turn->settle(got);
@@ -81,7 +83,9 @@ QCoro::Task<void> purgePlaylistData(QString playlistId, QElapsedTimer watch)
     try {
         co_await deleted;
     } catch (...) {
-        co_return; // rows left behind go at the next start
+        // Rows left behind go at the next start.
+        qCDebug(lcLibrary, "the rows of a removed playlist could not be deleted");
+        co_return;
     }
     traceEvent(QStringLiteral("playlist.purge"), QString::number(watch.elapsed()) + QStringLiteral(" ms"));
 }
@@ -294,6 +298,7 @@ QFuture<void> ChannelsHolder::ensureLoaded()
             co_await refresh;
         } catch (...) {
             // Never fails: the gate goes on with what is stored.
+            qCDebug(lcLibrary, "the refresh of all playlists failed; what is stored stays");
         }
         if (*held)
             holder->m_pendingRefreshAll.reset();
@@ -386,6 +391,7 @@ QCoro::Task<bool> ChannelsHolder::refreshPlaylist(QString playlistId)
             {.playlists = keptIfEqual(state().playlists, PlaylistRegistry::loadPlaylists()), .channels = channels});
         co_return result.has_value();
     } catch (...) {
+        qCDebug(lcLibrary, "a playlist refresh failed");
         co_return false;
     }
 }

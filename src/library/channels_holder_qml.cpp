@@ -3,6 +3,7 @@
 #include "library/channels_holder.h"
 
 #include "base/clock.h"
+#include "library/library_log.h"
 #include "sources/playlist.h"
 
 #include <qcoro/qcorofuture.h>
@@ -18,6 +19,7 @@ QCoro::Task<T> settled(QCoro::Task<T> task, T fallback)
     try {
         co_return co_await task;
     } catch (...) {
+        qCWarning(lcLibrary, "a playlist action of the screens failed");
         co_return fallback;
     }
 }
@@ -27,6 +29,7 @@ QCoro::Task<void> settled(QCoro::Task<void> task)
     try {
         co_await task;
     } catch (...) {
+        qCWarning(lcLibrary, "a playlist action of the screens failed");
     }
 }
 
@@ -35,6 +38,7 @@ QCoro::Task<void> finished(QFuture<void> pending)
     try {
         co_await pending;
     } catch (...) {
+        qCWarning(lcLibrary, "the refresh of all playlists failed");
     }
 }
 

@@ -3,9 +3,8 @@
 #include "base/clock.h"
 #include "base/preferences.h"
 #include "player/mpv_media_player.h"
+#include "player/player_log.h"
 #include "player/player_memory_mode.h"
-
-#include <QDebug>
 
 #include <cmath>
 
@@ -605,10 +604,9 @@ void PlayerController::dispose()
         return;
     try {
         reportProgressTo(m_view.vod);
-    } catch (const std::exception &e) {
-        qWarning("player: the final progress report failed: %s", e.what());
     } catch (...) {
-        qWarning("player: the final progress report failed");
+        // No text: what the report's owner throws is not known to be free of secrets.
+        qCWarning(lcPlayer, "the final progress report failed");
     }
     m_shown = false;
     setMemoryMode(false);

@@ -7,6 +7,7 @@
 #include "catalogue/storage.h"
 #include "root/app_root.h"
 #include "root/bridges.h"
+#include "root/root_log.h"
 #include "shell/qml_modules.h"
 #include "shell/theme.h"
 #include "shell/ui/logo_cache.h"
@@ -29,12 +30,14 @@ namespace {
 
 AppRootState *g_root = nullptr;
 
-QCoro::Task<void> runDroppingErrors(std::function<QCoro::Task<void>()> job)
+// For the best-effort jobs after the first frame; the next start runs them again.
+QCoro::Task<void> runDroppingErrors(std::function<QCoro::Task<void>()> job, const char *what)
 {
     try {
         auto task = job();
         co_await task;
     } catch (...) {
+        qCDebug(lcRoot, "the %s after start-up failed", what);
     }
 }
 
@@ -167,9 +170,9 @@ QCoro::Task<void> runStartupSequence(StartupServices s)
     s.runAppRoot([stopwatch, trace] { trace(QStringLiteral("first frame"), QStringLiteral("%1 ms").arg(stopwatch.elapsed())); });
 
     auto maintenance = s.startupMaintenance;
-    s.later(kMaintenanceDelayMs, [maintenance] { runDroppingErrors(maintenance); });
+    s.later(kMaintenanceDelayMs, [maintenance] { runDroppingErrors(maintenance, "catalogue maintenance"); });
     auto prune = s.pruneLogoCache;
-    s.later(kLogoPruneDelayMs, [prune] { runDroppingErrors(prune); });
+    s.later(kLogoPruneDelayMs, [prune] { runDroppingErrors(prune, "logo cache prune"); });
 }
 
 } // namespace telvora

@@ -4,6 +4,7 @@
 #include "base/secure_store.h"
 #include "sources/playlist_registry.h"
 #include "sources/playlist_service.h"
+#include "sources/sources_log.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -35,7 +36,9 @@ std::vector<ChannelPtr> readLegacyChannels(const std::optional<QString> &text)
             continue;
         try {
             channels.push_back(Channel::fromJson(value.toObject()));
-        } catch (const AppError &) {
+        } catch (const AppError &e) {
+            // The text names the field, never its value.
+            qCDebug(lcSources, "a legacy channel does not read (%s); it is skipped", e.what());
         }
     }
     return channels;
@@ -96,6 +99,7 @@ QCoro::Task<void> migrateLegacyPlaylist(PlaylistService &service)
         co_await service.storePlaylistChannels(id, std::move(channels), false, true);
     } catch (const std::exception &) {
         // The playlist stands; its next refresh downloads the channels again.
+        qCWarning(lcSources, "the legacy channels could not be stored; the next refresh downloads them");
     }
     PlaylistRegistry::setOnlyActive(id);
 }

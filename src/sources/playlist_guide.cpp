@@ -10,6 +10,7 @@
 #include "sources/playlist_registry.h"
 #include "sources/playlist_service.h"
 #include "sources/source_texts.h"
+#include "sources/sources_log.h"
 
 #include <QHash>
 
@@ -57,6 +58,8 @@ QCoro::Task<void> PlaylistService::refreshGuide()
         try {
             co_await other;
         } catch (...) {
+            // Its own callers see its failure.
+            qCDebug(lcSources, "the guide import of other playlists failed; this set's import follows");
         }
         QCoro::Task<void> again = refreshGuide();
         co_await again;
@@ -112,6 +115,8 @@ QCoro::Task<void> PlaylistService::importGuides(QString signature, QStringList p
             co_await job;
             ++imported;
         } catch (...) {
+            // Passed on only when no playlist's guide came in; the text may be a panel's.
+            qCDebug(lcSources, "the guide of one playlist could not be imported; the others go on");
             lastError = std::current_exception();
         }
     }

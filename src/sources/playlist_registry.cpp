@@ -7,6 +7,7 @@
 #include "catalogue/storage.h"
 #include "catalogue/text.h"
 #include "base/secure_store.h"
+#include "sources/sources_log.h"
 
 #include <QDir>
 #include <QFile>
@@ -54,7 +55,9 @@ QList<Playlist> parsePlaylists(const QString &text)
             continue;
         try {
             playlists.append(Playlist::fromJson(value.toObject()));
-        } catch (const AppError &) {
+        } catch (const AppError &e) {
+            // The text names the field, never its value (a link may carry a password).
+            qCWarning(lcSources, "a stored playlist does not read (%s); it is skipped", e.what());
         }
     }
     return playlists;
@@ -68,6 +71,7 @@ std::optional<XtreamCredentials> parseCredentials(const QString &text)
     try {
         return XtreamCredentials::fromJson(doc.object());
     } catch (const AppError &) {
+        qCWarning(lcSources, "stored Xtream credentials do not read; the playlist has none");
         return std::nullopt;
     }
 }
@@ -80,6 +84,7 @@ void removeLegacyFile(const QString &name)
         if (QFile::exists(path))
             QFile::remove(path);
     } catch (const AppError &) {
+        qCDebug(lcSources, "a playlist key names no legacy file; nothing to remove");
     }
 }
 

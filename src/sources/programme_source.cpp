@@ -5,6 +5,7 @@
 #include "catalogue/guide_store.h"
 #include "catalogue/kinds.h"
 #include "sources/playlist_registry.h"
+#include "sources/sources_log.h"
 #include "sources/xtream_client.h"
 
 #include <QFuture>
@@ -146,6 +147,7 @@ QCoro::Task<ProgrammePtr> lookupNowIn(StatePtr state, QString key, XtreamCredent
     try {
         wanted = !stillWanted || stillWanted();
     } catch (...) {
+        qCDebug(lcSources, "a programme lookup's wanted test failed; the lookup is given up");
         wanted = false;
     }
     if (!wanted) {
@@ -161,7 +163,8 @@ QCoro::Task<ProgrammePtr> lookupNowIn(StatePtr state, QString key, XtreamCredent
         programme = co_await request;
         answered = true;
     } catch (...) {
-        // Not cached: the next caller asks again.
+        // Not cached: the next caller asks again. No text: the address carries the password.
+        qCDebug(lcSources, "the current programme could not be fetched; the next caller asks again");
     }
     if (!answered)
         co_return ProgrammePtr();
@@ -183,6 +186,7 @@ QCoro::Task<void> runSharedLookup(StatePtr state, QString key, XtreamCredentials
         auto lookup = lookupNowIn(state, key, std::move(credentials), std::move(streamId), std::move(anyone), priority);
         programme = co_await lookup;
     } catch (...) {
+        qCDebug(lcSources, "a shared programme lookup failed; its callers get no programme");
         programme = nullptr;
     }
     state->pending.remove(key);

@@ -3,6 +3,7 @@
 #include "base/clock.h"
 #include "catalogue/text.h"
 #include "sources/json_array_scanner.h"
+#include "sources/sources_log.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -199,6 +200,8 @@ QCoro::Task<std::optional<AccountExpiry>> XtreamClient::accountInfo(XtreamCreden
         const QJsonValue answer = co_await request;
         co_return AccountExpiry::fromUserInfo(userInfoOf(answer));
     } catch (...) {
+        // No text: the request's address carries the password.
+        qCDebug(lcSources, "the Xtream account information could not be read; the expiry stays unknown");
     }
     co_return std::nullopt;
 }
@@ -358,13 +361,15 @@ QCoro::Task<std::vector<ProgrammePtr>> XtreamClient::epgRequest(XtreamCredential
     try {
         auto request = jsonOnlyAnswer(*m_http, credentials, std::move(query));
         answer = co_await request;
-    } catch (const HttpStatusError &) {
+    } catch (const HttpStatusError &e) {
         if (!fullTable)
             throw;
+        qCDebug(lcSources, "the Xtream guide table answered HTTP %d; the short guide is asked", e.status());
         failed = true;
     } catch (const HttpConnectionError &) {
         if (!fullTable)
             throw;
+        qCDebug(lcSources, "the Xtream guide table could not be fetched; the short guide is asked");
         failed = true;
     }
     if (failed)

@@ -1,4 +1,5 @@
 #include "base/platform_services.h"
+#include "support/log_capture.h"
 
 #include <gtest/gtest.h>
 
@@ -93,6 +94,18 @@ TEST(DeviceFlags, OffUnlessATestSetsThem)
     setDeviceFlagsForTests(DeviceFlags{.isTvDevice = true});
     EXPECT_TRUE(deviceFlags().isTvDevice);
     setDeviceFlagsForTests(DeviceFlags{});
+}
+
+TEST(TraceEvent, WritesNameAndDetailAtDebugToTheTraceCategory)
+{
+    test::LogCapture log;
+    traceEvent(QStringLiteral("player.ready"), QStringLiteral("1920x1080"));
+    traceEvent(QStringLiteral("background"));
+    const auto trace = log.in(QStringLiteral("telvora.trace"));
+    ASSERT_EQ(trace.size(), 2);
+    EXPECT_EQ(trace[0].type, QtDebugMsg);
+    EXPECT_EQ(trace[0].message, QStringLiteral("player.ready 1920x1080"));
+    EXPECT_EQ(trace[1].message, QStringLiteral("background"));
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "base/preferences.h"
+#include "support/log_capture.h"
 #include "support/temp_dir.h"
 
 #include <QDir>
@@ -117,6 +118,31 @@ TEST_F(PreferenceFileTest, DamagedFileIsSetAsideAndTheStoreStartsEmpty)
         QFile::remove(store.setAsidePath());
         QFile::remove(file());
     }
+}
+
+TEST_F(PreferenceFileTest, ASetAsideFileIsAWarningOfBaseThatQuotesNoValue)
+{
+    const auto write = [this](const QByteArray &bytes) {
+        QDir().mkpath(QFileInfo(file()).absolutePath());
+        QFile out(file());
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(bytes);
+    };
+    write(R"({"login": {"type": "text", "value": "hunter2"}, "n": {"type": "int", "value": "12x"}})");
+    {
+        test::LogCapture log;
+        const FilePreferenceStore store(file());
+        ASSERT_FALSE(store.setAsidePath().isEmpty());
+        const auto logged = log.in(QStringLiteral("telvora.base"));
+        ASSERT_EQ(logged.size(), 1);
+        EXPECT_EQ(logged.first().type, QtWarningMsg);
+        EXPECT_FALSE(log.contains(QStringLiteral("hunter2")));
+    }
+    // A sound file is read without a word.
+    write(R"({"login": {"type": "text", "value": "hunter2"}})");
+    test::LogCapture log;
+    EXPECT_EQ(FilePreferenceStore(file()).getString(QStringLiteral("login")), QStringLiteral("hunter2"));
+    EXPECT_TRUE(log.in(QStringLiteral("telvora.base")).isEmpty());
 }
 
 TEST(MemoryPreferenceStore, UnchangedValueIsNotWrittenAgain)

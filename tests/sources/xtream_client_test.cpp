@@ -2,6 +2,7 @@
 #include "base/workers.h"
 #include "sources/xtream_client.h"
 #include "source_test_support.h"
+#include "support/log_capture.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -124,6 +125,38 @@ TEST(XtreamClient, AccountInfoGivesNoneAfterItsLimitAndOnErrors)
     EXPECT_EQ(runTask(client.accountInfo(panel.login())), std::nullopt);
     panel.on(QString(), HttpAnswer::json("{broken"));
     EXPECT_EQ(runTask(client.accountInfo(panel.login())), std::nullopt);
+}
+
+TEST(XtreamClient, AFailedAccountInfoIsLoggedWithoutThePassword)
+{
+    HttpTestServer server;
+    FakePanel panel(server);
+    HttpClient http;
+    XtreamClient client(http);
+    client.accountInfoLimitMs = 150;
+    // Sent percent-encoded ("%2B") in the query of every request.
+    const QString password = QStringLiteral("Zq7pass+word");
+    const QByteArray echoed = "/player_api.php?username=user&password=Zq7pass%2Bword";
+
+    struct Case {
+        const char *name;
+        HttpAnswer answer;
+    };
+    const Case cases[] = {
+        {"error page echoing the request", HttpAnswer::status(500, "<h1>Bad request " + echoed + "</h1>")},
+        {"broken JSON echoing the request", HttpAnswer::json("{\"request\": \"" + echoed + "\"")},
+        {"no answer within the limit", loginAnswer().delayHeaders(600)},
+        {"cut mid-body", HttpAnswer::json(R"({"user_info":{"exp_date":"1900000000"}})").abortAfter(5)},
+        {"redirect with the password to a closed port",
+         HttpAnswer::status(302).withHeader("Location", "http://127.0.0.1:1" + echoed)},
+    };
+    for (const Case &c : cases) {
+        panel.on(QString(), c.answer);
+        LogCapture log;
+        EXPECT_EQ(runTask(client.accountInfo(panel.login(password))), std::nullopt) << c.name;
+        EXPECT_FALSE(log.in(QStringLiteral("telvora.sources")).isEmpty()) << c.name;
+        EXPECT_FALSE(log.contains(QStringLiteral("Zq7pass"))) << c.name;
+    }
 }
 
 TEST(XtreamClient, CatalogueRequestsAreInFlightTogetherAndItemsWaitForCategories)
