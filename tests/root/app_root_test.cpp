@@ -1,12 +1,19 @@
+#include "account/account_config.h"
 #include "account/account_records.h"
 #include "base/clock.h"
 #include "base/scheduler.h"
 #include "library/navigator_parental_dialogs.h"
 #include "library/pin_pad.h"
 #include "root/app_root.h"
+#include "support/http_test_server.h"
 #include "support/stores.h"
 
 #include <QJsonObject>
+#include <QQmlComponent>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -14,6 +21,9 @@
 using namespace telvora;
 using telvora::test::pumpUntil;
 using telvora::test::runTask;
+using telvora::test::HttpAnswer;
+using telvora::test::HttpGate;
+using telvora::test::HttpTestServer;
 
 namespace {
 
@@ -155,4 +165,54 @@ TEST_F(AppRootTest, HoldersShareTheRootsPlaylistService)
     EXPECT_EQ(root.property("channels").value<ChannelsHolder *>(), root.channels());
     EXPECT_EQ(root.property("parental").value<ParentalHolder *>(), root.parental());
     EXPECT_EQ(root.property("language").value<LanguageHolder *>(), root.language());
+}
+
+// A signed-in start shows the account subsystem's start screen through the navigator, its
+// holders handed to the page as registered, and its gate asks the service about the session.
+TEST_F(AppRootTest, SignedInStartShowsTheStartScreenWithItsHolders)
+{
+    HttpTestServer server;
+    HttpGate never;
+    server.route("GET", "/api/v1/me", HttpAnswer::json(R"({"success":true})").heldBy(never));
+    AccountClientSettings settings;
+    settings.baseUrl = server.url("/api/v1").toString();
+    setAccountClientSettingsForTests(settings);
+    signIn();
+    {
+        AppRootState root(prefs, {});
+        root.buildScreenTree();
+        QQmlEngine engine;
+        engine.rootContext()->setContextProperty(QStringLiteral("rootNavigator"), root.navigator());
+        QQmlComponent component(&engine);
+        component.setData(R"(
+            import QtQuick
+            import QtQuick.Window
+            import Telvora.Shell
+            Window {
+                width: 800; height: 500; visible: true
+                NavigatorView { anchors.fill: parent; navigator: rootNavigator }
+            }
+        )", QUrl(QStringLiteral("qrc:/root-test.qml")));
+        std::unique_ptr<QObject> object(component.create());
+        ASSERT_TRUE(object) << component.errorString().toStdString();
+        auto *window = qobject_cast<QQuickWindow *>(object.get());
+        ASSERT_TRUE(pumpUntil([&] { return !server.requests("/api/v1/me").isEmpty(); }));
+        // Pages hang from the view by their visual parents.
+        std::function<QQuickItem *(QQuickItem *)> find = [&](QQuickItem *item) -> QQuickItem * {
+            if (item->objectName() == QLatin1String("startLogo"))
+                return item;
+            for (QQuickItem *child : item->childItems()) {
+                if (QQuickItem *found = find(child))
+                    return found;
+            }
+            return nullptr;
+        };
+        QQuickItem *logo = find(window->contentItem());
+        ASSERT_TRUE(logo);
+        EXPECT_TRUE(logo->isVisible());
+        EXPECT_EQ(root.navigator()->routeNames(), QStringList{"/init"});
+        object.reset();
+    }
+    never.release();
+    setAccountClientSettingsForTests(std::nullopt);
 }
