@@ -8,41 +8,7 @@
 #include <QPixmapCache>
 #include <QPointer>
 
-#include <qcoro/qcorofuture.h>
-
 namespace telvora {
-
-namespace {
-
-// What the start screen reads of the channels holder.
-class HolderStartupCatalogue final : public StartupCatalogue {
-public:
-    explicit HolderStartupCatalogue(ChannelsHolder &holder) : m_holder(&holder) {}
-    bool hasPlaylists() const override { return m_holder && !m_holder->state().playlists->isEmpty(); }
-    bool hasChannels() const override
-    {
-        return m_holder && m_holder->state().channels && m_holder->state().channels->length() > 0;
-    }
-    QCoro::Task<void> ensureLoaded() override
-    {
-        if (!m_holder)
-            co_return;
-        QFuture<void> run = m_holder->ensureLoaded();
-        co_await run;
-    }
-    void ensureLoadedLater(int delayMs) override
-    {
-        appScheduler().schedule(std::chrono::milliseconds(delayMs), [holder = m_holder] {
-            if (holder)
-                holder->ensureLoaded();
-        });
-    }
-
-private:
-    QPointer<ChannelsHolder> m_holder;
-};
-
-} // namespace
 
 RootServices defaultRootServices()
 {

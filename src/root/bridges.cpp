@@ -1,5 +1,6 @@
 #include "root/bridges.h"
 
+#include "base/scheduler.h"
 #include "library/category_order.h"
 #include "library/controlled_categories.h"
 #include "library/recents_favorites.h"
@@ -7,6 +8,8 @@
 #include "library/watch_progress.h"
 #include "shell/localization.h"
 #include "sources/playlist_service.h"
+
+#include <qcoro/qcorofuture.h>
 
 namespace telvora {
 
@@ -52,6 +55,32 @@ void LibraryPlaylistData::forgetLastPlaylist()
 bool ShellSourceLanguage::isFrench() const
 {
     return currentLocalizations().isFrench();
+}
+
+bool HolderStartupCatalogue::hasPlaylists() const
+{
+    return m_holder && !m_holder->state().playlists->isEmpty();
+}
+
+bool HolderStartupCatalogue::hasChannels() const
+{
+    return m_holder && m_holder->state().channels && m_holder->state().channels->length() > 0;
+}
+
+QCoro::Task<void> HolderStartupCatalogue::ensureLoaded()
+{
+    if (!m_holder)
+        co_return;
+    QFuture<void> run = m_holder->ensureLoaded();
+    co_await run;
+}
+
+void HolderStartupCatalogue::ensureLoadedLater(int delayMs)
+{
+    appScheduler().schedule(std::chrono::milliseconds(delayMs), [holder = m_holder] {
+        if (holder)
+            holder->ensureLoaded();
+    });
 }
 
 } // namespace telvora

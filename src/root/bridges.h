@@ -2,7 +2,9 @@
 // The root's implementations of what the lower subsystems declare they need from the higher
 // ones. The root creates them and passes them to the objects it makes; they hold no state.
 
+#include "account/startup_gate.h"
 #include "catalogue/storage.h"
+#include "library/channels_holder.h"
 #include "sources/playlist_registry.h"
 #include "sources/source_texts.h"
 
@@ -24,6 +26,19 @@ class LibraryPlaylistData final : public PlaylistDataOwner {
 public:
     void forgetPlaylist(const QString &playlistId) override;
     void forgetLastPlaylist() override;
+};
+
+// What the start screen (account) reads of the channels holder (library).
+class HolderStartupCatalogue final : public StartupCatalogue {
+public:
+    explicit HolderStartupCatalogue(ChannelsHolder &holder) : m_holder(&holder) {}
+    bool hasPlaylists() const override;
+    bool hasChannels() const override;
+    QCoro::Task<void> ensureLoaded() override;
+    void ensureLoadedLater(int delayMs) override;
+
+private:
+    QPointer<ChannelsHolder> m_holder;
 };
 
 // The shell's interface language.
