@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QtQml/qqmlregistration.h>
 
 #include <functional>
 #include <optional>
@@ -46,6 +47,8 @@ struct MediaPlayerConfig {
 
 class MediaPlayer : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by its controller")
 public:
     using Done = std::function<void(bool ok)>;
     using TextDone = std::function<void(const QString &text)>;

@@ -117,12 +117,12 @@ MpvVideoItem::~MpvVideoItem()
     m_relay->item = nullptr;
 }
 
-QObject *MpvVideoItem::player() const
+MediaPlayer *MpvVideoItem::player() const
 {
     return m_player.data();
 }
 
-void MpvVideoItem::setPlayer(QObject *player)
+void MpvVideoItem::setPlayer(MediaPlayer *player)
 {
     auto *mpv = qobject_cast<MpvMediaPlayer *>(player);
     if (mpv == m_player)

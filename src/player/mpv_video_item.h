@@ -3,6 +3,8 @@
 // OpenGL render API. The scene graph must run on OpenGL. The player's first load waits until
 // the item's render context exists.
 
+#include "player/media_player.h"
+
 #include <QPointer>
 #include <QQuickFramebufferObject>
 #include <QtQml/qqmlregistration.h>
@@ -27,13 +29,13 @@ struct MpvUpdateRelay {
 class MpvVideoItem : public QQuickFramebufferObject {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(QObject *player READ player WRITE setPlayer NOTIFY playerChanged)
+    Q_PROPERTY(telvora::MediaPlayer *player READ player WRITE setPlayer NOTIFY playerChanged)
 public:
     explicit MpvVideoItem(QQuickItem *parent = nullptr);
     ~MpvVideoItem() override;
 
-    QObject *player() const;
-    void setPlayer(QObject *player);
+    MediaPlayer *player() const;
+    void setPlayer(MediaPlayer *player);
 
     Renderer *createRenderer() const override;
 

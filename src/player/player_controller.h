@@ -86,7 +86,7 @@ class PlayerController : public QObject {
     Q_PROPERTY(double userSpeed READ userSpeed NOTIFY stateChanged)
     Q_PROPERTY(bool controlsVisible READ controlsVisible NOTIFY stateChanged)
     Q_PROPERTY(bool isVod READ isVod NOTIFY stateChanged)
-    Q_PROPERTY(QObject *mediaPlayer READ mediaPlayerObject CONSTANT)
+    Q_PROPERTY(telvora::MediaPlayer *mediaPlayer READ mediaPlayer CONSTANT)
 
 public:
     explicit PlayerController(PlayerServices services, QObject *parent = nullptr);
@@ -149,7 +149,6 @@ public:
     const MediaTracks &tracks() const { return m_tracks; }
     const LiveBufferController &liveBuffer() const { return *m_liveBuffer; }
     MediaPlayer *mediaPlayer() const { return m_player.get(); }
-    QObject *mediaPlayerObject() const { return m_player.get(); }
 
 signals:
     void stateChanged();

@@ -1,6 +1,6 @@
 import QtQuick
 import Telvora.Shell
 import Telvora.Root
-import "../../shell/ui"
+import "qrc:/telvora/shell/ui"
 
 Item {}
