@@ -114,8 +114,9 @@ TEST_F(StartupScreen, PhasesFollowTheGateAndTheLanguage)
         ASSERT_TRUE(pumpUntil([&] { return requests("/me").size() > probesBefore; }));
         EXPECT_EQ(child(screen, "phaseTitle")->isVisible(), shot.refreshing) << shot.file;
         EXPECT_EQ(child(screen, "phaseMessage")->property("text").toString(), QString::fromUtf8(shot.message));
-        if (shot.refreshing)
+        if (shot.refreshing) {
             EXPECT_EQ(child(screen, "phaseTitle")->property("text").toString(), QStringLiteral("Actualisation de votre contenu…"));
+        }
         const QImage image = window->grabWindow();
         ASSERT_FALSE(image.isNull());
         if (const QByteArray dir = qgetenv("TELVORA_SHOT_DIR"); !dir.isEmpty())
