@@ -436,9 +436,9 @@ void ChannelsHolder::recordChannelPlayed(const Channel &channel)
 
 void ChannelsHolder::toggleFavoriteChannel(const Channel &channel)
 {
-    const OrderedTextSet favourites = state().favouriteUrls->toggled(channel.url());
-    emitState({.favouriteUrls = std::make_shared<const OrderedTextSet>(favourites)});
-    saveFavoriteChannels(favourites);
+    const OrderedTextSet favorites = state().favouriteUrls->toggled(channel.url());
+    emitState({.favouriteUrls = std::make_shared<const OrderedTextSet>(favorites)});
+    saveFavoriteChannels(favorites);
 }
 
 void ChannelsHolder::saveCategoryOrder(const QStringList &screenOrder)
