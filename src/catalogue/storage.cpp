@@ -7,6 +7,7 @@
 #include "base/workers.h"
 #include "catalogue/catalogue_lists.h"
 #include "catalogue/catalogue_log.h"
+#include "catalogue/mix_catalogue.h"
 #include "catalogue/reader.h"
 #include "catalogue/records.h"
 #include "catalogue/schema.h"
@@ -96,7 +97,7 @@ QString catalogueFolderPath()
 
 bool isCatalogueFileKey(const QString &key)
 {
-    if (key == QLatin1String("mix"))
+    if (key == kMixCatalogueKey)
         return true;
     return !key.isEmpty() && std::all_of(key.cbegin(), key.cend(), [](QChar c) {
         return c >= QLatin1Char('0') && c <= QLatin1Char('9');
