@@ -6,6 +6,7 @@
 #include "catalogue/storage.h"
 #include "library/category_order.h"
 #include "library/library_log.h"
+#include "library/recents_favorites.h"
 #include "library/usage_store.h"
 #include "shell/localization.h"
 #include "sources/playlist_registry.h"

@@ -3,6 +3,7 @@
 #include "catalogue/store.h"
 #include "library/category_order.h"
 #include "library/channels_holder.h"
+#include "library/recents_favorites.h"
 #include "shell/localization.h"
 #include "sources/playlist_registry.h"
 #include "sources/source_texts.h"
