@@ -1,9 +1,9 @@
 #include "library/channels_holder.h"
 
 #include "base/platform_services.h"
-#include "catalogue/catalogue_lists.h"
+#include "catalogue/catalogue_upkeep.h"
 #include "catalogue/mix_catalogue.h"
-#include "catalogue/storage.h"
+#include "catalogue/stored_catalogue_lists.h"
 #include "library/category_order.h"
 #include "library/library_log.h"
 #include "library/recents_favorites.h"

@@ -2,7 +2,7 @@
 // The root's implementations of what the lower subsystems declare they need from the higher
 // ones. The root creates them and passes them to the objects it makes; they hold no state.
 
-#include "catalogue/storage.h"
+#include "catalogue/catalogue_upkeep.h"
 #include "sources/playlist_registry.h"
 #include "sources/source_texts.h"
 

@@ -2,10 +2,10 @@
 
 #include "base/clock.h"
 #include "base/preferences.h"
-#include "catalogue/catalogue_lists.h"
+#include "catalogue/stored_catalogue_lists.h"
 #include "catalogue/mix_catalogue.h"
 #include "catalogue/records.h"
-#include "catalogue/storage.h"
+#include "catalogue/catalogue_upkeep.h"
 #include "catalogue/text.h"
 #include "base/secure_store.h"
 #include "sources/sources_log.h"

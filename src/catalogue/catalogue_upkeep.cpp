@@ -1,17 +1,17 @@
-#include "catalogue/storage.h"
+#include "catalogue/catalogue_upkeep.h"
 
 #include "base/clock.h"
 #include "base/errors.h"
 #include "base/files.h"
 #include "base/preferences.h"
 #include "base/workers.h"
-#include "catalogue/catalogue_lists.h"
 #include "catalogue/catalogue_log.h"
+#include "catalogue/catalogue_store.h"
 #include "catalogue/mix_catalogue.h"
 #include "catalogue/reader.h"
 #include "catalogue/records.h"
 #include "catalogue/schema.h"
-#include "catalogue/store.h"
+#include "catalogue/stored_catalogue_lists.h"
 
 #include <QDir>
 #include <QFile>
