@@ -5,8 +5,8 @@
 
 #include "goals.h"
 
-#include "catalogue/catalogue_lists.h"
-#include "catalogue/store.h"
+#include "catalogue/catalogue_store.h"
+#include "catalogue/stored_catalogue_lists.h"
 #include "catalogue/writer.h"
 
 #include <QTemporaryDir>

@@ -7,10 +7,10 @@
 
 #include "base/clock.h"
 #include "base/task_wait.h"
-#include "catalogue/catalogue_lists.h"
+#include "catalogue/catalogue_store.h"
 #include "catalogue/reader.h"
 #include "catalogue/search.h"
-#include "catalogue/store.h"
+#include "catalogue/stored_catalogue_lists.h"
 #include "catalogue/table_spec.h"
 #include "catalogue/writer.h"
 

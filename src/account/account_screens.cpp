@@ -1,7 +1,7 @@
 #include "account/account_screens.h"
 
 #include "account/auth_holder.h"
-#include "account/startup_gate.h"
+#include "account/startup_screen_state.h"
 #include "shell/navigation/app_routes.h"
 #include "shell/qml_modules.h"
 

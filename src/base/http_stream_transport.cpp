@@ -1,6 +1,6 @@
 #include "base/http_stream_transport.h"
 
-#include "base/http_stream_parser.h"
+#include "base/http_response_parser.h"
 
 #include <QSslSocket>
 #include <QTcpSocket>

@@ -1,6 +1,6 @@
 #pragma once
-// Small process-wide services of the shell, used from the UI thread only: the wakelock holders,
-// the trace events, the memory-mode listeners and the device flags.
+// Small process-wide services that every subsystem may use, from the UI thread only: the
+// wakelock holders, the trace events, the memory-mode listeners and the device flags.
 
 #include <QString>
 

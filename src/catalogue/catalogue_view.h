@@ -10,7 +10,7 @@
 // back. The memos hold the argument objects, so a freed object is never mistaken for a new one.
 // UI thread only.
 
-#include "catalogue/catalogue_lists.h"
+#include "catalogue/stored_catalogue_lists.h"
 #include "catalogue/usage_entry.h"
 
 #include <QHash>

@@ -1,7 +1,7 @@
 #include "catalogue/db_list.h"
 
+#include "catalogue/catalogue_store.h"
 #include "catalogue/catalogue_view.h"
-#include "catalogue/store.h"
 
 #include <list>
 

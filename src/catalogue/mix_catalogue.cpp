@@ -3,8 +3,8 @@
 #include "base/clock.h"
 #include "base/errors.h"
 #include "base/workers.h"
+#include "catalogue/catalogue_store.h"
 #include "catalogue/schema.h"
-#include "catalogue/store.h"
 #include "catalogue/writer.h"
 
 #include <qcoro/qcorofuture.h>

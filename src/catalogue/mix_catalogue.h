@@ -14,6 +14,7 @@
 
 namespace telvora {
 
+// The catalogue key (and playlist column) of the merged catalogue of two or more active playlists.
 inline const QString kMixCatalogueKey = QStringLiteral("mix");
 
 // "id:gen" for each id, in order, that has a catalogue of the kind; joined with ",".

@@ -2,8 +2,8 @@
 
 #include "base/errors.h"
 #include "catalogue/catalogue_log.h"
+#include "catalogue/catalogue_store.h"
 #include "catalogue/schema.h"
-#include "catalogue/store.h"
 
 #include <QCoreApplication>
 #include <QPointer>

@@ -2,8 +2,8 @@
 
 #include "base/clock.h"
 #include "base/errors.h"
+#include "catalogue/catalogue_store.h"
 #include "catalogue/reader.h"
-#include "catalogue/store.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -4,8 +4,8 @@
 #include "base/errors.h"
 #include "base/workers.h"
 #include "catalogue/catalogue_log.h"
+#include "catalogue/catalogue_store.h"
 #include "catalogue/schema.h"
-#include "catalogue/store.h"
 
 #include <qcoro/qcorofuture.h>
 

@@ -1,6 +1,6 @@
 #include "library/category_views.h"
 
-#include "catalogue/catalogue_lists.h"
+#include "catalogue/stored_catalogue_lists.h"
 #include "library/category_order.h"
 
 namespace telvora {

@@ -1,11 +1,12 @@
 #include "library/channels_holder.h"
 
 #include "base/platform_services.h"
-#include "catalogue/catalogue_lists.h"
+#include "catalogue/catalogue_upkeep.h"
 #include "catalogue/mix_catalogue.h"
-#include "catalogue/storage.h"
+#include "catalogue/stored_catalogue_lists.h"
 #include "library/category_order.h"
 #include "library/library_log.h"
+#include "library/recents_favorites.h"
 #include "library/usage_store.h"
 #include "shell/localization.h"
 #include "sources/playlist_registry.h"
@@ -436,9 +437,9 @@ void ChannelsHolder::recordChannelPlayed(const Channel &channel)
 
 void ChannelsHolder::toggleFavoriteChannel(const Channel &channel)
 {
-    const OrderedTextSet favourites = state().favouriteUrls->toggled(channel.url());
-    emitState({.favouriteUrls = std::make_shared<const OrderedTextSet>(favourites)});
-    saveFavoriteChannels(favourites);
+    const OrderedTextSet favorites = state().favouriteUrls->toggled(channel.url());
+    emitState({.favouriteUrls = std::make_shared<const OrderedTextSet>(favorites)});
+    saveFavoriteChannels(favorites);
 }
 
 void ChannelsHolder::saveCategoryOrder(const QStringList &screenOrder)

@@ -37,7 +37,7 @@ ChannelsState ChannelsState::initial()
     static const PlaylistListPtr noPlaylists = std::make_shared<const QList<Playlist>>();
     static const KeyListPtr noKeys = std::make_shared<const QStringList>();
     static const UsageMapPtr noUsage = std::make_shared<const UsageMap>();
-    static const FavoriteSetPtr noFavourites = std::make_shared<const OrderedTextSet>();
+    static const FavoriteSetPtr noFavorites = std::make_shared<const OrderedTextSet>();
     ChannelsState state;
     state.playlists = noPlaylists;
     state.categoryOrder = noKeys;
@@ -45,7 +45,7 @@ ChannelsState ChannelsState::initial()
     state.itemUsage = noUsage;
     state.channels = emptyCatalogueList<Channel>();
     state.controlledCategories = noControlledCategories();
-    state.favouriteUrls = noFavourites;
+    state.favouriteUrls = noFavorites;
     state.recentUrls = noKeys;
     return state;
 }

@@ -7,7 +7,7 @@
 #include "catalogue/usage_entry.h"
 #include "library/category_views.h"
 #include "library/controlled_categories.h"
-#include "library/recents_favorites.h"
+#include "library/ordered_text_set.h"
 #include "sources/playlist.h"
 
 #include <QList>

@@ -7,7 +7,7 @@
 
 #include "catalogue/catalogue_list.h"
 #include "catalogue/kinds.h"
-#include "library/recents_favorites.h"
+#include "library/ordered_text_set.h"
 
 #include <functional>
 #include <memory>

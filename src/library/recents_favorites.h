@@ -4,7 +4,8 @@
 // lists hold ids under the active catalogue key ("recent_movies_<key>" and so on).
 // UI thread only. The holders emit their new state first and then call the savers.
 
-#include <QSet>
+#include "library/ordered_text_set.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -15,28 +16,6 @@ inline constexpr qsizetype kRecentLimit = 20;
 
 // The id moved (or added) to the front; the list cut to kRecentLimit.
 QStringList movedToFrontOfRecents(const QStringList &recents, const QString &id);
-
-// A set of texts that remembers the order in which they were added.
-class OrderedTextSet {
-public:
-    OrderedTextSet() = default;
-    // Later duplicates collapse into the first occurrence.
-    static OrderedTextSet fromList(const QStringList &items);
-
-    bool contains(const QString &item) const { return m_members.contains(item); }
-    const QStringList &toList() const { return m_items; }
-    qsizetype size() const { return m_items.size(); }
-    bool isEmpty() const { return m_items.isEmpty(); }
-
-    // Without the item when it is a member, else with the item added at the end.
-    OrderedTextSet toggled(const QString &item) const;
-
-    bool operator==(const OrderedTextSet &other) const { return m_items == other.m_items; }
-
-private:
-    QStringList m_items;
-    QSet<QString> m_members;
-};
 
 // Readers: empty when nothing is stored; films and series also without an active catalogue key.
 QStringList recentChannelUrls();

@@ -4,7 +4,7 @@
 #include "base/json.h"
 #include "base/preferences.h"
 #include "catalogue/records.h"
-#include "library/decode_cache.h"
+#include "library/text_decode_cache.h"
 #include "sources/playlist_registry.h"
 
 #include <QJsonObject>

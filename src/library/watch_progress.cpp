@@ -5,7 +5,7 @@
 #include "base/preferences.h"
 #include "catalogue/records.h"
 #include "library/catalogue_item_key.h"
-#include "library/decode_cache.h"
+#include "library/text_decode_cache.h"
 
 
 #include <limits>

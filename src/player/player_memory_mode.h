@@ -22,7 +22,7 @@ public:
     static constexpr ImageCacheLimits kLiveLimits{12 * 1024 * 1024, 100};
     static constexpr ImageCacheLimits kVodLimits{4 * 1024 * 1024, 30};
 
-    // What the mode acts on; the shell's image cache and listeners.
+    // What the mode acts on: the decoded-image cache and the memory-mode listeners.
     struct Hooks {
         std::function<ImageCacheLimits()> readLimits;
         std::function<void(const ImageCacheLimits &)> setLimits;
@@ -33,7 +33,7 @@ public:
 
     PlayerMemoryMode(bool tvDevice, Hooks hooks) : m_tv(tvDevice), m_hooks(std::move(hooks)) {}
 
-    // The process's instance: off (not a television device) until the shell installs one.
+    // The process's instance: off (not a television device) until one is installed.
     static PlayerMemoryMode &instance();
     static void setInstance(PlayerMemoryMode *mode); // not owned; nullptr restores the default
 

@@ -2,8 +2,8 @@
 
 #include "account/account_screens.h"
 #include "base/platform_services.h"
+#include "catalogue/catalogue_upkeep.h"
 #include "catalogue/db_list.h"
-#include "catalogue/storage.h"
 
 #include <QPixmapCache>
 #include <QPointer>

@@ -4,7 +4,7 @@
 // refreshes the account token, and follows the application's lifecycle.
 
 #include "account/auth_holder.h"
-#include "account/startup_gate.h"
+#include "account/startup_screen_state.h"
 #include "base/scheduler.h"
 #include "library/channels_holder.h"
 #include "library/parental_holder.h"

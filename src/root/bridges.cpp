@@ -1,6 +1,7 @@
 #include "root/bridges.h"
 
 #include "base/scheduler.h"
+#include "catalogue/mix_catalogue.h"
 #include "library/category_order.h"
 #include "library/controlled_categories.h"
 #include "library/recents_favorites.h"
@@ -24,7 +25,7 @@ std::optional<QStringList> RegistryCatalogueStartup::knownCatalogueKeys()
     for (const Playlist &playlist : PlaylistRegistry::loadPlaylists())
         keys.append(playlist.id);
     if (PlaylistRegistry::activePlaylistIds().size() >= 2)
-        keys.append(QStringLiteral("mix"));
+        keys.append(kMixCatalogueKey);
     return keys;
 }
 

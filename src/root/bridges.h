@@ -2,8 +2,8 @@
 // The root's implementations of what the lower subsystems declare they need from the higher
 // ones. The root creates them and passes them to the objects it makes; they hold no state.
 
-#include "account/startup_gate.h"
-#include "catalogue/storage.h"
+#include "account/startup_screen_state.h"
+#include "catalogue/catalogue_upkeep.h"
 #include "library/channels_holder.h"
 #include "sources/playlist_registry.h"
 #include "sources/source_texts.h"

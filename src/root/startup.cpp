@@ -4,7 +4,7 @@
 #include "base/preferences.h"
 #include "base/scheduler.h"
 #include "base/secure_store.h"
-#include "catalogue/storage.h"
+#include "catalogue/catalogue_upkeep.h"
 #include "root/app_root.h"
 #include "root/bridges.h"
 #include "root/root_log.h"

@@ -2,9 +2,9 @@
 // Xtream playlists is imported again, the imports themselves, and the programme search over it.
 
 #include "base/clock.h"
-#include "catalogue/catalogue_lists.h"
 #include "catalogue/db_list.h"
 #include "catalogue/programme_search.h"
+#include "catalogue/stored_catalogue_lists.h"
 #include "catalogue/text.h"
 #include "sources/guide_import.h"
 #include "sources/playlist_registry.h"

@@ -2,9 +2,10 @@
 
 #include "base/clock.h"
 #include "base/preferences.h"
-#include "catalogue/catalogue_lists.h"
+#include "catalogue/stored_catalogue_lists.h"
+#include "catalogue/mix_catalogue.h"
 #include "catalogue/records.h"
-#include "catalogue/storage.h"
+#include "catalogue/catalogue_upkeep.h"
 #include "catalogue/text.h"
 #include "base/secure_store.h"
 #include "sources/sources_log.h"
@@ -24,7 +25,6 @@ namespace {
 const QString kPlaylistsKey = QStringLiteral("playlists");
 const QString kActiveIdsKey = QStringLiteral("active_playlist_ids");
 const QString kLegacyActiveIdKey = QStringLiteral("active_playlist_id");
-const QString kMixKey = QStringLiteral("mix");
 
 struct PlaylistCache {
     std::optional<QString> text;
@@ -188,7 +188,7 @@ std::optional<QString> activeCatalogueKey()
         return std::nullopt;
     if (ids.size() == 1)
         return ids.first();
-    return kMixKey;
+    return kMixCatalogueKey;
 }
 
 QString credentialsKey(const QString &playlistId)

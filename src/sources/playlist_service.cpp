@@ -1,9 +1,9 @@
 #include "sources/playlist_service.h"
 
 #include "base/workers.h"
-#include "catalogue/catalogue_lists.h"
+#include "catalogue/stored_catalogue_lists.h"
 #include "catalogue/mix_catalogue.h"
-#include "catalogue/storage.h"
+#include "catalogue/catalogue_upkeep.h"
 #include "catalogue/table_spec.h"
 #include "catalogue/writer.h"
 #include "base/http_client.h"

@@ -4,7 +4,7 @@
 // short guide through a cache, one shared request per channel and at most four requests at
 // once, waiting ones served by priority. UI thread only.
 
-#include "catalogue/catalogue_lists.h"
+#include "catalogue/stored_catalogue_lists.h"
 #include "catalogue/programme.h"
 #include "catalogue/records.h"
 #include "base/http_client.h"

@@ -2,7 +2,7 @@
 
 #include "catalogue/text.h"
 #include "catalogue/times.h"
-#include "sources/json_values.h"
+#include "sources/panel_values.h"
 
 #include <QDateTime>
 #include <QJsonArray>

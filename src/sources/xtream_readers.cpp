@@ -1,6 +1,6 @@
 #include "sources/xtream_readers.h"
 
-#include "sources/json_values.h"
+#include "sources/panel_values.h"
 
 #include <QJsonArray>
 

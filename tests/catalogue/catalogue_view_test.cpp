@@ -149,8 +149,8 @@ TEST_F(CatalogueViews, DecayedScoresDecideTheHead)
         auto old = std::make_shared<const UsageMap>(UsageMap{{"d", UsageEntry(1, now - 60 * kDay)}});
         EXPECT_EQ(rowIds(view->rankedCategory(QString("X"), old)), (QStringList{"d/pd", "c/pc", "b/pb", "a/pa"}));
         // Favourites partly gone: by usage, then newest first.
-        auto favourites = std::make_shared<const QSet<QString>>(QSet<QString>{"a", "c", "d", "zz"});
-        EXPECT_EQ(rowIds(view->rowsInKeySet(favourites, old)), (QStringList{"d/pd", "c/pc", "a/pa"}));
+        auto favorites = std::make_shared<const QSet<QString>>(QSet<QString>{"a", "c", "d", "zz"});
+        EXPECT_EQ(rowIds(view->rowsInKeySet(favorites, old)), (QStringList{"d/pd", "c/pc", "a/pa"}));
     }
 }
 

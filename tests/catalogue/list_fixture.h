@@ -2,8 +2,8 @@
 // A catalogue database in a temporary folder with a manual clock, and small builders of rows.
 
 #include "base/clock.h"
-#include "catalogue/catalogue_lists.h"
-#include "catalogue/store.h"
+#include "catalogue/catalogue_store.h"
+#include "catalogue/stored_catalogue_lists.h"
 #include "catalogue/writer.h"
 #include "support/temp_dir.h"
 

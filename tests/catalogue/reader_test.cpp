@@ -1,7 +1,7 @@
+#include "catalogue/catalogue_store.h"
+#include "catalogue/catalogue_upkeep.h"
 #include "catalogue/ranking.h"
 #include "catalogue/reader.h"
-#include "catalogue/storage.h"
-#include "catalogue/store.h"
 #include "support/async.h"
 #include "support/temp_dir.h"
 

@@ -1,4 +1,4 @@
-#include "catalogue/store.h"
+#include "catalogue/catalogue_store.h"
 #include "catalogue/writer.h"
 #include "support/temp_dir.h"
 

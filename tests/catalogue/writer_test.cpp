@@ -1,7 +1,7 @@
 #include "base/clock.h"
 #include "base/workers.h"
+#include "catalogue/catalogue_store.h"
 #include "catalogue/schema.h"
-#include "catalogue/store.h"
 #include "catalogue/writer.h"
 #include "support/async.h"
 #include "support/temp_dir.h"

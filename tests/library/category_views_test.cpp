@@ -1,5 +1,5 @@
-#include "catalogue/catalogue_lists.h"
-#include "catalogue/store.h"
+#include "catalogue/stored_catalogue_lists.h"
+#include "catalogue/catalogue_store.h"
 #include "catalogue/list_fixture.h"
 #include "catalogue/writer.h"
 #include "library/category_views.h"

@@ -1,4 +1,4 @@
-#include "catalogue/storage.h"
+#include "catalogue/catalogue_upkeep.h"
 #include "library/controlled_categories.h"
 #include "root/bridges.h"
 #include "shell/localization.h"

@@ -1,5 +1,5 @@
 #include "base/clock.h"
-#include "catalogue/store.h"
+#include "catalogue/catalogue_store.h"
 #include "source_test_support.h"
 
 #include <QDateTime>

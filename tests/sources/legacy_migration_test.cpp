@@ -1,5 +1,5 @@
 #include "base/preferences.h"
-#include "catalogue/store.h"
+#include "catalogue/catalogue_store.h"
 #include "base/secure_store.h"
 #include "sources/legacy_migration.h"
 #include "sources/playlist_registry.h"

@@ -1,6 +1,6 @@
 #include "catalogue/guide_store.h"
-#include "catalogue/storage.h"
-#include "catalogue/store.h"
+#include "catalogue/catalogue_upkeep.h"
+#include "catalogue/catalogue_store.h"
 #include "sources/playlist_registry.h"
 #include "sources/programme_source.h"
 #include "source_test_support.h"

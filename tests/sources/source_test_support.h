@@ -2,7 +2,7 @@
 // Shared pieces of the source tests: a fake panel on the test server (answers chosen by the
 // request's "action"), waiting for a job's future, and a fresh catalogue database.
 
-#include "catalogue/store.h"
+#include "catalogue/catalogue_store.h"
 #include "catalogue/writer.h"
 #include "sources/playlist.h"
 #include "sources/source_texts.h"

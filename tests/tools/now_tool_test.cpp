@@ -1,5 +1,5 @@
+#include "catalogue/catalogue_store.h"
 #include "catalogue/guide_store.h"
-#include "catalogue/store.h"
 #include "support/temp_dir.h"
 
 #include <QJsonDocument>

@@ -1,8 +1,8 @@
 // list and counts: open FOLDER/catalogue.db the way the application does and print a playlist's
 // catalogue rows (one JSON object per row: key, name, category) or its category counts.
 
-#include "catalogue/catalogue_lists.h"
-#include "catalogue/store.h"
+#include "catalogue/catalogue_store.h"
+#include "catalogue/stored_catalogue_lists.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

@@ -1,8 +1,8 @@
 // db-info: opens (creating and migrating) FOLDER/catalogue.db the way the application does and
 // prints its version and schema objects as one JSON object.
 
+#include "catalogue/catalogue_store.h"
 #include "catalogue/sqlite_db.h"
-#include "catalogue/store.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

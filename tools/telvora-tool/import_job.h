@@ -4,7 +4,7 @@
 
 #include "base/errors.h"
 #include "base/workers.h"
-#include "catalogue/store.h"
+#include "catalogue/catalogue_store.h"
 
 #include <QElapsedTimer>
 #include <QFile>

@@ -2,10 +2,10 @@
 // the programme source reads it (its current generation, the latest start that is on then).
 
 #include "base/clock.h"
-#include "catalogue/catalogue_lists.h"
+#include "catalogue/catalogue_store.h"
 #include "catalogue/db_list.h"
 #include "catalogue/guide_store.h"
-#include "catalogue/store.h"
+#include "catalogue/stored_catalogue_lists.h"
 #include "catalogue/times.h"
 
 #include <QJsonDocument>

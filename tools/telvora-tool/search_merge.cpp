@@ -2,12 +2,12 @@
 // ranking functions, and the rebuild of the merged "mix" catalogue from a list of playlists.
 
 #include "base/task_wait.h"
-#include "catalogue/catalogue_lists.h"
+#include "catalogue/catalogue_store.h"
 #include "catalogue/catalogue_view.h"
 #include "catalogue/mix_catalogue.h"
 #include "catalogue/reader.h"
 #include "catalogue/search.h"
-#include "catalogue/store.h"
+#include "catalogue/stored_catalogue_lists.h"
 #include "catalogue/table_spec.h"
 #include "catalogue/text.h"
 

@@ -27,7 +27,7 @@ enum class RouteKind {
 struct RouteSpec {
     QString name;           // the route name it was pushed under, or empty
     QUrl screen;            // the QML component of its page
-    QVariantMap arguments;  // handed to the page as its `routeArguments`
+    QVariantMap arguments;  // read by the page as `route.arguments`
     RouteKind kind = RouteKind::standard;
     bool barrierDismissible = true; // dialogs only
     // Initial properties of the page besides `route` and `navigator`: the holders its

@@ -1,4 +1,4 @@
-#include "account/startup_gate.h"
+#include "account/startup_screen_state.h"
 
 #include "account/account_api_client.h"
 #include "account/account_log.h"

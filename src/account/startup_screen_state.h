@@ -1,7 +1,7 @@
 #pragma once
-// The start screen's gate: for the stored session it decides whether the user goes on to the
-// live categories, must change the password first, or is sent back to sign in; and it refreshes
-// the playlists while it checks when the catalogue has no channels yet.
+// The start screen's state and its gate: for the stored session it decides whether the user
+// goes on to the live categories, must change the password first, or is sent back to sign in;
+// and it refreshes the playlists while it checks when the catalogue has no channels yet.
 
 #include "account/auth_holder.h"
 #include "shell/navigation/navigator.h"

@@ -1,5 +1,5 @@
 #include "base/http_client.h"
-#include "base/http_stream_parser.h"
+#include "base/http_response_parser.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "sources/json_values.h"
+#include "sources/panel_values.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

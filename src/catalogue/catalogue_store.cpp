@@ -1,4 +1,4 @@
-#include "catalogue/store.h"
+#include "catalogue/catalogue_store.h"
 
 #include "base/files.h"
 #include "catalogue/catalogue_log.h"

@@ -1,16 +1,17 @@
-#include "catalogue/storage.h"
+#include "catalogue/catalogue_upkeep.h"
 
 #include "base/clock.h"
 #include "base/errors.h"
 #include "base/files.h"
 #include "base/preferences.h"
 #include "base/workers.h"
-#include "catalogue/catalogue_lists.h"
 #include "catalogue/catalogue_log.h"
+#include "catalogue/catalogue_store.h"
+#include "catalogue/mix_catalogue.h"
 #include "catalogue/reader.h"
 #include "catalogue/records.h"
 #include "catalogue/schema.h"
-#include "catalogue/store.h"
+#include "catalogue/stored_catalogue_lists.h"
 
 #include <QDir>
 #include <QFile>
@@ -96,7 +97,7 @@ QString catalogueFolderPath()
 
 bool isCatalogueFileKey(const QString &key)
 {
-    if (key == QLatin1String("mix"))
+    if (key == kMixCatalogueKey)
         return true;
     return !key.isEmpty() && std::all_of(key.cbegin(), key.cend(), [](QChar c) {
         return c >= QLatin1Char('0') && c <= QLatin1Char('9');

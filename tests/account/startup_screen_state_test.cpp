@@ -1,4 +1,4 @@
-#include "account/startup_gate.h"
+#include "account/startup_screen_state.h"
 
 #include "account_fixture.h"
 

@@ -1,8 +1,8 @@
 #pragma once
-// The catalogue store around its life: storage start-up, the move of older catalogue caches
-// out of the preference store into files and from files into the database, the clean-up of
-// stale files, the purge of data that belongs to no playlist, the deletion of a playlist's
-// catalogues, the repairs run after launch and the memory shrink of the UI connection.
+// The start-up and upkeep of the catalogue store: storage start-up, the move of older
+// catalogue caches out of the preference store into files and from files into the database,
+// the clean-up of stale files, the purge of data that belongs to no playlist, the deletion of a
+// playlist's catalogues, the repairs run after launch and the memory shrink of the UI connection.
 
 #include "catalogue/kinds.h"
 #include "catalogue/writer.h"

@@ -1,4 +1,4 @@
-#include "base/http_stream_parser.h"
+#include "base/http_response_parser.h"
 
 #include "base/http_client.h"
 

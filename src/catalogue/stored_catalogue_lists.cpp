@@ -1,4 +1,4 @@
-#include "catalogue/catalogue_lists.h"
+#include "catalogue/stored_catalogue_lists.h"
 
 #include "catalogue/times.h"
 
