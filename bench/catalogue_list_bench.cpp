@@ -3,6 +3,7 @@
 // same page read by one plain ORDER BY ... LIMIT 100 OFFSET k query (prepared once, its rows
 // decoded into the same records).
 
+#include "fixtures.h"
 #include "goals.h"
 
 #include "catalogue/catalogue_store.h"
@@ -57,8 +58,8 @@ struct FilmCatalogue {
 
 FilmCatalogue &catalogue()
 {
-    static FilmCatalogue c;
-    return c;
+    static telvora::bench::SharedFixture<FilmCatalogue> fixture;
+    return fixture.get([] { return std::make_unique<FilmCatalogue>(); });
 }
 
 std::vector<int> jumpPages()

@@ -3,6 +3,7 @@
 // rows decoded into channels): p50 and p95 of queries of 3+ characters, which read candidates
 // through the trigram window, and of 2 characters, which scan the generation.
 
+#include "fixtures.h"
 #include "goals.h"
 
 #include "base/clock.h"
@@ -70,8 +71,8 @@ struct SearchCorpus {
 
 SearchCorpus &corpus()
 {
-    static SearchCorpus c;
-    return c;
+    static telvora::bench::SharedFixture<SearchCorpus> fixture;
+    return fixture.get([] { return std::make_unique<SearchCorpus>(); });
 }
 
 void runQueries(benchmark::State &state, const QStringList &queries)

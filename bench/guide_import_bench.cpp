@@ -80,10 +80,12 @@ const QByteArray &body()
 
 bench::ServerThread &guideServer()
 {
-    static bench::ServerThread instance([](HttpTestServer &server) {
-        server.route("GET", "/xmltv.php", HttpAnswer::bytes(body(), "application/xml").chunked({kPiece}));
+    static bench::SharedFixture<bench::ServerThread> fixture;
+    return fixture.get([] {
+        return std::make_unique<bench::ServerThread>([](HttpTestServer &server) {
+            server.route("GET", "/xmltv.php", HttpAnswer::bytes(body(), "application/xml").chunked({kPiece}));
+        });
     });
-    return instance;
 }
 
 XtreamCredentials guideLogin()

@@ -3,6 +3,8 @@
 // measuring thread may block on the imports it serves), a stopwatch, and a fresh telvora-tool
 // process whose own report gives the peak memory.
 
+#include "fixtures.h"
+
 #include "catalogue/schema.h"
 #include "catalogue/writer.h"
 #include "support/http_test_server.h"

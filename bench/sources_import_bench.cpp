@@ -81,18 +81,20 @@ QByteArray categoriesBody()
 
 bench::ServerThread &server()
 {
-    static bench::ServerThread instance([](HttpTestServer &server) {
-        const QByteArray films = filmsBody();
-        const QByteArray categories = categoriesBody();
-        server.route("GET", "/list.m3u", HttpAnswer::bytes(m3uBody(), "audio/x-mpegurl").chunked({kPiece}));
-        server.routeBy("GET", "/player_api.php", [films, categories](const HttpRequestRecord &r) {
-            const QString action = QUrlQuery(QString::fromLatin1(r.query)).queryItemValue(QStringLiteral("action"));
-            if (action == QLatin1String("get_vod_categories"))
-                return HttpAnswer::json(categories);
-            return HttpAnswer::json(films).chunked({kPiece});
+    static bench::SharedFixture<bench::ServerThread> fixture;
+    return fixture.get([] {
+        return std::make_unique<bench::ServerThread>([](HttpTestServer &server) {
+            const QByteArray films = filmsBody();
+            const QByteArray categories = categoriesBody();
+            server.route("GET", "/list.m3u", HttpAnswer::bytes(m3uBody(), "audio/x-mpegurl").chunked({kPiece}));
+            server.routeBy("GET", "/player_api.php", [films, categories](const HttpRequestRecord &r) {
+                const QString action = QUrlQuery(QString::fromLatin1(r.query)).queryItemValue(QStringLiteral("action"));
+                if (action == QLatin1String("get_vod_categories"))
+                    return HttpAnswer::json(categories);
+                return HttpAnswer::json(films).chunked({kPiece});
+            });
         });
     });
-    return instance;
 }
 
 XtreamCredentials login()
