@@ -1,7 +1,9 @@
 // Name search over a 200,000-channel catalogue through the reader worker, end to end (statement
 // built on this thread with the window lookup, run on the worker with the ranking functions,
 // rows decoded into channels): p50 and p95 of queries of 3+ characters, which read candidates
-// through the trigram window, and of 2 characters, which scan the generation.
+// through the trigram window, and of 2 characters, which scan the generation. The 400,000-channel
+// catalogue is an import of a realistic playlist: 8 % of its rows carry the same default name,
+// and some of its queries match nothing.
 
 #include "fixtures.h"
 #include "goals.h"
@@ -27,7 +29,11 @@ using namespace telvora;
 namespace {
 
 constexpr int kChannels = 200'000;
+constexpr int kLargeChannels = 400'000;
 constexpr int kCategories = 400;
+// The name a provider gives every channel it left nameless, on one row in this many.
+constexpr int kCommonNameEvery = 12;
+const QString kCommonName = QStringLiteral("Unnamed");
 
 struct SearchCorpus {
     QTemporaryDir dir;
@@ -35,20 +41,22 @@ struct SearchCorpus {
     QStringList order;
     UsageMapPtr usage;
 
-    SearchCorpus()
+    explicit SearchCorpus(int channels, bool commonName = false)
     {
         static const char *countries[] = {"FR", "UK", "DE", "ES", "IT", "US", "AR", "PT", "NL", "TR"};
         static const char *words[] = {"Sport", "News", "Cinema", "Kids", "Music", "Docs", "Séries", "Info", "Max", "Plus",
                                       "Action", "Nature", "Histoire", "Comedy", "Drama", "Auto", "Cuisine"};
         openCatalogueDatabase(dir.filePath(QStringLiteral("catalogue")));
         std::vector<CatalogueRecord> records;
-        records.reserve(kChannels);
-        for (int i = 0; i < kChannels; ++i) {
+        records.reserve(size_t(channels));
+        for (int i = 0; i < channels; ++i) {
             const int c = i % kCategories;
             const QString country = QLatin1String(countries[c % 10]);
-            const QString name = QStringLiteral("%1 | %2 %3 %4")
-                                     .arg(country, QString::fromUtf8(words[(i / 7) % 17]), QString::number(i % 977),
-                                          i % 3 ? QStringLiteral("HD") : QStringLiteral("FHD"));
+            const QString name = commonName && i % kCommonNameEvery == 5
+                                     ? kCommonName
+                                     : QStringLiteral("%1 | %2 %3 %4")
+                                           .arg(country, QString::fromUtf8(words[(i / 7) % 17]), QString::number(i % 977),
+                                                i % 3 ? QStringLiteral("HD") : QStringLiteral("FHD"));
             records.push_back(std::make_shared<const Channel>(
                 name, QStringLiteral("http://panel.example.net:8080/live/u4821/p9377/%1.ts").arg(100'000 + i),
                 std::nullopt, QStringLiteral("%1 | %2 %3").arg(country, QString::fromUtf8(words[c % 17])).arg(c)));
@@ -72,12 +80,17 @@ struct SearchCorpus {
 SearchCorpus &corpus()
 {
     static telvora::bench::SharedFixture<SearchCorpus> fixture;
-    return fixture.get([] { return std::make_unique<SearchCorpus>(); });
+    return fixture.get([] { return std::make_unique<SearchCorpus>(kChannels); });
 }
 
-void runQueries(benchmark::State &state, const QStringList &queries)
+SearchCorpus &largeCorpus()
 {
-    SearchCorpus &c = corpus();
+    static telvora::bench::SharedFixture<SearchCorpus> fixture;
+    return fixture.get([] { return std::make_unique<SearchCorpus>(kLargeChannels, true); });
+}
+
+void runQueries(benchmark::State &state, const QStringList &queries, SearchCorpus &c)
+{
     std::vector<double> ms;
     qsizetype next = 0;
     size_t found = 0;
@@ -109,7 +122,8 @@ static void CatalogueSearchWindow(benchmark::State &state)
     runQueries(state, {QStringLiteral("sport"), QStringLiteral("news 12"), QStringLiteral("cinema"),
                        QStringLiteral("fhd"), QStringLiteral("séries 4"), QStringLiteral("kids 97"),
                        QStringLiteral("uk | docs"), QStringLiteral("histoire"), QStringLiteral("max 3"),
-                       QStringLiteral("nowhere")});
+                       QStringLiteral("nowhere")},
+               corpus());
 }
 BENCHMARK(CatalogueSearchWindow)->Iterations(200)->Unit(benchmark::kMillisecond)->UseRealTime();
 static telvora::bench::Goal windowGoal("CatalogueSearchWindow", "name search, 3+ characters, 200,000 channels");
@@ -118,8 +132,33 @@ static telvora::bench::Goal windowP95("CatalogueSearchWindow/p95_ms", "<= 15");
 static void CatalogueSearchScan(benchmark::State &state)
 {
     runQueries(state, {QStringLiteral("hd"), QStringLiteral("12"), QStringLiteral("fr"), QStringLiteral("sp"),
-                       QStringLiteral("zz"), QStringLiteral("é"), QStringLiteral("x%")});
+                       QStringLiteral("zz"), QStringLiteral("é"), QStringLiteral("x%")},
+               corpus());
 }
 BENCHMARK(CatalogueSearchScan)->Iterations(100)->Unit(benchmark::kMillisecond)->UseRealTime();
 static telvora::bench::Goal scanGoal("CatalogueSearchScan", "name search, 2 characters, 200,000 channels");
 static telvora::bench::Goal scanP95("CatalogueSearchScan/p95_ms", "<= 80");
+
+static void CatalogueSearchWindowLarge(benchmark::State &state)
+{
+    runQueries(state, {QStringLiteral("unnamed"), QStringLiteral("sport"), QStringLiteral("news 12"),
+                       QStringLiteral("unnamed"), QStringLiteral("fhd"), QStringLiteral("kids 97"),
+                       QStringLiteral("unn"), QStringLiteral("histoire"), QStringLiteral("qqqq"),
+                       QStringLiteral("nowhere")},
+               largeCorpus());
+}
+BENCHMARK(CatalogueSearchWindowLarge)->Iterations(200)->Unit(benchmark::kMillisecond)->UseRealTime();
+static telvora::bench::Goal windowLargeGoal("CatalogueSearchWindowLarge",
+                                            "name search, 3+ characters, 400,000 channels, 8 % one name");
+static telvora::bench::Goal windowLargeP95("CatalogueSearchWindowLarge/p95_ms", "<= 15");
+
+static void CatalogueSearchScanLarge(benchmark::State &state)
+{
+    runQueries(state, {QStringLiteral("hd"), QStringLiteral("qj"), QStringLiteral("un"), QStringLiteral("zx"),
+                       QStringLiteral("12"), QStringLiteral("wq"), QStringLiteral("é")},
+               largeCorpus());
+}
+BENCHMARK(CatalogueSearchScanLarge)->Iterations(100)->Unit(benchmark::kMillisecond)->UseRealTime();
+static telvora::bench::Goal scanLargeGoal("CatalogueSearchScanLarge",
+                                          "name search, 2 characters, 400,000 channels, some matching nothing");
+static telvora::bench::Goal scanLargeP95("CatalogueSearchScanLarge/p95_ms", "<= 40");
