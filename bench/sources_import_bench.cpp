@@ -1,5 +1,6 @@
 // Imports end to end against a local test server sending chunked answers: an M3U of 100,000
-// channels and a get_vod_streams answer of 200,000 films, each downloaded, parsed and written
+// channels, one of 400,000 where 8 % of the entries have no title (they all get the default
+// name), and a get_vod_streams answer of 200,000 films, each downloaded, parsed and written
 // (search range and counts included). Beside each: the parse alone (no database), the writer's
 // floor for the same rows, and the peak memory of a fresh process running the same import.
 
@@ -33,22 +34,33 @@ using telvora::test::HttpTestServer;
 namespace {
 
 constexpr int kChannels = 100'000;
+constexpr int kLargeChannels = 400'000;
+// One entry in this many has no title in the large playlist.
+constexpr int kUntitledEvery = 12;
 constexpr int kFilms = 200'000;
 constexpr qint64 kPiece = 64 * 1024;
 
-QByteArray m3uBody()
+QByteArray channelTitle(const char *country, const char *word, int i)
+{
+    return QByteArray(country) + " | " + word + " " + QByteArray::number(i % 977) + (i % 3 ? " HD" : " FHD");
+}
+
+QByteArray m3uBody(int channels = kChannels, bool untitled = false)
 {
     static const char *countries[] = {"FR", "UK", "DE", "ES", "IT", "US", "AR", "PT", "NL", "TR"};
     static const char *words[] = {"Sport", "News", "Cinema", "Kids", "Music", "Docs", "Series", "Info", "Max", "Plus"};
     QByteArray body = "#EXTM3U\n";
-    for (int i = 0; i < kChannels; ++i) {
+    for (int i = 0; i < channels; ++i) {
         const int c = i % 300;
         const QByteArray country = countries[c % 10];
-        body += "#EXTINF:-1 tvg-id=\"ch" + QByteArray::number(i) + "." + country.toLower() + "\" tvg-name=\"" + country +
-                " " + words[i % 10] + "\" tvg-logo=\"http://img.example.net/logos/" + QByteArray::number(i % 5000) +
+        // An untitled entry has no tvg-name either: it gets the default name.
+        const bool named = !(untitled && i % kUntitledEvery == 5);
+        const QByteArray title = named ? channelTitle(countries[c % 10], words[i % 10], i) : QByteArray();
+        const QByteArray tvgName = named ? country + " " + words[i % 10] : QByteArray();
+        body += "#EXTINF:-1 tvg-id=\"ch" + QByteArray::number(i) + "." + country.toLower() + "\" tvg-name=\"" + tvgName +
+                "\" tvg-logo=\"http://img.example.net/logos/" + QByteArray::number(i % 5000) +
                 ".png\" group-title=\"" + country + " | " + words[c % 10] + " " + QByteArray::number(c) + "\"," +
-                country + " | " + words[i % 10] + " " + QByteArray::number(i % 977) + (i % 3 ? " HD" : " FHD") +
-                "\nhttp://panel.example.net:8080/live/subscriber4821/Pa55w0rd9377/" + QByteArray::number(100'000 + i) +
+                title + "\nhttp://panel.example.net:8080/live/subscriber4821/Pa55w0rd9377/" + QByteArray::number(100'000 + i) +
                 ".ts\n";
     }
     return body;
@@ -87,6 +99,8 @@ bench::ServerThread &server()
             const QByteArray films = filmsBody();
             const QByteArray categories = categoriesBody();
             server.route("GET", "/list.m3u", HttpAnswer::bytes(m3uBody(), "audio/x-mpegurl").chunked({kPiece}));
+            server.route("GET", "/large.m3u",
+                         HttpAnswer::bytes(m3uBody(kLargeChannels, true), "audio/x-mpegurl").chunked({kPiece}));
             server.routeBy("GET", "/player_api.php", [films, categories](const HttpRequestRecord &r) {
                 const QString action = QUrlQuery(QString::fromLatin1(r.query)).queryItemValue(QStringLiteral("action"));
                 if (action == QLatin1String("get_vod_categories"))
@@ -189,6 +203,19 @@ static void M3uImportEndToEnd(benchmark::State &state)
 }
 BENCHMARK(M3uImportEndToEnd)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 static telvora::bench::Goal m3uImportGoal("M3uImportEndToEnd/ratio", "<= 1.3 (import / (parse alone + writer floor))");
+
+static void M3uImportLarge(benchmark::State &state)
+{
+    const QString link = server().url + QStringLiteral("large.m3u");
+    runImportBench(
+        state, CatalogueKindDb::channels, kLargeChannels, m3uBody(kLargeChannels, true),
+        [&](const CatalogueTarget &target) { return importM3uLink(link, QStringLiteral("Unnamed"), target); },
+        [](const QByteArray &body) { return parseM3uBytes(body); },
+        {"import-m3u", "--playlist", "100", link});
+}
+BENCHMARK(M3uImportLarge)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+static telvora::bench::Goal m3uLargeGoal("M3uImportLarge/ratio",
+                                         "<= 1.3 (400,000 channels, 8 % untitled; import / (parse alone + writer floor))");
 
 static void FilmsImportEndToEnd(benchmark::State &state)
 {
