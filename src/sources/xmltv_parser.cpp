@@ -46,8 +46,20 @@ bool isTagBlank(QChar c)
     return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n';
 }
 
-// Replaces every "&#digits;" naming a valid character; others stay as written.
-QString decodeDecimalReferences(const QString &text)
+int hexValue(QChar c)
+{
+    const char16_t u = c.unicode();
+    if (u >= u'0' && u <= u'9')
+        return u - u'0';
+    if (u >= u'a' && u <= u'f')
+        return u - u'a' + 10;
+    if (u >= u'A' && u <= u'F')
+        return u - u'A' + 10;
+    return -1;
+}
+
+// Replaces every "&#digits;" and "&#xhex;" naming a valid character; others stay as written.
+QString decodeNumericReferences(const QString &text)
 {
     QString out;
     out.reserve(text.size());
@@ -55,16 +67,22 @@ QString decodeDecimalReferences(const QString &text)
     const qsizetype n = text.size();
     while (i < n) {
         if (text[i] == u'&' && i + 1 < n && text[i + 1] == u'#') {
-            qsizetype j = i + 2;
+            const bool hex = i + 2 < n && text[i + 2] == u'x';
+            const int base = hex ? 16 : 10;
+            const qsizetype digits = i + (hex ? 3 : 2);
+            qsizetype j = digits;
             quint32 code = 0;
             bool overflow = false;
-            while (j < n && isAsciiDigit(text[j])) {
-                code = code * 10 + (text[j].unicode() - u'0');
+            while (j < n) {
+                const int d = hex ? hexValue(text[j]) : (isAsciiDigit(text[j]) ? text[j].unicode() - u'0' : -1);
+                if (d < 0)
+                    break;
+                code = code * base + quint32(d);
                 if (code > 0x10FFFF)
                     overflow = true, code = 0x110000; // stays above the range, never wraps
                 ++j;
             }
-            const bool valid = j > i + 2 && j < n && text[j] == u';' && !overflow && code != 0 &&
+            const bool valid = j > digits && j < n && text[j] == u';' && !overflow && code != 0 &&
                                !(code >= 0xD800 && code <= 0xDFFF);
             if (valid) {
                 out.append(QString::fromUcs4(reinterpret_cast<const char32_t *>(&code), 1));
@@ -150,7 +168,7 @@ QString decodeXmlText(QStringView input)
     out.replace(QLatin1String("&gt;"), QLatin1String(">"));
     out.replace(QLatin1String("&quot;"), QLatin1String("\""));
     out.replace(QLatin1String("&apos;"), QLatin1String("'"));
-    out = decodeDecimalReferences(out);
+    out = decodeNumericReferences(out);
     out.replace(QLatin1String("&amp;"), QLatin1String("&"));
     return out.trimmed();
 }

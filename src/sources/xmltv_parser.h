@@ -57,8 +57,8 @@ private:
 std::optional<qint64> parseXmltvTime(std::optional<QStringView> text);
 // The double-quoted value of the attribute in a start tag's attribute text.
 std::optional<QStringView> xmlAttribute(QStringView tag, QStringView name);
-// An element's text: trimmed, CDATA unwrapped, the named and decimal references replaced
-// ("&amp;" last); references that name no character stay as written.
+// An element's text: trimmed, CDATA unwrapped, the named, decimal and hexadecimal references
+// replaced ("&amp;" last); references that name no character stay as written.
 QString decodeXmlText(QStringView text);
 
 } // namespace telvora

@@ -122,7 +122,15 @@ TEST(XmltvText, Decoding)
         {QStringLiteral("<![CDATA[ <b>raw</b> ]]>"), QStringLiteral("<b>raw</b>")},
         {QStringLiteral("Caf&#233;"), QStringLiteral("Café")},
         {QStringLiteral("&#128512;!"), QString::fromUtf8("\xF0\x9F\x98\x80!")},
-        {QStringLiteral("Caf&#xE9;"), QStringLiteral("Caf&#xE9;")},
+        {QStringLiteral("&#x263A;"), QString::fromUtf8("\xE2\x98\xBA")},
+        {QStringLiteral("&#9786; &#x263a; &#x0263A;"), QString::fromUtf8("\xE2\x98\xBA \xE2\x98\xBA \xE2\x98\xBA")},
+        {QStringLiteral("Caf&#xE9; &#x1F600;"), QString::fromUtf8("Caf\xC3\xA9 \xF0\x9F\x98\x80")},
+        {QStringLiteral("&#xE9;&#233;&eacute;&amp;"), QString::fromUtf8("\xC3\xA9\xC3\xA9&eacute;&")},
+        // Hexadecimal references that name no character, or are not references, stay as written.
+        {QStringLiteral("&#x;&#xG1;&#X41;&#x41"), QStringLiteral("&#x;&#xG1;&#X41;&#x41")},
+        {QStringLiteral("&#x0;&#xD800;&#x110000;&#xFFFFFFFFF;"), QStringLiteral("&#x0;&#xD800;&#x110000;&#xFFFFFFFFF;")},
+        {QStringLiteral("&#x10FFFF;"), QString::fromUcs4(U"\U0010FFFF")},
+        {QStringLiteral("&amp;#x41;"), QStringLiteral("&#x41;")},
         {QStringLiteral("&lt;b&gt; &quot;x&quot; &apos;y&apos;"), QStringLiteral("<b> \"x\" 'y'")},
         // "&amp;" goes last, so an escaped reference stays a reference.
         {QStringLiteral("&amp;#233; &amp;lt;"), QStringLiteral("&#233; &lt;")},
