@@ -100,6 +100,31 @@ QString decodeNumericReferences(const QString &text)
     return out;
 }
 
+bool isAsciiLetter(QChar c)
+{
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+}
+
+// The offset in minutes of a zone that XMLTV files name instead of writing it; none for a name
+// not known here (the time then stays UTC).
+std::optional<int> namedZoneOffset(QStringView name)
+{
+    struct Zone {
+        QStringView name;
+        int minutes;
+    };
+    static constexpr Zone zones[] = {
+        {u"UTC", 0},     {u"GMT", 0},     {u"WET", 0},     {u"WEST", 60},   {u"BST", 60},    {u"CET", 60},
+        {u"CEST", 120},  {u"EET", 120},   {u"EEST", 180},  {u"EST", -300},  {u"EDT", -240},  {u"CST", -360},
+        {u"CDT", -300},  {u"MST", -420},  {u"MDT", -360},  {u"PST", -480},  {u"PDT", -420},
+    };
+    for (const Zone &zone : zones) {
+        if (name.compare(zone.name, Qt::CaseInsensitive) == 0)
+            return zone.minutes;
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 std::optional<qint64> parseXmltvTime(std::optional<QStringView> input)
@@ -133,6 +158,16 @@ std::optional<qint64> parseXmltvTime(std::optional<QStringView> input)
             const qint64 offset = qint64(*offsetHours) * 60 + *offsetMinutes;
             seconds -= (text[sign] == u'-' ? -offset : offset) * 60;
         }
+    } else {
+        // No numeric offset: the first word after the digits may name a zone.
+        qsizetype from = 12;
+        while (from < text.size() && !isAsciiLetter(text[from]))
+            ++from;
+        qsizetype end = from;
+        while (end < text.size() && isAsciiLetter(text[end]))
+            ++end;
+        if (const std::optional<int> offset = namedZoneOffset(text.sliced(from, end - from)))
+            seconds -= qint64(*offset) * 60;
     }
     return seconds * 1'000'000;
 }

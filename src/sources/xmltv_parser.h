@@ -53,7 +53,8 @@ private:
     qint64 m_count = 0;
 };
 
-// "YYYYMMDDhhmm[ss][ +hhmm|-hhmm]" to microseconds since the epoch; none when malformed.
+// "YYYYMMDDhhmm[ss][ +hhmm|-hhmm| zone name]" to microseconds since the epoch; none when
+// malformed. A zone name not known stays UTC.
 std::optional<qint64> parseXmltvTime(std::optional<QStringView> text);
 // The double-quoted value of the attribute in a start tag's attribute text.
 std::optional<QStringView> xmlAttribute(QStringView tag, QStringView name);
