@@ -254,27 +254,34 @@ void XmltvParser::parseProgramme(QStringView text, qsizetype s, qsizetype e)
     if (tagEnd < 0)
         return;
     const QStringView attributes = element.sliced(s + kOpen.size(), tagEnd - s - kOpen.size());
-    const std::optional<qint64> stop = parseXmltvTime(xmlAttribute(attributes, u"stop"));
-    if (!stop || *stop <= m_windowStart)
-        return;
+    const std::optional<QStringView> stopText = xmlAttribute(attributes, u"stop");
+    std::optional<qint64> stop;
+    if (stopText) {
+        stop = parseXmltvTime(stopText);
+        if (!stop)
+            return;
+    }
     const std::optional<qint64> start = parseXmltvTime(xmlAttribute(attributes, u"start"));
-    if (!start || *start >= m_windowEnd)
+    if (!start)
         return;
     const std::optional<QStringView> channel = xmlAttribute(attributes, u"channel");
     if (!channel)
         return;
+    // Outside the window, or dropped, a programme still ends the one before it that has no stop.
+    if (*start >= m_windowEnd || (stop && *stop <= m_windowStart)) {
+        noteStart(*channel, *start);
+        return;
+    }
     const qsizetype titleTag = element.indexOf(kTitleOpen, tagEnd);
-    if (titleTag < 0)
+    const qsizetype titleStart = titleTag < 0 ? -1 : element.indexOf(u'>', titleTag);
+    const qsizetype titleEnd = titleStart < 0 ? -1 : element.indexOf(kTitleClose, titleStart + 1);
+    QString title;
+    if (titleEnd >= 0)
+        title = decodeXmlText(element.sliced(titleStart + 1, titleEnd - titleStart - 1));
+    if (title.isEmpty()) {
+        noteStart(*channel, *start);
         return;
-    const qsizetype titleStart = element.indexOf(u'>', titleTag);
-    if (titleStart < 0)
-        return;
-    const qsizetype titleEnd = element.indexOf(kTitleClose, titleStart + 1);
-    if (titleEnd < 0)
-        return;
-    QString title = decodeXmlText(element.sliced(titleStart + 1, titleEnd - titleStart - 1));
-    if (title.isEmpty())
-        return;
+    }
     if (const auto known = m_titles.constFind(title); known != m_titles.constEnd())
         title = *known;
     else
@@ -285,14 +292,74 @@ void XmltvParser::parseProgramme(QStringView text, qsizetype s, qsizetype e)
         found = m_channelIndex.insert(key, qsizetype(m_programmes.size()));
         m_programmes.emplace_back(key, std::vector<ProgrammePtr>());
     }
+    if (!stop) {
+        // Its end is known once every programme of the channel is.
+        ChannelBounds &bounds = m_bounds[key];
+        if (*start > m_windowStart)
+            bounds.open.push_back({std::move(title), *start});
+        else if (!bounds.openBeforeWindow || *start > bounds.openBeforeWindow->start)
+            // Of those starting before the window only the latest can still be on.
+            bounds.openBeforeWindow = OpenEnded{std::move(title), *start};
+        return;
+    }
     m_programmes[*found].second.push_back(std::make_shared<const Programme>(title, *start, *stop));
     ++m_count;
+}
+
+void XmltvParser::noteStart(QStringView channel, qint64 start)
+{
+    ChannelBounds &bounds = m_bounds[channel.toString()];
+    if (start <= m_windowStart)
+        bounds.latestBeforeWindow = std::max(start, bounds.latestBeforeWindow.value_or(start));
+    else if (start >= m_windowEnd)
+        bounds.earliestAfterWindow = std::min(start, bounds.earliestAfterWindow.value_or(start));
+    else
+        bounds.startsInWindow.push_back(start);
+}
+
+void XmltvParser::closeOpenEnded()
+{
+    for (auto it = m_bounds.cbegin(); it != m_bounds.cend(); ++it) {
+        const ChannelBounds &bounds = it.value();
+        if (bounds.open.empty() && !bounds.openBeforeWindow)
+            continue;
+        std::vector<ProgrammePtr> &kept = m_programmes[m_channelIndex.value(it.key())].second;
+        std::vector<qint64> starts = bounds.startsInWindow;
+        starts.reserve(starts.size() + kept.size() + bounds.open.size() + 3);
+        for (const ProgrammePtr &p : kept)
+            starts.push_back(p->start());
+        for (const OpenEnded &p : bounds.open)
+            starts.push_back(p.start);
+        for (const std::optional<qint64> &t :
+             {bounds.latestBeforeWindow, bounds.earliestAfterWindow,
+              bounds.openBeforeWindow ? std::optional<qint64>(bounds.openBeforeWindow->start) : std::nullopt}) {
+            if (t)
+                starts.push_back(*t);
+        }
+        std::sort(starts.begin(), starts.end());
+        const auto close = [&](const OpenEnded &p) {
+            const auto next = std::upper_bound(starts.begin(), starts.end(), p.start);
+            // The last of its channel has no end: dropped.
+            if (next != starts.end() && *next > m_windowStart)
+                kept.push_back(std::make_shared<const Programme>(p.title, p.start, *next));
+        };
+        if (bounds.openBeforeWindow)
+            close(*bounds.openBeforeWindow);
+        for (const OpenEnded &p : bounds.open)
+            close(p);
+    }
+    m_bounds.clear();
+    // Channels seen only through programmes that got no end.
+    m_programmes.erase(std::remove_if(m_programmes.begin(), m_programmes.end(),
+                                      [](const auto &entry) { return entry.second.empty(); }),
+                       m_programmes.end());
 }
 
 ProgrammesByChannel XmltvParser::finish()
 {
     m_carry.clear();
     m_resumeClose = -1;
+    closeOpenEnded();
     for (auto &[channel, programmes] : m_programmes)
         std::stable_sort(programmes.begin(), programmes.end(),
                          [](const ProgrammePtr &a, const ProgrammePtr &b) { return Programme::compareByStart(a, b); });

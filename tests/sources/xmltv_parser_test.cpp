@@ -224,9 +224,15 @@ TEST(XmltvParser, WindowAndMalformedElements)
          programme(QStringLiteral("start=\"2024031012\" stop=\"20240310130000 +0000\" channel=\"a\""),
                    QStringLiteral("<title>X</title>")),
          {}},
-        {"no stop",
+        {"no stop and nothing after it",
          programme(QStringLiteral("start=\"20240310120000 +0000\" channel=\"a\""), QStringLiteral("<title>X</title>")),
          {}},
+        {"a stop that is no time",
+         programme(QStringLiteral("start=\"20240310120000 +0000\" stop=\"soon\" channel=\"a\""),
+                   QStringLiteral("<title>X</title>")) +
+             programme(QStringLiteral("start=\"20240310130000 +0000\" stop=\"20240310140000 +0000\" channel=\"a\""),
+                       QStringLiteral("<title>Y</title>")),
+         {QStringLiteral("a | Y | 2024-03-10T13:00:00Z | 2024-03-10T14:00:00Z")}},
         {"CDATA title with references",
          programme(QStringLiteral("stop=\"20240310130000\" channel=\"a\" start=\"20240310120000\""),
                    QStringLiteral("<desc>d</desc><title><![CDATA[Tom &amp; Jerry]]></title><title>Second</title>")),
@@ -234,6 +240,66 @@ TEST(XmltvParser, WindowAndMalformedElements)
     };
     for (const Case &c : cases)
         EXPECT_EQ(parsedPieces({c.element}), c.expected) << c.name;
+}
+
+// Programmes without stop end where the next programme of their channel starts (in start
+// order, wherever it stands in the file); the last one of a channel has no end and is dropped.
+TEST(XmltvParser, ProgrammesWithoutStop)
+{
+    const auto open = [](const char *start, const char *channel, const char *title) {
+        return programme(QStringLiteral("start=\"%1\" channel=\"%2\"").arg(QLatin1String(start), QLatin1String(channel)),
+                         QStringLiteral("<title>%1</title>").arg(QLatin1String(title)));
+    };
+    const auto closed = [](const char *start, const char *stop, const char *channel, const char *inner) {
+        return programme(QStringLiteral("start=\"%1\" stop=\"%2\" channel=\"%3\"")
+                             .arg(QLatin1String(start), QLatin1String(stop), QLatin1String(channel)),
+                         QLatin1String(inner));
+    };
+    struct Case {
+        const char *name;
+        QString document;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        {"two channels, out of order, the last of each dropped",
+         open("20240310130000", "a", "A2") + open("20240310120000", "b", "B1") + open("20240310113000", "a", "A1") +
+             open("20240310140000", "a", "A3") + open("20240310123000", "b", "B2"),
+         {QStringLiteral("a | A1 | 2024-03-10T11:30:00Z | 2024-03-10T13:00:00Z"),
+          QStringLiteral("a | A2 | 2024-03-10T13:00:00Z | 2024-03-10T14:00:00Z"),
+          QStringLiteral("b | B1 | 2024-03-10T12:00:00Z | 2024-03-10T12:30:00Z")}},
+        {"the next one has a stop, comes first, or lies past the window",
+         closed("20240310230000", "20240310233000", "c", "<title>C2</title>") + open("20240310220000", "c", "C1") +
+             open("20240310233000", "d", "D1") + closed("20240311050000", "20240311060000", "d", "<title>D2</title>"),
+         {QStringLiteral("c | C1 | 2024-03-10T22:00:00Z | 2024-03-10T23:00:00Z"),
+          QStringLiteral("c | C2 | 2024-03-10T23:00:00Z | 2024-03-10T23:30:00Z"),
+          QStringLiteral("d | D1 | 2024-03-10T23:30:00Z | 2024-03-11T05:00:00Z")}},
+        {"a programme that is dropped still ends the one before",
+         open("20240310110000", "e", "E1") + closed("20240310123000", "20240310130000", "e", "<desc>no title</desc>") +
+             open("20240310130000", "e", "E3") + closed("20240310133000", "20240310140000", "e", "<title>E4</title>"),
+         {QStringLiteral("e | E1 | 2024-03-10T11:00:00Z | 2024-03-10T12:30:00Z"),
+          QStringLiteral("e | E3 | 2024-03-10T13:00:00Z | 2024-03-10T13:30:00Z"),
+          QStringLiteral("e | E4 | 2024-03-10T13:30:00Z | 2024-03-10T14:00:00Z")}},
+        {"one that ended before now, or at now, is dropped",
+         open("20240310080000", "f", "F0") + closed("20240310090000", "20240310100000", "f", "<title>F1</title>") +
+             open("20240310100000", "f", "F2") + open("20240310120000", "f", "F3") + open("20240310090000", "g", "G0") +
+             open("20240310110000", "g", "G1") + closed("20240310130000", "20240310140000", "g", "<title>G2</title>"),
+         {QStringLiteral("g | G1 | 2024-03-10T11:00:00Z | 2024-03-10T13:00:00Z"),
+          QStringLiteral("g | G2 | 2024-03-10T13:00:00Z | 2024-03-10T14:00:00Z")}},
+        {"one starting at the window's end is dropped but still ends the one before",
+         open("20240310233000", "h", "H1") + open("20240311000000", "h", "H2") + open("20240311010000", "h", "H3"),
+         {QStringLiteral("h | H1 | 2024-03-10T23:30:00Z | 2024-03-11T00:00:00Z")}},
+        {"starts in named and numeric zones are ordered as times",
+         open("20240310150000 +0100", "i", "I1") + open("20240310140000 BST", "i", "I2") +
+             open("20240310140000 CEST", "i", "I3"),
+         {QStringLiteral("i | I3 | 2024-03-10T12:00:00Z | 2024-03-10T13:00:00Z"),
+          QStringLiteral("i | I2 | 2024-03-10T13:00:00Z | 2024-03-10T14:00:00Z")}},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(parsedPieces({c.document}), c.expected) << c.name;
+        // Cut anywhere: the same programmes.
+        for (qsizetype at = 0; at <= c.document.size(); at += 7)
+            ASSERT_EQ(parsedPieces({c.document.first(at), c.document.sliced(at)}), c.expected) << c.name << " cut at " << at;
+    }
 }
 
 TEST(XmltvParser, ChannelsInFirstOrderProgrammesByStartAndOtherElementsIgnored)
