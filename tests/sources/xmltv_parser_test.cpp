@@ -399,6 +399,61 @@ TEST(GuideByteParser, MalformedUtf8Fails)
     }
 }
 
+// The declaration names the encoding; only ISO-8859-1 (Latin-1) and Windows-1252 change it
+// from strict UTF-8. Cut anywhere, the declaration included, the result is the same.
+TEST(GuideByteParser, DeclaredSingleByteEncodings)
+{
+    const auto guide = [](const QByteArray &head, const QByteArray &title) {
+        return head + "<tv><programme start=\"20240310120000\" stop=\"20240310130000\" channel=\"a\"><title>" + title +
+               "</title></programme></tv>\n";
+    };
+    const QByteArray latin1 = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n";
+    const QByteArray windows = "<?xml version=\"1.0\" encoding=\"windows-1252\"?>\n";
+    struct Case {
+        const char *name;
+        QByteArray body;
+        std::optional<QString> title; // none: the import fails
+    };
+    const Case cases[] = {
+        {"Latin-1 declared and used", guide(latin1, "Caf\xE9 \xAB Th\xE9 \xBB"), QStringLiteral("Café « Thé »")},
+        {"Latin-1 reads 0x80-0x9F as their own codes", guide(latin1, "\x80\x93"), QStringLiteral("\u0080\u0093")},
+        {"latin1 in single quotes after blank lines",
+         guide("\r\n <?xml version='1.0' encoding = 'latin1' ?>", "\xC7\xE0"), QStringLiteral("Çà")},
+        {"ISO8859-1 in upper case", guide("<?xml version=\"1.0\" encoding=\"ISO8859-1\"?>", "\xFF"), QStringLiteral("ÿ")},
+        {"Windows-1252 declared and used", guide(windows, "\x80 \x93Quote\x94 \x85 \x9C\xE9"),
+         QStringLiteral("€ “Quote” … œé")},
+        {"Windows-1252 keeps its unassigned bytes", guide(windows, "\x81\x8D\x8F\x90\x9D"),
+         QStringLiteral("\u0081\u008D\u008F\u0090\u009D")},
+        {"cp1252", guide("<?xml version=\"1.0\" encoding=\"CP1252\"?>", "\x99"), QStringLiteral("™")},
+        {"UTF-8 declared and used", guide("<?xml version=\"1.0\" encoding=\"UTF-8\"?>", "Caf\xC3\xA9"),
+         QStringLiteral("Café")},
+        {"a Latin-1 file declared UTF-8 fails", guide("<?xml version=\"1.0\" encoding=\"UTF-8\"?>", "Caf\xE9"),
+         std::nullopt},
+        {"a Latin-1 file without declaration fails", guide("", "Caf\xE9"), std::nullopt},
+        {"a declaration without encoding is UTF-8", guide("<?xml version=\"1.0\"?>", "Caf\xE9"), std::nullopt},
+        {"another single-byte encoding is not read", guide("<?xml version=\"1.0\" encoding=\"ISO-8859-15\"?>", "\xA4"),
+         std::nullopt},
+        {"a byte-order mark says UTF-8 whatever is declared",
+         guide("\xEF\xBB\xBF" + latin1, "Caf\xC3\xA9"), QStringLiteral("Café")},
+        {"a byte-order mark with Latin-1 bytes fails", guide("\xEF\xBB\xBF" + latin1, "Caf\xE9"), std::nullopt},
+        {"encoding named only after the declaration",
+         guide("<?xml version=\"1.0\"?><!-- encoding=\"ISO-8859-1\" -->", "Caf\xE9"), std::nullopt},
+    };
+    for (const Case &c : cases) {
+        for (qsizetype at = 0; at <= c.body.size(); ++at) {
+            std::optional<QString> title;
+            try {
+                const QStringList parsed = parsedBytes({c.body.first(at), c.body.sliced(at)});
+                ASSERT_EQ(parsed.size(), 1) << c.name;
+                title = parsed.first().section(QStringLiteral(" | "), 1, 1);
+            } catch (const FormatError &e) {
+                EXPECT_EQ(e.message(), QStringLiteral("bad text")) << c.name;
+            }
+            ASSERT_EQ(title, c.title) << c.name << " cut at " << at;
+        }
+    }
+}
+
 TEST(GuideByteParser, TextWithoutAGuideRootFails)
 {
     const QByteArray item = "<programme start=\"20240310120000\" stop=\"20240310130000\" channel=\"a\"><title>T</title>"
