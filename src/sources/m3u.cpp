@@ -56,30 +56,41 @@ unsigned unitAt(std::string_view line, qsizetype i)
     return static_cast<unsigned char>(line[size_t(i)]);
 }
 
+qsizetype findFrom(QStringView line, char16_t c, qsizetype from)
+{
+    return line.indexOf(QChar(c), from);
+}
+
+qsizetype findFrom(std::string_view line, char16_t c, qsizetype from)
+{
+    const size_t at = line.find(char(c), size_t(from));
+    return at == std::string_view::npos ? -1 : qsizetype(at);
+}
+
 // Where the title of an "#EXTINF" line starts: after the first comma outside double-quoted
-// values ("\"" inside one does not close it). When quotes leave no comma outside (one is left
-// open), the first comma of the line; -1 without any. The bytes looked at are ASCII, so the
-// UTF-8 form of a line gives the same verdict as its decoded text.
+// values ("\"" inside one does not close it); -1 without one. When a quote is left open, the
+// first comma of the line. Only ASCII is looked at, so the UTF-8 form of a line gives the
+// same verdict as its decoded text.
 template <typename Line>
 qsizetype titleComma(Line line)
 {
-    const qsizetype n = qsizetype(line.size());
-    bool quoted = false;
-    qsizetype first = -1;
-    for (qsizetype i = 0; i < n; ++i) {
-        const unsigned c = unitAt(line, i);
-        if (c == '"') {
-            quoted = !quoted;
-        } else if (c == '\\' && quoted && i + 1 < n && unitAt(line, i + 1) == '"') {
-            ++i;
-        } else if (c == ',') {
-            if (!quoted)
-                return i;
-            if (first < 0)
-                first = i;
-        }
+    const qsizetype first = findFrom(line, u',', 0);
+    qsizetype comma = first;
+    qsizetype from = 0;
+    while (comma >= 0) {
+        const qsizetype open = findFrom(line, u'"', from);
+        if (open < 0 || comma < open)
+            return comma;
+        qsizetype close = findFrom(line, u'"', open + 1);
+        while (close > 0 && unitAt(line, close - 1) == '\\')
+            close = findFrom(line, u'"', close + 1);
+        if (close < 0)
+            return first;
+        from = close + 1;
+        if (comma < from)
+            comma = findFrom(line, u',', from);
     }
-    return first;
+    return -1;
 }
 
 bool isAsciiLetter(unsigned c)

@@ -62,6 +62,8 @@ TEST(M3uParser, Lines)
          "#EXTINF:-1 tvg-name=\"say \\\"hi, there\\\"\" group-title=\"g\",T\nhttp://u", {"T | http://u | - | g"}},
         {"an attribute without quotes", "#EXTINF:-1 tvg-name=NDR 90,3 group-title=\"R\",NDR\nhttp://u",
          {"3 group-title=\"R\",NDR | http://u | - | R"}},
+        {"commas only inside quoted values: the default name", "#EXTINF:-1 tvg-name=\"NDR 90,3\"\nhttp://u",
+         {"Unnamed | http://u | - | -"}},
         {"a quote left open: the first comma", "#EXTINF:-1 tvg-logo=\"open,Name\nhttp://u", {"Name | http://u | - | -"}},
         {"a value ending in a backslash: the first comma", "#EXTINF:-1 group-title=\"C:\\\",Name\nhttp://u",
          {"Name | http://u | - | C:\\"}},
