@@ -29,7 +29,8 @@ QString guideInvalidTextMessage();
 QString guideNotAGuideMessage();
 
 // Bytes to the parser: strict UTF-8 across chunk boundaries; a malformed or cut sequence
-// throws FormatError with invalidTextMessage. A body with text but no <tv> element (a
+// throws FormatError with invalidTextMessage. A body whose XML declaration names ISO-8859-1
+// (Latin-1) or Windows-1252 is decoded as that instead. A body with text but no <tv> element (a
 // maintenance page, an error object) throws FormatError with notAGuideMessage, so it cannot
 // replace the stored guide with an empty one; an empty body is an empty guide.
 class GuideByteParser {
@@ -41,9 +42,18 @@ public:
     qint64 programmeCount() const { return m_parser.programmeCount(); }
 
 private:
+    enum class Encoding { undecided, utf8, latin1, windows1252 };
+
     void noteGuideRoot(const QString &text);
+    // From the bytes held so far; false while more are needed to tell.
+    bool decideEncoding(bool atEnd);
+    QString decode(QByteArrayView bytes);
+    void feedDecoded(QByteArrayView bytes);
 
     XmltvParser m_parser;
+    Encoding m_encoding = Encoding::undecided;
+    // The start of the body while its declaration is not read whole.
+    QByteArray m_head;
     QStringDecoder m_decoder;
     QString m_invalidTextMessage;
     QString m_notAGuideMessage;

@@ -46,6 +46,111 @@ std::optional<QString> quotedAttribute(std::string_view line, QLatin1String pref
     return QString::fromUtf8(line.data() + from, qsizetype(end - from));
 }
 
+unsigned unitAt(QStringView line, qsizetype i)
+{
+    return line[i].unicode();
+}
+
+unsigned unitAt(std::string_view line, qsizetype i)
+{
+    return static_cast<unsigned char>(line[size_t(i)]);
+}
+
+qsizetype findFrom(QStringView line, char16_t c, qsizetype from)
+{
+    return line.indexOf(QChar(c), from);
+}
+
+qsizetype findFrom(std::string_view line, char16_t c, qsizetype from)
+{
+    const size_t at = line.find(char(c), size_t(from));
+    return at == std::string_view::npos ? -1 : qsizetype(at);
+}
+
+// Where the title of an "#EXTINF" line starts: after the first comma outside double-quoted
+// values ("\"" inside one does not close it); -1 without one. When a quote is left open, the
+// first comma of the line. Only ASCII is looked at, so the UTF-8 form of a line gives the
+// same verdict as its decoded text.
+template <typename Line>
+qsizetype titleComma(Line line)
+{
+    const qsizetype first = findFrom(line, u',', 0);
+    qsizetype comma = first;
+    qsizetype from = 0;
+    while (comma >= 0) {
+        const qsizetype open = findFrom(line, u'"', from);
+        if (open < 0 || comma < open)
+            return comma;
+        qsizetype close = findFrom(line, u'"', open + 1);
+        while (close > 0 && unitAt(line, close - 1) == '\\')
+            close = findFrom(line, u'"', close + 1);
+        if (close < 0)
+            return first;
+        from = close + 1;
+        if (comma < from)
+            comma = findFrom(line, u',', from);
+    }
+    return -1;
+}
+
+bool isAsciiLetter(unsigned c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+// A line the player could open: a scheme, "://" and a host (after any user part, before any
+// port). Separator lines, bare words and relative paths are not. Only ASCII decides.
+template <typename Line>
+bool isStreamAddress(Line line)
+{
+    const qsizetype n = qsizetype(line.size());
+    if (n == 0 || !isAsciiLetter(unitAt(line, 0)))
+        return false;
+    qsizetype i = 1;
+    while (i < n) {
+        const unsigned c = unitAt(line, i);
+        if (!isAsciiLetter(c) && !(c >= '0' && c <= '9') && c != '+' && c != '-' && c != '.')
+            break;
+        ++i;
+    }
+    if (i + 3 > n || unitAt(line, i) != ':' || unitAt(line, i + 1) != '/' || unitAt(line, i + 2) != '/')
+        return false;
+    qsizetype from = i + 3;
+    qsizetype end = from;
+    while (end < n) {
+        const unsigned c = unitAt(line, end);
+        if (c == '/' || c == '?' || c == '#')
+            break;
+        ++end;
+    }
+    for (qsizetype k = end; k > from; --k) {
+        if (unitAt(line, k - 1) == '@') {
+            from = k;
+            break;
+        }
+    }
+    qsizetype hostEnd = from;
+    if (from < end && unitAt(line, from) == '[') {
+        ++from;
+        hostEnd = from;
+        while (hostEnd < end && unitAt(line, hostEnd) != ']')
+            ++hostEnd;
+        if (hostEnd == end)
+            return false;
+    } else {
+        while (hostEnd < end && unitAt(line, hostEnd) != ':')
+            ++hostEnd;
+    }
+    if (hostEnd == from)
+        return false;
+    for (qsizetype k = from; k < hostEnd; ++k) {
+        const unsigned c = unitAt(line, k);
+        if (c <= ' ' || c == 0x7F)
+            return false;
+    }
+    return true;
+}
+
 bool isAsciiSpace(unsigned char c)
 {
     return c == ' ' || (c >= '\t' && c <= '\r');
@@ -122,6 +227,11 @@ void M3uParser::emitChannel(const QString &url)
 {
     // The Channel normalises the name and interns the category.
     m_sink(std::make_shared<const Channel>(m_title.value_or(url), url, std::move(m_logo), m_group));
+    dropPending();
+}
+
+void M3uParser::dropPending()
+{
     m_title.reset();
     m_logo.reset();
     m_group.reset();
@@ -133,13 +243,17 @@ void M3uParser::addLine(const QString &raw)
     if (line.isEmpty())
         return;
     if (line.startsWith(kExtinf)) {
-        const qsizetype comma = line.indexOf(QLatin1Char(','));
+        const qsizetype comma = titleComma(QStringView(line));
         setPending(quotedAttribute(line, kLogoAttribute), quotedAttribute(line, kGroupAttribute),
                    comma < 0 ? m_defaultName : trimText(line.mid(comma + 1)));
         return;
     }
     if (line.startsWith(QLatin1Char('#')))
         return;
+    if (!isStreamAddress(QStringView(line))) {
+        dropPending();
+        return;
+    }
     emitChannel(line);
 }
 
@@ -149,17 +263,33 @@ void M3uParser::addUtf8Line(const char *data, qsizetype size)
     if (line.empty())
         return;
     if (line.starts_with(std::string_view(kExtinf.data(), size_t(kExtinf.size())))) {
-        const size_t comma = line.find(',');
+        const qsizetype comma = titleComma(line);
         setPending(quotedAttribute(line, kLogoAttribute), quotedAttribute(line, kGroupAttribute),
-                   comma == std::string_view::npos
-                       ? m_defaultName
-                       : trimText(QString::fromUtf8(line.data() + comma + 1, qsizetype(line.size() - comma - 1))));
+                   comma < 0 ? m_defaultName
+                             : trimText(QString::fromUtf8(line.data() + comma + 1, qsizetype(line.size()) - comma - 1)));
         return;
     }
     if (line.front() == '#')
         return;
+    if (!isStreamAddress(line)) {
+        dropPending();
+        return;
+    }
     emitChannel(QString::fromUtf8(line.data(), qsizetype(line.size())));
 }
+
+namespace {
+
+// The first line feed or carriage return (a lone one ends a line too; the empty line between
+// a CR and its LF is skipped like any empty line), or null.
+const char *lineEndIn(const char *data, qsizetype size)
+{
+    const auto *feed = static_cast<const char *>(memchr(data, '\n', size_t(size)));
+    const auto *cr = static_cast<const char *>(memchr(data, '\r', size_t(feed ? feed - data : size)));
+    return cr ? cr : feed;
+}
+
+} // namespace
 
 M3uByteParser::M3uByteParser(QString defaultName, M3uParser::Sink sink, qint64 maxLineBytes)
     : m_parser(std::move(defaultName), std::move(sink)), m_maxLineBytes(maxLineBytes)
@@ -179,7 +309,7 @@ void M3uByteParser::feed(const QByteArray &bytes)
     const qsizetype n = bytes.size();
     qsizetype from = 0;
     while (from < n) {
-        const char *feedAt = static_cast<const char *>(memchr(data + from, '\n', size_t(n - from)));
+        const char *feedAt = lineEndIn(data + from, n - from);
         if (!feedAt) {
             if (m_partial.size() + (n - from) > m_maxLineBytes)
                 throw FormatError(QStringLiteral("A line of the playlist is too long."));
@@ -211,13 +341,14 @@ std::vector<ChannelPtr> parseM3u(const QString &text, const QString &defaultName
     std::vector<ChannelPtr> channels;
     M3uParser parser(defaultName, [&](const ChannelPtr &channel) { channels.push_back(channel); });
     qsizetype from = 0;
-    while (true) {
-        const qsizetype end = text.indexOf(QLatin1Char('\n'), from);
-        parser.addLine(text.mid(from, end < 0 ? -1 : end - from));
-        if (end < 0)
-            break;
-        from = end + 1;
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        if (text[i] == u'\n' || text[i] == u'\r') {
+            parser.addLine(text.mid(from, i - from));
+            from = i + 1;
+        }
     }
+    parser.addLine(text.mid(from));
     return channels;
 }
 

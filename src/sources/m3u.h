@@ -34,7 +34,9 @@ public:
     using Sink = std::function<void(const ChannelPtr &)>;
     M3uParser(QString defaultName, Sink sink);
 
-    // One line, without its line feed (a carriage return before it is trimmed with the rest).
+    // One line, without its line end (lines end at LF, CR or CRLF). A line that is neither a
+    // directive nor a stream address (a separator, a bare word) makes no channel and drops the
+    // pending values.
     void addLine(const QString &line);
     // The same for a line of UTF-8 bytes (invalid bytes read as U+FFFD); only the pieces that
     // end up in a channel are decoded.
@@ -43,6 +45,7 @@ public:
 private:
     void setPending(std::optional<QString> logo, std::optional<QString> group, QString title);
     void emitChannel(const QString &url);
+    void dropPending();
 
     QString m_defaultName;
     Sink m_sink;
@@ -51,14 +54,15 @@ private:
     std::optional<QString> m_group;
 };
 
-// Bytes to lines: splits at each line feed, decodes each line as UTF-8 (invalid bytes become
-// U+FFFD; a line feed never falls inside a sequence) and hands it to the parser.
+// Bytes to lines: splits at each line feed or carriage return, decodes each line as UTF-8
+// (invalid bytes become U+FFFD; neither byte ever falls inside a sequence) and hands it to the
+// parser.
 class M3uByteParser {
 public:
     M3uByteParser(QString defaultName, M3uParser::Sink sink, qint64 maxLineBytes = kM3uMaxLineBytes);
     // Throws FormatError when a line grows over the limit.
     void feed(const QByteArray &bytes);
-    // The last line, when the body does not end with a line feed.
+    // The last line, when the body does not end with a line end.
     void finish();
 
 private:

@@ -46,8 +46,20 @@ bool isTagBlank(QChar c)
     return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n';
 }
 
-// Replaces every "&#digits;" naming a valid character; others stay as written.
-QString decodeDecimalReferences(const QString &text)
+int hexValue(QChar c)
+{
+    const char16_t u = c.unicode();
+    if (u >= u'0' && u <= u'9')
+        return u - u'0';
+    if (u >= u'a' && u <= u'f')
+        return u - u'a' + 10;
+    if (u >= u'A' && u <= u'F')
+        return u - u'A' + 10;
+    return -1;
+}
+
+// Replaces every "&#digits;" and "&#xhex;" naming a valid character; others stay as written.
+QString decodeNumericReferences(const QString &text)
 {
     QString out;
     out.reserve(text.size());
@@ -55,16 +67,22 @@ QString decodeDecimalReferences(const QString &text)
     const qsizetype n = text.size();
     while (i < n) {
         if (text[i] == u'&' && i + 1 < n && text[i + 1] == u'#') {
-            qsizetype j = i + 2;
+            const bool hex = i + 2 < n && text[i + 2] == u'x';
+            const int base = hex ? 16 : 10;
+            const qsizetype digits = i + (hex ? 3 : 2);
+            qsizetype j = digits;
             quint32 code = 0;
             bool overflow = false;
-            while (j < n && isAsciiDigit(text[j])) {
-                code = code * 10 + (text[j].unicode() - u'0');
+            while (j < n) {
+                const int d = hex ? hexValue(text[j]) : (isAsciiDigit(text[j]) ? text[j].unicode() - u'0' : -1);
+                if (d < 0)
+                    break;
+                code = code * base + quint32(d);
                 if (code > 0x10FFFF)
                     overflow = true, code = 0x110000; // stays above the range, never wraps
                 ++j;
             }
-            const bool valid = j > i + 2 && j < n && text[j] == u';' && !overflow && code != 0 &&
+            const bool valid = j > digits && j < n && text[j] == u';' && !overflow && code != 0 &&
                                !(code >= 0xD800 && code <= 0xDFFF);
             if (valid) {
                 out.append(QString::fromUcs4(reinterpret_cast<const char32_t *>(&code), 1));
@@ -80,6 +98,31 @@ QString decodeDecimalReferences(const QString &text)
         ++i;
     }
     return out;
+}
+
+bool isAsciiLetter(QChar c)
+{
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+}
+
+// The offset in minutes of a zone that XMLTV files name instead of writing it; none for a name
+// not known here (the time then stays UTC).
+std::optional<int> namedZoneOffset(QStringView name)
+{
+    struct Zone {
+        QStringView name;
+        int minutes;
+    };
+    static constexpr Zone zones[] = {
+        {u"UTC", 0},     {u"GMT", 0},     {u"WET", 0},     {u"WEST", 60},   {u"BST", 60},    {u"CET", 60},
+        {u"CEST", 120},  {u"EET", 120},   {u"EEST", 180},  {u"EST", -300},  {u"EDT", -240},  {u"CST", -360},
+        {u"CDT", -300},  {u"MST", -420},  {u"MDT", -360},  {u"PST", -480},  {u"PDT", -420},
+    };
+    for (const Zone &zone : zones) {
+        if (name.compare(zone.name, Qt::CaseInsensitive) == 0)
+            return zone.minutes;
+    }
+    return std::nullopt;
 }
 
 } // namespace
@@ -115,6 +158,16 @@ std::optional<qint64> parseXmltvTime(std::optional<QStringView> input)
             const qint64 offset = qint64(*offsetHours) * 60 + *offsetMinutes;
             seconds -= (text[sign] == u'-' ? -offset : offset) * 60;
         }
+    } else {
+        // No numeric offset: the first word after the digits may name a zone.
+        qsizetype from = 12;
+        while (from < text.size() && !isAsciiLetter(text[from]))
+            ++from;
+        qsizetype end = from;
+        while (end < text.size() && isAsciiLetter(text[end]))
+            ++end;
+        if (const std::optional<int> offset = namedZoneOffset(text.sliced(from, end - from)))
+            seconds -= qint64(*offset) * 60;
     }
     return seconds * 1'000'000;
 }
@@ -150,7 +203,7 @@ QString decodeXmlText(QStringView input)
     out.replace(QLatin1String("&gt;"), QLatin1String(">"));
     out.replace(QLatin1String("&quot;"), QLatin1String("\""));
     out.replace(QLatin1String("&apos;"), QLatin1String("'"));
-    out = decodeDecimalReferences(out);
+    out = decodeNumericReferences(out);
     out.replace(QLatin1String("&amp;"), QLatin1String("&"));
     return out.trimmed();
 }
@@ -201,27 +254,34 @@ void XmltvParser::parseProgramme(QStringView text, qsizetype s, qsizetype e)
     if (tagEnd < 0)
         return;
     const QStringView attributes = element.sliced(s + kOpen.size(), tagEnd - s - kOpen.size());
-    const std::optional<qint64> stop = parseXmltvTime(xmlAttribute(attributes, u"stop"));
-    if (!stop || *stop <= m_windowStart)
-        return;
+    const std::optional<QStringView> stopText = xmlAttribute(attributes, u"stop");
+    std::optional<qint64> stop;
+    if (stopText) {
+        stop = parseXmltvTime(stopText);
+        if (!stop)
+            return;
+    }
     const std::optional<qint64> start = parseXmltvTime(xmlAttribute(attributes, u"start"));
-    if (!start || *start >= m_windowEnd)
+    if (!start)
         return;
     const std::optional<QStringView> channel = xmlAttribute(attributes, u"channel");
     if (!channel)
         return;
+    // Outside the window, or dropped, a programme still ends the one before it that has no stop.
+    if (*start >= m_windowEnd || (stop && *stop <= m_windowStart)) {
+        noteStart(*channel, *start);
+        return;
+    }
     const qsizetype titleTag = element.indexOf(kTitleOpen, tagEnd);
-    if (titleTag < 0)
+    const qsizetype titleStart = titleTag < 0 ? -1 : element.indexOf(u'>', titleTag);
+    const qsizetype titleEnd = titleStart < 0 ? -1 : element.indexOf(kTitleClose, titleStart + 1);
+    QString title;
+    if (titleEnd >= 0)
+        title = decodeXmlText(element.sliced(titleStart + 1, titleEnd - titleStart - 1));
+    if (title.isEmpty()) {
+        noteStart(*channel, *start);
         return;
-    const qsizetype titleStart = element.indexOf(u'>', titleTag);
-    if (titleStart < 0)
-        return;
-    const qsizetype titleEnd = element.indexOf(kTitleClose, titleStart + 1);
-    if (titleEnd < 0)
-        return;
-    QString title = decodeXmlText(element.sliced(titleStart + 1, titleEnd - titleStart - 1));
-    if (title.isEmpty())
-        return;
+    }
     if (const auto known = m_titles.constFind(title); known != m_titles.constEnd())
         title = *known;
     else
@@ -232,14 +292,74 @@ void XmltvParser::parseProgramme(QStringView text, qsizetype s, qsizetype e)
         found = m_channelIndex.insert(key, qsizetype(m_programmes.size()));
         m_programmes.emplace_back(key, std::vector<ProgrammePtr>());
     }
+    if (!stop) {
+        // Its end is known once every programme of the channel is.
+        ChannelBounds &bounds = m_bounds[key];
+        if (*start > m_windowStart)
+            bounds.open.push_back({std::move(title), *start});
+        else if (!bounds.openBeforeWindow || *start > bounds.openBeforeWindow->start)
+            // Of those starting before the window only the latest can still be on.
+            bounds.openBeforeWindow = OpenEnded{std::move(title), *start};
+        return;
+    }
     m_programmes[*found].second.push_back(std::make_shared<const Programme>(title, *start, *stop));
     ++m_count;
+}
+
+void XmltvParser::noteStart(QStringView channel, qint64 start)
+{
+    ChannelBounds &bounds = m_bounds[channel.toString()];
+    if (start <= m_windowStart)
+        bounds.latestBeforeWindow = std::max(start, bounds.latestBeforeWindow.value_or(start));
+    else if (start >= m_windowEnd)
+        bounds.earliestAfterWindow = std::min(start, bounds.earliestAfterWindow.value_or(start));
+    else
+        bounds.startsInWindow.push_back(start);
+}
+
+void XmltvParser::closeOpenEnded()
+{
+    for (auto it = m_bounds.cbegin(); it != m_bounds.cend(); ++it) {
+        const ChannelBounds &bounds = it.value();
+        if (bounds.open.empty() && !bounds.openBeforeWindow)
+            continue;
+        std::vector<ProgrammePtr> &kept = m_programmes[m_channelIndex.value(it.key())].second;
+        std::vector<qint64> starts = bounds.startsInWindow;
+        starts.reserve(starts.size() + kept.size() + bounds.open.size() + 3);
+        for (const ProgrammePtr &p : kept)
+            starts.push_back(p->start());
+        for (const OpenEnded &p : bounds.open)
+            starts.push_back(p.start);
+        for (const std::optional<qint64> &t :
+             {bounds.latestBeforeWindow, bounds.earliestAfterWindow,
+              bounds.openBeforeWindow ? std::optional<qint64>(bounds.openBeforeWindow->start) : std::nullopt}) {
+            if (t)
+                starts.push_back(*t);
+        }
+        std::sort(starts.begin(), starts.end());
+        const auto close = [&](const OpenEnded &p) {
+            const auto next = std::upper_bound(starts.begin(), starts.end(), p.start);
+            // The last of its channel has no end: dropped.
+            if (next != starts.end() && *next > m_windowStart)
+                kept.push_back(std::make_shared<const Programme>(p.title, p.start, *next));
+        };
+        if (bounds.openBeforeWindow)
+            close(*bounds.openBeforeWindow);
+        for (const OpenEnded &p : bounds.open)
+            close(p);
+    }
+    m_bounds.clear();
+    // Channels seen only through programmes that got no end.
+    m_programmes.erase(std::remove_if(m_programmes.begin(), m_programmes.end(),
+                                      [](const auto &entry) { return entry.second.empty(); }),
+                       m_programmes.end());
 }
 
 ProgrammesByChannel XmltvParser::finish()
 {
     m_carry.clear();
     m_resumeClose = -1;
+    closeOpenEnded();
     for (auto &[channel, programmes] : m_programmes)
         std::stable_sort(programmes.begin(), programmes.end(),
                          [](const ProgrammePtr &a, const ProgrammePtr &b) { return Programme::compareByStart(a, b); });

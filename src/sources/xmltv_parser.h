@@ -12,6 +12,7 @@
 #include <QStringView>
 
 #include <optional>
+#include <vector>
 
 namespace telvora {
 
@@ -22,7 +23,8 @@ inline constexpr qsizetype kXmltvMaxElementChars = qsizetype(4) << 20;
 class XmltvParser {
 public:
     // Times in microseconds since the epoch: a programme is kept when it stops after
-    // windowStart and starts before windowEnd.
+    // windowStart and starts before windowEnd. A programme without stop stops where the next
+    // programme of its channel starts; the last one of a channel without stop is dropped.
     XmltvParser(qint64 windowStart, qint64 windowEnd, qsizetype maxElementChars = kXmltvMaxElementChars);
 
     void feed(QStringView chunk);
@@ -36,14 +38,32 @@ public:
     qsizetype carrySize() const { return m_carry.size(); }
 
 private:
+    // A programme without stop ends where the next one of its channel (by start) begins.
+    struct OpenEnded {
+        QString title;
+        qint64 start;
+    };
+    // What a channel's programmes without stop need to learn their end. Of the programmes
+    // outside the window only the nearest starts matter, so this stays as small as the window.
+    struct ChannelBounds {
+        std::optional<qint64> latestBeforeWindow;
+        std::optional<qint64> earliestAfterWindow;
+        std::vector<qint64> startsInWindow; // of programmes not kept
+        std::optional<OpenEnded> openBeforeWindow;
+        std::vector<OpenEnded> open; // starting inside the window
+    };
+
     // s: the element's "<programme", e: the index of its "</programme>".
     void parseProgramme(QStringView text, qsizetype s, qsizetype e);
+    void noteStart(QStringView channel, qint64 start);
+    void closeOpenEnded();
 
     qint64 m_windowStart;
     qint64 m_windowEnd;
     qsizetype m_maxElementChars;
     ProgrammesByChannel m_programmes;
     QHash<QString, qsizetype> m_channelIndex;
+    QHash<QString, ChannelBounds> m_bounds;
     // Titles repeat across channels and days; equal ones share one text.
     QSet<QString> m_titles;
     QString m_carry;
@@ -53,12 +73,13 @@ private:
     qint64 m_count = 0;
 };
 
-// "YYYYMMDDhhmm[ss][ +hhmm|-hhmm]" to microseconds since the epoch; none when malformed.
+// "YYYYMMDDhhmm[ss][ +hhmm|-hhmm| zone name]" to microseconds since the epoch; none when
+// malformed. A zone name not known stays UTC.
 std::optional<qint64> parseXmltvTime(std::optional<QStringView> text);
 // The double-quoted value of the attribute in a start tag's attribute text.
 std::optional<QStringView> xmlAttribute(QStringView tag, QStringView name);
-// An element's text: trimmed, CDATA unwrapped, the named and decimal references replaced
-// ("&amp;" last); references that name no character stay as written.
+// An element's text: trimmed, CDATA unwrapped, the named, decimal and hexadecimal references
+// replaced ("&amp;" last); references that name no character stay as written.
 QString decodeXmlText(QStringView text);
 
 } // namespace telvora

@@ -6,6 +6,7 @@
 #include "support/pending_task.h"
 
 #include <QRandomGenerator>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -48,22 +49,45 @@ TEST(M3uParser, Lines)
          {"Unnamed | http://a/1 | l.png | -"}},
         {"a trailing comma gives an empty name", "#EXTINF:-1,\nhttp://a/1", {" | http://a/1 | - | -"}},
         {"a URL alone is named after itself", "  http://a/1  \n", {"http://a/1 | http://a/1 | - | -"}},
-        {"a comma inside an attribute ends the attributes",
-         "#EXTINF:-1 group-title=\"News, World\" tvg-logo=\"x\",Title\nu",
-         {"World\" tvg-logo=\"x\",Title | u | x | News, World"}},
+        {"a comma inside a quoted value is not the title's",
+         "#EXTINF:-1 tvg-name=\"NDR 90,3\" group-title=\"Radio-DE\",NDR 90.3\nhttp://ndr/1",
+         {"NDR 90.3 | http://ndr/1 | - | Radio-DE"}},
+        {"several commas inside quoted values",
+         "#EXTINF:-1 group-title=\"News, World\" tvg-logo=\"a,b\",Title\nhttp://u", {"Title | http://u | a,b | News, World"}},
+        {"quotes and commas after the title's comma belong to the title",
+         "#EXTINF:-1 group-title=\"g\",Film \"Best, ever\", 2\nhttp://u", {"Film \"Best, ever\", 2 | http://u | - | g"}},
+        {"single quotes do not quote", "#EXTINF:-1 tvg-name='NDR 90,3' group-title=\"R\",NDR\nhttp://u",
+         {"3' group-title=\"R\",NDR | http://u | - | R"}},
+        {"an escaped quote does not close a value",
+         "#EXTINF:-1 tvg-name=\"say \\\"hi, there\\\"\" group-title=\"g\",T\nhttp://u", {"T | http://u | - | g"}},
+        {"an attribute without quotes", "#EXTINF:-1 tvg-name=NDR 90,3 group-title=\"R\",NDR\nhttp://u",
+         {"3 group-title=\"R\",NDR | http://u | - | R"}},
+        {"commas only inside quoted values: the default name", "#EXTINF:-1 tvg-name=\"NDR 90,3\"\nhttp://u",
+         {"Unnamed | http://u | - | -"}},
+        {"a quote left open: the first comma", "#EXTINF:-1 tvg-logo=\"open,Name\nhttp://u", {"Name | http://u | - | -"}},
+        {"a value ending in a backslash: the first comma", "#EXTINF:-1 group-title=\"C:\\\",Name\nhttp://u",
+         {"Name | http://u | - | C:\\"}},
         {"single quotes and other letter case are not read",
-         "#EXTINF:-1 tvg-logo='l' GROUP-TITLE=\"g\",T\nu", {"T | u | - | -"}},
+         "#EXTINF:-1 tvg-logo='l' GROUP-TITLE=\"g\",T\nhttp://u", {"T | http://u | - | -"}},
         {"directives between keep the pending values",
          "#EXTM3U\n#EXTINF:-1 group-title=\"  Sport  \",  Canal  +  \n#EXTVLCOPT:x=1\n# comment\nhttp://s\n",
          {"Canal + | http://s | - | Sport"}},
         {"pending values serve one URL only",
          "#EXTINF:-1 tvg-logo=\"l\" group-title=\"g\",First\nhttp://1\nhttp://2\n",
          {"First | http://1 | l | g", "http://2 | http://2 | - | -"}},
+        {"a separator of dashes takes its #EXTINF along",
+         "#EXTINF:-1 group-title=\"UHD\",---UHD | 4K Channels\n---UHD | 4K Channels\nhttp://a/1\n",
+         {"http://a/1 | http://a/1 | - | -"}},
+        {"a separator of equals signs", "=====sudan=====\n#EXTINF:-1,Sudan TV\nhttp://a/1", {"Sudan TV | http://a/1 | - | -"}},
+        {"a bare word", "#EXTINF:-1,A\nchannel\nhttp://a/1", {"http://a/1 | http://a/1 | - | -"}},
+        {"a relative path", "#EXTINF:-1,A\nlive/1.ts\n", {}},
+        {"LF", "#EXTINF:-1,A\nhttp://a\n#EXTINF:-1,B\nhttp://b", {"A | http://a | - | -", "B | http://b | - | -"}},
         {"CRLF with a byte-order mark", "\xEF\xBB\xBF#EXTM3U\r\n#EXTINF:-1,Un\r\nhttp://1\r\n\r\n", {"Un | http://1 | - | -"}},
-        {"carriage returns alone make one line", "#EXTM3U\r#EXTINF:-1,A\rhttp://1\r", {}},
-        {"a lone carriage return inside a line stays", "http://a\rb", {"http://a\rb | http://a\rb | - | -"}},
-        {"lower-case extinf is a URL", "#extinf:-1,A\nhttp://1", {"http://1 | http://1 | - | -"}},
-        {"a missing closing quote reads as no attribute", "#EXTINF:-1 tvg-logo=\"open,Name\nu", {"Name | u | - | -"}},
+        {"carriage returns alone end lines", "#EXTM3U\r#EXTINF:-1,A\rhttp://1\r", {"A | http://1 | - | -"}},
+        {"mixed line ends", "#EXTINF:-1,A\r\nhttp://a\r#EXTINF:-1,B\nhttp://b\n\r\r#EXTINF:-1,C\rhttp://c",
+         {"A | http://a | - | -", "B | http://b | - | -", "C | http://c | - | -"}},
+        {"a lone carriage return inside a line ends it", "http://a\rb", {"http://a | http://a | - | -"}},
+        {"lower-case extinf is no directive", "#extinf:-1,A\nhttp://1", {"http://1 | http://1 | - | -"}},
         {"empty text", "", {}},
     };
     for (const Case &c : cases) {
@@ -72,6 +96,46 @@ TEST(M3uParser, Lines)
         // Streamed, split at every byte: the same channels.
         for (qsizetype at = 0; at <= bytes.size(); ++at)
             EXPECT_EQ(parsedBytes({bytes.left(at), bytes.mid(at)}), c.channels) << c.name << " split at " << at;
+    }
+}
+
+// Which lines, after an "#EXTINF" line, make a channel: those that a player could open.
+TEST(M3uParser, OnlyStreamAddressesAreChannels)
+{
+    const std::pair<const char *, bool> cases[] = {
+        {"http://h/live/1.ts", true},
+        {"https://h", true},
+        {"HTTP://H:8080/x?y#z", true},
+        {"udp://@239.0.0.1:1234", true},
+        {"rtp://[ff02::1]:5004", true},
+        {"rtmp://h/app/stream", true},
+        {"http://user:pw@h:8080/x", true},
+        {"svc+tls.v1://h", true},
+        {"http://h\xC3\xA9/x y", true},
+        {"http://", false},
+        {"http:///x.ts", false},
+        {"file:///tv/x.ts", false},
+        {"http://:8080/x", false},
+        {"http://user@/x", false},
+        {"http://[ff02::1/x", false},
+        {"http://[]:80", false},
+        {"http:// h/x", false},
+        {"http:/h/x", false},
+        {"1http://h", false},
+        {"://h", false},
+        {"C:\\TV\\x.ts", false},
+        {"live/1.ts", false},
+        {"/live/1.ts", false},
+        {"www.example.net/1.ts", false},
+        {"---UHD | 4K Channels", false},
+        {"=====sudan=====", false},
+        {"News", false},
+    };
+    for (const auto &[line, channel] : cases) {
+        const QByteArray text = QByteArray("#EXTINF:-1,T\n") + line + "\n";
+        const QStringList expected = channel ? QStringList({"T | " + QString::fromUtf8(line) + " | - | -"}) : QStringList();
+        EXPECT_EQ(described(parseM3u(QString::fromUtf8(text), QStringLiteral("Unnamed"))), expected) << line;
+        EXPECT_EQ(parsedBytes({text}), expected) << line;
     }
 }
 
@@ -94,7 +158,7 @@ TEST(M3uParser, BytesParseLikeTheirDecodedLines)
                             "\r", "\v", "\xC2\xA0", "\xC2\x85", "\xEF\xBB\xBF", "\xE2\x80\x8A", "\xE2\x80\x8B",
                             "\xE3\x80\x80", "\xE1\x9A\x80", "\xE2\x81\x9F", "\xFF", "\xC3", "\xA9", "\xE2\x80",
                             "\xF0\x9F\x98", "\xC3\xA9", "e\xCC\x81", "\xF0\x9F\x98\x80", "|", "\xE2\x80\x96", "a",
-                            "http://x/1", "Sport"};
+                            "http://x/1", "Sport", "\\", "\\\"", "udp://", "@", ":", "/", "[", "]", "\x7F", "---"};
     QRandomGenerator random(8);
     const auto channelText = [](const ChannelPtr &c) {
         const auto opt = [](const std::optional<QString> &t) { return t ? QLatin1Char('<') + *t + QLatin1Char('>') : QString(); };
@@ -111,8 +175,10 @@ TEST(M3uParser, BytesParseLikeTheirDecodedLines)
         }
         QStringList decoded;
         M3uParser byText(QStringLiteral("Unnamed"), [&](const ChannelPtr &c) { decoded.append(channelText(c)); });
-        for (const QByteArray &line : lines)
-            byText.addLine(QString::fromUtf8(line));
+        // The reference splits the decoded text at LF, CR and CRLF.
+        static const QRegularExpression lineEnd(QStringLiteral("\r\n|\r|\n"));
+        for (const QString &line : QString::fromUtf8(lines.join('\n')).split(lineEnd))
+            byText.addLine(line);
         QStringList streamed;
         M3uByteParser byBytes(QStringLiteral("Unnamed"), [&](const ChannelPtr &c) { streamed.append(channelText(c)); });
         byBytes.feed(lines.join('\n'));
@@ -152,7 +218,8 @@ TEST_F(M3uImport, CountsWritesAndFails)
                             "#EXTINF:-1 group-title=\"News\",B\nhttp://b\nhttp://c\n";
     server.route("GET", "/list.m3u", HttpAnswer::bytes(list, "audio/x-mpegurl").chunked({5, 11}));
     server.route("GET", "/empty", HttpAnswer::bytes(""));
-    server.route("GET", "/page", HttpAnswer::bytes("<html>\n#nothing\n", "text/html").untilClose());
+    server.route("GET", "/page", HttpAnswer::bytes("<html>\n#nothing\n<a href=\"x\">\nhttp://a/1\n</html>\n", "text/html")
+                                     .untilClose());
 
     EXPECT_EQ(import("/list.m3u"), 3);
     EXPECT_EQ(import("/empty"), 0);
@@ -168,8 +235,9 @@ TEST_F(M3uImport, CountsWritesAndFails)
     // A failed refresh keeps what was there.
     EXPECT_EQ(failure<HttpStatusError>("/missing", target), QStringLiteral("HTTP 404"));
     EXPECT_EQ(currentGen(CatalogueKindDb::channels), gen);
-    // Not a playlist: still parsed; "<html>" is a line that is no directive.
+    // Not a playlist: still parsed; only its line that is an address makes a channel.
     EXPECT_EQ(import("/page", target), 1);
+    EXPECT_EQ(currentNames(CatalogueKindDb::channels), QStringList({"http://a/1"}));
 }
 
 TEST_F(M3uImport, LimitsEndEndlessAndStalledAnswers)

@@ -76,6 +76,30 @@ TEST(XmltvTime, Forms)
         // Across the day and the year.
         {QStringLiteral("20231231233000 -0100"), at("2024-01-01T00:30:00Z")},
         {QStringLiteral("20240229010000 +0200"), at("2024-02-28T23:00:00Z")},
+        // Named zones, in any letter case; an unknown name, or one after a numeric offset, does not count.
+        {QStringLiteral("20261216120000 BST"), at("2026-12-16T11:00:00Z")},
+        {QStringLiteral("20261216120000 UTC"), at("2026-12-16T12:00:00Z")},
+        {QStringLiteral("20261216120000 GMT"), at("2026-12-16T12:00:00Z")},
+        {QStringLiteral("20261216120000 WET"), at("2026-12-16T12:00:00Z")},
+        {QStringLiteral("20261216120000 WEST"), at("2026-12-16T11:00:00Z")},
+        {QStringLiteral("20261216120000 CET"), at("2026-12-16T11:00:00Z")},
+        {QStringLiteral("20261216120000 CEST"), at("2026-12-16T10:00:00Z")},
+        {QStringLiteral("20261216120000 EET"), at("2026-12-16T10:00:00Z")},
+        {QStringLiteral("20261216120000 EEST"), at("2026-12-16T09:00:00Z")},
+        {QStringLiteral("20261216120000 EST"), at("2026-12-16T17:00:00Z")},
+        {QStringLiteral("20261216120000 EDT"), at("2026-12-16T16:00:00Z")},
+        {QStringLiteral("20261216120000 CST"), at("2026-12-16T18:00:00Z")},
+        {QStringLiteral("20261216120000 CDT"), at("2026-12-16T17:00:00Z")},
+        {QStringLiteral("20261216120000 MST"), at("2026-12-16T19:00:00Z")},
+        {QStringLiteral("20261216120000 MDT"), at("2026-12-16T18:00:00Z")},
+        {QStringLiteral("20261216120000 PST"), at("2026-12-16T20:00:00Z")},
+        {QStringLiteral("20261216120000 PDT"), at("2026-12-16T19:00:00Z")},
+        {QStringLiteral("202612161200 cest"), at("2026-12-16T10:00:00Z")},
+        {QStringLiteral("20261216120000EST"), at("2026-12-16T17:00:00Z")},
+        {QStringLiteral("20261216120000 XYZ"), at("2026-12-16T12:00:00Z")},
+        {QStringLiteral("20261216120000 BSTX"), at("2026-12-16T12:00:00Z")},
+        {QStringLiteral("20261216120000 +0200 EST"), at("2026-12-16T10:00:00Z")},
+        {QStringLiteral("202403102000xx"), at("2024-03-10T20:00:00Z")},
         {QStringLiteral("20240310200"), std::nullopt},
         {QStringLiteral("2024031O200000"), std::nullopt},
         {QStringLiteral("20240310 20000"), std::nullopt},
@@ -122,7 +146,15 @@ TEST(XmltvText, Decoding)
         {QStringLiteral("<![CDATA[ <b>raw</b> ]]>"), QStringLiteral("<b>raw</b>")},
         {QStringLiteral("Caf&#233;"), QStringLiteral("Café")},
         {QStringLiteral("&#128512;!"), QString::fromUtf8("\xF0\x9F\x98\x80!")},
-        {QStringLiteral("Caf&#xE9;"), QStringLiteral("Caf&#xE9;")},
+        {QStringLiteral("&#x263A;"), QString::fromUtf8("\xE2\x98\xBA")},
+        {QStringLiteral("&#9786; &#x263a; &#x0263A;"), QString::fromUtf8("\xE2\x98\xBA \xE2\x98\xBA \xE2\x98\xBA")},
+        {QStringLiteral("Caf&#xE9; &#x1F600;"), QString::fromUtf8("Caf\xC3\xA9 \xF0\x9F\x98\x80")},
+        {QStringLiteral("&#xE9;&#233;&eacute;&amp;"), QString::fromUtf8("\xC3\xA9\xC3\xA9&eacute;&")},
+        // Hexadecimal references that name no character, or are not references, stay as written.
+        {QStringLiteral("&#x;&#xG1;&#X41;&#x41"), QStringLiteral("&#x;&#xG1;&#X41;&#x41")},
+        {QStringLiteral("&#x0;&#xD800;&#x110000;&#xFFFFFFFFF;"), QStringLiteral("&#x0;&#xD800;&#x110000;&#xFFFFFFFFF;")},
+        {QStringLiteral("&#x10FFFF;"), QString::fromUcs4(U"\U0010FFFF")},
+        {QStringLiteral("&amp;#x41;"), QStringLiteral("&#x41;")},
         {QStringLiteral("&lt;b&gt; &quot;x&quot; &apos;y&apos;"), QStringLiteral("<b> \"x\" 'y'")},
         // "&amp;" goes last, so an escaped reference stays a reference.
         {QStringLiteral("&amp;#233; &amp;lt;"), QStringLiteral("&#233; &lt;")},
@@ -192,9 +224,15 @@ TEST(XmltvParser, WindowAndMalformedElements)
          programme(QStringLiteral("start=\"2024031012\" stop=\"20240310130000 +0000\" channel=\"a\""),
                    QStringLiteral("<title>X</title>")),
          {}},
-        {"no stop",
+        {"no stop and nothing after it",
          programme(QStringLiteral("start=\"20240310120000 +0000\" channel=\"a\""), QStringLiteral("<title>X</title>")),
          {}},
+        {"a stop that is no time",
+         programme(QStringLiteral("start=\"20240310120000 +0000\" stop=\"soon\" channel=\"a\""),
+                   QStringLiteral("<title>X</title>")) +
+             programme(QStringLiteral("start=\"20240310130000 +0000\" stop=\"20240310140000 +0000\" channel=\"a\""),
+                       QStringLiteral("<title>Y</title>")),
+         {QStringLiteral("a | Y | 2024-03-10T13:00:00Z | 2024-03-10T14:00:00Z")}},
         {"CDATA title with references",
          programme(QStringLiteral("stop=\"20240310130000\" channel=\"a\" start=\"20240310120000\""),
                    QStringLiteral("<desc>d</desc><title><![CDATA[Tom &amp; Jerry]]></title><title>Second</title>")),
@@ -202,6 +240,66 @@ TEST(XmltvParser, WindowAndMalformedElements)
     };
     for (const Case &c : cases)
         EXPECT_EQ(parsedPieces({c.element}), c.expected) << c.name;
+}
+
+// Programmes without stop end where the next programme of their channel starts (in start
+// order, wherever it stands in the file); the last one of a channel has no end and is dropped.
+TEST(XmltvParser, ProgrammesWithoutStop)
+{
+    const auto open = [](const char *start, const char *channel, const char *title) {
+        return programme(QStringLiteral("start=\"%1\" channel=\"%2\"").arg(QLatin1String(start), QLatin1String(channel)),
+                         QStringLiteral("<title>%1</title>").arg(QLatin1String(title)));
+    };
+    const auto closed = [](const char *start, const char *stop, const char *channel, const char *inner) {
+        return programme(QStringLiteral("start=\"%1\" stop=\"%2\" channel=\"%3\"")
+                             .arg(QLatin1String(start), QLatin1String(stop), QLatin1String(channel)),
+                         QLatin1String(inner));
+    };
+    struct Case {
+        const char *name;
+        QString document;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        {"two channels, out of order, the last of each dropped",
+         open("20240310130000", "a", "A2") + open("20240310120000", "b", "B1") + open("20240310113000", "a", "A1") +
+             open("20240310140000", "a", "A3") + open("20240310123000", "b", "B2"),
+         {QStringLiteral("a | A1 | 2024-03-10T11:30:00Z | 2024-03-10T13:00:00Z"),
+          QStringLiteral("a | A2 | 2024-03-10T13:00:00Z | 2024-03-10T14:00:00Z"),
+          QStringLiteral("b | B1 | 2024-03-10T12:00:00Z | 2024-03-10T12:30:00Z")}},
+        {"the next one has a stop, comes first, or lies past the window",
+         closed("20240310230000", "20240310233000", "c", "<title>C2</title>") + open("20240310220000", "c", "C1") +
+             open("20240310233000", "d", "D1") + closed("20240311050000", "20240311060000", "d", "<title>D2</title>"),
+         {QStringLiteral("c | C1 | 2024-03-10T22:00:00Z | 2024-03-10T23:00:00Z"),
+          QStringLiteral("c | C2 | 2024-03-10T23:00:00Z | 2024-03-10T23:30:00Z"),
+          QStringLiteral("d | D1 | 2024-03-10T23:30:00Z | 2024-03-11T05:00:00Z")}},
+        {"a programme that is dropped still ends the one before",
+         open("20240310110000", "e", "E1") + closed("20240310123000", "20240310130000", "e", "<desc>no title</desc>") +
+             open("20240310130000", "e", "E3") + closed("20240310133000", "20240310140000", "e", "<title>E4</title>"),
+         {QStringLiteral("e | E1 | 2024-03-10T11:00:00Z | 2024-03-10T12:30:00Z"),
+          QStringLiteral("e | E3 | 2024-03-10T13:00:00Z | 2024-03-10T13:30:00Z"),
+          QStringLiteral("e | E4 | 2024-03-10T13:30:00Z | 2024-03-10T14:00:00Z")}},
+        {"one that ended before now, or at now, is dropped",
+         open("20240310080000", "f", "F0") + closed("20240310090000", "20240310100000", "f", "<title>F1</title>") +
+             open("20240310100000", "f", "F2") + open("20240310120000", "f", "F3") + open("20240310090000", "g", "G0") +
+             open("20240310110000", "g", "G1") + closed("20240310130000", "20240310140000", "g", "<title>G2</title>"),
+         {QStringLiteral("g | G1 | 2024-03-10T11:00:00Z | 2024-03-10T13:00:00Z"),
+          QStringLiteral("g | G2 | 2024-03-10T13:00:00Z | 2024-03-10T14:00:00Z")}},
+        {"one starting at the window's end is dropped but still ends the one before",
+         open("20240310233000", "h", "H1") + open("20240311000000", "h", "H2") + open("20240311010000", "h", "H3"),
+         {QStringLiteral("h | H1 | 2024-03-10T23:30:00Z | 2024-03-11T00:00:00Z")}},
+        {"starts in named and numeric zones are ordered as times",
+         open("20240310150000 +0100", "i", "I1") + open("20240310140000 BST", "i", "I2") +
+             open("20240310140000 CEST", "i", "I3"),
+         {QStringLiteral("i | I3 | 2024-03-10T12:00:00Z | 2024-03-10T13:00:00Z"),
+          QStringLiteral("i | I2 | 2024-03-10T13:00:00Z | 2024-03-10T14:00:00Z")}},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(parsedPieces({c.document}), c.expected) << c.name;
+        // Cut anywhere: the same programmes.
+        for (qsizetype at = 0; at <= c.document.size(); at += 7)
+            ASSERT_EQ(parsedPieces({c.document.first(at), c.document.sliced(at)}), c.expected) << c.name << " cut at " << at;
+    }
 }
 
 TEST(XmltvParser, ChannelsInFirstOrderProgrammesByStartAndOtherElementsIgnored)
@@ -297,6 +395,61 @@ TEST(GuideByteParser, MalformedUtf8Fails)
             ADD_FAILURE() << "accepted " << pieces.last().toHex().toStdString();
         } catch (const FormatError &e) {
             EXPECT_EQ(e.message(), QStringLiteral("bad text"));
+        }
+    }
+}
+
+// The declaration names the encoding; only ISO-8859-1 (Latin-1) and Windows-1252 change it
+// from strict UTF-8. Cut anywhere, the declaration included, the result is the same.
+TEST(GuideByteParser, DeclaredSingleByteEncodings)
+{
+    const auto guide = [](const QByteArray &head, const QByteArray &title) {
+        return head + "<tv><programme start=\"20240310120000\" stop=\"20240310130000\" channel=\"a\"><title>" + title +
+               "</title></programme></tv>\n";
+    };
+    const QByteArray latin1 = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n";
+    const QByteArray windows = "<?xml version=\"1.0\" encoding=\"windows-1252\"?>\n";
+    struct Case {
+        const char *name;
+        QByteArray body;
+        std::optional<QString> title; // none: the import fails
+    };
+    const Case cases[] = {
+        {"Latin-1 declared and used", guide(latin1, "Caf\xE9 \xAB Th\xE9 \xBB"), QStringLiteral("Café « Thé »")},
+        {"Latin-1 reads 0x80-0x9F as their own codes", guide(latin1, "\x80\x93"), QStringLiteral("\u0080\u0093")},
+        {"latin1 in single quotes after blank lines",
+         guide("\r\n <?xml version='1.0' encoding = 'latin1' ?>", "\xC7\xE0"), QStringLiteral("Çà")},
+        {"ISO8859-1 in upper case", guide("<?xml version=\"1.0\" encoding=\"ISO8859-1\"?>", "\xFF"), QStringLiteral("ÿ")},
+        {"Windows-1252 declared and used", guide(windows, "\x80 \x93Quote\x94 \x85 \x9C\xE9"),
+         QStringLiteral("€ “Quote” … œé")},
+        {"Windows-1252 keeps its unassigned bytes", guide(windows, "\x81\x8D\x8F\x90\x9D"),
+         QStringLiteral("\u0081\u008D\u008F\u0090\u009D")},
+        {"cp1252", guide("<?xml version=\"1.0\" encoding=\"CP1252\"?>", "\x99"), QStringLiteral("™")},
+        {"UTF-8 declared and used", guide("<?xml version=\"1.0\" encoding=\"UTF-8\"?>", "Caf\xC3\xA9"),
+         QStringLiteral("Café")},
+        {"a Latin-1 file declared UTF-8 fails", guide("<?xml version=\"1.0\" encoding=\"UTF-8\"?>", "Caf\xE9"),
+         std::nullopt},
+        {"a Latin-1 file without declaration fails", guide("", "Caf\xE9"), std::nullopt},
+        {"a declaration without encoding is UTF-8", guide("<?xml version=\"1.0\"?>", "Caf\xE9"), std::nullopt},
+        {"another single-byte encoding is not read", guide("<?xml version=\"1.0\" encoding=\"ISO-8859-15\"?>", "\xA4"),
+         std::nullopt},
+        {"a byte-order mark says UTF-8 whatever is declared",
+         guide("\xEF\xBB\xBF" + latin1, "Caf\xC3\xA9"), QStringLiteral("Café")},
+        {"a byte-order mark with Latin-1 bytes fails", guide("\xEF\xBB\xBF" + latin1, "Caf\xE9"), std::nullopt},
+        {"encoding named only after the declaration",
+         guide("<?xml version=\"1.0\"?><!-- encoding=\"ISO-8859-1\" -->", "Caf\xE9"), std::nullopt},
+    };
+    for (const Case &c : cases) {
+        for (qsizetype at = 0; at <= c.body.size(); ++at) {
+            std::optional<QString> title;
+            try {
+                const QStringList parsed = parsedBytes({c.body.first(at), c.body.sliced(at)});
+                ASSERT_EQ(parsed.size(), 1) << c.name;
+                title = parsed.first().section(QStringLiteral(" | "), 1, 1);
+            } catch (const FormatError &e) {
+                EXPECT_EQ(e.message(), QStringLiteral("bad text")) << c.name;
+            }
+            ASSERT_EQ(title, c.title) << c.name << " cut at " << at;
         }
     }
 }
