@@ -10,6 +10,9 @@ namespace telvora {
 QString trimText(const QString &text);
 bool isTrimmedSpace(char16_t c);
 
+// The value of a hexadecimal digit (either case), or -1.
+int hexDigitValue(char16_t c);
+
 // Language-independent Unicode lower case; the one function for stored and queried names.
 QString lowerText(const QString &text);
 

@@ -1,5 +1,7 @@
 #include "sources/xmltv_parser.h"
 
+#include "catalogue/text.h"
+
 #include <algorithm>
 
 namespace telvora {
@@ -46,18 +48,6 @@ bool isTagBlank(QChar c)
     return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n';
 }
 
-int hexValue(QChar c)
-{
-    const char16_t u = c.unicode();
-    if (u >= u'0' && u <= u'9')
-        return u - u'0';
-    if (u >= u'a' && u <= u'f')
-        return u - u'a' + 10;
-    if (u >= u'A' && u <= u'F')
-        return u - u'A' + 10;
-    return -1;
-}
-
 // Replaces every "&#digits;" and "&#xhex;" naming a valid character; others stay as written.
 QString decodeNumericReferences(const QString &text)
 {
@@ -74,7 +64,7 @@ QString decodeNumericReferences(const QString &text)
             quint32 code = 0;
             bool overflow = false;
             while (j < n) {
-                const int d = hex ? hexValue(text[j]) : (isAsciiDigit(text[j]) ? text[j].unicode() - u'0' : -1);
+                const int d = hex ? hexDigitValue(text[j].unicode()) : (isAsciiDigit(text[j]) ? text[j].unicode() - u'0' : -1);
                 if (d < 0)
                     break;
                 code = code * base + quint32(d);

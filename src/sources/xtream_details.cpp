@@ -42,17 +42,6 @@ bool isBase64Letter(char16_t c)
     return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') || c == u'+' || c == u'/';
 }
 
-int hexDigit(char16_t c)
-{
-    if (c >= u'0' && c <= u'9')
-        return c - u'0';
-    if (c >= u'a' && c <= u'f')
-        return c - u'a' + 10;
-    if (c >= u'A' && c <= u'F')
-        return c - u'A' + 10;
-    return -1;
-}
-
 // Standard padded Base64 of the text, or none when it is not Base64.
 std::optional<QByteArray> normalisedBase64(const QString &text)
 {
@@ -65,8 +54,8 @@ std::optional<QByteArray> normalisedBase64(const QString &text)
         if (c == u'%') {
             if (i + 2 >= text.size())
                 return std::nullopt;
-            const int high = hexDigit(text[i + 1].unicode());
-            const int low = hexDigit(text[i + 2].unicode());
+            const int high = hexDigitValue(text[i + 1].unicode());
+            const int low = hexDigitValue(text[i + 2].unicode());
             if (high < 0 || low < 0)
                 return std::nullopt;
             c = char16_t(high * 16 + low);
