@@ -131,6 +131,9 @@ public:
     static QString addressWithQuery(const QString &url, const QueryParameters &query);
     // Percent-encodes everything but unreserved characters (RFC 3986).
     static QByteArray encodeQueryComponent(const QString &text);
+    // Percent-encodes what a path segment may not hold raw (anything but unreserved
+    // characters, sub-delimiters, ":" and "@").
+    static QString encodePathSegment(const QString &text);
     // JSON when the media type is application/json or ends with +json.
     static bool isJsonMediaType(const QByteArray &mediaType);
 

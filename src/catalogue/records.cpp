@@ -101,12 +101,14 @@ QJsonValue jsonMillisOf(const std::optional<qint64> &micros)
     return micros ? QJsonValue(storedMillisOf(*micros)) : QJsonValue(QJsonValue::Null);
 }
 
+// A stored time that is not an integer, or lies outside the range of times, reads as no time:
+// one provider value must not make its whole page unreadable.
 std::optional<qint64> rowMillisAsMicros(const DbRow &row, const QString &column)
 {
-    const std::optional<qint64> millis = row.optInteger(column);
-    if (!millis)
+    const auto *millis = std::get_if<qint64>(&row.value(column));
+    if (!millis || *millis < -kMaxStoredMillis || *millis > kMaxStoredMillis)
         return std::nullopt;
-    return microsOfStoredMillis(*millis);
+    return *millis * 1000;
 }
 
 std::optional<QString> rowSource(const DbRow &row)

@@ -76,7 +76,8 @@ public:
     // "category", "rating" (number), "added" (integer milliseconds).
     static FilmPtr fromJson(const QJsonObject &json);
     QJsonObject toJson() const;
-    // Columns id, name, extension, poster, category, rating, added_at, source.
+    // Columns id, name, extension, poster, category, rating, added_at, source; an added_at that
+    // is not an integer or lies outside the range of times reads as none.
     static FilmPtr fromRow(const DbRow &row);
 
     const QString &id() const { return m_id; }

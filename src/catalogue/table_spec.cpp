@@ -7,10 +7,8 @@ namespace telvora {
 
 namespace {
 
-// Newest first; a record without a time comes after all others, as "added_at DESC" puts NULL
-// last; equal times by lower-case name.
 template <typename T>
-int compareByAdded(const T &a, const T &b)
+int newestFirst(const T &a, const T &b)
 {
     const std::optional<qint64> &x = a.added();
     const std::optional<qint64> &y = b.added();
@@ -36,6 +34,16 @@ const QString &filmKey(const Film &f) { return f.id(); }
 const QString &seriesKey(const Series &s) { return s.id(); }
 
 } // namespace
+
+int compareNewestFirst(const Film &a, const Film &b)
+{
+    return newestFirst(a, b);
+}
+
+int compareNewestFirst(const Series &a, const Series &b)
+{
+    return newestFirst(a, b);
+}
 
 const CatalogueTableSpec<Channel> &channelTableSpec()
 {
@@ -63,7 +71,7 @@ const CatalogueTableSpec<Film> &filmTableSpec()
         QStringLiteral("added_at DESC, name_lower"),
         &Film::fromRow,
         &filmKey,
-        &compareByAdded<Film>,
+        &compareNewestFirst,
         true,
         true,
         "Film",
@@ -80,7 +88,7 @@ const CatalogueTableSpec<Series> &seriesTableSpec()
         QStringLiteral("added_at DESC, name_lower"),
         &Series::fromRow,
         &seriesKey,
-        &compareByAdded<Series>,
+        &compareNewestFirst,
         true,
         true,
         "Series",

@@ -42,6 +42,11 @@ struct CatalogueTableSpec {
     bool less(const T &a, const T &b) const { return compare(a, b) < 0; }
 };
 
+// Newest first; an item without a time comes after all others, as "added_at DESC" puts NULL
+// last; equal times (also both absent) by lower-case name.
+int compareNewestFirst(const Film &a, const Film &b);
+int compareNewestFirst(const Series &a, const Series &b);
+
 const CatalogueTableSpec<Channel> &channelTableSpec();
 const CatalogueTableSpec<Film> &filmTableSpec();
 const CatalogueTableSpec<Series> &seriesTableSpec();

@@ -29,8 +29,11 @@ AppRootState::AppRootState(PreferenceStore &preferences, RootServices services, 
     m_density = std::make_unique<UiDensityNotifier>(preferences);
     m_playlistService = std::make_unique<PlaylistService>(&m_sourceLanguage);
     m_channels = std::make_unique<ChannelsHolder>(*m_playlistService, m_playlistData);
-    // The films and series holders join it when they exist.
-    m_parental = std::make_unique<ParentalHolder>(m_channels.get(), nullptr, nullptr);
+    m_filmInfo = std::make_unique<FilmInfoService>();
+    m_seriesInfo = std::make_unique<SeriesInfoService>();
+    m_films = std::make_unique<FilmsHolder>(*m_channels, *m_filmInfo);
+    m_series = std::make_unique<SeriesHolder>(*m_channels, *m_seriesInfo);
+    m_parental = std::make_unique<ParentalHolder>(m_channels.get(), m_films.get(), m_series.get());
 
     // The sign-in of the last run; setStatus publishes at once and persists after.
     restoreAuth(*m_auth);
@@ -64,7 +67,11 @@ AppRootState::~AppRootState()
     m_language.reset();
     m_density.reset();
     m_channels->close();
+    m_films->close();
+    m_series->close();
     m_parental.reset();
+    m_series.reset();
+    m_films.reset();
     m_channels.reset();
     m_playlistService.reset();
 }

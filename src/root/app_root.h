@@ -6,6 +6,9 @@
 #include "account/auth_holder.h"
 #include "account/startup_screen_state.h"
 #include "base/scheduler.h"
+#include "browse/films_holder.h"
+#include "browse/info_services.h"
+#include "browse/series_holder.h"
 #include "library/channels_holder.h"
 #include "library/parental_holder.h"
 #include "root/bridges.h"
@@ -49,6 +52,8 @@ class AppRootState : public QObject {
     Q_PROPERTY(telvora::UiDensityNotifier *density READ density CONSTANT)
     Q_PROPERTY(telvora::ChannelsHolder *channels READ channels CONSTANT)
     Q_PROPERTY(telvora::ParentalHolder *parental READ parental CONSTANT)
+    Q_PROPERTY(telvora::FilmsHolder *films READ films CONSTANT)
+    Q_PROPERTY(telvora::SeriesHolder *series READ series CONSTANT)
     Q_PROPERTY(telvora::Navigator *navigator READ navigator NOTIFY navigatorChanged)
 
 public:
@@ -63,6 +68,10 @@ public:
     PlaylistService *playlistService() const { return m_playlistService.get(); }
     ParentalHolder *parental() const { return m_parental.get(); }
     ChannelsHolder *channels() const { return m_channels.get(); }
+    FilmsHolder *films() const { return m_films.get(); }
+    SeriesHolder *series() const { return m_series.get(); }
+    FilmInfoService &filmInfo() const { return *m_filmInfo; }
+    SeriesInfoService &seriesInfo() const { return *m_seriesInfo; }
     Navigator *navigator() const { return m_navigator.get(); }
     App *app() const { return m_app.get(); }
     LifecycleState lifecycle() const { return m_lifecycle; }
@@ -98,6 +107,11 @@ private:
     LibraryPlaylistData m_playlistData;
     std::unique_ptr<PlaylistService> m_playlistService;
     std::unique_ptr<ChannelsHolder> m_channels;
+    // Before the holders that reach them, so that they go after them.
+    std::unique_ptr<FilmInfoService> m_filmInfo;
+    std::unique_ptr<SeriesInfoService> m_seriesInfo;
+    std::unique_ptr<FilmsHolder> m_films;
+    std::unique_ptr<SeriesHolder> m_series;
     std::unique_ptr<ParentalHolder> m_parental;
     std::unique_ptr<App> m_app;
     std::unique_ptr<Navigator> m_navigator;

@@ -247,6 +247,16 @@ QFuture<ChannelDownloadResult> PlaylistService::downloadLiveChannels(const Xtrea
                               target, jobLimits);
 }
 
+QFuture<qint64> PlaylistService::downloadFilms(const XtreamCredentials &credentials, const CatalogueTarget &target)
+{
+    return runFilmDownload(credentials, defaultItemName(m_language), target, jobLimits);
+}
+
+QFuture<qint64> PlaylistService::downloadSeries(const XtreamCredentials &credentials, const CatalogueTarget &target)
+{
+    return runSeriesDownload(credentials, defaultItemName(m_language), target, jobLimits);
+}
+
 QCoro::Task<ChannelListPtr> openChannelList(QString key)
 {
     {

@@ -107,6 +107,10 @@ public:
     // in the interface language.
     QFuture<ChannelDownloadResult> downloadLiveChannels(const XtreamCredentials &credentials,
                                                         const CatalogueTarget &target);
+    // The film and series download jobs into the target, nameless items named in the interface
+    // language; each gives the number of items written.
+    QFuture<qint64> downloadFilms(const XtreamCredentials &credentials, const CatalogueTarget &target);
+    QFuture<qint64> downloadSeries(const XtreamCredentials &credentials, const CatalogueTarget &target);
 
     // Completes once the stored guide of the active Xtream playlists is usable: at once while it
     // is fresh (renewing it in the background from 20 minutes on), else after an import, whose

@@ -154,15 +154,23 @@ QString XtreamClient::filmStreamUrl(const XtreamCredentials &credentials, const 
 {
     const qsizetype tilde = filmId.indexOf(QLatin1Char('~'));
     const QString id = tilde < 0 ? filmId : filmId.mid(tilde + 1);
-    return normalizeServerUrl(credentials.host) + QLatin1String("/movie/") + credentials.username + QLatin1Char('/') +
-           credentials.password + QLatin1Char('/') + id + QLatin1Char('.') + extension;
+    return vodStreamUrl(credentials, QStringLiteral("movie"), id, extension);
 }
 
 QString XtreamClient::episodeStreamUrl(const XtreamCredentials &credentials, const QString &episodeId,
                                        const QString &extension)
 {
-    return normalizeServerUrl(credentials.host) + QLatin1String("/series/") + credentials.username +
-           QLatin1Char('/') + credentials.password + QLatin1Char('/') + episodeId + QLatin1Char('.') + extension;
+    return vodStreamUrl(credentials, QStringLiteral("series"), episodeId, extension);
+}
+
+QString XtreamClient::vodStreamUrl(const XtreamCredentials &credentials, const QString &kind, const QString &id,
+                                   const QString &extension)
+{
+    // Each provider value is one path segment, whatever it holds.
+    return normalizeServerUrl(credentials.host) + QLatin1Char('/') + kind + QLatin1Char('/') +
+           HttpClient::encodePathSegment(credentials.username) + QLatin1Char('/') +
+           HttpClient::encodePathSegment(credentials.password) + QLatin1Char('/') +
+           HttpClient::encodePathSegment(id + QLatin1Char('.') + extension);
 }
 
 QCoro::Task<QJsonValue> XtreamClient::getJson(QString address, QueryParameters query,

@@ -56,7 +56,8 @@ public:
     // "username", "password", "action".
     static QueryParameters actionQuery(const XtreamCredentials &credentials, const QString &action);
 
-    // Stream addresses, nothing escaped. A film id of the merged catalogue ("playlist~id")
+    // Stream addresses; the login, the id and the extension are percent-encoded as path
+    // segments (ordinary values are unchanged). A film id of the merged catalogue ("playlist~id")
     // loses the text up to its first "~".
     static QString filmStreamUrl(const XtreamCredentials &credentials, const Film &film);
     static QString filmStreamUrl(const XtreamCredentials &credentials, const QString &filmId,
@@ -113,6 +114,9 @@ public:
     qint64 heldItemsLimitBytes = kHeldItemsLimitBytes;
 
 private:
+    static QString vodStreamUrl(const XtreamCredentials &credentials, const QString &kind, const QString &id,
+                                const QString &extension);
+
     HttpClient *m_http;
 };
 

@@ -187,7 +187,7 @@ TEST_F(RowForms, SeriesRoundTripWithoutOptionalValues)
     EXPECT_EQ(back->added(), std::nullopt);
 }
 
-TEST(RowReaders, WrongTypesAndOutOfRangeTimesFail)
+TEST(RowReaders, WrongTypesFailAndUnreadableTimesReadAsNone)
 {
     const QStringList filmColumns{"id", "name", "extension", "poster", "category", "rating", "added_at", "source"};
     auto film = [&](DbValue rating, DbValue added) {
@@ -196,8 +196,17 @@ TEST(RowReaders, WrongTypesAndOutOfRangeTimesFail)
     };
     EXPECT_EQ(film(qint64(8), DbValue{})->rating(), std::optional<double>(8.0));
     EXPECT_THROW(film(QString("8"), DbValue{}), TypeError);
-    EXPECT_THROW(film(DbValue{}, 1.5), TypeError);
-    EXPECT_THROW(film(DbValue{}, qint64(8'640'000'000'000'001)), RangeError);
+    // A provider's odd time costs that row its time, not its whole page.
+    const std::pair<DbValue, std::optional<qint64>> times[] = {
+        {1.5, std::nullopt},
+        {QString("2020"), std::nullopt},
+        {qint64(8'640'000'000'000'001), std::nullopt},
+        {qint64(-8'640'000'000'000'001), std::nullopt},
+        {qint64(8'640'000'000'000'000), 8'640'000'000'000'000'000},
+        {qint64(-1), -1000},
+    };
+    for (const auto &[stored, micros] : times)
+        EXPECT_EQ(film(DbValue{}, stored)->added(), micros);
 
     const ProgrammePtr p = Programme::fromRow(
         DbRow::of({"title", "start", "stop"}, {QString("Le Journal"), qint64(-1), qint64(3'600'000)}));

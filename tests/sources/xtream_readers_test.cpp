@@ -125,8 +125,15 @@ TEST(XtreamReaders, Series)
     EXPECT_FALSE(seriesFromXtream(object(R"({"stream_id":5})"), categories(), QStringLiteral("U")));
 }
 
-TEST(XtreamReaders, StreamAddressesAreNotEscaped)
+TEST(XtreamReaders, StreamAddressesKeepEachProviderValueInItsSegment)
 {
+    // Ordinary logins and ids come out unchanged; what would reshape the address is encoded.
+    const XtreamCredentials odd{QStringLiteral("panel.test/"), QStringLiteral("a/b c"), QStringLiteral("p?w#1%")};
+    EXPECT_EQ(XtreamClient::filmStreamUrl(odd, QStringLiteral("3~../9"), QStringLiteral("mkv?x")),
+              QStringLiteral("http://panel.test/movie/a%2Fb%20c/p%3Fw%231%25/..%2F9.mkv%3Fx"));
+    EXPECT_EQ(XtreamClient::episodeStreamUrl(odd, QStringLiteral("é1"), QStringLiteral("mp4")),
+              QStringLiteral("http://panel.test/series/a%2Fb%20c/p%3Fw%231%25/%C3%A91.mp4"));
+
     const Film merged(QStringLiteral("42~1001~x"), QStringLiteral("F"), QStringLiteral("mkv"));
     EXPECT_EQ(XtreamClient::filmStreamUrl(kLogin, merged), QStringLiteral("http://panel.test:8080/movie/u+1/p&w/1001~x.mkv"));
     EXPECT_EQ(XtreamClient::filmStreamUrl(kLogin, QStringLiteral("7"), QStringLiteral("mp4")),

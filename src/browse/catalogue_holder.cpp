@@ -1,0 +1,355 @@
+#include "browse/catalogue_holder.h"
+
+#include "base/errors.h"
+#include "browse/browse_log.h"
+#include "catalogue/catalogue_upkeep.h"
+#include "catalogue/mix_catalogue.h"
+#include "catalogue/writer.h"
+#include "library/category_order.h"
+#include "library/recents_favorites.h"
+#include "library/usage_store.h"
+#include "sources/playlist_registry.h"
+
+#include <QElapsedTimer>
+#include <QFileInfo>
+
+#include <qcoro/qcorofuture.h>
+
+namespace telvora {
+
+namespace {
+
+template <typename T>
+CatalogueState<T> readyState(const CatalogueListPtr<T> &list, QStringList order, UsageMapPtr categoryUsage,
+                             UsageMapPtr itemUsage, OrderedTextSet favorites, QStringList recents,
+                             ControlledSetPtr controlled)
+{
+    CatalogueState<T> state = CatalogueState<T>::initial();
+    state.status = CatalogueStatus::ready;
+    state.list = list;
+    state.categoryOrder = std::make_shared<const QStringList>(std::move(order));
+    state.categoryUsage = std::move(categoryUsage);
+    state.itemUsage = std::move(itemUsage);
+    state.favouriteIds = std::make_shared<const OrderedTextSet>(std::move(favorites));
+    state.recentIds = std::make_shared<const QStringList>(std::move(recents));
+    state.controlledCategories = std::move(controlled);
+    return state;
+}
+
+} // namespace
+
+CatalogueState<Film> CatalogueKindTraits<Film>::fromStores(const CatalogueListPtr<Film> &list)
+{
+    return readyState(list, filmCategoryOrder(), UsageStore::filmCategoryUsage(), UsageStore::filmItemUsage(),
+                      favoriteFilmIds(), recentFilmIds(), controlled());
+}
+
+ControlledSetPtr CatalogueKindTraits<Film>::controlled()
+{
+    return controlledFilmCategories();
+}
+
+CatalogueState<Series> CatalogueKindTraits<Series>::fromStores(const CatalogueListPtr<Series> &list)
+{
+    return readyState(list, seriesCategoryOrder(), UsageStore::seriesCategoryUsage(), UsageStore::seriesItemUsage(),
+                      favoriteSeriesIds(), recentSeriesIds(), controlled());
+}
+
+ControlledSetPtr CatalogueKindTraits<Series>::controlled()
+{
+    return controlledSeriesCategories();
+}
+
+int &filmListUsers()
+{
+    static int users = 0;
+    return users;
+}
+
+int &seriesListUsers()
+{
+    static int users = 0;
+    return users;
+}
+
+bool isCatalogueStored(CatalogueKindDb kind, const QString &keyPrefix, const QString &playlistId)
+{
+    if (readCatalogueStamp(kind, playlistId))
+        return true;
+    if (!isCatalogueFileKey(playlistId))
+        return false;
+    return QFileInfo::exists(legacyCatalogueFilePath(keyPrefix + playlistId));
+}
+
+QString activeSetSignature(const QStringList &activeIds)
+{
+    return activeIds.join(QLatin1Char(','));
+}
+
+template <typename T>
+CatalogueHolder<T>::CatalogueHolder(ChannelsHolder &channels, InfoService &info, QObject *parent)
+    : StateHolder<State>(State::initial(), parent), m_channels(&channels), m_info(&info)
+{
+    downloadJob = [service = &channels.service()](const XtreamCredentials &credentials, const CatalogueTarget &target) {
+        return Traits::download(*service, credentials, target);
+    };
+    m_signature = activeSetSignature(channels.state().activeIds);
+    m_subscription = QObject::connect(&channels, &HolderBase::changed, this, [this] { onChannelsState(); });
+    m_modeListener = addModeChangeListener([this] { onModeChange(); });
+}
+
+template <typename T>
+CatalogueHolder<T>::~CatalogueHolder()
+{
+    close();
+    *m_alive = false;
+}
+
+template <typename T>
+void CatalogueHolder<T>::close()
+{
+    if (m_closed)
+        return;
+    m_closed = true;
+    removeModeChangeListener(m_modeListener);
+    QObject::disconnect(m_subscription);
+}
+
+template <typename T>
+int &CatalogueHolder<T>::listUsers() const
+{
+    if constexpr (std::is_same_v<T, Film>)
+        return filmListUsers();
+    else
+        return seriesListUsers();
+}
+
+template <typename T>
+void CatalogueHolder<T>::onChannelsState()
+{
+    if (m_closed)
+        return;
+    const ChannelsState &channels = m_channels->state();
+    const QString next = activeSetSignature(channels.activeIds);
+    if (next == m_signature)
+        return;
+    m_signature = next;
+    this->publish(State::initial());
+    if (channels.activeKey)
+        preloadAfterChange();
+}
+
+template <typename T>
+void CatalogueHolder<T>::preloadAfterChange()
+{
+    if (m_channels->service().activeXtreamPlaylists().isEmpty())
+        return;
+    if (allCataloguesStored() && PlaylistRegistry::activeCatalogueKey() != kMixCatalogueKey)
+        return;
+    // Not waited for: the list arrives with its own state.
+    load();
+}
+
+template <typename T>
+bool CatalogueHolder<T>::allCataloguesStored() const
+{
+    const QList<Playlist> playlists = m_channels->service().activeXtreamPlaylists();
+    if (playlists.isEmpty())
+        return false;
+    for (const Playlist &playlist : playlists) {
+        if (!isCatalogueStored(Traits::kind, Traits::keyPrefix(), playlist.id))
+            return false;
+    }
+    return true;
+}
+
+template <typename T>
+QCoro::Task<void> CatalogueHolder<T>::load()
+{
+    if (m_closed)
+        co_return;
+    const CatalogueStatus status = this->state().status;
+    if (status == CatalogueStatus::ready || status == CatalogueStatus::loading)
+        co_return;
+    if (m_channels->service().activeXtreamPlaylists().isEmpty()) {
+        this->publish(State::unsupported());
+        co_return;
+    }
+    this->publish(this->state().copyWith({.status = CatalogueStatus::loading}));
+    const QString signature = m_signature;
+    auto alive = m_alive;
+    CatalogueListPtr<T> list;
+    try {
+        list = co_await readStoredList();
+    } catch (...) {
+        // Left loading, the screens would wait for good with no Retry: the old list stays.
+        qCWarning(lcBrowse, "the stored %s list could not be read", qPrintable(kindTable(Traits::kind)));
+        if (!superseded(alive, signature))
+            this->publish(this->state().copyWith({.status = CatalogueStatus::failed}));
+        co_return;
+    }
+    if (superseded(alive, signature))
+        co_return;
+    if (!list->isEmpty()) {
+        this->publish(stateFromStores(list));
+        co_return;
+    }
+    co_await download(true);
+}
+
+template <typename T>
+QCoro::Task<void> CatalogueHolder<T>::download(bool onlyMissing)
+{
+    if (m_closed)
+        co_return;
+    if (m_channels->service().activeXtreamPlaylists().isEmpty()) {
+        this->publish(State::unsupported());
+        co_return;
+    }
+    this->publish(this->state().copyWith({.status = CatalogueStatus::loading}));
+    const QString signature = m_signature;
+    auto alive = m_alive;
+    QElapsedTimer watch;
+    watch.start();
+    CatalogueListPtr<T> list;
+    try {
+        list = co_await downloadCatalogues(onlyMissing);
+    } catch (...) {
+        // The state holds no message; the failure's text may come from a panel.
+        qCDebug(lcBrowse, "the %s download failed", qPrintable(kindTable(Traits::kind)));
+        if (!superseded(alive, signature))
+            this->publish(this->state().copyWith({.status = CatalogueStatus::failed}));
+        co_return;
+    }
+    if (superseded(alive, signature))
+        co_return;
+    traceEvent(Traits::traceName(),
+               QString::number(list->length()) + QStringLiteral(" in ") + QString::number(watch.elapsed()) +
+                   QStringLiteral(" ms"));
+    this->publish(stateFromStores(list));
+}
+
+template <typename T>
+QCoro::Task<CatalogueListPtr<T>> CatalogueHolder<T>::downloadCatalogues(bool onlyMissing)
+{
+    const std::optional<QString> key = PlaylistRegistry::activeCatalogueKey();
+    const QList<Playlist> playlists = m_channels->service().activeXtreamPlaylists();
+    if (!key || playlists.isEmpty())
+        throw StateError(QStringLiteral("No Xtream playlist."));
+    std::exception_ptr lastError;
+    for (const Playlist &playlist : playlists) {
+        if (onlyMissing && isCatalogueStored(Traits::kind, Traits::keyPrefix(), playlist.id))
+            continue;
+        const std::optional<XtreamCredentials> credentials = PlaylistRegistry::credentialsOf(playlist.id);
+        if (!credentials)
+            continue;
+        const CatalogueTarget target(Traits::kind, playlist.id);
+        try {
+            co_await runCatalogueDownloadSerially([job = downloadJob, login = *credentials,
+                                                   target] { return job(login, target); },
+                                                  flags);
+        } catch (...) {
+            lastError = std::current_exception();
+        }
+    }
+    QStringList stored;
+    for (const Playlist &playlist : playlists) {
+        if (isCatalogueStored(Traits::kind, Traits::keyPrefix(), playlist.id))
+            stored.append(playlist.id);
+    }
+    if (stored.isEmpty()) {
+        if (lastError)
+            std::rethrow_exception(lastError);
+        throw StateError(QStringLiteral("Nothing downloaded."));
+    }
+    if (*key == kMixCatalogueKey)
+        co_return co_await mixList(stored);
+    co_return reopenList(*key);
+}
+
+template <typename T>
+QCoro::Task<CatalogueListPtr<T>> CatalogueHolder<T>::readStoredList()
+{
+    const std::optional<QString> key = PlaylistRegistry::activeCatalogueKey();
+    if (!key)
+        co_return emptyCatalogueList<T>();
+    if (*key != kMixCatalogueKey)
+        co_return co_await listForKey(*key);
+    const QList<Playlist> playlists = m_channels->service().activeXtreamPlaylists();
+    if (playlists.isEmpty() || !allCataloguesStored())
+        co_return emptyCatalogueList<T>();
+    QStringList ids;
+    for (const Playlist &playlist : playlists)
+        ids.append(playlist.id);
+    co_return co_await mixList(ids);
+}
+
+template <typename T>
+QCoro::Task<CatalogueListPtr<T>> CatalogueHolder<T>::listForKey(QString key)
+{
+    CatalogueListCache<T> &cache = Traits::listCache();
+    if (auto found = cache.find(key); found != cache.end())
+        co_return found->second;
+    QFuture<void> imported = importLegacyCatalogueOnce(Traits::kind, Traits::keyPrefix(), key);
+    co_await imported;
+    const CatalogueListPtr<T> list = openCatalogueList(tableSpecOf<T>(), key);
+    replaceWithSingleEntry(Traits::listCache(), key, list);
+    co_return list;
+}
+
+template <typename T>
+CatalogueListPtr<T> CatalogueHolder<T>::reopenList(const QString &key)
+{
+    const CatalogueListPtr<T> list = openCatalogueList(tableSpecOf<T>(), key);
+    replaceWithSingleEntry(Traits::listCache(), key, list);
+    return list;
+}
+
+template <typename T>
+QCoro::Task<CatalogueListPtr<T>> CatalogueHolder<T>::mixList(QStringList ids)
+{
+    // Each playlist's list first, so that its legacy cache is imported before the merge.
+    for (const QString &id : ids)
+        co_await listForKey(id);
+    if (isMixCatalogueCurrent(Traits::kind, ids)) {
+        CatalogueListPtr<T> list = co_await listForKey(kMixCatalogueKey);
+        if (!list->isEmpty())
+            co_return list;
+    }
+    co_await rebuildMixCatalogue(Traits::kind, ids);
+    co_return reopenList(kMixCatalogueKey);
+}
+
+template <typename T>
+void CatalogueHolder<T>::onModeChange()
+{
+    if (m_closed)
+        return;
+    if (listUsers() < 1 && this->state().status == CatalogueStatus::ready)
+        this->publish(State::initial());
+}
+
+template <typename T>
+CatalogueListModel *CatalogueHolder<T>::itemsModel() const
+{
+    const CatalogueListPtr<T> &list = this->state().list;
+    if (m_itemsModel && std::get<CatalogueListPtr<T>>(m_itemsModel->list()) == list)
+        return m_itemsModel;
+    if (m_itemsModel)
+        m_itemsModel->deleteLater();
+    m_itemsModel = new CatalogueListModel(list, const_cast<CatalogueHolder *>(this));
+    return m_itemsModel;
+}
+
+template <typename T>
+void CatalogueHolder<T>::refreshControlledCategories()
+{
+    if (m_closed)
+        return;
+    this->publish(this->state().copyWith({.controlledCategories = Traits::controlled()}));
+}
+
+template class CatalogueHolder<Film>;
+template class CatalogueHolder<Series>;
+
+} // namespace telvora
