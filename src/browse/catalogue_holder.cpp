@@ -180,7 +180,8 @@ QCoro::Task<void> CatalogueHolder<T>::load()
     auto alive = m_alive;
     CatalogueListPtr<T> list;
     try {
-        list = co_await readStoredList();
+        QCoro::Task<CatalogueListPtr<T>> reading = readStoredList();
+        list = co_await reading;
     } catch (...) {
         // Left loading, the screens would wait for good with no Retry: the old list stays.
         qCWarning(lcBrowse, "the stored %s list could not be read", qPrintable(kindTable(Traits::kind)));
@@ -194,7 +195,8 @@ QCoro::Task<void> CatalogueHolder<T>::load()
         this->publish(stateFromStores(list));
         co_return;
     }
-    co_await download(true);
+    QCoro::Task<void> downloading = download(true);
+    co_await downloading;
 }
 
 template <typename T>
@@ -213,7 +215,8 @@ QCoro::Task<void> CatalogueHolder<T>::download(bool onlyMissing)
     watch.start();
     CatalogueListPtr<T> list;
     try {
-        list = co_await downloadCatalogues(onlyMissing);
+        QCoro::Task<CatalogueListPtr<T>> downloading = downloadCatalogues(onlyMissing);
+        list = co_await downloading;
     } catch (...) {
         // The state holds no message; the failure's text may come from a panel.
         qCDebug(lcBrowse, "the %s download failed", qPrintable(kindTable(Traits::kind)));
@@ -245,9 +248,11 @@ QCoro::Task<CatalogueListPtr<T>> CatalogueHolder<T>::downloadCatalogues(bool onl
             continue;
         const CatalogueTarget target(Traits::kind, playlist.id);
         try {
-            co_await runCatalogueDownloadSerially([job = downloadJob, login = *credentials,
-                                                   target] { return job(login, target); },
-                                                  flags);
+            CatalogueDownloadJob start = [job = downloadJob, login = *credentials, target] {
+                return job(login, target);
+            };
+            QCoro::Task<qint64> running = runCatalogueDownloadSerially(std::move(start), flags);
+            co_await running;
         } catch (...) {
             lastError = std::current_exception();
         }
@@ -262,8 +267,10 @@ QCoro::Task<CatalogueListPtr<T>> CatalogueHolder<T>::downloadCatalogues(bool onl
             std::rethrow_exception(lastError);
         throw StateError(QStringLiteral("Nothing downloaded."));
     }
-    if (*key == kMixCatalogueKey)
-        co_return co_await mixList(stored);
+    if (*key == kMixCatalogueKey) {
+        QCoro::Task<CatalogueListPtr<T>> merging = mixList(stored);
+        co_return co_await merging;
+    }
     co_return reopenList(*key);
 }
 
@@ -273,15 +280,18 @@ QCoro::Task<CatalogueListPtr<T>> CatalogueHolder<T>::readStoredList()
     const std::optional<QString> key = PlaylistRegistry::activeCatalogueKey();
     if (!key)
         co_return emptyCatalogueList<T>();
-    if (*key != kMixCatalogueKey)
-        co_return co_await listForKey(*key);
+    if (*key != kMixCatalogueKey) {
+        QCoro::Task<CatalogueListPtr<T>> opening = listForKey(*key);
+        co_return co_await opening;
+    }
     const QList<Playlist> playlists = m_channels->service().activeXtreamPlaylists();
     if (playlists.isEmpty() || !allCataloguesStored())
         co_return emptyCatalogueList<T>();
     QStringList ids;
     for (const Playlist &playlist : playlists)
         ids.append(playlist.id);
-    co_return co_await mixList(ids);
+    QCoro::Task<CatalogueListPtr<T>> merging = mixList(ids);
+    co_return co_await merging;
 }
 
 template <typename T>
@@ -309,14 +319,18 @@ template <typename T>
 QCoro::Task<CatalogueListPtr<T>> CatalogueHolder<T>::mixList(QStringList ids)
 {
     // Each playlist's list first, so that its legacy cache is imported before the merge.
-    for (const QString &id : ids)
-        co_await listForKey(id);
+    for (const QString &id : ids) {
+        QCoro::Task<CatalogueListPtr<T>> opening = listForKey(id);
+        co_await opening;
+    }
     if (isMixCatalogueCurrent(Traits::kind, ids)) {
-        CatalogueListPtr<T> list = co_await listForKey(kMixCatalogueKey);
+        QCoro::Task<CatalogueListPtr<T>> opening = listForKey(kMixCatalogueKey);
+        CatalogueListPtr<T> list = co_await opening;
         if (!list->isEmpty())
             co_return list;
     }
-    co_await rebuildMixCatalogue(Traits::kind, ids);
+    QCoro::Task<> rebuilding = rebuildMixCatalogue(Traits::kind, ids);
+    co_await rebuilding;
     co_return reopenList(kMixCatalogueKey);
 }
 

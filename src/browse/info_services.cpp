@@ -83,7 +83,8 @@ QCoro::Task<FilmInfo> FilmInfoService::filmInfo(FilmPtr film)
     const std::optional<XtreamCredentials> credentials = xtreamCredentialsForSource(film->source());
     if (!credentials)
         co_return FilmInfo{};
-    co_return co_await m_client.filmInfo(*credentials, catalogueItemBareId(film->id()));
+    QCoro::Task<FilmInfo> request = m_client.filmInfo(*credentials, catalogueItemBareId(film->id()));
+    co_return co_await request;
 }
 
 SeriesInfoService::SeriesInfoService(HttpClientOptions options) : m_http(std::move(options)), m_client(m_http) {}
@@ -97,7 +98,8 @@ QCoro::Task<SeriesInfo> SeriesInfoService::seriesInfo(SeriesPtr series)
     const std::optional<XtreamCredentials> credentials = source ? xtreamCredentialsForSource(source) : std::nullopt;
     if (!credentials)
         co_return SeriesInfo::empty();
-    const SeriesInfo answer = co_await m_client.seriesInfo(*credentials, catalogueItemBareId(series->id()));
+    QCoro::Task<SeriesInfo> request = m_client.seriesInfo(*credentials, catalogueItemBareId(series->id()));
+    const SeriesInfo answer = co_await request;
     SeriesInfo info = answer.withSourcePlaylist(*source);
     m_cache.put(key, info);
     co_return info;

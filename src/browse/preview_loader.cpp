@@ -21,7 +21,8 @@ std::optional<SeriesInfo> cachedInfo(SeriesInfoService &service, const Series &s
 QCoro::Task<FilmInfo> fetchInfo(FilmInfoService &service, FilmPtr film)
 {
     const QString key = filmInfoCacheKey(*film);
-    FilmInfo info = co_await service.filmInfo(film);
+    QCoro::Task<FilmInfo> request = service.filmInfo(film);
+    FilmInfo info = co_await request;
     service.cache().put(key, info);
     co_return info;
 }
@@ -29,7 +30,8 @@ QCoro::Task<FilmInfo> fetchInfo(FilmInfoService &service, FilmPtr film)
 QCoro::Task<SeriesInfo> fetchInfo(SeriesInfoService &service, SeriesPtr series)
 {
     // The service caches its own answers.
-    co_return co_await service.seriesInfo(series);
+    QCoro::Task<SeriesInfo> request = service.seriesInfo(series);
+    co_return co_await request;
 }
 
 FilmInfo emptyInfo(const Film &) { return FilmInfo{}; }
@@ -65,7 +67,8 @@ QCoro::Task<void> PreviewLoader<T>::load(std::shared_ptr<const T> item)
     Service &service = *m_service;
     std::optional<Info> info;
     try {
-        info = co_await fetchInfo(service, item);
+        QCoro::Task<Info> request = fetchInfo(service, item);
+        info = co_await request;
     } catch (...) {
         // No text: the request's address carries the password.
         qCDebug(lcBrowse, "the details of an item could not be read; the panel shows none");
