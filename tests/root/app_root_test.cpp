@@ -5,6 +5,7 @@
 #include "library/navigator_parental_dialogs.h"
 #include "library/pin_pad.h"
 #include "root/app_root.h"
+#include "sources/playlist_registry.h"
 #include "support/http_test_server.h"
 #include "support/stores.h"
 
@@ -165,6 +166,24 @@ TEST_F(AppRootTest, HoldersShareTheRootsPlaylistService)
     EXPECT_EQ(root.property("channels").value<ChannelsHolder *>(), root.channels());
     EXPECT_EQ(root.property("parental").value<ParentalHolder *>(), root.parental());
     EXPECT_EQ(root.property("language").value<LanguageHolder *>(), root.language());
+    EXPECT_EQ(root.property("films").value<FilmsHolder *>(), root.films());
+    EXPECT_EQ(root.property("series").value<SeriesHolder *>(), root.series());
+    EXPECT_EQ(&root.films()->infoService(), &root.filmInfo());
+    EXPECT_EQ(&root.series()->infoService(), &root.seriesInfo());
+}
+
+TEST_F(AppRootTest, TheParentalHolderReachesTheFilmsAndSeriesHolders)
+{
+    PlaylistRegistry::resetCachesForTests();
+    PlaylistRegistry::savePlaylists(
+        {Playlist{QStringLiteral("7"), QStringLiteral("P"), PlaylistSourceType::xtream, std::nullopt, 0, std::nullopt}});
+    PlaylistRegistry::saveActiveIds({QStringLiteral("7")});
+    AppRootState root(prefs, {});
+    ASSERT_TRUE(root.parental()->setControlled(CatalogueKind::movies, QStringLiteral("Drama"), true));
+    ASSERT_TRUE(root.parental()->setControlled(CatalogueKind::series, QStringLiteral("Kids"), true));
+    EXPECT_EQ(root.films()->state().controlledCategories->toList(), QStringList{QStringLiteral("Drama")});
+    EXPECT_EQ(root.series()->state().controlledCategories->toList(), QStringList{QStringLiteral("Kids")});
+    PlaylistRegistry::resetCachesForTests();
 }
 
 // A signed-in start shows the account subsystem's start screen through the navigator, its

@@ -1,0 +1,64 @@
+#include "browse/series_holder.h"
+#include "browse_fixture.h"
+#include "sources/source_test_support.h"
+
+#include <gtest/gtest.h>
+
+using namespace telvora;
+using namespace telvora::test;
+
+namespace {
+
+// The real jobs, through a fake panel: a missing catalogue is downloaded, written and opened.
+TEST_F(BrowseTest, AMissingCatalogueIsDownloadedFromThePanel)
+{
+    HttpTestServer server;
+    FakePanel panel(server);
+    panel.on(QStringLiteral("get_vod_categories"), HttpAnswer::json(R"([{"category_id":"1","category_name":"Drama"}])"));
+    panel.on(QStringLiteral("get_vod_streams"), HttpAnswer::json(jsonList(3, [](int i) {
+                 return QStringLiteral(R"({"stream_id":%1,"name":"Film %1","category_id":"1","added":"%2"})")
+                     .arg(i)
+                     .arg(1'700'000'000 + i)
+                     .toUtf8();
+             })));
+    panel.on(QStringLiteral("get_series_categories"), HttpAnswer::json("[]"));
+    panel.on(QStringLiteral("get_series"), HttpAnswer::json(R"([{"series_id":4,"name":"Show"},{"series_id":5}])"));
+    playlists({"11"}, {"11"});
+    runTask(PlaylistRegistry::saveCredentials(QStringLiteral("11"), panel.login()));
+
+    channels = std::make_unique<ChannelsHolder>(service, playlistData);
+    FilmsHolder filmHolder(*channels, info);
+    runTask(filmHolder.load());
+    ASSERT_EQ(filmHolder.state().status, CatalogueStatus::ready);
+    // Stored in the panel's order; the screens' ranking is newest first.
+    auto namesOf = [](const CatalogueListPtr<Film> &list) {
+        QStringList names;
+        for (const FilmPtr &film : allRowsOf(*list))
+            names.append(film->name() + QLatin1Char('/') + film->category().value_or(QString()));
+        return names;
+    };
+    EXPECT_EQ(namesOf(filmHolder.state().list), QStringList({"Film 0/Drama", "Film 1/Drama", "Film 2/Drama"}));
+    EXPECT_EQ(namesOf(filmHolder.state().allRanked()), QStringList({"Film 2/Drama", "Film 1/Drama", "Film 0/Drama"}));
+    EXPECT_EQ(readCatalogueStamp(CatalogueKindDb::movies, QStringLiteral("11"))->count, 3);
+
+    SeriesInfoService seriesInfo;
+    SeriesHolder seriesHolder(*channels, seriesInfo);
+    runTask(seriesHolder.load());
+    ASSERT_EQ(seriesHolder.state().status, CatalogueStatus::ready);
+    QStringList shows;
+    for (const SeriesPtr &series : allRowsOf(*seriesHolder.state().list))
+        shows.append(series->name());
+    shows.sort();
+    EXPECT_EQ(shows, QStringList({"Show", "Unnamed"}));
+    // Each kind keeps its own single list.
+    EXPECT_EQ(catalogueListCaches().films.size(), 1u);
+    EXPECT_EQ(catalogueListCaches().series.size(), 1u);
+    // Nothing is downloaded again on a later load.
+    const qsizetype asked = panel.requests().size();
+    filmHolder.onModeChange();
+    runTask(filmHolder.load());
+    EXPECT_EQ(filmHolder.state().status, CatalogueStatus::ready);
+    EXPECT_EQ(panel.requests().size(), asked);
+}
+
+} // namespace
