@@ -20,9 +20,30 @@
 
 #include <QObject>
 
+#include <memory>
+#include <optional>
 #include <utility>
 
 namespace telvora {
+
+// Helpers of the records' equality and copyWith: a shared collection equals another that is the
+// same object or holds the same elements; a set replacement replaces the field.
+template <typename X>
+bool sameContents(const std::shared_ptr<const X> &a, const std::shared_ptr<const X> &b)
+{
+    if (a == b)
+        return true;
+    if (!a || !b)
+        return false;
+    return *a == *b;
+}
+
+template <typename X>
+void replaceIfSet(X &field, const std::optional<X> &replacement)
+{
+    if (replacement)
+        field = *replacement;
+}
 
 // The signal half of every holder (moc cannot see into templates).
 class HolderBase : public QObject {

@@ -164,6 +164,23 @@ bool CatalogueHolder<T>::allCataloguesStored() const
 }
 
 template <typename T>
+bool CatalogueHolder<T>::startLoading()
+{
+    if (m_channels->service().activeXtreamPlaylists().isEmpty()) {
+        this->publish(State::unsupported());
+        return false;
+    }
+    this->publish(this->state().copyWith({.status = CatalogueStatus::loading}));
+    return true;
+}
+
+template <typename T>
+void CatalogueHolder<T>::publishFailed()
+{
+    this->publish(this->state().copyWith({.status = CatalogueStatus::failed}));
+}
+
+template <typename T>
 QCoro::Task<void> CatalogueHolder<T>::load()
 {
     if (m_closed)
@@ -171,11 +188,8 @@ QCoro::Task<void> CatalogueHolder<T>::load()
     const CatalogueStatus status = this->state().status;
     if (status == CatalogueStatus::ready || status == CatalogueStatus::loading)
         co_return;
-    if (m_channels->service().activeXtreamPlaylists().isEmpty()) {
-        this->publish(State::unsupported());
+    if (!startLoading())
         co_return;
-    }
-    this->publish(this->state().copyWith({.status = CatalogueStatus::loading}));
     const QString signature = m_signature;
     auto alive = m_alive;
     CatalogueListPtr<T> list;
@@ -186,7 +200,7 @@ QCoro::Task<void> CatalogueHolder<T>::load()
         // Left loading, the screens would wait for good with no Retry: the old list stays.
         qCWarning(lcBrowse, "the stored %s list could not be read", qPrintable(kindTable(Traits::kind)));
         if (!superseded(alive, signature))
-            this->publish(this->state().copyWith({.status = CatalogueStatus::failed}));
+            publishFailed();
         co_return;
     }
     if (superseded(alive, signature))
@@ -204,11 +218,8 @@ QCoro::Task<void> CatalogueHolder<T>::download(bool onlyMissing)
 {
     if (m_closed)
         co_return;
-    if (m_channels->service().activeXtreamPlaylists().isEmpty()) {
-        this->publish(State::unsupported());
+    if (!startLoading())
         co_return;
-    }
-    this->publish(this->state().copyWith({.status = CatalogueStatus::loading}));
     const QString signature = m_signature;
     auto alive = m_alive;
     QElapsedTimer watch;
@@ -221,7 +232,7 @@ QCoro::Task<void> CatalogueHolder<T>::download(bool onlyMissing)
         // The state holds no message; the failure's text may come from a panel.
         qCDebug(lcBrowse, "the %s download failed", qPrintable(kindTable(Traits::kind)));
         if (!superseded(alive, signature))
-            this->publish(this->state().copyWith({.status = CatalogueStatus::failed}));
+            publishFailed();
         co_return;
     }
     if (superseded(alive, signature))
@@ -346,13 +357,7 @@ void CatalogueHolder<T>::onModeChange()
 template <typename T>
 CatalogueListModel *CatalogueHolder<T>::itemsModel() const
 {
-    const CatalogueListPtr<T> &list = this->state().list;
-    if (m_itemsModel && std::get<CatalogueListPtr<T>>(m_itemsModel->list()) == list)
-        return m_itemsModel;
-    if (m_itemsModel)
-        m_itemsModel->deleteLater();
-    m_itemsModel = new CatalogueListModel(list, const_cast<CatalogueHolder *>(this));
-    return m_itemsModel;
+    return modelOfList(m_itemsModel, this->state().list, const_cast<CatalogueHolder *>(this));
 }
 
 template <typename T>

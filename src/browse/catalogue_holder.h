@@ -146,6 +146,10 @@ protected:
 
 private:
     void preloadAfterChange();
+    // Unsupported (and false) without an active Xtream playlist, else loading with the old list.
+    bool startLoading();
+    // The old list and values stay; the state holds no message.
+    void publishFailed();
     bool superseded(const std::shared_ptr<bool> &alive, const QString &signature) const
     {
         return !*alive || m_closed || signature != m_signature;

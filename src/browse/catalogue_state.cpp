@@ -1,33 +1,10 @@
 #include "browse/catalogue_state.h"
 
+#include "base/state_holder.h"
+
 namespace telvora {
 
 namespace {
-
-template <typename X>
-bool sameContents(const std::shared_ptr<const X> &a, const std::shared_ptr<const X> &b)
-{
-    if (a == b)
-        return true;
-    if (!a || !b)
-        return false;
-    return *a == *b;
-}
-
-template <typename T>
-bool sameList(const CatalogueListPtr<T> &a, const CatalogueListPtr<T> &b)
-{
-    if (a == b)
-        return true;
-    return (!a || a->isEmpty()) && (!b || b->isEmpty());
-}
-
-template <typename X>
-void replace(X &field, const std::optional<X> &replacement)
-{
-    if (replacement)
-        field = *replacement;
-}
 
 // The favourite ids as the key set the view ranks, one set per favourites object.
 struct FavoriteKeysMemo {
@@ -79,13 +56,13 @@ template <typename T>
 CatalogueState<T> CatalogueState<T>::copyWith(const CatalogueChange &change) const
 {
     CatalogueState next = *this;
-    replace(next.status, change.status);
-    replace(next.categoryOrder, change.categoryOrder);
-    replace(next.categoryUsage, change.categoryUsage);
-    replace(next.itemUsage, change.itemUsage);
-    replace(next.favouriteIds, change.favouriteIds);
-    replace(next.recentIds, change.recentIds);
-    replace(next.controlledCategories, change.controlledCategories);
+    replaceIfSet(next.status, change.status);
+    replaceIfSet(next.categoryOrder, change.categoryOrder);
+    replaceIfSet(next.categoryUsage, change.categoryUsage);
+    replaceIfSet(next.itemUsage, change.itemUsage);
+    replaceIfSet(next.favouriteIds, change.favouriteIds);
+    replaceIfSet(next.recentIds, change.recentIds);
+    replaceIfSet(next.controlledCategories, change.controlledCategories);
     return next;
 }
 
@@ -131,7 +108,7 @@ CatalogueListPtr<T> CatalogueState<T>::recents() const
 template <typename T>
 bool CatalogueState<T>::operator==(const CatalogueState &other) const
 {
-    return status == other.status && sameList(list, other.list) && sameContents(categoryOrder, other.categoryOrder) &&
+    return status == other.status && sameListOrBothEmpty(list, other.list) && sameContents(categoryOrder, other.categoryOrder) &&
            sameContents(categoryUsage, other.categoryUsage) && sameContents(itemUsage, other.itemUsage) &&
            sameContents(favouriteIds, other.favouriteIds) && sameContents(recentIds, other.recentIds) &&
            sameContents(controlledCategories, other.controlledCategories);

@@ -94,6 +94,16 @@ qsizetype catalogueIndexOf(const CatalogueList<T> &list, const QString &key)
     return list.indexOfKey(key);
 }
 
+// The same list object, or two lists without rows (null counts as empty): how the holders'
+// records compare their lists.
+template <typename T>
+bool sameListOrBothEmpty(const CatalogueListPtr<T> &a, const CatalogueListPtr<T> &b)
+{
+    if (a == b)
+        return true;
+    return (!a || a->isEmpty()) && (!b || b->isEmpty());
+}
+
 // Every row of a list, in order (reads every page of a paged list).
 template <typename T>
 std::vector<RecordPtr<T>> allRowsOf(const CatalogueList<T> &list);

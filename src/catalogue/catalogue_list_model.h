@@ -6,6 +6,7 @@
 #include "catalogue/catalogue_list.h"
 
 #include <QAbstractListModel>
+#include <QPointer>
 #include <QtQml/qqmlregistration.h>
 
 #include <variant>
@@ -49,5 +50,18 @@ public:
 private:
     AnyList m_list;
 };
+
+// The model a holder gives for its current list: `current` while it shows that list, else a new
+// one owned by `owner` (the replaced one goes once the event loop runs).
+template <typename T>
+CatalogueListModel *modelOfList(QPointer<CatalogueListModel> &current, const CatalogueListPtr<T> &list, QObject *owner)
+{
+    if (current && std::get<CatalogueListPtr<T>>(current->list()) == list)
+        return current;
+    if (current)
+        current->deleteLater();
+    current = new CatalogueListModel(list, owner);
+    return current;
+}
 
 } // namespace telvora

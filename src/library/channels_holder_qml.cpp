@@ -152,13 +152,7 @@ QVariantMap ChannelsHolder::itemUsageForQml() const
 
 CatalogueListModel *ChannelsHolder::channelsModel() const
 {
-    const ChannelListPtr &channels = state().channels;
-    if (m_channelsModel && std::get<CatalogueListPtr<Channel>>(m_channelsModel->list()) == channels)
-        return m_channelsModel;
-    if (m_channelsModel)
-        m_channelsModel->deleteLater();
-    m_channelsModel = new CatalogueListModel(channels, const_cast<ChannelsHolder *>(this));
-    return m_channelsModel;
+    return modelOfList(m_channelsModel, state().channels, const_cast<ChannelsHolder *>(this));
 }
 
 QVariant ChannelsHolder::testedCountForQml() const
