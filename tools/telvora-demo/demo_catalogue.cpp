@@ -186,8 +186,10 @@ QString DemoCatalogue::channelName(int index) const
     const int category = channelCategory(index);
     const Region &region = kRegions[category % kRegions.size()];
     const QString theme = pick(themes(region.language), category / int(kRegions.size()));
-    return QLatin1String(region.prefix) + QStringLiteral(": ") + theme + QLatin1Char(' ') +
-           QString::number(index / liveCategoryCount() + 1) + (index % 7 == 3 ? QStringLiteral(" HD") : QString());
+    const QString name = theme + QLatin1Char(' ') + QString::number(index / liveCategoryCount() + 1) +
+                         (index % 7 == 3 ? QStringLiteral(" HD") : QString());
+    // Names in the right-to-left script carry no Latin prefix, so they read right to left.
+    return region.language == arabic ? name : QLatin1String(region.prefix) + QStringLiteral(": ") + name;
 }
 
 QString DemoCatalogue::channelGuideId(int index) const

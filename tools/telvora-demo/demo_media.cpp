@@ -70,6 +70,15 @@ DemoMedia::DemoMedia(QString folder, QObject *parent) : QObject(parent), m_folde
     QFile::setPermissions(m_folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 
+DemoMedia::~DemoMedia()
+{
+    for (QProcess *ffmpeg : findChildren<QProcess *>(Qt::FindDirectChildrenOnly)) {
+        ffmpeg->disconnect(this);
+        ffmpeg->kill();
+        ffmpeg->waitForFinished(5'000);
+    }
+}
+
 std::shared_ptr<DemoMedia::Clip> DemoMedia::clip(const QString &name, const QStringList &ffmpegArgs)
 {
     if (const auto found = m_clips.constFind(name); found != m_clips.constEnd())

@@ -17,6 +17,8 @@ class DemoMedia : public QObject {
 public:
     // Clips go to `folder` (made 0700 when missing).
     explicit DemoMedia(QString folder, QObject *parent = nullptr);
+    // Ends the clips still being made (their partial files are dropped at the next start).
+    ~DemoMedia() override;
 
     // Starts making the film clip now, so it is ready by the first film request.
     void prepareFilm();
