@@ -1,5 +1,7 @@
 #include "telvora-demo/demo_media.h"
 
+#include "telvora-demo/looped_transport_stream.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -19,13 +21,14 @@ constexpr int kFilmSeconds = 30;
 // without waiting.
 constexpr int kPaceMs = 100;
 constexpr int kHeadStartSeconds = 2;
-constexpr qint64 kTsPacket = 188;
+constexpr qint64 kTsPacket = LoopedTransportStream::kPacket;
 
 QStringList liveArgs(int channelNumber)
 {
     return {"-f", "lavfi", "-i", QStringLiteral("testsrc2=size=480x270:rate=25:duration=%1").arg(kLiveSeconds),
             "-f", "lavfi", "-i",
-            QStringLiteral("sine=frequency=%1:duration=%2:sample_rate=48000").arg(330 + channelNumber % 12 * 55).arg(kLiveSeconds),
+            // The sound ends a little before the picture, so that passes never overlap.
+            QStringLiteral("sine=frequency=%1:duration=%2:sample_rate=48000").arg(330 + channelNumber % 12 * 55).arg(kLiveSeconds - 0.1),
             "-vf",
             QStringLiteral("drawtext=text='Channel %1':fontsize=44:fontcolor=white:box=1:boxcolor=black@0.6:"
                            "boxborderw=12:x=(w-tw)/2:y=(h-th)/2")
@@ -132,32 +135,22 @@ test::HttpAnswer DemoMedia::liveAnswer(int channelNumber)
 {
     const std::shared_ptr<Clip> made = clip(QStringLiteral("live-%1.ts").arg(channelNumber), liveArgs(channelNumber));
     // The clip is read when the answer starts (after the gate), once per connection.
-    auto bytes = std::make_shared<QByteArray>();
-    auto producer = [made, bytes](qint64 index) -> std::optional<QByteArray> {
-        if (bytes->isEmpty()) {
+    auto stream = std::make_shared<std::optional<LoopedTransportStream>>();
+    auto producer = [made, stream](qint64 index) -> std::optional<QByteArray> {
+        if (!*stream) {
             QFile file(made->path);
             if (!made->made || !file.open(QIODevice::ReadOnly))
                 return std::nullopt;
-            *bytes = file.readAll();
-            bytes->truncate(bytes->size() / kTsPacket * kTsPacket);
-            if (bytes->isEmpty())
-                return std::nullopt;
+            stream->emplace(file.readAll());
         }
-        const qint64 size = bytes->size();
-        const qint64 perPiece = std::max<qint64>(1, size / kLiveSeconds * kPaceMs / 1000 / kTsPacket) * kTsPacket;
-        const qint64 headStart = std::max<qint64>(1, size / kLiveSeconds * kHeadStartSeconds / kTsPacket) * kTsPacket;
-        // Piece 0 is the head start; then the clip again and again, in whole packets.
-        const qint64 from = index == 0 ? 0 : headStart + (index - 1) * perPiece;
-        const qint64 length = index == 0 ? headStart : perPiece;
-        QByteArray piece;
-        piece.reserve(length);
-        for (qint64 at = from; piece.size() < length;) {
-            const qint64 offset = at % size;
-            const qint64 take = std::min(length - piece.size(), size - offset);
-            piece.append(bytes->constData() + offset, take);
-            at += take;
-        }
-        return piece;
+        const LoopedTransportStream &looped = **stream;
+        if (looped.isEmpty())
+            return std::nullopt;
+        const qint64 perSecond = looped.clipSize() / kLiveSeconds;
+        const qint64 perPiece = std::max<qint64>(1, perSecond * kPaceMs / 1000 / kTsPacket) * kTsPacket;
+        const qint64 headStart = std::max<qint64>(1, perSecond * kHeadStartSeconds / kTsPacket) * kTsPacket;
+        // Piece 0 is the head start, then one pace's worth each time.
+        return index == 0 ? looped.read(0, headStart) : looped.read(headStart + (index - 1) * perPiece, perPiece);
     };
     test::HttpAnswer answer = test::HttpAnswer::produced(producer, "video/mp2t").untilClose();
     answer.delayChunks(kPaceMs);
