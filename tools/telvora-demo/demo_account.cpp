@@ -221,30 +221,37 @@ HttpAnswer DemoAccountService::registerAccount(const HttpRequestRecord &request)
     return signedIn(addUser(name, email, password), french);
 }
 
-HttpAnswer DemoAccountService::googleCheck(const HttpRequestRecord &request)
+std::optional<HttpAnswer> DemoAccountService::refusedGoogleRequest(const HttpRequestRecord &request, QJsonObject &body) const
 {
     const bool french = frenchOf(request);
-    const std::optional<QJsonObject> body = jsonBody(request);
-    if (!body)
+    const std::optional<QJsonObject> read = jsonBody(request);
+    if (!read)
         return unreadable(french);
-    if (!m_idTokens.contains(text(*body, "id_token")))
+    if (!m_idTokens.contains(text(*read, "id_token")))
         return envelope(401, false, say(french, "Invalid Google token.", "Jeton Google invalide."));
+    body = *read;
+    return std::nullopt;
+}
+
+HttpAnswer DemoAccountService::googleCheck(const HttpRequestRecord &request)
+{
+    QJsonObject body;
+    if (std::optional<HttpAnswer> refused = refusedGoogleRequest(request, body))
+        return *refused;
     return envelope(200, true, QString(), QJsonObject{{"exists", userByEmail(QString::fromLatin1(kGoogleEmail)) != nullptr}});
 }
 
 HttpAnswer DemoAccountService::googleAuth(const HttpRequestRecord &request)
 {
     const bool french = frenchOf(request);
-    const std::optional<QJsonObject> body = jsonBody(request);
-    if (!body)
-        return unreadable(french);
-    if (!m_idTokens.contains(text(*body, "id_token")))
-        return envelope(401, false, say(french, "Invalid Google token.", "Jeton Google invalide."));
+    QJsonObject body;
+    if (std::optional<HttpAnswer> refused = refusedGoogleRequest(request, body))
+        return *refused;
     if (DemoAccountUser *user = userByEmail(QString::fromLatin1(kGoogleEmail)))
         return signedIn(*user, french);
     QString name = QString::fromUtf8(kGoogleName);
-    if (body->contains(QLatin1String("name"))) {
-        name = text(*body, "name").trimmed();
+    if (body.contains(QLatin1String("name"))) {
+        name = text(body, "name").trimmed();
         if (name.isEmpty())
             return invalid({{"name", say(french, "The name is required.", "Le nom est obligatoire.")}});
     }

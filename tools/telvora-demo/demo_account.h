@@ -5,8 +5,11 @@
 #include "support/http_test_server.h"
 
 #include <QHash>
+#include <QJsonObject>
 #include <QSet>
 #include <QString>
+
+#include <optional>
 
 namespace telvora::demo {
 
@@ -52,6 +55,9 @@ private:
     test::HttpAnswer authorizePage(const test::HttpRequestRecord &request);
     test::HttpAnswer tokenExchange(const test::HttpRequestRecord &request);
 
+    // Reads a request that must carry an ID token this stand-in issued: the answer refusing it,
+    // or nothing with `body` filled.
+    std::optional<test::HttpAnswer> refusedGoogleRequest(const test::HttpRequestRecord &request, QJsonObject &body) const;
     DemoAccountUser *bearer(const test::HttpRequestRecord &request);
     DemoAccountUser *userByEmail(const QString &email);
     DemoAccountUser &addUser(const QString &name, const QString &email, const QString &password);
