@@ -6,6 +6,7 @@
 #include "account/auth_holder.h"
 #include "account/startup_screen_state.h"
 #include "base/workers.h"
+#include "library/controlled_categories.h"
 #include "player/mpv_media_player.h"
 #include "sources/catalogue_downloads.h"
 #include "sources/guide_import.h"
@@ -326,7 +327,10 @@ TEST_F(DemoServices, XtreamDownloadsImportTheGeneratedCatalogueAndItsDetails)
     EXPECT_EQ(db().queryInteger(QStringLiteral("SELECT count(DISTINCT category) FROM channels WHERE playlist = 'p1' AND gen = ? "
                                                "AND category IS NOT NULL"), {gen}),
               40);
-    EXPECT_GT(db().queryInteger(QStringLiteral("SELECT count(*) FROM channels WHERE gen = ? AND category LIKE '%XXX%'"), {gen}), 0);
+    int adult = 0;
+    for (const DbRow &r : db().query(QStringLiteral("SELECT DISTINCT category FROM channels WHERE playlist = 'p1' AND gen = ?"), {gen}))
+        adult += isAdultCategory(r.text(QStringLiteral("category"))) ? 1 : 0;
+    EXPECT_EQ(adult, 4);
     const QStringList names = currentNames(CatalogueKindDb::channels);
     EXPECT_TRUE(std::any_of(names.begin(), names.end(), [](const QString &n) { return n.isRightToLeft(); }));
 
