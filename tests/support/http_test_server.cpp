@@ -475,9 +475,11 @@ private:
 
 } // namespace detail
 
-HttpTestServer::HttpTestServer(QObject *parent) : QObject(parent), m_server(new QTcpServer(this))
+HttpTestServer::HttpTestServer(QObject *parent) : HttpTestServer(0, parent) {}
+
+HttpTestServer::HttpTestServer(quint16 port, QObject *parent) : QObject(parent), m_server(new QTcpServer(this))
 {
-    if (!m_server->listen(QHostAddress::LocalHost, 0))
+    if (!m_server->listen(QHostAddress::LocalHost, port))
         throw StateError(QStringLiteral("Test server cannot listen: ") + m_server->errorString());
     connect(m_server, &QTcpServer::newConnection, this, &HttpTestServer::accept);
 }
@@ -521,6 +523,15 @@ void HttpTestServer::routeBy(const QByteArray &method, const QByteArray &path, C
 void HttpTestServer::removeRoute(const QByteArray &method, const QByteArray &path)
 {
     m_routes.remove(routeKey(method, path));
+}
+
+void HttpTestServer::routeUnder(const QByteArray &method, const QByteArray &prefix, Chooser choose)
+{
+    const QByteArray key = routeKey(method, prefix);
+    m_prefixRoutes.removeIf([&key](const auto &route) { return route.first == key; });
+    m_prefixRoutes.append({key, std::move(choose)});
+    std::stable_sort(m_prefixRoutes.begin(), m_prefixRoutes.end(),
+                     [](const auto &a, const auto &b) { return a.first.size() > b.first.size(); });
 }
 
 void HttpTestServer::setClock(const Clock *clock)
@@ -571,9 +582,18 @@ void HttpTestServer::accept()
 
 HttpAnswer HttpTestServer::answerFor(const HttpRequestRecord &request)
 {
-    const auto found = m_routes.find(routeKey(request.method, request.path));
-    if (found == m_routes.end())
+    const QByteArray key = routeKey(request.method, request.path);
+    const auto found = m_routes.find(key);
+    if (found == m_routes.end()) {
+        for (const auto &[prefix, choose] : std::as_const(m_prefixRoutes)) {
+            if (key.startsWith(prefix)) {
+                HttpAnswer chosen = choose(request);
+                validate(chosen);
+                return chosen;
+            }
+        }
         return HttpAnswer::status(404, "Not Found");
+    }
     Route &route = found.value();
     if (route.choose) {
         HttpAnswer chosen = route.choose(request);

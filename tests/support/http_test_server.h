@@ -131,6 +131,8 @@ class HttpTestServer : public QObject {
 public:
     // Listens on 127.0.0.1 at once, on a port the system picks; throws StateError if it cannot.
     explicit HttpTestServer(QObject *parent = nullptr);
+    // The same on a given port (0: the system picks).
+    explicit HttpTestServer(quint16 port, QObject *parent = nullptr);
     ~HttpTestServer() override;
 
     quint16 port() const;
@@ -146,6 +148,9 @@ public:
     using Chooser = std::function<HttpAnswer(const HttpRequestRecord &request)>;
     void routeBy(const QByteArray &method, const QByteArray &path, Chooser choose);
     void removeRoute(const QByteArray &method, const QByteArray &path);
+    // A route for every path that starts with `prefix` and has no route of its own; the longest
+    // prefix wins.
+    void routeUnder(const QByteArray &method, const QByteArray &prefix, Chooser choose);
 
     // Times of the records; the system clock unless set (not owned).
     void setClock(const Clock *clock);
@@ -182,6 +187,7 @@ private:
     SystemClock m_systemClock;
     const Clock *m_clock = &m_systemClock;
     QHash<QByteArray, Route> m_routes;
+    QList<std::pair<QByteArray, Chooser>> m_prefixRoutes; // method + ' ' + prefix
     QHash<QByteArray, Flight> m_flights;
     QList<HttpRequestRecord> m_records;
     QList<detail::HttpConnection *> m_connections;
