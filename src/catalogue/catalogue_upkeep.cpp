@@ -180,7 +180,7 @@ QSet<QString> catalogueOwnersInDatabase()
         return owners;
     try {
         for (const DbRow &row : ui->query(QStringLiteral("SELECT playlist FROM catalogues UNION SELECT playlist FROM "
-                                                         "fts_ranges UNION SELECT playlist FROM category_counts")))
+                                                         "fts_ranges UNION SELECT playlist FROM category_counts UNION SELECT playlist FROM search_blocks")))
             owners.insert(row.text(QStringLiteral("playlist")));
     } catch (const DatabaseError &e) {
         qCDebug(lcCatalogue, "the catalogue owners could not be read (%s); nothing is purged", e.what());
@@ -370,8 +370,9 @@ QCoro::Task<> repairCatalogueSearch()
     std::vector<Missing> missing;
     for (const DbRow &row : uiConnection().query(QStringLiteral(
              "SELECT c.playlist, c.kind, c.gen FROM catalogues c WHERE c.kind IN ('channels', 'movies', 'series') "
-             "AND NOT EXISTS (SELECT 1 FROM fts_ranges r WHERE r.playlist = c.playlist AND r.kind = c.kind "
-             "AND r.gen = c.gen)"))) {
+             "AND (NOT EXISTS (SELECT 1 FROM fts_ranges r WHERE r.playlist = c.playlist AND r.kind = c.kind "
+             "AND r.gen = c.gen) OR (c.count > 0 AND NOT EXISTS (SELECT 1 FROM search_blocks b WHERE "
+             "b.playlist = c.playlist AND b.kind = c.kind AND b.gen = c.gen)))"))) {
         missing.push_back({row.text(QStringLiteral("playlist")),
                            catalogueKindDbFromName(row.text(QStringLiteral("kind"))), row.integer(QStringLiteral("gen"))});
     }

@@ -4,6 +4,7 @@
 #include "catalogue/catalogue_log.h"
 #include "catalogue/catalogue_store.h"
 #include "catalogue/schema.h"
+#include "catalogue/search_blocks.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -153,6 +154,12 @@ void readerWorkerMain(const std::shared_ptr<ReaderLink> &link, const QString &db
     } catch (const DatabaseError &e) {
         // Plain reads then.
         qCDebug(lcCatalogue, "the catalogue reader could not map the file (%s)", e.what());
+    }
+    try {
+        registerSearchBlockFunctions(*connection);
+    } catch (const DatabaseError &e) {
+        // Searches then walk the rows instead of the blocks.
+        qCWarning(lcCatalogue, "the name block search could not be registered (%s)", e.what());
     }
     {
         std::lock_guard lock(link->mutex);

@@ -103,7 +103,9 @@ void migrateCatalogueSchema(DbConnection &connection)
             addSourceColumns(connection);
         if (v < 1)
             createBrowseIndexes(connection);
-        connection.exec(QStringLiteral("PRAGMA user_version = 4;"));
+        if (v < 5)
+            createSearchBlocks(connection);
+        connection.exec(QStringLiteral("PRAGMA user_version = 5;"));
         connection.exec(QStringLiteral("COMMIT"));
     } catch (const DatabaseError &e) {
         if (connection.inTransaction())
@@ -168,6 +170,17 @@ void createSearchTables(DbConnection &c)
                                "count INTEGER NOT NULL, created_at INTEGER NOT NULL, updated_at INTEGER NOT NULL, "
                                "PRIMARY KEY (playlist, kind, gen)"),
                 true);
+}
+
+void createSearchBlocks(DbConnection &c)
+{
+    // Generations stored before get their blocks from the start-up repair.
+    createTable(c, QStringLiteral("search_blocks"),
+                QStringLiteral("playlist TEXT NOT NULL, kind TEXT NOT NULL, gen INTEGER NOT NULL, category TEXT, "
+                               "seq INTEGER NOT NULL, names TEXT NOT NULL, positions BLOB NOT NULL"),
+                false);
+    createIndex(c, QStringLiteral("search_blocks_by_gen"), QStringLiteral("search_blocks"),
+                QStringLiteral("playlist, kind, gen, seq"));
 }
 
 void createCategoryCounts(DbConnection &c)

@@ -12,7 +12,7 @@
 
 namespace telvora {
 
-inline constexpr int kCatalogueSchemaVersion = 4;
+inline constexpr int kCatalogueSchemaVersion = 5;
 
 // Cache sizes (KiB) of the connection roles.
 inline constexpr int kUiCacheKiB = 2048;
@@ -49,6 +49,7 @@ void migrateCatalogueSchema(DbConnection &connection);
 void createBaseTables(DbConnection &connection);
 void createSearchTables(DbConnection &connection);
 void createCategoryCounts(DbConnection &connection);
+void createSearchBlocks(DbConnection &connection);
 void addSourceColumns(DbConnection &connection);
 void createBrowseIndexes(DbConnection &connection);
 

@@ -4,6 +4,7 @@
 #include "base/errors.h"
 #include "catalogue/catalogue_store.h"
 #include "catalogue/reader.h"
+#include "catalogue/search_blocks.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -197,6 +198,101 @@ QCoro::Task<Positions> walkCandidates(const DbList<T> &list, QString query, Rank
     co_return found;
 }
 
+// Whether the list's generation has name blocks. Reads on the UI connection.
+template <typename T>
+bool hasSearchBlocks(const DbList<T> &list)
+{
+    DbConnection *ui = catalogueStore().uiConnection();
+    if (!ui)
+        throw StateError(QStringLiteral("The catalogue database is not open."));
+    const CatalogueFilter &filter = list.filter();
+    return ui
+        ->queryOne(QStringLiteral("SELECT 1 FROM search_blocks WHERE playlist = ? AND kind = ? AND gen = ? LIMIT 1"),
+                   {filter.playlist, kindName(list.spec().kind), filter.gen})
+        .has_value();
+}
+
+// walkCandidates' positions read from the name blocks: one substring search per block, the
+// blocks in display order of their categories, each block's names in the kind's order. Blocks
+// are searched a doubling number at a time, so that a common query stops after a few.
+template <typename T>
+QCoro::Task<Positions> blockCandidates(const DbList<T> &list, QString query, RankingContextPtr ranking, qint64 need)
+{
+    const CatalogueFilter filter = list.filter();
+    QCoro::Task<CatalogueRows> orderRead = runCatalogueRead(
+        QStringLiteral("SELECT rowid AS id, category, telvora_rank(category) AS r FROM search_blocks WHERE playlist = ? "
+                       "AND kind = ? AND gen = ? AND telvora_rank(category) <= ? ORDER BY r, seq"),
+        {filter.playlist, kindName(list.spec().kind), filter.gen, ranking->categoryCount}, ranking);
+    const CatalogueRows ordered = co_await orderRead;
+    struct Block {
+        qint64 id;
+        // 0 for a visible category; 1 and 2 for null and '', which rank alike after them, each
+        // in the kind's order: the first `need` left of each part hold those of both together.
+        int part;
+    };
+    std::vector<Block> blocks;
+    blocks.reserve(ordered.size());
+    for (const DbRow &row : ordered) {
+        const std::optional<QString> category = row.optText(QStringLiteral("category"));
+        if (filter.admits(category))
+            blocks.push_back({row.integer(QStringLiteral("id")),
+                              row.integer(QStringLiteral("r")) < ranking->categoryCount ? 0 : category ? 2 : 1});
+    }
+
+    Positions found;
+    qint64 room[3] = {need, 0, 0};
+    bool uncategorisedStarted = false;
+    size_t at = 0;
+    size_t step = 16;
+    while (at < blocks.size()) {
+        const bool visible = blocks[at].part == 0;
+        if (!visible && !uncategorisedStarted) {
+            uncategorisedStarted = true;
+            room[1] = room[2] = room[0];
+        }
+        if (visible && room[0] <= 0) {
+            // The visible part is full: on to the rows without a category.
+            while (at < blocks.size() && blocks[at].part == 0)
+                ++at;
+            continue;
+        }
+        if (!visible && room[1] <= 0 && room[2] <= 0)
+            break;
+        // One batch within one phase, so that the rooms it takes from are known.
+        size_t end = at;
+        QStringList ids;
+        while (end < blocks.size() && end < at + step && (blocks[end].part == 0) == visible)
+            ids << QString::number(blocks[end++].id);
+        step *= 2;
+        const qint64 limit = visible ? room[0] : std::max(room[1], room[2]);
+        QCoro::Task<CatalogueRows> batchRead = runCatalogueRead(
+            QStringLiteral("SELECT rowid AS id, telvora_block_matches(names, positions, ?, ?) AS found FROM search_blocks "
+                           "WHERE rowid IN (SELECT value FROM json_each(?))"),
+            {query, limit, QLatin1Char('[') + ids.join(QLatin1Char(',')) + QLatin1Char(']')}, nullptr);
+        const CatalogueRows batch = co_await batchRead;
+        QHash<qint64, QString> matchesOf;
+        for (const DbRow &row : batch) {
+            if (const std::optional<QString> matches = row.optText(QStringLiteral("found")))
+                matchesOf.insert(row.integer(QStringLiteral("id")), *matches);
+        }
+        for (; at < end; ++at) {
+            qint64 &space = room[blocks[at].part];
+            const auto hit = matchesOf.constFind(blocks[at].id);
+            if (space <= 0 || hit == matchesOf.cend())
+                continue;
+            QStringList taken = hit->split(QLatin1Char(','));
+            if (taken.size() > space)
+                taken.resize(space);
+            Positions more;
+            more.count = taken.size();
+            more.items = taken.join(QLatin1Char(','));
+            found.add(more);
+            space -= more.count;
+        }
+    }
+    co_return found;
+}
+
 } // namespace
 
 int searchWindowCandidateLimit()
@@ -277,7 +373,10 @@ QCoro::Task<SearchPage<T>> searchDbCatalogue(DbListPtr<T> list, QString query, Q
     if (!candidates) {
         QCoro::Task<Positions> scoredRead = scoredMatches(*list, query, ranking);
         Positions scored = co_await scoredRead;
-        QCoro::Task<Positions> walk = walkCandidates(*list, query, ranking, kSearchPageSize + 1 + scored.count);
+        const qint64 need = kSearchPageSize + 1 + scored.count;
+        QCoro::Task<Positions> walk = searchBlocksFit(query) && hasSearchBlocks(*list)
+                                          ? blockCandidates(*list, query, ranking, need)
+                                          : walkCandidates(*list, query, ranking, need);
         const Positions leading = co_await walk;
         scored.add(leading);
         candidates = scored;

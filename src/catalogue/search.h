@@ -22,7 +22,7 @@ inline constexpr int kSearchPageSize = 100;
 // A window holding more candidates than this is not ranked row by row: the search walks the
 // visible categories in display order instead, which stops as soon as the page is full. Tests
 // lower it.
-inline constexpr int kSearchWindowCandidateLimit = 1500;
+inline constexpr int kSearchWindowCandidateLimit = 400;
 int searchWindowCandidateLimit();
 void setSearchWindowCandidateLimit(int limit);
 

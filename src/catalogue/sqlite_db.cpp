@@ -182,6 +182,17 @@ void DbStatement::bind(int index, const QString &value, TextBinding binding)
                               binding == TextBinding::copied ? SQLITE_TRANSIENT : SQLITE_STATIC));
 }
 
+void DbStatement::bindUtf8(int index, const QByteArray &text)
+{
+    check(sqlite3_bind_text(m_stmt, index, text.isNull() ? "" : text.constData(), int(text.size()), SQLITE_TRANSIENT));
+}
+
+void DbStatement::bindBlob(int index, const void *data, qsizetype size)
+{
+    // A null pointer would bind null; an empty blob stays a blob.
+    check(sqlite3_bind_blob(m_stmt, index, size ? data : "", int(size), SQLITE_TRANSIENT));
+}
+
 void DbStatement::bind(int index, const DbValue &value, TextBinding binding)
 {
     switch (value.index()) {

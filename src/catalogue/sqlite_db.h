@@ -89,6 +89,9 @@ public:
     enum class TextBinding { copied, untilStep };
     void bind(int index, const QString &value, TextBinding binding = TextBinding::copied);
     void bind(int index, const DbValue &value, TextBinding binding = TextBinding::copied);
+    // Bytes already in UTF-8, and a blob; both copied.
+    void bindUtf8(int index, const QByteArray &text);
+    void bindBlob(int index, const void *data, qsizetype size);
     // Resets the statement and binds every value from index 1.
     void bindAll(const std::vector<DbValue> &values, TextBinding binding = TextBinding::copied);
 

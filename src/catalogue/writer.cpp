@@ -6,6 +6,7 @@
 #include "catalogue/catalogue_log.h"
 #include "catalogue/catalogue_store.h"
 #include "catalogue/schema.h"
+#include "catalogue/search_blocks.h"
 
 #include <qcoro/qcorofuture.h>
 
@@ -316,6 +317,8 @@ void buildSearchRange(DbConnection &c, CatalogueKindDb kind, const QString &play
                                  "VALUES (?, ?, ?, ?, ?, ?, ?)"),
                   {playlist, kindText, gen, base, n, now, now});
     }
+    if (fts)
+        buildSearchBlocks(c, kind, playlist, gen);
     dropSearchRanges(c, kind, playlist, keepFrom ? *keepFrom : gen - 1);
 }
 
@@ -324,6 +327,7 @@ void dropSearchRanges(DbConnection &c, CatalogueKindDb kind, const QString &play
     const std::optional<QString> fts = kindSearchTable(kind);
     if (!fts)
         return;
+    dropSearchBlocks(c, kind, playlist, below);
     const QString kindText = kindName(kind);
     std::vector<DbValue> params{playlist, kindText};
     QString sql = QStringLiteral("SELECT gen, base, count FROM fts_ranges WHERE playlist = ? AND kind = ?");

@@ -1,4 +1,5 @@
 #include "support/temp_dir.h"
+#include "catalogue/schema.h"
 
 #include <QFileInfo>
 #include <QJsonArray>
@@ -37,11 +38,11 @@ TEST_F(DbInfoTool, CreatesTheDatabaseAndPrintsItsSchema)
     ASSERT_EQ(run({"--db", path("cat")}, &out), 0);
     EXPECT_TRUE(QFileInfo::exists(path("cat/catalogue.db")));
     const QJsonObject info = QJsonDocument::fromJson(out).object();
-    EXPECT_EQ(info.value("user_version").toInt(), 4);
+    EXPECT_EQ(info.value("user_version").toInt(), telvora::kCatalogueSchemaVersion);
     EXPECT_EQ(texts(info.value("tables")), QStringList({"catalogues", "category_counts", "channels", "fts_ranges",
-                                                        "movies", "programs", "series"}));
+                                                        "movies", "programs", "search_blocks", "series"}));
     EXPECT_EQ(texts(info.value("virtual_tables")), QStringList({"channels_fts", "movies_fts", "series_fts"}));
-    EXPECT_EQ(texts(info.value("indexes")).size(), 14);
+    EXPECT_EQ(texts(info.value("indexes")).size(), 15);
     EXPECT_TRUE(texts(info.value("indexes")).contains("series_by_date_category"));
     EXPECT_FALSE(texts(info.value("indexes")).contains("channels_by_name"));
 }

@@ -98,7 +98,7 @@ void writeVersion2File(const QString &path)
     )");
 }
 
-const Objects kVersion4Objects = {
+const Objects kCurrentObjects = {
     {"table", "catalogues"}, {"table", "channels"}, {"table", "movies"}, {"table", "series"}, {"table", "programs"},
     {"table", "category_counts"}, {"table", "fts_ranges"}, {"virtual", "channels_fts"}, {"virtual", "movies_fts"},
     {"virtual", "series_fts"}, {"index", "channels_by_category"}, {"index", "channels_by_url"},
@@ -106,7 +106,7 @@ const Objects kVersion4Objects = {
     {"index", "series_by_category"}, {"index", "series_by_id"}, {"index", "programs_by_time"},
     {"index", "programs_by_channel"}, {"index", "category_counts_by_gen"}, {"index", "programs_by_start"},
     {"index", "channels_by_name_category"}, {"index", "movies_by_date_category"},
-    {"index", "series_by_date_category"},
+    {"index", "series_by_date_category"}, {"table", "search_blocks"}, {"index", "search_blocks_by_gen"},
 };
 
 class CatalogueSchema : public telvora::test::TempDirTest {
@@ -119,11 +119,11 @@ protected:
     QString dbPath() const { return path("catalogue/catalogue.db"); }
 };
 
-TEST_F(CatalogueSchema, FreshFileHasExactlyTheVersion4Objects)
+TEST_F(CatalogueSchema, FreshFileHasExactlyTheCurrentObjects)
 {
     auto db = openCatalogueConnection(path("fresh.db"), kWriterCacheKiB);
-    EXPECT_EQ(readUserVersion(*db), 4);
-    EXPECT_EQ(schemaObjects(*db), kVersion4Objects);
+    EXPECT_EQ(readUserVersion(*db), kCatalogueSchemaVersion);
+    EXPECT_EQ(schemaObjects(*db), kCurrentObjects);
     EXPECT_EQ(columnsOf(*db, "channels"),
               QStringList({"playlist", "gen", "pos", "name", "name_lower", "url", "logo", "category", "epg_stream_id",
                            "epg_channel_id", "source"}));
@@ -149,7 +149,7 @@ TEST_F(CatalogueSchema, Version2FileMigratesWithCountsAndWithoutBrowseIndexes)
 {
     writeVersion2File(path("v2.db"));
     auto db = openCatalogueConnection(path("v2.db"), kWriterCacheKiB);
-    EXPECT_EQ(readUserVersion(*db), 4);
+    EXPECT_EQ(readUserVersion(*db), kCatalogueSchemaVersion);
     std::vector<std::tuple<QString, QString, qint64, DbValue, qint64>> counts;
     for (const DbRow &row : db->query("SELECT playlist, kind, gen, category, count FROM category_counts "
                                       "ORDER BY playlist, kind, gen, category"))
@@ -182,14 +182,14 @@ TEST_F(CatalogueSchema, SourceColumnsAlreadyPresentDoNotFailTheMigration)
                 "PRAGMA user_version = 2");
     }
     auto db = openCatalogueConnection(path("v3.db"), kWriterCacheKiB);
-    EXPECT_EQ(readUserVersion(*db), 4);
+    EXPECT_EQ(readUserVersion(*db), kCatalogueSchemaVersion);
     EXPECT_EQ(columnsOf(*db, "channels").count("source"), 1);
     EXPECT_EQ(columnsOf(*db, "catalogues").count("origin"), 1);
 }
 
-TEST_F(CatalogueSchema, FileAtVersion4Or5RunsNoSchemaStatement)
+TEST_F(CatalogueSchema, FileAtTheCurrentVersionOrNewerRunsNoSchemaStatement)
 {
-    for (int version : {4, 5}) {
+    for (int version : {kCatalogueSchemaVersion, kCatalogueSchemaVersion + 1}) {
         const QString file = path(QString("v%1.db").arg(version));
         qint64 before = 0;
         {
@@ -248,8 +248,8 @@ TEST_P(OpenFailure, OnlyADamagedFileIsRecreated)
         openCatalogueDatabase(path("catalogue"));
         ASSERT_NE(catalogueStore().uiConnection(), nullptr);
         DbConnection &db = *catalogueStore().uiConnection();
-        EXPECT_EQ(readUserVersion(db), 4);
-        EXPECT_EQ(schemaObjects(db), kVersion4Objects);
+        EXPECT_EQ(readUserVersion(db), kCatalogueSchemaVersion);
+        EXPECT_EQ(schemaObjects(db), kCurrentObjects);
         EXPECT_EQ(db.queryInteger("SELECT count(*) FROM catalogues"), 0);
         EXPECT_NE(QFile(dbPath() + "-shm").size(), 3000);  // the stray companion is gone
     } else {

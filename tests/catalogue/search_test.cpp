@@ -1,5 +1,9 @@
+#include "catalogue/catalogue_store.h"
+#include "catalogue/kinds.h"
 #include "catalogue/reader.h"
 #include "catalogue/search.h"
+#include "catalogue/search_blocks.h"
+#include "catalogue/sqlite_db.h"
 #include "catalogue/table_spec.h"
 #include "list_fixture.h"
 #include "support/async.h"
@@ -193,16 +197,35 @@ std::pair<QStringList, bool> statementAnswer(const DbListPtr<T> &list, const QSt
 }
 
 struct WindowLimitGuard {
-    ~WindowLimitGuard() { setSearchWindowCandidateLimit(kSearchWindowCandidateLimit); }
+    ~WindowLimitGuard()
+    {
+        setSearchWindowCandidateLimit(kSearchWindowCandidateLimit);
+        setSearchBlockNameLimit(kSearchBlockNames);
+    }
 };
+
+// The name blocks of every generation rebuilt with at most `names` names each, or dropped.
+void rebuildSearchBlocks(std::optional<int> names)
+{
+    DbConnection &db = *catalogueStore().uiConnection();
+    const std::vector<DbRow> stored = db.query(QStringLiteral("SELECT playlist, kind, gen FROM catalogues"));
+    db.exec(QStringLiteral("DELETE FROM search_blocks"));
+    if (!names)
+        return;
+    setSearchBlockNameLimit(*names);
+    for (const DbRow &row : stored)
+        buildSearchBlocks(db, catalogueKindDbFromName(row.text(QStringLiteral("kind"))), row.text(QStringLiteral("playlist")),
+                          row.integer(QStringLiteral("gen")));
+}
 
 } // namespace
 
 // A catalogue where the page is decided in many places: names that repeat, a first category of
 // more than a page of matches, categories of every rank, hidden ones, rows without a category (null and ''), keys used twice, scores that lift a
 // row of a late category, and a category filter. Both candidate paths (the window's candidates
-// and the walk through the categories, forced by a limit of one candidate) must give the rows
-// and the hasMore of the one statement.
+// and the walk through the categories, forced by a limit of one candidate, which reads the name
+// blocks, blocks of a few names, or the rows when the generation has no blocks) must give the
+// rows and the hasMore of the one statement.
 TEST_F(Search, CandidatePathsAnswerAsTheSingleStatement)
 {
     WindowLimitGuard guard;
@@ -223,6 +246,16 @@ TEST_F(Search, CandidatePathsAnswerAsTheSingleStatement)
         films.push_back(film(key, name, i % 11 == 0 ? std::nullopt : std::optional<qint64>(1000 + i % 17), category,
                              QString()));
     }
+    // More than a page of rows without a category, null and '' taking turns in name order.
+    for (int j = 0; j < 300; ++j) {
+        const std::optional<QString> none = j % 2 ? std::nullopt : std::optional<QString>(QString());
+        const QString name = QStringLiteral("Orphan %1").arg(j, 3, 10, QLatin1Char('0'));
+        channels.push_back(channel(name, QStringLiteral("o%1").arg(j), none));
+        films.push_back(film(QStringLiteral("o%1").arg(j), name, 1003, none, QString()));
+    }
+    // A name that spans two lines.
+    channels.push_back(channel(QStringLiteral("News\n1 HD"), QStringLiteral("k-nl"), QStringLiteral("B")));
+    films.push_back(film(QStringLiteral("k-nl"), QStringLiteral("News\n1 HD"), 1005, QStringLiteral("B"), QString()));
     write(CatalogueKindDb::channels, channels);
     write(CatalogueKindDb::movies, films);
     auto usage = std::make_shared<UsageMap>();
@@ -239,12 +272,20 @@ TEST_F(Search, CandidatePathsAnswerAsTheSingleStatement)
     const DbListPtr<Channel> filtered = openDbList(
         channelTableSpec(), CatalogueFilter{QStringLiteral("p1"), all->filter().gen, std::nullopt, QStringList{"C", "G"}});
     const DbListPtr<Film> movies = listOf<Film>(CatalogueKindDb::movies);
-    const QStringList queries{"hd", "fhd", "sport", "news 1", "kids 3", "s", "1", "x%", "max 36 fhd", "nothing"};
-    for (const int limit : {1, kSearchWindowCandidateLimit}) {
+    const QStringList queries{"hd",    "fhd", "sport", "news 1",     "kids 3",  "s",
+                              "1",     "x%",  "max 36 fhd", "nothing", "ws\n1", "s\r1", "orphan", "an 1"};
+    for (const auto &[limit, blockNames] : std::vector<std::pair<int, std::optional<int>>>{
+             {kSearchWindowCandidateLimit, kSearchBlockNames},
+             {1, kSearchBlockNames},
+             {1, 7},
+             {1, 1},
+             {1, std::nullopt}}) {
         setSearchWindowCandidateLimit(limit);
+        rebuildSearchBlocks(blockNames);
         for (const QString &query : queries) {
             for (const UsageMapPtr &used : {UsageMapPtr(), UsageMapPtr(usage)}) {
-                const std::string where = query.toStdString() + " limit " + std::to_string(limit) +
+                const std::string where = query.toStdString() + " limit " + std::to_string(limit) + " blocks of " +
+                                          (blockNames ? std::to_string(*blockNames) : "none") +
                                           (used ? " with usage" : "");
                 for (const DbListPtr<Channel> &list : {all, filtered}) {
                     const SearchPage<Channel> page = search(list, query, order, used);
