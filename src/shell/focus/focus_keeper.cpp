@@ -145,6 +145,7 @@ void FocusKeeper::attach(QQuickWindow *window)
 
 void FocusKeeper::detach()
 {
+    watchFocused(nullptr);
     disconnect(m_focusConnection);
     m_window = nullptr;
     stopGuard();
@@ -159,6 +160,7 @@ void FocusKeeper::onFocusChange()
     const bool itemFocus = current && isItemFocus(current);
     if (itemFocus)
         m_lastItem = current;
+    watchFocused(itemFocus ? current : nullptr);
 
     // The focus fell into a text field because the item that had it became unusable: a user's
     // own tap or click into the field is not that.
@@ -177,6 +179,28 @@ void FocusKeeper::onFocusChange()
         if (const auto rect = focusNodeRect(current))
             rememberRect(scope, *rect);
     }
+}
+
+// Qt Quick leaves the active focus on an item that is hidden: the focus is lost then, and goes
+// back to the item's scope.
+void FocusKeeper::watchFocused(QQuickItem *item)
+{
+    if (item == m_watched)
+        return;
+    for (const auto &connection : m_watchConnections)
+        disconnect(connection);
+    m_watchConnections.clear();
+    m_watched = item;
+    if (!item)
+        return;
+    // Effective visibility: the item hears its ancestors being hidden too.
+    m_watchConnections.push_back(connect(item, &QQuickItem::visibleChanged, this, &FocusKeeper::checkFocusedUsable));
+}
+
+void FocusKeeper::checkFocusedUsable()
+{
+    if (m_watched && m_window && m_window->activeFocusItem() == m_watched && !m_watched->isVisible())
+        unfocus(m_watched);
 }
 
 void FocusKeeper::rememberRect(QQuickItem *scope, const QRectF &rect)

@@ -75,6 +75,8 @@ private:
     void scheduleRescue();
     void rescueFocus();
     void rememberRect(QQuickItem *scope, const QRectF &rect);
+    void watchFocused(QQuickItem *item);
+    void checkFocusedUsable();
 
     QPointer<QQuickWindow> m_window;
     QMetaObject::Connection m_focusConnection;
@@ -82,6 +84,8 @@ private:
     // item becomes unusable, before anything else takes it.
     QPointer<QQuickItem> m_lastItem;
     QPointer<QQuickItem> m_guarded;
+    QPointer<QQuickItem> m_watched;
+    std::vector<QMetaObject::Connection> m_watchConnections;
     ScheduledTask m_guardTimer;
     int m_guardTicks = 0;
     bool m_rescueScheduled = false;
