@@ -132,7 +132,9 @@ void FocusActionWrapper::updateFocused()
 
 void FocusActionWrapper::keyPressEvent(QKeyEvent *event)
 {
-    if (isActivationKey(event->key()) && event->modifiers() == Qt::NoModifier) {
+    // Keypad Enter carries the keypad modifier; a chord is not an activation.
+    const Qt::KeyboardModifiers chord = Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
+    if (isActivationKey(event->key()) && !(event->modifiers() & chord)) {
         if (!event->isAutoRepeat())
             activated();
         event->accept();
