@@ -129,9 +129,8 @@ const QByteArray kRailAndList = R"(
     FocusPanel {
         objectName: "list"; x: 200; width: 500; height: 300
         allowedDirections: FocusPanel.Up | FocusPanel.Down
-        ListView {
+        FocusListView {
             objectName: "listView"; anchors.fill: parent
-            keyNavigationEnabled: false; cacheBuffer: 100
             model: 30
             delegate: TvFocusable { required property int index; objectName: "row-" + index
                                     width: 500; height: 50 }
