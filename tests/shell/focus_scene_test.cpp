@@ -540,3 +540,27 @@ TEST_F(ScreenBodyTest, EscapePopsOnlyTheTopPageUnlessADialogOrCanLeaveStopsIt)
     EXPECT_EQ(openFilmScreens(), filmsBefore);
     EXPECT_EQ(openSeriesScreens(), seriesBefore);
 }
+
+// A list of 64-pixel rows opened at its current row: the row is centred, then focused; a
+// current row near the end stops at the end of the list.
+TEST_F(FocusSceneTest, ListOpensCentredOnItsCurrentRow)
+{
+    const struct {
+        int current;
+        qreal contentY;
+    } cases[] = {{40, 40 * 64 - (320 - 64) / 2.0}, {98, 100 * 64 - 320}, {1, 0}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.current);
+        load(QByteArray(R"(
+            FocusListView {
+                id: channels; objectName: "channels"; width: 400; height: 320
+                model: 100
+                delegate: TvFocusable { required property int index; objectName: "channel-" + index
+                                        width: 400; height: 64 }
+            }
+            CurrentRowOpening { list: channels; currentIndex: )") + QByteArray::number(c.current) + " }");
+        const QString row = QStringLiteral("channel-%1").arg(c.current);
+        ASSERT_TRUE(pumpUntil([&] { return focusName() == row; }, 3000));
+        EXPECT_DOUBLE_EQ(item("channels")->property("contentY").toReal(), c.contentY);
+    }
+}

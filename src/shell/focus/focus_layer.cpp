@@ -44,10 +44,17 @@ void FocusLayer::requestFocusAfterFrame(QQuickItem *item) const
     if (!item || !item->window())
         return;
     QPointer<QQuickItem> target(item);
-    afterNextFrame(item->window(), item, [target] {
+    telvora::afterNextFrame(item->window(), item, [target] {
         if (target && target->window() && target->isVisible())
             target->forceActiveFocus(Qt::OtherFocusReason);
     });
+}
+
+void FocusLayer::afterNextFrame(QQuickItem *context, const QJSValue &callback) const
+{
+    if (!context || !context->window() || !callback.isCallable())
+        return;
+    telvora::afterNextFrame(context->window(), context, [callback]() mutable { callback.call(); });
 }
 
 double FocusLayer::centredRowOffset(int index, double rowExtent, double viewportExtent, double minOffset,

@@ -1,6 +1,7 @@
 #pragma once
 // What screens call of the focus layer from QML (the singleton Focus).
 
+#include <QJSValue>
 #include <QObject>
 #include <QQuickItem>
 #include <QVariant>
@@ -29,6 +30,8 @@ public:
     Q_INVOKABLE void dropTextFocus(QQuickItem *inWindow = nullptr) const;
     // The item asks for the focus after the next frame, if it is still shown then.
     Q_INVOKABLE void requestFocusAfterFrame(QQuickItem *item) const;
+    // Calls `callback` after the next frame of the item's window, while the item lives.
+    Q_INVOKABLE void afterNextFrame(QQuickItem *context, const QJSValue &callback) const;
     // The offset that centres row `index` of a list of rows `rowExtent` high.
     Q_INVOKABLE double centredRowOffset(int index, double rowExtent, double viewportExtent, double minOffset,
                                         double maxOffset) const;
