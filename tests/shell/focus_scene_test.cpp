@@ -5,6 +5,7 @@
 #include "base/scheduler.h"
 #include "shell/app.h"
 #include "shell/focus/focus_highlight_mode.h"
+#include "shell/focus/focus_keeper.h"
 #include "shell/focus/keyboard_handlers.h"
 #include "shell/navigation/app_routes.h"
 #include "shell/navigation/navigator.h"
@@ -208,8 +209,11 @@ TEST_F(FocusSceneTest, SelectedOverAutofocusOverTopLeft)
                 x: 200; width: 400; height: 600
                 TvFocusable { objectName: "c"; x: 0; y: 400; width: 100; height: 50;
                               autofocus: "c" === ")") + c.autofocus + R"(" }
-                TvFocusable { objectName: "b"; x: 0; y: 250; width: 100; height: 50;
-                              selected: "b" === ")" + c.selected + R"(" }
+                SelectedRowFocus {
+                    x: 0; y: 250; width: 100; height: 50
+                    selected: "b" === ")" + c.selected + R"("
+                    TvFocusable { objectName: "b"; width: 100; height: 50 }
+                }
                 TvFocusable { objectName: "a"; x: 150; y: 10.4; width: 100; height: 50 }
                 TvFocusable { objectName: "a2"; x: 0; y: 12; width: 100; height: 50 }
             }
@@ -563,4 +567,107 @@ TEST_F(FocusSceneTest, ListOpensCentredOnItsCurrentRow)
         ASSERT_TRUE(pumpUntil([&] { return focusName() == row; }, 3000));
         EXPECT_DOUBLE_EQ(item("channels")->property("contentY").toReal(), c.contentY);
     }
+}
+
+// A row that holds two buttons: right goes into the row to its left-most button, left comes
+// back to the button on the left and then to the row.
+TEST_F(FocusSceneTest, InnerMovesInAGroup)
+{
+    load(R"(
+        FocusPanel {
+            width: 800; height: 600
+            TvFocusable {
+                objectName: "row"; width: 600; height: 60
+                TvFocusable { objectName: "play"; x: 400; width: 80; height: 60 }
+                TvFocusable { objectName: "more"; x: 500; width: 80; height: 60 }
+            }
+            TvFocusable { objectName: "next"; y: 100; width: 600; height: 60 }
+        }
+    )");
+    focusOn("row");
+    key(Qt::Key_Right);
+    EXPECT_EQ(focusName(), "play");
+    key(Qt::Key_Right); // play has nothing inside; the panel moves right among the candidates
+    EXPECT_EQ(focusName(), "more");
+    key(Qt::Key_Left);
+    EXPECT_EQ(focusName(), "play");
+    key(Qt::Key_Left);
+    EXPECT_EQ(focusName(), "row");
+    key(Qt::Key_Down);
+    EXPECT_EQ(focusName(), "next");
+}
+
+// Tab visits the parts of an ordered group by their order, then in reading order; Backtab goes
+// back.
+TEST_F(FocusSceneTest, TabFollowsGroupOrderThenReadingOrder)
+{
+    load(R"(
+        TvTraversalPolicy {
+            ordered: true; anchors.fill: parent
+            TvTraversalPolicy {
+                order: 1; x: 0; width: 150; height: 600
+                TvFocusable { objectName: "nav-0"; width: 150; height: 50 }
+                TvFocusable { objectName: "nav-1"; y: 60; width: 150; height: 50 }
+            }
+            TvTraversalPolicy {
+                order: 0; x: 200; width: 600; height: 600
+                TvFocusable { objectName: "content-1"; x: 200; y: 100; width: 100; height: 50 }
+                TvFocusable { objectName: "content-0"; x: 0; y: 100.3; width: 100; height: 50 }
+            }
+        }
+    )");
+    focusOn("content-0");
+    const char *forward[] = {"content-1", "nav-0", "nav-1", "content-0"};
+    for (const char *name : forward) {
+        key(Qt::Key_Tab);
+        EXPECT_EQ(focusName(), QString::fromLatin1(name));
+    }
+    key(Qt::Key_Backtab);
+    EXPECT_EQ(focusName(), "nav-1");
+}
+
+// A tap outside a focused field ends its editing; a drag that ends outside does not.
+TEST_F(FocusSceneTest, TapOutsideUnfocusesAFieldOnlyOnATap)
+{
+    load(R"(
+        TapOutsideUnfocus {
+            anchors.fill: parent
+            TextField { objectName: "field"; x: 100; y: 100; width: 300; height: 40 }
+        }
+    )");
+    focusOn("field");
+    QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, QPoint(600, 400));
+    QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, QPoint(600, 418));
+    EXPECT_EQ(focusName(), "field");
+    QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, QPoint(600, 400));
+    QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, QPoint(600, 417));
+    EXPECT_EQ(focusName(), "page");
+
+    // A screen about to navigate drops the field's focus.
+    focusOn("field");
+    dropTextFocus(window);
+    EXPECT_EQ(focusName(), "page");
+}
+
+// A dialog closes on a television device, and the page under it has no remembered position:
+// its top-most, left-most item gets the focus, but never its Back button.
+TEST_F(FocusSceneTest, RescueWithoutMemoryAvoidsTheBackButton)
+{
+    setDeviceFlagsForTests({true, false, false});
+    load(R"(
+        FocusKeeper {
+            anchors.fill: parent
+            BackButtonMarker { width: 100; height: 50
+                TvFocusable { objectName: "back"; width: 100; height: 50 } }
+            TvFocusable { objectName: "second"; x: 300; y: 100.4; width: 100; height: 50 }
+            TvFocusable { objectName: "first"; x: 200; y: 99.6; width: 100; height: 50 }
+            FocusScope {
+                objectName: "dialog"; anchors.fill: parent; z: 10
+                TvFocusable { objectName: "ok"; x: 300; y: 300; width: 100; height: 50 }
+            }
+        }
+    )");
+    focusOn("ok");
+    item("dialog")->setVisible(false);
+    ASSERT_TRUE(pumpUntil([&] { return focusName() == "first"; }, 3000));
 }

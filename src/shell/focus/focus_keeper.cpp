@@ -289,7 +289,8 @@ void FocusKeeper::rescueFocus()
     QQuickItem *focus = m_window->activeFocusItem();
     if (m_guarded || (focus && isItemFocus(focus)) || recentPointerDown())
         return;
-    QQuickItem *start = focus ? focus : m_window->contentItem();
+    // A scope that was hidden with its item (a closed dialog) leaves the choice to the window.
+    QQuickItem *start = focus && focus->isVisible() ? focus : m_window->contentItem();
     QQuickItem *scope = currentPageScope(start);
     std::optional<QRectF> remembered;
     if (auto it = m_lastRectByScope.constFind(scope); it != m_lastRectByScope.constEnd())

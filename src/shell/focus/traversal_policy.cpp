@@ -61,24 +61,14 @@ void TvTraversalPolicy::setOrder(double order)
 void TvTraversalPolicy::keyPressEvent(QKeyEvent *event)
 {
     event->ignore();
-    // Inner groups only give the order; the outermost one moves.
-    for (QQuickItem *p = parentItem(); p; p = p->parentItem()) {
-        if (qobject_cast<TvTraversalPolicy *>(p))
-            return;
-    }
+    if (!isOutermost())
+        return;
     QQuickWindow *w = window();
     if (!w)
         return;
     QQuickItem *current = w->activeFocusItem();
     const bool hasItem = current && isItemFocus(current);
     switch (event->key()) {
-    case Qt::Key_Tab:
-    case Qt::Key_Backtab: {
-        event->accept();
-        const bool forward = event->key() == Qt::Key_Tab && !(event->modifiers() & Qt::ShiftModifier);
-        moveFocusNext(hasItem ? current : currentPageScope(w->contentItem()), forward);
-        return;
-    }
     case Qt::Key_Up:
     case Qt::Key_Down:
     case Qt::Key_Left:
@@ -109,6 +99,44 @@ void TvTraversalPolicy::keyPressEvent(QKeyEvent *event)
                                                                 : FocusDirection::right;
     if (moveFocusInDirection(current, direction))
         event->accept();
+}
+
+// Inner groups only give the order; the outermost one moves.
+bool TvTraversalPolicy::isOutermost() const
+{
+    for (QQuickItem *p = parentItem(); p; p = p->parentItem()) {
+        if (qobject_cast<TvTraversalPolicy *>(p))
+            return false;
+    }
+    return true;
+}
+
+void TvTraversalPolicy::itemChange(ItemChange change, const ItemChangeData &value)
+{
+    if (change == ItemSceneChange) {
+        if (m_window)
+            m_window->removeEventFilter(this);
+        m_window = value.window;
+        if (m_window)
+            m_window->installEventFilter(this);
+    }
+    QQuickItem::itemChange(change, value);
+}
+
+bool TvTraversalPolicy::eventFilter(QObject *, QEvent *event)
+{
+    if (event->type() != QEvent::KeyPress || !m_window || !isOutermost())
+        return false;
+    auto *key = static_cast<QKeyEvent *>(event);
+    if (key->key() != Qt::Key_Tab && key->key() != Qt::Key_Backtab)
+        return false;
+    if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+        return false;
+    QQuickItem *current = m_window->activeFocusItem();
+    const bool hasItem = current && isItemFocus(current);
+    const bool forward = key->key() == Qt::Key_Tab && !(key->modifiers() & Qt::ShiftModifier);
+    moveFocusNext(hasItem ? current : currentPageScope(m_window->contentItem()), forward);
+    return true;
 }
 
 bool moveFocusInDirection(QQuickItem *from, FocusDirection direction)

@@ -6,7 +6,9 @@
 
 #include "shell/focus/focus_geometry.h"
 
+#include <QPointer>
 #include <QQuickItem>
+#include <QQuickWindow>
 #include <QtQml/qqmlregistration.h>
 
 namespace telvora {
@@ -31,8 +33,14 @@ Q_SIGNALS:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    void itemChange(ItemChange change, const ItemChangeData &value) override;
+    // Tab and Backtab of the window, before any item sees them (an item of Qt's Tab chain
+    // would otherwise move the focus in tree order).
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    bool isOutermost() const;
+    QPointer<QQuickWindow> m_window;
     bool m_ordered = false;
     double m_order = 0;
 };
