@@ -31,6 +31,22 @@ bool sameSize(const QRectF &member, const QRectF &current)
 
 } // namespace
 
+std::optional<FocusDirection> arrowDirection(int key)
+{
+    switch (key) {
+    case Qt::Key_Up:
+        return FocusDirection::up;
+    case Qt::Key_Down:
+        return FocusDirection::down;
+    case Qt::Key_Left:
+        return FocusDirection::left;
+    case Qt::Key_Right:
+        return FocusDirection::right;
+    default:
+        return std::nullopt;
+    }
+}
+
 qreal aheadDistance(const QRectF &current, const QRectF &candidate, FocusDirection direction)
 {
     const QPointF c = current.center();

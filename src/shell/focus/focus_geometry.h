@@ -12,6 +12,9 @@ namespace telvora {
 
 enum class FocusDirection { up, down, left, right };
 
+// The direction of an arrow key (Qt::Key_Up …), none for any other key.
+std::optional<FocusDirection> arrowDirection(int key);
+
 inline bool isVertical(FocusDirection d)
 {
     return d == FocusDirection::up || d == FocusDirection::down;

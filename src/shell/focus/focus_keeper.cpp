@@ -90,11 +90,9 @@ void TextFieldRemoteKeys::keyPressEvent(QKeyEvent *event)
         field->property("cursorPosition").toInt(), field->property("length").toInt());
     if (action == FieldKeyAction::ignore)
         return;
-    const FocusDirection direction = action == FieldKeyAction::moveUp ? FocusDirection::up
-        : action == FieldKeyAction::moveDown                          ? FocusDirection::down
-        : action == FieldKeyAction::moveLeft                          ? FocusDirection::left
-                                                                      : FocusDirection::right;
-    moveFocusInDirection(field, direction);
+    static constexpr FocusDirection kMoves[] = {FocusDirection::up, FocusDirection::down, FocusDirection::left,
+                                                FocusDirection::right};
+    moveFocusInDirection(field, kMoves[int(action) - int(FieldKeyAction::moveUp)]);
     event->accept();
 }
 
@@ -318,13 +316,8 @@ TapOutsideUnfocus::TapOutsideUnfocus(QQuickItem *parent) : QQuickItem(parent)
 
 void TapOutsideUnfocus::itemChange(ItemChange change, const ItemChangeData &value)
 {
-    if (change == ItemSceneChange) {
-        if (m_window)
-            m_window->removeEventFilter(this);
-        m_window = value.window;
-        if (m_window)
-            m_window->installEventFilter(this);
-    }
+    if (change == ItemSceneChange)
+        moveWindowFilter(this, m_window, value.window);
     QQuickItem::itemChange(change, value);
 }
 

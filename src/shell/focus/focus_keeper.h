@@ -21,6 +21,7 @@ inline constexpr int kGuardTickMs = 150;
 inline constexpr int kGuardMaxTicks = 800;
 
 // What an arrow key does in a focused text field on a television device.
+// The moves follow the order of FocusDirection.
 enum class FieldKeyAction { ignore, moveUp, moveDown, moveLeft, moveRight };
 // `start`, `end`: the selection (−1 when there is none); `caret`: its base offset.
 FieldKeyAction textFieldArrowAction(int key, bool singleLine, int start, int end, int caret, int length);

@@ -49,22 +49,6 @@ bool markedIn(const QSet<const QQuickItem *> &set, const QQuickItem *item)
     return false;
 }
 
-std::optional<FocusDirection> arrowDirection(int key)
-{
-    switch (key) {
-    case Qt::Key_Up:
-        return FocusDirection::up;
-    case Qt::Key_Down:
-        return FocusDirection::down;
-    case Qt::Key_Left:
-        return FocusDirection::left;
-    case Qt::Key_Right:
-        return FocusDirection::right;
-    default:
-        return std::nullopt;
-    }
-}
-
 FocusPanel::Direction directionFlag(FocusDirection direction)
 {
     switch (direction) {
@@ -400,22 +384,14 @@ void FocusPanel::keyPressEvent(QKeyEvent *event)
     const auto currentRect = focusNodeRect(current);
     if (!currentRect)
         return;
-    std::vector<QQuickItem *> items;
-    std::vector<QRectF> rects;
-    for (const FocusCandidate &c : focusCandidates(this)) {
-        if (c.item == current || telvora::isAncestorOf(c.item, current))
-            continue;
-        items.push_back(c.item);
-        rects.push_back(c.rect);
-    }
-    const int choice = pickDirectionalMove(*currentRect, rects, *direction);
-    if (choice < 0)
+    QQuickItem *choice = pickMoveAmong(this, current, *currentRect, *direction);
+    if (!choice)
         return;
     RevealOptions options;
     options.policy = (*direction == FocusDirection::down || *direction == FocusDirection::right)
         ? RevealOptions::Policy::keepVisibleAtEnd
         : RevealOptions::Policy::keepVisibleAtStart;
-    requestFocusInPanels(items[choice], options);
+    requestFocusInPanels(choice, options);
 }
 
 // ---- SelectedRowFocus

@@ -116,6 +116,30 @@ std::vector<FocusCandidate> focusCandidates(const QQuickItem *root)
     return out;
 }
 
+QQuickItem *pickMoveAmong(const QQuickItem *root, const QQuickItem *current, const QRectF &currentRect,
+                          FocusDirection direction)
+{
+    std::vector<QQuickItem *> items;
+    std::vector<QRectF> rects;
+    for (const FocusCandidate &c : focusCandidates(root)) {
+        if (c.item == current || isAncestorOf(c.item, current))
+            continue;
+        items.push_back(c.item);
+        rects.push_back(c.rect);
+    }
+    const int choice = pickDirectionalMove(currentRect, rects, direction);
+    return choice < 0 ? nullptr : items[choice];
+}
+
+void moveWindowFilter(QObject *filter, QPointer<QQuickWindow> &current, QQuickWindow *next)
+{
+    if (current)
+        current->removeEventFilter(filter);
+    current = next;
+    if (current)
+        current->installEventFilter(filter);
+}
+
 QQuickItem *enclosingTextEditor(QQuickItem *item)
 {
     for (QQuickItem *p = item; p; p = p->parentItem()) {

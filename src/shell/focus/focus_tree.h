@@ -4,6 +4,8 @@
 // focus while it is visible and enabled (both inherited from its ancestors). Focus scopes are
 // the FocusScope items (pages, dialogs); item views are scopes to Qt but never pages here.
 
+#include "shell/focus/focus_geometry.h"
+
 #include <QPointer>
 #include <QQuickItem>
 #include <QRectF>
@@ -34,6 +36,11 @@ struct FocusCandidate {
 };
 std::vector<FocusCandidate> focusCandidates(const QQuickItem *root);
 
+// The item a directional move from `current` picks among the candidates below `root` (not
+// `current` nor its ancestors).
+QQuickItem *pickMoveAmong(const QQuickItem *root, const QQuickItem *current, const QRectF &currentRect,
+                          FocusDirection direction);
+
 // Text-editing items (TextInput, TextField, TextEdit, TextArea) and what they need for keys.
 QQuickItem *enclosingTextEditor(QQuickItem *item);
 bool isSingleLineEditor(const QQuickItem *editor);
@@ -44,6 +51,9 @@ QQuickItem *enclosingPageScope(QQuickItem *item);
 bool isPageScope(const QQuickItem *item);
 // The nearest scrollable (Flickable, ListView, GridView) around the item.
 QQuickItem *enclosingFlickable(QQuickItem *item);
+
+// Moves an event filter from one window to the next (either may be none).
+void moveWindowFilter(QObject *filter, QPointer<QQuickWindow> &current, QQuickWindow *next);
 
 // The item loses the focus; it goes back to its scope.
 void unfocus(QQuickItem *item);

@@ -93,11 +93,7 @@ void TvTraversalPolicy::keyPressEvent(QKeyEvent *event)
     // The arrows that a text field leaves unused stay with it.
     if (enclosingTextEditor(current))
         return;
-    const FocusDirection direction = event->key() == Qt::Key_Up ? FocusDirection::up
-        : event->key() == Qt::Key_Down                          ? FocusDirection::down
-        : event->key() == Qt::Key_Left                          ? FocusDirection::left
-                                                                : FocusDirection::right;
-    if (moveFocusInDirection(current, direction))
+    if (moveFocusInDirection(current, *arrowDirection(event->key())))
         event->accept();
 }
 
@@ -113,13 +109,8 @@ bool TvTraversalPolicy::isOutermost() const
 
 void TvTraversalPolicy::itemChange(ItemChange change, const ItemChangeData &value)
 {
-    if (change == ItemSceneChange) {
-        if (m_window)
-            m_window->removeEventFilter(this);
-        m_window = value.window;
-        if (m_window)
-            m_window->installEventFilter(this);
-    }
+    if (change == ItemSceneChange)
+        moveWindowFilter(this, m_window, value.window);
     QQuickItem::itemChange(change, value);
 }
 
@@ -146,18 +137,10 @@ bool moveFocusInDirection(QQuickItem *from, FocusDirection direction)
     const auto fromRect = focusNodeRect(from);
     if (!fromRect)
         return false;
-    std::vector<QQuickItem *> items;
-    std::vector<QRectF> rects;
-    for (const FocusCandidate &c : focusCandidates(pageOf(from))) {
-        if (c.item == from || telvora::isAncestorOf(c.item, from))
-            continue;
-        items.push_back(c.item);
-        rects.push_back(c.rect);
-    }
-    const int choice = pickDirectionalMove(*fromRect, rects, direction);
-    if (choice < 0)
+    QQuickItem *choice = pickMoveAmong(pageOf(from), from, *fromRect, direction);
+    if (!choice)
         return false;
-    requestFocusInPanels(items[choice]);
+    requestFocusInPanels(choice);
     return true;
 }
 
