@@ -671,3 +671,31 @@ TEST_F(FocusSceneTest, RescueWithoutMemoryAvoidsTheBackButton)
     item("dialog")->setVisible(false);
     ASSERT_TRUE(pumpUntil([&] { return focusName() == "first"; }, 3000));
 }
+
+// Every handler of the window sees every key, in the order they were added, even after one has
+// taken it; a key taken by any of them never reaches the focused item.
+TEST_F(FocusSceneTest, WindowKeyHandlersAllSeeEveryKey)
+{
+    load(R"(
+        TvFocusable { objectName: "item"; width: 100; height: 50
+                      property int selects: 0; onSelect: selects += 1 }
+    )");
+    focusOn("item");
+    QStringList seen;
+    KeyboardHandlers &handlers = KeyboardHandlers::of(window);
+    const quint64 first = handlers.add([&](const QKeyEvent &e) {
+        seen << QStringLiteral("first %1").arg(e.type() == QEvent::KeyPress ? "down" : "up");
+        return e.key() == Qt::Key_Return;
+    });
+    const quint64 second = handlers.add([&](const QKeyEvent &e) {
+        seen << QStringLiteral("second %1").arg(e.type() == QEvent::KeyPress ? "down" : "up");
+        return false;
+    });
+    key(Qt::Key_Return);
+    EXPECT_EQ(seen, QStringList({"first down", "second down", "first up", "second up"}));
+    EXPECT_EQ(count("item", "selects"), 0);
+    handlers.remove(first);
+    key(Qt::Key_Return);
+    EXPECT_EQ(count("item", "selects"), 1);
+    handlers.remove(second);
+}
