@@ -699,3 +699,22 @@ TEST_F(FocusSceneTest, WindowKeyHandlersAllSeeEveryKey)
     EXPECT_EQ(count("item", "selects"), 1);
     handlers.remove(second);
 }
+
+// The player's request for the focus lands after the next frame, and only on an item still
+// shown then.
+TEST_F(FocusSceneTest, FocusRequestAfterTheNextFrame)
+{
+    load(R"(
+        TvFocusable { id: player; objectName: "player"; width: 200; height: 100 }
+        TvFocusable { id: hidden; objectName: "hidden"; y: 200; width: 200; height: 100 }
+        TvFocusable { objectName: "other"; y: 400; width: 200; height: 100; focus: true }
+        Component.onCompleted: {
+            Focus.requestFocusAfterFrame(player);
+            Focus.requestFocusAfterFrame(hidden);
+            hidden.visible = false;
+        }
+    )");
+    ASSERT_TRUE(pumpUntil([&] { return focusName() == "player"; }, 3000));
+    QTest::qWait(100);
+    EXPECT_EQ(focusName(), "player");
+}
