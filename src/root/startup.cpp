@@ -8,6 +8,7 @@
 #include "root/app_root.h"
 #include "root/bridges.h"
 #include "root/root_log.h"
+#include "shell/focus/focus_highlight_mode.h"
 #include "shell/qml_modules.h"
 #include "shell/theme.h"
 #include "shell/ui/logo_cache.h"
@@ -108,7 +109,10 @@ AppRootState *appRootState()
 StartupServices appStartupServices()
 {
     StartupServices s;
-    s.registerTapTracker = [] { TapTracker::registerGlobal(); };
+    s.registerTapTracker = [] {
+        TapTracker::registerGlobal();
+        FocusHighlightMode::registerGlobal();
+    };
     s.openStorage = []() -> QCoro::Task<void> {
         RegistryCatalogueStartup delegate;
         auto storage = openCatalogueStorage(delegate);
@@ -121,7 +125,7 @@ StartupServices appStartupServices()
     s.detectDevice = [] { return telvora::detectDevice(); };
     // The video item is declared with the player's QML module; libmpv itself starts per player.
     s.initMediaBackend = [] {};
-    s.forceTraditionalFocusHighlight = [] {};
+    s.forceTraditionalFocusHighlight = [] { FocusHighlightMode::instance().setForceTraditional(true); };
     s.setImageCacheLimits = [](qint64 bytes, int) { QPixmapCache::setCacheLimit(int(bytes / 1024)); };
     s.migrateLegacyPlaylist = [](PlaylistService &service) { return telvora::migrateLegacyPlaylist(service); };
     s.runAppRoot = attachRoot;

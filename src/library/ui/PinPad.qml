@@ -6,7 +6,8 @@ import Telvora.Library
 
 // The PIN pad dialog over a PinPadController (route argument "pad"): the padlock, title and
 // subtitle, four dots, the error line and the keys. Digits of the keyboard and the keypad,
-// Backspace and Escape act on the entry; the arrows move focus between the keys.
+// Backspace and Escape act on the entry; the arrows move focus between the keys, OK presses the
+// focused one.
 FocusScope {
     id: dialog
     required property Route route
@@ -32,36 +33,9 @@ FocusScope {
             dialog.pad.addDigit(Number(label));
     }
 
-    function moveFocus(key) {
-        let index = -1;
-        for (let i = 0; i < keys.count; ++i) {
-            if (keys.itemAt(i).activeFocus)
-                index = i;
-        }
-        if (index < 0) {
-            keys.itemAt(4).forceActiveFocus();
-            return true;
-        }
-        const row = Math.floor(index / 3), col = index % 3;
-        let next = index;
-        if (key === Qt.Key_Left && col > 0)
-            next = index - 1;
-        else if (key === Qt.Key_Right && col < 2)
-            next = index + 1;
-        else if (key === Qt.Key_Up && row > 0)
-            next = index - 3;
-        else if (key === Qt.Key_Down && row < 3)
-            next = index + 3;
-        keys.itemAt(next).forceActiveFocus();
-        return true;
-    }
-
+    // The arrows move between the keys by their places (the focus panel around them); the
+    // digits, Backspace and Escape act on the entry wherever the focus is.
     Keys.onPressed: (event) => {
-        if (event.key === Qt.Key_Left || event.key === Qt.Key_Right || event.key === Qt.Key_Up
-                || event.key === Qt.Key_Down) {
-            event.accepted = dialog.moveFocus(event.key);
-            return;
-        }
         event.accepted = dialog.pad ? dialog.pad.handleKey(event.key) : false;
     }
 
@@ -139,25 +113,32 @@ FocusScope {
             color: App.theme.error
             text: dialog.pad ? dialog.pad.error : ""
         }
-        GridLayout {
+        FocusPanel {
+            objectName: "pinKeys"
             Layout.fillWidth: true
-            columns: 3
-            rowSpacing: 8
-            columnSpacing: 8
-            Repeater {
-                id: keys
-                model: dialog.keyLabels
-                delegate: PinKey {
-                    required property string modelData
-                    required property int index
-                    Layout.fillWidth: true
-                    objectName: "pin-" + modelData
-                    text: modelData === "cancel" ? App.tx("Cancel", "Annuler")
-                        : modelData === "delete" ? App.tx("Delete", "Effacer") : modelData
-                    iconName: modelData === "cancel" ? "close" : modelData === "delete" ? "backspace" : ""
-                    Accessible.name: text
-                    focus: modelData === "5"
-                    onClicked: dialog.press(modelData)
+            implicitHeight: grid.implicitHeight
+            allowedDirections: FocusPanel.Up | FocusPanel.Down | FocusPanel.Left | FocusPanel.Right
+
+            GridLayout {
+                id: grid
+                width: parent.width
+                columns: 3
+                rowSpacing: 8
+                columnSpacing: 8
+                Repeater {
+                    id: keys
+                    model: dialog.keyLabels
+                    delegate: PinKey {
+                        required property string modelData
+                        required property int index
+                        Layout.fillWidth: true
+                        objectName: "pin-" + modelData
+                        text: modelData === "cancel" ? App.tx("Cancel", "Annuler")
+                            : modelData === "delete" ? App.tx("Delete", "Effacer") : modelData
+                        iconName: modelData === "cancel" ? "close" : modelData === "delete" ? "backspace" : ""
+                        autofocus: modelData === "5"
+                        onSelect: dialog.press(modelData)
+                    }
                 }
             }
         }

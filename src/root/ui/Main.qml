@@ -3,7 +3,8 @@ import QtQuick.Window
 import Telvora.Shell
 
 // The main window: hidden until the entry shows it, once the root is ready. The frame is the
-// density scaler around the navigator, with the notice area on top.
+// density scaler, the traversal group, the text fields' remote keys, the focus keeper and the
+// tap-outside rule around the navigator (from the outside in), with the notice area on top.
 Window {
     id: mainWindow
     title: "Telvora"
@@ -19,9 +20,25 @@ Window {
         objectName: "appFrame"
         anchors.fill: parent
 
-        NavigatorView {
+        TvTraversalPolicy {
             anchors.fill: parent
-            navigator: App.navigator
+
+            TextFieldRemoteKeys {
+                anchors.fill: parent
+
+                FocusKeeper {
+                    anchors.fill: parent
+
+                    TapOutsideUnfocus {
+                        anchors.fill: parent
+
+                        NavigatorView {
+                            anchors.fill: parent
+                            navigator: App.navigator
+                        }
+                    }
+                }
+            }
         }
         NoticeBar {
             center: App.notices

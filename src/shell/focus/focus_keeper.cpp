@@ -1,0 +1,349 @@
+#include "shell/focus/focus_keeper.h"
+
+#include "base/platform_services.h"
+#include "shell/focus/focus_panel.h"
+#include "shell/focus/focus_tree.h"
+#include "shell/focus/traversal_policy.h"
+#include "shell/focus/tv_focusable.h"
+#include "shell/ui/tap_tracker.h"
+
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QPointerEvent>
+#include <QQuickWindow>
+
+namespace telvora {
+
+FieldKeyAction textFieldArrowAction(int key, bool singleLine, int start, int end, int caret, int length)
+{
+    switch (key) {
+    case Qt::Key_Up:
+        return singleLine ? FieldKeyAction::moveUp : FieldKeyAction::ignore;
+    case Qt::Key_Down:
+        return singleLine ? FieldKeyAction::moveDown : FieldKeyAction::ignore;
+    case Qt::Key_Left:
+        if (start >= 0 && end >= 0 && (start != end || caret >= 1))
+            return FieldKeyAction::ignore;
+        return FieldKeyAction::moveLeft;
+    case Qt::Key_Right:
+        if (start < 0 || end < 0)
+            return FieldKeyAction::moveRight;
+        if (start != end || caret < length)
+            return FieldKeyAction::ignore;
+        return FieldKeyAction::moveRight;
+    default:
+        return FieldKeyAction::ignore;
+    }
+}
+
+void afterNextFrame(QQuickWindow *window, QObject *context, std::function<void()> callback)
+{
+    if (!window)
+        return;
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    *connection = QObject::connect(
+        window, &QQuickWindow::frameSwapped, context,
+        [connection, callback = std::move(callback)] {
+            QObject::disconnect(*connection);
+            callback();
+        },
+        Qt::QueuedConnection);
+    window->update();
+}
+
+void dropTextFocus(QQuickWindow *window)
+{
+    if (!window)
+        window = qobject_cast<QQuickWindow *>(QGuiApplication::focusWindow());
+    if (!window)
+        return;
+    QQuickItem *focus = window->activeFocusItem();
+    if (focus && enclosingTextEditor(focus))
+        unfocus(focus);
+}
+
+// ---- TextFieldRemoteKeys
+
+TextFieldRemoteKeys::TextFieldRemoteKeys(QQuickItem *parent) : QQuickItem(parent)
+{
+    setActiveFocusOnTab(false);
+}
+
+void TextFieldRemoteKeys::keyPressEvent(QKeyEvent *event)
+{
+    event->ignore();
+    if (!deviceFlags().isTvDevice || !window())
+        return;
+    QQuickItem *focus = window()->activeFocusItem();
+    QQuickItem *field = focus ? enclosingTextEditor(focus) : nullptr;
+    if (!field || field != focus || !isEditableEditor(field))
+        return;
+    if (isSelectKey(event->key())) {
+        event->accept();
+        if (!event->isAutoRepeat() && !moveFocusInDirection(field, FocusDirection::down))
+            moveFocusNext(field);
+        return;
+    }
+    const bool single = isSingleLineEditor(field);
+    const auto action = textFieldArrowAction(
+        event->key(), single, field->property("selectionStart").toInt(), field->property("selectionEnd").toInt(),
+        field->property("cursorPosition").toInt(), field->property("length").toInt());
+    if (action == FieldKeyAction::ignore)
+        return;
+    static constexpr FocusDirection kMoves[] = {FocusDirection::up, FocusDirection::down, FocusDirection::left,
+                                                FocusDirection::right};
+    moveFocusInDirection(field, kMoves[int(action) - int(FieldKeyAction::moveUp)]);
+    event->accept();
+}
+
+void TextFieldRemoteKeys::keyReleaseEvent(QKeyEvent *event)
+{
+    event->ignore();
+}
+
+// ---- BackButtonMarker
+
+bool BackButtonMarker::inside(const QQuickItem *item)
+{
+    for (const QQuickItem *p = item; p; p = p->parentItem()) {
+        if (qobject_cast<const BackButtonMarker *>(p))
+            return true;
+    }
+    return false;
+}
+
+// ---- FocusKeeper
+
+FocusKeeper::FocusKeeper(QQuickItem *parent) : QQuickItem(parent)
+{
+    setActiveFocusOnTab(false);
+    TapTracker::registerGlobal();
+}
+
+FocusKeeper::~FocusKeeper()
+{
+    detach();
+}
+
+void FocusKeeper::itemChange(ItemChange change, const ItemChangeData &value)
+{
+    if (change == ItemSceneChange) {
+        detach();
+        attach(value.window);
+    }
+    QQuickItem::itemChange(change, value);
+}
+
+void FocusKeeper::attach(QQuickWindow *window)
+{
+    m_window = window;
+    if (window)
+        m_focusConnection = connect(window, &QQuickWindow::activeFocusItemChanged, this, &FocusKeeper::onFocusChange);
+}
+
+void FocusKeeper::detach()
+{
+    watchFocused(nullptr);
+    disconnect(m_focusConnection);
+    m_window = nullptr;
+    stopGuard();
+}
+
+void FocusKeeper::onFocusChange()
+{
+    if (!m_window)
+        return;
+    QQuickItem *previous = m_lastItem;
+    QQuickItem *current = m_window->activeFocusItem();
+    const bool itemFocus = current && isItemFocus(current);
+    if (itemFocus)
+        m_lastItem = current;
+    watchFocused(itemFocus ? current : nullptr);
+
+    // The focus fell into a text field because the item that had it became unusable: a user's
+    // own tap or click into the field is not that.
+    if (itemFocus && previous && previous != current && !canTakeFocus(previous) && previous->window()
+        && !enclosingTextEditor(previous) && enclosingTextEditor(current) && !recentPointerDown()) {
+        startTextFieldGuard(previous, current);
+        return;
+    }
+    if (!deviceFlags().isTvDevice)
+        return;
+    if (!itemFocus) {
+        scheduleRescue();
+        return;
+    }
+    if (QQuickItem *scope = enclosingPageScope(current)) {
+        if (const auto rect = focusNodeRect(current))
+            rememberRect(scope, *rect);
+    }
+}
+
+// Qt Quick leaves the active focus on an item that is hidden: the focus is lost then, and goes
+// back to the item's scope.
+void FocusKeeper::watchFocused(QQuickItem *item)
+{
+    if (item == m_watched)
+        return;
+    for (const auto &connection : m_watchConnections)
+        disconnect(connection);
+    m_watchConnections.clear();
+    m_watched = item;
+    if (!item)
+        return;
+    // Effective visibility: the item hears its ancestors being hidden too.
+    m_watchConnections.push_back(connect(item, &QQuickItem::visibleChanged, this, &FocusKeeper::checkFocusedUsable));
+}
+
+void FocusKeeper::checkFocusedUsable()
+{
+    if (m_watched && m_window && m_window->activeFocusItem() == m_watched && !m_watched->isVisible())
+        unfocus(m_watched);
+}
+
+void FocusKeeper::rememberRect(QQuickItem *scope, const QRectF &rect)
+{
+    if (!m_lastRectByScope.contains(scope))
+        connect(scope, &QObject::destroyed, this, [this, scope] { m_lastRectByScope.remove(scope); });
+    m_lastRectByScope.insert(scope, rect);
+}
+
+void FocusKeeper::startTextFieldGuard(QQuickItem *previous, QQuickItem *field)
+{
+    m_guarded = previous;
+    m_lastItem = previous;
+    unfocus(field);
+    m_guardTimer.cancel();
+    m_guardTicks = 0;
+    QPointer<FocusKeeper> self(this);
+    m_guardTimer = appScheduler().schedule(std::chrono::milliseconds(kGuardTickMs), [self] {
+        if (self)
+            self->guardTick();
+    });
+    emit guardRunningChanged();
+}
+
+void FocusKeeper::guardTick()
+{
+    QQuickItem *focus = m_window ? m_window->activeFocusItem() : nullptr;
+    const bool noItemFocus = !focus || !isItemFocus(focus);
+    if (m_window && m_guarded && noItemFocus && m_guarded->window()) {
+        ++m_guardTicks;
+        if (m_guardTicks <= kGuardMaxTicks) {
+            if (canTakeFocus(m_guarded)) {
+                QPointer<QQuickItem> node = m_guarded;
+                stopGuard();
+                node->forceActiveFocus(Qt::OtherFocusReason);
+                return;
+            }
+            QPointer<FocusKeeper> self(this);
+            m_guardTimer = appScheduler().schedule(std::chrono::milliseconds(kGuardTickMs), [self] {
+                if (self)
+                    self->guardTick();
+            });
+            return;
+        }
+    }
+    const bool nodeGone = !m_guarded || !m_guarded->window();
+    stopGuard();
+    if (deviceFlags().isTvDevice && m_window && nodeGone && noItemFocus)
+        scheduleRescue();
+}
+
+void FocusKeeper::stopGuard()
+{
+    m_guardTimer.cancel();
+    const bool was = m_guarded != nullptr;
+    m_guarded = nullptr;
+    if (was)
+        emit guardRunningChanged();
+}
+
+void FocusKeeper::scheduleRescue()
+{
+    if (m_rescueScheduled || !m_window)
+        return;
+    m_rescueScheduled = true;
+    // Two frames later, once the screen has settled after the loss.
+    QPointer<FocusKeeper> self(this);
+    afterNextFrame(m_window, this, [self] {
+        if (!self || !self->m_window) {
+            if (self)
+                self->m_rescueScheduled = false;
+            return;
+        }
+        afterNextFrame(self->m_window, self, [self] {
+            if (!self)
+                return;
+            self->m_rescueScheduled = false;
+            if (self->m_window)
+                self->rescueFocus();
+        });
+    });
+}
+
+void FocusKeeper::rescueFocus()
+{
+    QQuickItem *focus = m_window->activeFocusItem();
+    if (m_guarded || (focus && isItemFocus(focus)) || recentPointerDown())
+        return;
+    // A scope that was hidden with its item (a closed dialog) leaves the choice to the window.
+    QQuickItem *start = focus && focus->isVisible() ? focus : m_window->contentItem();
+    QQuickItem *scope = currentPageScope(start);
+    std::optional<QRectF> remembered;
+    if (auto it = m_lastRectByScope.constFind(scope); it != m_lastRectByScope.constEnd())
+        remembered = *it;
+    std::vector<QQuickItem *> items;
+    std::vector<QRectF> rects;
+    for (const FocusCandidate &c : focusCandidates(scope)) {
+        if (c.item->isFocusScope() || (!remembered && BackButtonMarker::inside(c.item)))
+            continue;
+        items.push_back(c.item);
+        rects.push_back(c.rect);
+    }
+    const int index = rescueIndex(rects, remembered);
+    if (index >= 0)
+        defaultFocusRequest(items[index]);
+}
+
+// ---- TapOutsideUnfocus
+
+TapOutsideUnfocus::TapOutsideUnfocus(QQuickItem *parent) : QQuickItem(parent)
+{
+    setActiveFocusOnTab(false);
+    TapTracker::registerGlobal();
+}
+
+void TapOutsideUnfocus::itemChange(ItemChange change, const ItemChangeData &value)
+{
+    if (change == ItemSceneChange)
+        moveWindowFilter(this, m_window, value.window);
+    QQuickItem::itemChange(change, value);
+}
+
+bool TapOutsideUnfocus::eventFilter(QObject *, QEvent *event)
+{
+    const QEvent::Type type = event->type();
+    if ((type != QEvent::MouseButtonRelease && type != QEvent::TouchEnd && type != QEvent::TouchUpdate) || !m_window)
+        return false;
+    auto *pointer = static_cast<QPointerEvent *>(event);
+    const QEventPoint *up = nullptr;
+    for (const QEventPoint &point : pointer->points()) {
+        if (point.state() == QEventPoint::State::Released || type == QEvent::MouseButtonRelease) {
+            up = &point;
+            break;
+        }
+    }
+    if (!up)
+        return false;
+    QQuickItem *focus = m_window->activeFocusItem();
+    QQuickItem *field = focus ? enclosingTextEditor(focus) : nullptr;
+    if (!field)
+        return false;
+    const QRectF box = field->mapRectToScene(QRectF(0, 0, field->width(), field->height()));
+    if (!box.contains(up->scenePosition()) && isTapRelease(up->id(), up->globalPosition()))
+        unfocus(focus);
+    return false;
+}
+
+} // namespace telvora
