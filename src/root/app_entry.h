@@ -2,12 +2,18 @@
 // The entry of the application library, called once by the host after the application object
 // exists. It reads none of the arguments.
 
+#include <QString>
 #include <QStringList>
+
+#include <functional>
 
 namespace telvora {
 
-// Starts the application. A start-up failure prints its reason on stderr and ends the event
-// loop with a non-zero code; the window is never left hidden and running.
-void appMain(const QStringList &arguments);
+// Told the reason when start-up ends before the root is attached; the host reports it and
+// ends the program, so no hidden window or process is left.
+using StartupFailure = std::function<void(const QString &reason)>;
+
+// Starts the application.
+void appMain(const QStringList &arguments, StartupFailure onFailure);
 
 } // namespace telvora

@@ -27,7 +27,8 @@ class AppEntry : public telvora::test::TempDirTest {};
 TEST_F(AppEntry, ShowsTheTelvoraWindowOnceTheRootIsReady)
 {
     ASSERT_EQ(shownMainWindow(), nullptr);
-    appMain({QStringLiteral("--ignored")});
+    QString failure;
+    appMain({QStringLiteral("--ignored")}, [&failure](const QString &reason) { failure = reason; });
     ASSERT_TRUE(telvora::test::pumpUntil([] { return shownMainWindow() != nullptr; }));
     QQuickWindow *window = shownMainWindow();
     EXPECT_EQ(window->title(), QStringLiteral("Telvora"));
@@ -35,4 +36,5 @@ TEST_F(AppEntry, ShowsTheTelvoraWindowOnceTheRootIsReady)
     EXPECT_EQ(window->height(), 720);
     EXPECT_EQ(window->x(), 10);
     EXPECT_EQ(window->y(), 10);
+    EXPECT_EQ(failure, QString());
 }
