@@ -1,5 +1,6 @@
-// The Windows helpers against the system's own calls: run under wine by scripts/test (or on
-// Windows). Prints each failure; exits 1 when any.
+// The Windows helpers against the system's own calls, and the program's resources as Windows
+// reads them: run under wine by scripts/test (or on Windows) with the path of telvora_mobile.exe.
+// Prints each failure; exits 1 when any.
 
 #include "dpi_scale.h"
 #include "entry_arguments.h"
@@ -96,13 +97,70 @@ void scaling()
         expect(ScaleForDpi({10, 10, 1280, 720}, c.dpi) == c.expected, "ScaleForDpi", std::to_string(c.dpi));
 }
 
+std::wstring versionString(const std::vector<char> &block, const wchar_t *name)
+{
+    const std::wstring query = std::wstring(L"\\StringFileInfo\\040904e4\\") + name;
+    void *value = nullptr;
+    UINT length = 0;
+    if (!VerQueryValueW(block.data(), query.c_str(), &value, &length) || length == 0)
+        return {};
+    return std::wstring(static_cast<const wchar_t *>(value));
+}
+
+void resources(const wchar_t *program)
+{
+    DWORD ignored = 0;
+    const DWORD size = GetFileVersionInfoSizeW(program, &ignored);
+    expect(size > 0, "version block", "missing");
+    if (size > 0) {
+        std::vector<char> block(size);
+        expect(GetFileVersionInfoW(program, 0, size, block.data()) != 0, "version block", "unreadable");
+        const std::pair<const wchar_t *, const wchar_t *> fields[] = {
+            {L"ProductName", L"Telvora"},
+            {L"FileDescription", L"Telvora"},
+            {L"InternalName", L"telvora_mobile"},
+            {L"OriginalFilename", L"telvora_mobile.exe"},
+            {L"FileVersion", L"2.0.3+19"},
+            {L"ProductVersion", L"2.0.3+19"},
+        };
+        for (const auto &[name, expected] : fields)
+            expect(versionString(block, name) == expected, "version field", WideToUtf8(name));
+        struct Translation {
+            WORD language;
+            WORD codePage;
+        } *translation = nullptr;
+        UINT length = 0;
+        const bool found = VerQueryValueW(block.data(), L"\\VarFileInfo\\Translation", reinterpret_cast<void **>(&translation), &length);
+        expect(found && length >= sizeof(Translation) && translation->language == 0x409 && translation->codePage == 1252,
+               "version block", "US English, code page 1252");
+    }
+
+    HMODULE module = LoadLibraryExW(program, nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    expect(module != nullptr, "resources", "program not loadable");
+    if (!module)
+        return;
+    expect(FindResourceW(module, MAKEINTRESOURCEW(101), RT_GROUP_ICON) != nullptr, "icon", "group 101");
+    std::string manifest;
+    if (HRSRC found = FindResourceW(module, MAKEINTRESOURCEW(1), RT_MANIFEST)) {
+        const char *bytes = static_cast<const char *>(LockResource(LoadResource(module, found)));
+        manifest.assign(bytes, SizeofResource(module, found));
+    }
+    for (const char *part : {"level=\"asInvoker\"", ">PerMonitorV2<", "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"})
+        expect(manifest.find(part) != std::string::npos, "manifest", part);
+    FreeLibrary(module);
+}
+
 } // namespace
 
-int main()
+int wmain(int argc, wchar_t *argv[])
 {
     conversions();
     arguments();
     scaling();
+    if (argc > 1)
+        resources(argv[1]);
+    else
+        expect(false, "resources", "no program path given");
     std::printf("%s\n", g_failures == 0 ? "windows helpers: all checks passed" : "windows helpers: failures");
     return g_failures == 0 ? 0 : 1;
 }
