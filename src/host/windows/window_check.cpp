@@ -143,6 +143,21 @@ void openRevealAndClose()
             record.nextFrame();
         expect(IsWindowVisible(handle) != 0, "shown on the first frame");
 
+        // Moved to a monitor of another DPI: the rectangle Windows suggests.
+        RECT suggested{100, 50, 100 + 1920, 50 + 1080};
+        SendMessageW(handle, WM_DPICHANGED, MAKEWPARAM(144, 144), reinterpret_cast<LPARAM>(&suggested));
+        GetWindowRect(handle, &frame);
+        expect(frame.left == 100 && frame.top == 50 && frame.right == 2020 && frame.bottom == 1130,
+               "moved to the suggested rectangle");
+        // The content follows the client area.
+        HWND child = GetWindow(handle, GW_CHILD);
+        expect(child != nullptr && GetParent(child) == handle, "the engine's view is the child");
+        RECT client{};
+        RECT content{};
+        GetClientRect(handle, &client);
+        GetClientRect(child, &content);
+        expect(content.right == client.right && content.bottom == client.bottom, "the child fills the client area");
+
         expect(SendMessageW(handle, kEngineMessage, 0, 0) == 42, "the engine's answer wins");
         SendMessageW(handle, WM_FONTCHANGE, 0, 0);
         expect(record.fontReloads == 1, "fonts reloaded on a font change");
