@@ -10,6 +10,7 @@
 #include "root/root_log.h"
 #include "shell/qml_modules.h"
 #include "shell/theme.h"
+#include "shell/ui/decoded_image_cache.h"
 #include "shell/ui/logo_cache.h"
 #include "shell/ui/tap_tracker.h"
 #include "sources/legacy_migration.h"
@@ -18,7 +19,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QGuiApplication>
-#include <QPixmapCache>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
 
@@ -122,7 +122,10 @@ StartupServices appStartupServices()
     // The video item is declared with the player's QML module; libmpv itself starts per player.
     s.initMediaBackend = [] {};
     s.forceTraditionalFocusHighlight = [] {};
-    s.setImageCacheLimits = [](qint64 bytes, int) { QPixmapCache::setCacheLimit(int(bytes / 1024)); };
+    s.setImageCacheLimits = [](qint64 bytes, int entries) {
+        DecodedImageCache::instance().setMaximumBytes(bytes);
+        DecodedImageCache::instance().setMaximumEntries(entries);
+    };
     s.migrateLegacyPlaylist = [](PlaylistService &service) { return telvora::migrateLegacyPlaylist(service); };
     s.runAppRoot = attachRoot;
     s.startupMaintenance = [] { return telvora::startupMaintenance(); };
