@@ -27,6 +27,7 @@ namespace {
 std::unique_ptr<HttpClient> g_client;
 QHash<QString, QFuture<QByteArray>> g_pending;
 QSet<QString> g_failed;
+int g_transferTimeoutMs = 20'000;
 
 struct CachedFile {
     bool exists = false;
@@ -76,7 +77,7 @@ HttpClient &logoHttpClient()
     if (!g_client) {
         HttpClientOptions options;
         options.connectTimeoutMs = 15'000;
-        options.receiveTimeoutMs = 20'000;
+        options.receiveTimeoutMs = g_transferTimeoutMs;
         options.idleConnectionSeconds = 15;
         // The whole-answer client's connection pool allows six connections per host.
         g_client = std::make_unique<HttpClient>(options);
@@ -99,6 +100,13 @@ void resetLogoFetchStateForTests()
     g_pending.clear();
     g_failed.clear();
     g_client.reset();
+    g_transferTimeoutMs = 20'000;
+}
+
+void setLogoTransferTimeoutForTests(int ms)
+{
+    g_client.reset();
+    g_transferTimeoutMs = ms;
 }
 
 bool isFetchableLogoUrl(const QString &url)

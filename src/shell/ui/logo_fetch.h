@@ -40,6 +40,8 @@ QHash<QString, QFuture<QByteArray>> &pendingLogoFetches();
 // Addresses whose picture failed in this run; only ever grows.
 QSet<QString> &failedLogoUrls();
 void resetLogoFetchStateForTests();
+// The inactivity time-out of the next client made (20 s otherwise).
+void setLogoTransferTimeoutForTests(int ms);
 
 // Only these are ever read; any other scheme (file:, qrc:, data:, …) shows the placeholder.
 bool isFetchableLogoUrl(const QString &url);
