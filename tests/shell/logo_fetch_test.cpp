@@ -203,3 +203,22 @@ TEST_F(LogoFetch, OnlyWebAddressesAreRead)
     EXPECT_TRUE(server.requests().isEmpty());
     EXPECT_TRUE(isFetchableLogoUrl(QStringLiteral("HTTPS://example.org/a.png")));
 }
+
+TEST_F(LogoFetch, AtMostSixConnectionsPerHost)
+{
+    HttpGate gate;
+    server.routeUnder("GET", "/many/", [&](const telvora::test::HttpRequestRecord &) {
+        return HttpAnswer::bytes("p").heldBy(gate);
+    });
+    std::vector<QFuture<QByteArray>> futures;
+    for (int i = 0; i < 10; ++i)
+        futures.push_back(fetchLogoBytes(at(server, "/many/" + QByteArray::number(i))));
+    ASSERT_TRUE(server.waitForRequests(6));
+    // The others wait for a free connection.
+    EXPECT_FALSE(server.waitForRequests(7, 300));
+    EXPECT_EQ(server.connectionCount(), 6);
+    gate.release();
+    ASSERT_TRUE(pumpUntil([&] { return std::all_of(futures.begin(), futures.end(), [](auto &f) { return f.isFinished(); }); }));
+    EXPECT_EQ(server.requests().size(), 10);
+    EXPECT_LE(server.connectionCount(), 6);
+}
