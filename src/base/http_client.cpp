@@ -193,6 +193,9 @@ QCoro::Task<HttpResponse> HttpClient::run(HttpRequest request)
     qrequest.setHeader(QNetworkRequest::UserAgentHeader, m_options.userAgent);
     for (const auto &[name, value] : request.headers)
         qrequest.setRawHeader(name, value);
+    if (m_options.idleConnectionSeconds)
+        qrequest.setAttribute(QNetworkRequest::ConnectionCacheExpiryTimeoutSecondsAttribute,
+                              *m_options.idleConnectionSeconds);
 
     QPointer<QNetworkReply> reply = m_manager->sendCustomRequest(qrequest, request.method, request.body);
     // The reply is ours to delete; deleteLater keeps it valid for queued signals.
@@ -272,6 +275,10 @@ QCoro::Task<HttpResponse> HttpClient::run(HttpRequest request)
             QByteArray chunk = reply->readAll();
             inactivity.start(inactivityMs);
             body += chunk;
+            if (request.maxBodyBytes && headersRead && isSuccess() && body.size() > *request.maxBodyBytes) {
+                reply->abort();
+                throw HttpBodyTooLargeError(QStringLiteral("Too large"));
+            }
             continue;
         }
         if (reply->isFinished())

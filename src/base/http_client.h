@@ -55,6 +55,12 @@ public:
     using HttpConnectionError::HttpConnectionError;
 };
 
+// A successful answer's body passed the request's maxBodyBytes; the transfer was cancelled.
+class HttpBodyTooLargeError : public HttpError {
+public:
+    using HttpError::HttpError;
+};
+
 // The address is not an http or https address.
 class HttpAddressError : public HttpError {
 public:
@@ -80,6 +86,9 @@ struct HttpRequest {
     // A limit on the whole transfer, racing the answer.
     std::optional<int> totalLimitMs;
     std::optional<RedirectPolicy> redirects;
+    // Whole answers: a successful body above this many bytes cancels the transfer
+    // (HttpBodyTooLargeError) as soon as it is passed.
+    std::optional<qint64> maxBodyBytes;
 };
 
 struct HttpResponse {
@@ -100,6 +109,8 @@ struct HttpClientOptions {
     // How long the headers may take, counted from the request (a connection time-out).
     std::optional<int> connectTimeoutMs;
     RedirectPolicy redirects = RedirectPolicy::Follow;
+    // Whole answers: idle keep-alive connections are closed after this many seconds.
+    std::optional<int> idleConnectionSeconds;
     // The read buffer of a streamed answer's connection: past it the connection is not read
     // until the chunk handler is done, so a slow consumer holds the server back.
     qint64 readBufferBytes = 1 << 20;

@@ -165,6 +165,25 @@ int modeChangeListenerCount()
     return int(g_modeListeners.size());
 }
 
+MemoryModeFlag &MemoryModeFlag::instance()
+{
+    static MemoryModeFlag flag;
+    return flag;
+}
+
+void MemoryModeFlag::setActive(bool active)
+{
+    if (m_active == active)
+        return;
+    m_active = active;
+    Q_EMIT activeChanged(active);
+}
+
+bool playerMemoryModeActive()
+{
+    return MemoryModeFlag::instance().active();
+}
+
 const DeviceFlags &deviceFlags()
 {
     return g_deviceFlags;

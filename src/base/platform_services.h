@@ -2,6 +2,7 @@
 // Small process-wide services that every subsystem may use, from the UI thread only: the
 // wakelock holders, the trace events, the memory-mode listeners and the device flags.
 
+#include <QObject>
 #include <QString>
 
 #include <qcoro/qcorotask.h>
@@ -51,6 +52,21 @@ void removeModeChangeListener(ModeChangeListenerId id);
 // Calls every listener once, in the order they were added.
 void notifyModeChangeListeners();
 int modeChangeListenerCount();
+
+// True while the player's memory mode is on; the player sets it, pictures watch it.
+class MemoryModeFlag : public QObject {
+    Q_OBJECT
+public:
+    static MemoryModeFlag &instance();
+    bool active() const { return m_active; }
+    void setActive(bool active);
+Q_SIGNALS:
+    void activeChanged(bool active);
+
+private:
+    bool m_active = false;
+};
+bool playerMemoryModeActive();
 
 // ---- Device flags
 

@@ -1,5 +1,7 @@
 #include "player/player_memory_mode.h"
 
+#include "base/platform_services.h"
+
 namespace telvora {
 
 namespace {
@@ -28,6 +30,7 @@ void PlayerMemoryMode::enter(bool live)
     if (m_hooks.setLimits)
         m_hooks.setLimits(live ? kLiveLimits : kVodLimits);
     m_active = true;
+    MemoryModeFlag::instance().setActive(true);
     emit activeChanged(true);
     if (m_hooks.notifyModeChangeListeners)
         m_hooks.notifyModeChangeListeners();
@@ -44,6 +47,7 @@ void PlayerMemoryMode::leave()
     if (m_hooks.setLimits)
         m_hooks.setLimits(m_saved);
     m_active = false;
+    MemoryModeFlag::instance().setActive(false);
     emit activeChanged(false);
 }
 

@@ -4,8 +4,8 @@
 #include "base/platform_services.h"
 #include "catalogue/catalogue_upkeep.h"
 #include "catalogue/db_list.h"
+#include "shell/ui/decoded_image_cache.h"
 
-#include <QPixmapCache>
 #include <QPointer>
 
 namespace telvora {
@@ -13,7 +13,7 @@ namespace telvora {
 RootServices defaultRootServices()
 {
     RootServices services;
-    services.clearImageCache = [] { QPixmapCache::clear(); };
+    services.clearImageCache = [] { DecodedImageCache::instance().clear(); };
     services.dropCachedCataloguePages = [] { dropCachedCataloguePages(); };
     services.shrinkCatalogueMemory = [] { shrinkCatalogueMemory(); };
     return services;

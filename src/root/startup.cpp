@@ -11,6 +11,7 @@
 #include "shell/focus/focus_highlight_mode.h"
 #include "shell/qml_modules.h"
 #include "shell/theme.h"
+#include "shell/ui/decoded_image_cache.h"
 #include "shell/ui/logo_cache.h"
 #include "shell/ui/tap_tracker.h"
 #include "sources/legacy_migration.h"
@@ -19,7 +20,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QGuiApplication>
-#include <QPixmapCache>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
 
@@ -126,7 +126,10 @@ StartupServices appStartupServices()
     // The video item is declared with the player's QML module; libmpv itself starts per player.
     s.initMediaBackend = [] {};
     s.forceTraditionalFocusHighlight = [] { FocusHighlightMode::instance().setForceTraditional(true); };
-    s.setImageCacheLimits = [](qint64 bytes, int) { QPixmapCache::setCacheLimit(int(bytes / 1024)); };
+    s.setImageCacheLimits = [](qint64 bytes, int entries) {
+        DecodedImageCache::instance().setMaximumBytes(bytes);
+        DecodedImageCache::instance().setMaximumEntries(entries);
+    };
     s.migrateLegacyPlaylist = [](PlaylistService &service) { return telvora::migrateLegacyPlaylist(service); };
     s.runAppRoot = attachRoot;
     s.startupMaintenance = [] { return telvora::startupMaintenance(); };

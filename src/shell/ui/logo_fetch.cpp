@@ -1,0 +1,203 @@
+#include "shell/ui/logo_fetch.h"
+
+#include "base/errors.h"
+#include "base/http_client.h"
+#include "base/workers.h"
+#include "shell/shell_log.h"
+#include "shell/ui/logo_cache.h"
+
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPromise>
+#include <QSaveFile>
+#include <QUrl>
+
+#include <qcoro/qcorofuture.h>
+
+#include <memory>
+#include <optional>
+
+namespace telvora {
+
+namespace {
+
+std::unique_ptr<HttpClient> g_client;
+QHash<QString, QFuture<QByteArray>> g_pending;
+QSet<QString> g_failed;
+int g_transferTimeoutMs = 20'000;
+
+struct CachedFile {
+    bool exists = false;
+    QDateTime modified;
+};
+
+CachedFile statFile(const QString &path)
+{
+    const QFileInfo info(path);
+    // A link is not one of our files; only a plain file counts.
+    if (!info.exists() || info.isSymLink() || !info.isFile())
+        return {};
+    return {true, info.lastModified()};
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw StateError(QStringLiteral("the cached picture could not be read."));
+    return file.readAll();
+}
+
+void writeFileAtomically(const QString &path, const QByteArray &bytes)
+{
+    const QString part = path + QStringLiteral(".part");
+    QFile::remove(part);
+    QFile file(part);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
+        throw StateError(QStringLiteral("the picture could not be written."));
+    file.close();
+    if (!QFile::remove(path) && QFile::exists(path))
+        throw StateError(QStringLiteral("the old picture could not be replaced."));
+    if (!QFile::rename(part, path))
+        throw StateError(QStringLiteral("the picture could not be renamed."));
+}
+
+} // namespace
+
+QString CachedLogoImage::toString() const
+{
+    return QStringLiteral("CachedLogoImage(\"%1\")").arg(url);
+}
+
+HttpClient &logoHttpClient()
+{
+    if (!g_client) {
+        HttpClientOptions options;
+        options.connectTimeoutMs = 15'000;
+        options.receiveTimeoutMs = g_transferTimeoutMs;
+        options.idleConnectionSeconds = 15;
+        // The whole-answer client's connection pool allows six connections per host.
+        g_client = std::make_unique<HttpClient>(options);
+    }
+    return *g_client;
+}
+
+QHash<QString, QFuture<QByteArray>> &pendingLogoFetches()
+{
+    return g_pending;
+}
+
+QSet<QString> &failedLogoUrls()
+{
+    return g_failed;
+}
+
+void resetLogoFetchStateForTests()
+{
+    g_pending.clear();
+    g_failed.clear();
+    g_client.reset();
+    g_transferTimeoutMs = 20'000;
+}
+
+void setLogoTransferTimeoutForTests(int ms)
+{
+    g_client.reset();
+    g_transferTimeoutMs = ms;
+}
+
+bool isFetchableLogoUrl(const QString &url)
+{
+    const QUrl parsed(url, QUrl::StrictMode);
+    if (!parsed.isValid() || parsed.host().isEmpty())
+        return false;
+    const QString scheme = parsed.scheme().toLower();
+    return scheme == QLatin1String("http") || scheme == QLatin1String("https");
+}
+
+QString logoFileName(const QString &url)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(url.toUtf8(), QCryptographicHash::Sha1).toHex());
+}
+
+QCoro::Task<QByteArray> downloadLogo(QString url)
+{
+    if (!isFetchableLogoUrl(url))
+        throw HttpAddressError(QStringLiteral("Not an http or https address"));
+    HttpRequest request;
+    request.url = url;
+    request.maxBodyBytes = kLogoMaxBytes;
+    HttpResponse response;
+    try {
+        response = co_await logoHttpClient().send(std::move(request));
+    } catch (const HttpStatusError &error) {
+        // The client read the body to its end already.
+        throw HttpStatusError(error.status(), {});
+    }
+    if (response.status != 200)
+        throw HttpStatusError(response.status, {});
+    if (response.body.isEmpty())
+        throw HttpError(QStringLiteral("Empty"));
+    co_return response.body;
+}
+
+QCoro::Task<QByteArray> loadLogoBytes(QString url)
+{
+    auto dirFuture = logoCacheDir();
+    const QString dir = co_await dirFuture;
+    const QString path = QDir(dir).filePath(logoFileName(url));
+    auto statFuture = runInWorker([path] { return statFile(path); });
+    const CachedFile cached = co_await statFuture;
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    if (cached.exists && cached.modified.msecsTo(now) < std::chrono::milliseconds(kLogoFreshFor).count()) {
+        auto read = runInWorker([path] { return readFile(path); });
+        co_return co_await read;
+    }
+    std::exception_ptr failure;
+    try {
+        QByteArray bytes = co_await downloadLogo(url);
+        auto write = runInWorker([path, bytes] { writeFileAtomically(path, bytes); });
+        co_await write;
+        co_return bytes;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (cached.exists) {
+        auto read = runInWorker([path] { return readFile(path); });
+        co_return co_await read;
+    }
+    std::rethrow_exception(failure);
+}
+
+namespace {
+
+QCoro::Task<void> runSharedFetch(QString url, std::shared_ptr<QPromise<QByteArray>> promise)
+{
+    try {
+        QByteArray bytes = co_await loadLogoBytes(url);
+        promise->addResult(std::move(bytes));
+    } catch (...) {
+        promise->setException(std::current_exception());
+    }
+    g_pending.remove(url);
+    promise->finish();
+}
+
+} // namespace
+
+QFuture<QByteArray> fetchLogoBytes(const QString &url)
+{
+    if (const auto it = g_pending.constFind(url); it != g_pending.constEnd())
+        return *it;
+    auto promise = std::make_shared<QPromise<QByteArray>>();
+    promise->start();
+    QFuture<QByteArray> future = promise->future();
+    g_pending.insert(url, future);
+    runSharedFetch(url, promise);
+    return future;
+}
+
+} // namespace telvora

@@ -1,0 +1,63 @@
+#pragma once
+// The bytes of provider pictures (channel logos, posters): one file per address in the logo
+// folder, kept 30 days, downloaded once per address at a time, and a failed address left alone
+// for the rest of the run.
+
+#include <QByteArray>
+#include <QFuture>
+#include <QHash>
+#include <QSet>
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <chrono>
+
+namespace telvora {
+
+class HttpClient;
+
+inline constexpr qint64 kLogoMaxBytes = 8 * 1024 * 1024;
+inline constexpr std::chrono::hours kLogoFreshFor{24 * 30};
+
+// The image source of one address: its own key, equal by address.
+struct CachedLogoImage {
+    QString url;
+    bool operator==(const CachedLogoImage &) const = default;
+    QString toString() const;
+};
+inline size_t qHash(const CachedLogoImage &image, size_t seed = 0)
+{
+    return qHash(image.url, seed);
+}
+
+// 15 s to connect, 20 s of silence ends a transfer, idle connections closed after 15 s, six
+// connections per host. Made on first use, on the UI thread.
+HttpClient &logoHttpClient();
+
+// The addresses whose fetch runs now, with its shared result.
+QHash<QString, QFuture<QByteArray>> &pendingLogoFetches();
+// Addresses whose picture failed in this run; only ever grows.
+QSet<QString> &failedLogoUrls();
+void resetLogoFetchStateForTests();
+// The inactivity time-out of the next client made (20 s otherwise).
+void setLogoTransferTimeoutForTests(int ms);
+
+// Only these are ever read; any other scheme (file:, qrc:, data:, …) shows the placeholder.
+bool isFetchableLogoUrl(const QString &url);
+
+// SHA-1 of the UTF-8 address, 40 lower-case hex digits.
+QString logoFileName(const QString &url);
+
+// The body of a 200 answer. Fails with "HTTP <code>" (the body read to its end), "Too large"
+// once more than 8 MiB arrived, or "Empty".
+QCoro::Task<QByteArray> downloadLogo(QString url);
+
+// A file younger than 30 days is served; otherwise the download is written to "<name>.part" and
+// renamed over the file. When that fails a stale file is served instead.
+QCoro::Task<QByteArray> loadLogoBytes(QString url);
+
+// One loadLogoBytes per address at a time; every caller while it runs shares its result.
+QFuture<QByteArray> fetchLogoBytes(const QString &url);
+
+} // namespace telvora
