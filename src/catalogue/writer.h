@@ -24,6 +24,9 @@
 namespace telvora {
 
 inline constexpr int kCatalogueWriterBatch = 2000;
+// Most items of one streamed catalogue, far above any real one: an answer that never ends
+// fails there instead of filling the disk.
+inline constexpr qint64 kMaxCatalogueItems = 5'000'000;
 // Channel lists of this many channels or more are written in a background worker.
 inline constexpr int kChannelListWorkerThreshold = 500;
 

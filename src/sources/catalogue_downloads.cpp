@@ -11,6 +11,9 @@ HttpClientOptions jobHttpOptions(const CatalogueJobLimits &limits)
 {
     HttpClientOptions options;
     options.receiveTimeoutMs = limits.receiveTimeoutMs;
+    options.answerLimitMs = limits.answerLimitMs;
+    options.streamLimitMs = limits.streamLimitMs;
+    options.minimumRate = limits.minimumRate;
     return options;
 }
 
@@ -24,6 +27,7 @@ auto intoNewGeneration(const CatalogueTarget &target, const CatalogueJobLimits &
         HttpClient http(jobHttpOptions(limits));
         XtreamClient client(http);
         client.catalogueReceiveTimeoutMs = limits.receiveTimeoutMs;
+        client.maxCatalogueElements = limits.maxItems;
         return download(client, *writer);
     } catch (...) {
         writer->abort();

@@ -8,12 +8,13 @@
 #include "base/http_client.h"
 #include "sources/xtream_client.h"
 
+#include <QStringDecoder>
+
 namespace telvora {
 
 GuideByteParser::GuideByteParser(qint64 windowStart, qint64 windowEnd, QString invalidTextMessage,
                                  QString notAGuideMessage)
     : m_parser(windowStart, windowEnd),
-      m_decoder(QStringDecoder::Utf8),
       m_invalidTextMessage(std::move(invalidTextMessage)),
       m_notAGuideMessage(std::move(notAGuideMessage))
 {
@@ -33,10 +34,28 @@ void GuideByteParser::noteGuideRoot(const QString &text)
         if (next == u'>' || next == u'/' || next.isSpace()) {
             m_sawRoot = true;
             m_rootTail.clear();
+            // <tv/>: an empty guide, closed in its own tag.
+            const qsizetype close = probe.indexOf(u'>', at);
+            if (close > 0 && probe.at(close - 1) == u'/')
+                m_sawEnd = true;
+            noteGuideEnd(probe.sliced(at));
             return;
         }
     }
     m_rootTail = probe.right(3);
+}
+
+void GuideByteParser::noteGuideEnd(const QString &text)
+{
+    if (m_sawEnd)
+        return;
+    const QString probe = m_endTail + text;
+    if (probe.contains(u"</tv>")) {
+        m_sawEnd = true;
+        m_endTail.clear();
+        return;
+    }
+    m_endTail = probe.right(4);
 }
 
 namespace {
@@ -121,11 +140,33 @@ bool GuideByteParser::decideEncoding(bool atEnd)
     return true;
 }
 
+// Where the last UTF-8 sequence of the bytes starts when they cut it, else their size.
+static qsizetype completeUtf8Length(QByteArrayView bytes)
+{
+    const qsizetype n = bytes.size();
+    for (qsizetype back = 1; back <= std::min<qsizetype>(n, 3); ++back) {
+        const auto c = static_cast<unsigned char>(bytes[n - back]);
+        if (c < 0x80)
+            return n; // ASCII ends it
+        if (c >= 0xC0) {
+            const int length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
+            return back < length ? n - back : n;
+        }
+    }
+    return n;
+}
+
 QString GuideByteParser::decode(QByteArrayView bytes)
 {
     if (m_encoding == Encoding::utf8) {
-        QString text = m_decoder.decode(bytes);
-        if (m_decoder.hasError())
+        // Whole sequences only, each call on its own: no decoder state crosses a chunk.
+        QByteArray joined = std::exchange(m_cutSequence, {});
+        joined.append(bytes);
+        const qsizetype complete = completeUtf8Length(joined);
+        m_cutSequence = joined.sliced(complete);
+        QStringDecoder decoder(QStringDecoder::Utf8);
+        QString text = decoder.decode(QByteArrayView(joined).first(complete));
+        if (decoder.hasError())
             throw FormatError(m_invalidTextMessage);
         return text;
     }
@@ -142,7 +183,10 @@ QString GuideByteParser::decode(QByteArrayView bytes)
 void GuideByteParser::feedDecoded(QByteArrayView bytes)
 {
     const QString text = decode(bytes);
+    const bool rootBefore = m_sawRoot;
     noteGuideRoot(text);
+    if (rootBefore)
+        noteGuideEnd(text);
     m_parser.feed(text);
 }
 
@@ -163,12 +207,13 @@ ProgrammesByChannel GuideByteParser::finish()
         decideEncoding(true);
         feedDecoded(std::exchange(m_head, {}));
     }
-    // A sequence cut by the end of the body shows once a plain byte follows it.
-    const QString tail = decode(QByteArrayView("\n"));
-    // The newline is ours: a body ending in "<tv" has no root.
-    if (m_sawText && !m_sawRoot)
+    // A sequence cut by the end of the body.
+    if (!m_cutSequence.isEmpty())
+        throw FormatError(m_invalidTextMessage);
+    if (m_sawText && (!m_sawRoot || !m_sawEnd))
         throw FormatError(m_notAGuideMessage);
-    m_parser.feed(tail);
+    // The newline is ours: the parser's last piece of text is read.
+    m_parser.feed(u"\n");
     return m_parser.finish();
 }
 
@@ -188,6 +233,8 @@ qint64 downloadGuide(const XtreamCredentials &credentials, int windowMinutes, co
 {
     HttpClientOptions options;
     options.receiveTimeoutMs = limits.receiveTimeoutMs;
+    options.streamLimitMs = limits.totalLimitMs;
+    options.minimumRate = limits.minimumRate;
     HttpClient http(options);
     HttpRequest request;
     request.url = XtreamClient::normalizeServerUrl(credentials.host) + QStringLiteral("/xmltv.php");
@@ -196,6 +243,7 @@ qint64 downloadGuide(const XtreamCredentials &credentials, int windowMinutes, co
     const qint64 windowStart = appClock().nowMicros();
     GuideByteParser parser(windowStart, windowStart + qint64(windowMinutes) * 60'000'000, invalidTextMessage,
                            notAGuideMessage);
+    parser.parser().setHeldLimits(limits.maxHeldEntries, kXmltvMaxHeldChars);
     waitForTask(http.stream(std::move(request), [&](const QByteArray &chunk) { parser.feed(chunk); }));
     return importGuide(target, parser.finish());
 }

@@ -16,6 +16,7 @@ namespace telvora {
 namespace {
 
 const QLatin1String kExtinf("#EXTINF");
+const QLatin1String kHeader("#EXTM3U");
 const QLatin1String kLogoAttribute("tvg-logo=\"");
 const QLatin1String kGroupAttribute("group-title=\"");
 
@@ -242,7 +243,10 @@ void M3uParser::addLine(const QString &raw)
     const QString line = trimText(raw);
     if (line.isEmpty())
         return;
+    if (line.startsWith(kHeader))
+        m_sawMark = true;
     if (line.startsWith(kExtinf)) {
+        m_sawMark = true;
         const qsizetype comma = titleComma(QStringView(line));
         setPending(quotedAttribute(line, kLogoAttribute), quotedAttribute(line, kGroupAttribute),
                    comma < 0 ? m_defaultName : trimText(line.mid(comma + 1)));
@@ -262,7 +266,10 @@ void M3uParser::addUtf8Line(const char *data, qsizetype size)
     const std::string_view line = trimmedUtf8(data, size);
     if (line.empty())
         return;
+    if (line.starts_with(std::string_view(kHeader.data(), size_t(kHeader.size()))))
+        m_sawMark = true;
     if (line.starts_with(std::string_view(kExtinf.data(), size_t(kExtinf.size())))) {
+        m_sawMark = true;
         const qsizetype comma = titleComma(line);
         setPending(quotedAttribute(line, kLogoAttribute), quotedAttribute(line, kGroupAttribute),
                    comma < 0 ? m_defaultName
@@ -465,12 +472,15 @@ qint64 importM3uLink(const QString &link, const QString &defaultName, const std:
             pipe.emplace(*writer);
         HttpClientOptions options;
         options.receiveTimeoutMs = limits.receiveTimeoutMs;
+        options.streamLimitMs = limits.totalLimitMs;
+        options.minimumRate = limits.minimumRate;
         HttpClient http(options);
         qint64 count = 0;
         M3uByteParser parser(
             defaultName,
             [&](const ChannelPtr &channel) {
-                ++count;
+                if (++count > limits.maxItems)
+                    throw FormatError(QStringLiteral("The playlist has too many channels."));
                 if (pipe)
                     pipe->add(channel);
             },
@@ -486,6 +496,8 @@ qint64 importM3uLink(const QString &link, const QString &defaultName, const std:
             parser.feed(chunk);
         }));
         parser.finish();
+        if (!parser.sawPlaylistMark())
+            throw FormatError(QStringLiteral("The answer is not a playlist."));
         if (!writer)
             return count;
         pipe->finish();

@@ -468,7 +468,11 @@ TEST(GuideByteParser, TextWithoutAGuideRootFails)
         {{"<?xml version=\"1.0\"?>\n<tv generator-info-name=\"x\">" + item + "</tv>"}, true},
         {{"<tv/>"}, true},
         {{"<", "t", "v", ">" + item + "</tv>"}, true},
-        {{"<t", "v\n>" + item}, true},
+        {{"<t", "v\n>" + item + "</t", "v>"}, true},
+        {{"<tv generator-info-name=\"x\"/>"}, true},
+        // Cut short: the root is never closed.
+        {{"<t", "v\n>" + item}, false},
+        {{"<tv>" + item + "</t"}, false},
         {{"<html><body>Maintenance</body></html>"}, false},
         {{"{\"user_info\":{\"auth\":0}}"}, false},
         {{"<tvx>" + item + "</tvx>"}, false},
