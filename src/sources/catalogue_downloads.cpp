@@ -14,6 +14,7 @@ HttpClientOptions jobHttpOptions(const CatalogueJobLimits &limits)
     options.answerLimitMs = limits.answerLimitMs;
     options.streamLimitMs = limits.streamLimitMs;
     options.minimumRate = limits.minimumRate;
+    options.maxAnswerBytes = limits.maxAnswerBytes;
     return options;
 }
 

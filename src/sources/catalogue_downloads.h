@@ -22,6 +22,7 @@ struct CatalogueJobLimits {
     int answerLimitMs = kShortTransferLimitMs;
     int streamLimitMs = kLongTransferLimitMs;
     MinimumRate minimumRate;
+    qint64 maxAnswerBytes = kMaxWholeAnswerBytes;
     qint64 maxItems = kMaxCatalogueItems;
 };
 
