@@ -90,14 +90,15 @@ void HttpContentDecoder::feed(QByteArrayView data, const Sink &sink)
             feed(again, sink);
             return;
         }
-        if (rc != Z_OK && rc != Z_STREAM_END && rc != Z_BUF_ERROR)
-            unreadable();
+        // What came before a fault goes out first, wherever the input was cut.
         const qsizetype produced = out.size() - qsizetype(d->stream.avail_out);
         if (produced > 0) {
             d->started = true;
             d->firstBytes.clear();
             sink(out.first(produced));
         }
+        if (rc != Z_OK && rc != Z_STREAM_END && rc != Z_BUF_ERROR)
+            unreadable();
         if (rc == Z_STREAM_END)
             d->ended = true;
         else if (rc == Z_BUF_ERROR && produced == 0)
