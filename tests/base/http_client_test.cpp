@@ -398,16 +398,19 @@ TEST(HttpClient, WholeAnswersStopAtTheSizeLimit)
     server.route("GET", "/exact", HttpAnswer::bytes(limit));
     server.route("GET", "/announced", HttpAnswer::bytes(limit + "y"));
     server.route("GET", "/chunked", HttpAnswer::bytes(limit + "y").chunked({300}));
-    server.route("GET", "/endless",
-                 HttpAnswer::produced([](qint64) { return std::optional<QByteArray>(QByteArray(4096, 'x')); }));
+    server.route("GET", "/large", HttpAnswer::generated(1 << 20, [](qint64, qint64 n) { return QByteArray(n, 'x'); })
+                                      .chunked({4096}));
     server.route("GET", "/error", HttpAnswer::bytes(QByteArray(5000, 'e')).withStatus(500));
     HttpClientOptions options;
     options.maxAnswerBytes = 1000;
+    options.answerLimitMs = 5000;
     HttpClient client(options);
     EXPECT_EQ(runTask(client.get(address(server, "/exact"))).body.size(), 1000);
-    for (const char *path : {"/announced", "/chunked", "/endless"})
-        EXPECT_EQ(failureOf<HttpTooLargeError>(client.get(address(server, path))), QStringLiteral("The answer is too large."))
+    for (const char *path : {"/announced", "/chunked", "/large"}) {
+        HttpClient fresh(options);
+        EXPECT_EQ(failureOf<HttpTooLargeError>(fresh.get(address(server, path))), QStringLiteral("The answer is too large."))
             << path;
+    }
     try {
         runTask(client.get(address(server, "/error")));
         ADD_FAILURE() << "no status error";
