@@ -128,22 +128,21 @@ std::vector<CatalogueRecord> parseM3uBytes(const QByteArray &body)
     return records;
 }
 
-// The films parse alone: the same decoder, scanner, JSON decoding and reader as the download.
+// The films parse alone: the same element stream and reader as the download.
 std::vector<CatalogueRecord> parseFilmBytes(const QByteArray &body)
 {
     XtreamCategoryMap categories = xtreamCategoryMap(QJsonDocument::fromJson(categoriesBody()).array());
     std::vector<CatalogueRecord> records;
     records.reserve(kFilms);
-    QStringDecoder decoder(QStringDecoder::Utf8);
-    JsonArrayScanner scanner;
-    for (qint64 at = 0; at < body.size(); at += kPiece) {
-        const QString text = decoder.decode(body.mid(at, kPiece));
-        for (const QString &element : scanner.feed(text)) {
-            if (FilmPtr film = filmFromXtream(QJsonDocument::fromJson(element.toUtf8()).object(), categories,
-                                              QStringLiteral("Unnamed")))
+    JsonElementStream elements(
+        [&](const QJsonObject &element) {
+            if (FilmPtr film = filmFromXtream(element, categories, QStringLiteral("Unnamed")))
                 records.push_back(film);
-        }
-    }
+        },
+        kMaxCatalogueItems);
+    for (qint64 at = 0; at < body.size(); at += kPiece)
+        elements.feed(QByteArrayView(body).sliced(at, std::min<qint64>(kPiece, body.size() - at)));
+    elements.finish();
     return records;
 }
 

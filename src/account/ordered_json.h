@@ -24,7 +24,7 @@ struct OrderedJson {
     std::vector<OrderedJson> items;
     std::vector<OrderedJsonMember> members; // in document order
 
-    static OrderedJson null() { return {}; }
+    static OrderedJson null();
     static OrderedJson fromBool(bool value);
     static OrderedJson fromString(const QString &value);
     static OrderedJson fromInteger(qint64 value);
@@ -46,6 +46,12 @@ struct OrderedJsonMember {
     QString key;
     OrderedJson value;
 };
+
+// Out of the class: members must be complete before an OrderedJson is made.
+inline OrderedJson OrderedJson::null()
+{
+    return {};
+}
 
 // An object of the given members, in that order.
 OrderedJson orderedJsonObject(std::vector<OrderedJsonMember> members);

@@ -16,6 +16,8 @@
 
 #include <qcoro/qcorosignal.h>
 
+#include <chrono>
+
 namespace telvora {
 
 HttpStatusError::HttpStatusError(int status, QByteArray body)
@@ -30,6 +32,45 @@ QByteArray HttpResponse::header(const QByteArray &name) const
             return value;
     }
     return {};
+}
+
+namespace {
+
+qint64 monotonicMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+} // namespace
+
+RateWatch::RateWatch(MinimumRate rate) : m_rate(rate) {}
+
+void RateWatch::start()
+{
+    m_windowStartMs = monotonicMs();
+    m_bytes = 0;
+    m_consumerMs = 0;
+}
+
+void RateWatch::received(qint64 bytes)
+{
+    m_bytes += bytes;
+    check();
+}
+
+void RateWatch::check()
+{
+    if (m_windowStartMs < 0 || m_rate.windowMs <= 0 || m_rate.bytes <= 0)
+        return;
+    const qint64 now = monotonicMs();
+    if (now - m_windowStartMs - m_consumerMs < m_rate.windowMs)
+        return;
+    if (m_bytes < m_rate.bytes)
+        throw HttpTimeoutError(QStringLiteral("The server sends too slowly."));
+    m_windowStartMs = now;
+    m_bytes = 0;
+    m_consumerMs = 0;
 }
 
 namespace {
@@ -177,7 +218,8 @@ QCoro::Task<HttpResponse> HttpClient::stream(HttpRequest request, ChunkHandler o
     plan.inactivityMs = request.receiveTimeoutMs.value_or(m_options.receiveTimeoutMs);
     plan.headWaitMs = m_options.connectTimeoutMs ? std::min(*m_options.connectTimeoutMs, plan.inactivityMs)
                                                  : plan.inactivityMs;
-    plan.totalLimitMs = request.totalLimitMs;
+    plan.totalLimitMs = request.totalLimitMs.value_or(m_options.streamLimitMs);
+    plan.minimumRate = m_options.minimumRate;
     plan.redirects = request.redirects.value_or(m_options.redirects);
     plan.readBufferBytes = m_options.readBufferBytes;
     return streamHttp(std::move(plan), std::move(onChunk));
@@ -232,15 +274,15 @@ QCoro::Task<HttpResponse> HttpClient::run(HttpRequest request)
 
     QTimer total;
     total.setSingleShot(true);
-    if (request.totalLimitMs) {
-        QObject::connect(&total, &QTimer::timeout, &waker, [&] {
-            timedOut = true;
-            waker.wake();
-        });
-        total.start(*request.totalLimitMs);
-    }
+    QObject::connect(&total, &QTimer::timeout, &waker, [&] {
+        timedOut = true;
+        waker.wake();
+    });
+    total.start(request.totalLimitMs.value_or(m_options.answerLimitMs));
+    RateWatch rate(m_options.minimumRate);
 
     HttpResponse response;
+    auto isSuccess = [&] { return response.status >= 200 && response.status <= 299; };
     bool headersRead = false;
     QByteArray body;
 
@@ -255,14 +297,18 @@ QCoro::Task<HttpResponse> HttpClient::run(HttpRequest request)
             return;
         headersRead = true;
         inactivity.start(inactivityMs);
+        rate.start();
         response.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         const QByteArray contentType = reply->header(QNetworkRequest::ContentTypeHeader).toByteArray();
         response.contentType = httpMediaTypeOf(contentType);
         for (const auto &pair : reply->rawHeaderPairs())
             response.headers.append({pair.first, pair.second});
+        // An announced length over the limit is refused before its body comes.
+        bool known = false;
+        const qint64 length = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
+        if (known && length > m_options.maxAnswerBytes && isSuccess())
+            throw HttpTooLargeError(QStringLiteral("The answer is too large."));
     };
-    auto isSuccess = [&] { return response.status >= 200 && response.status <= 299; };
-
     while (true) {
         if (!reply)
             throw HttpConnectionError(QStringLiteral("The transfer was cancelled."));
@@ -272,17 +318,30 @@ QCoro::Task<HttpResponse> HttpClient::run(HttpRequest request)
         }
         readHeaders();
         if (reply->bytesAvailable() > 0) {
-            QByteArray chunk = reply->readAll();
+            // Never more than one byte past the limit is taken.
+            const qint64 room = m_options.maxAnswerBytes - body.size() + 1;
+            const QByteArray chunk = reply->read(std::min<qint64>(reply->bytesAvailable(), room));
             inactivity.start(inactivityMs);
             body += chunk;
             if (request.maxBodyBytes && headersRead && isSuccess() && body.size() > *request.maxBodyBytes) {
                 reply->abort();
                 throw HttpBodyTooLargeError(QStringLiteral("Too large"));
             }
+            if (body.size() > m_options.maxAnswerBytes) {
+                if (!headersRead || isSuccess())
+                    throw HttpTooLargeError(QStringLiteral("The answer is too large."));
+                body.truncate(m_options.maxAnswerBytes);
+                reply->abort();
+                break;
+            }
+            if (headersRead)
+                rate.received(chunk.size());
             continue;
         }
         if (reply->isFinished())
             break;
+        if (headersRead)
+            rate.check();
         co_await qCoro(&waker, &TransferWaker::woke);
     }
 

@@ -3,7 +3,9 @@
 // the thread that made it), streamed ones over a connection of their own with a bounded read
 // buffer (http_stream_transport.h). Answers come decoded (JSON by media type, else text) or as chunks
 // while they arrive. Every transfer has an inactivity time-out; error texts never contain the
-// address, because panel addresses carry the user's password.
+// address, because panel addresses carry the user's password. Besides it, every transfer has an
+// overall limit and a minimum rate, and a whole answer a size limit, so no server can hold a
+// transfer or the memory for good.
 
 #include "base/errors.h"
 
@@ -61,6 +63,12 @@ public:
     using HttpError::HttpError;
 };
 
+// A whole answer over its size limit.
+class HttpTooLargeError : public HttpError {
+public:
+    using HttpError::HttpError;
+};
+
 // The address is not an http or https address.
 class HttpAddressError : public HttpError {
 public:
@@ -75,6 +83,41 @@ enum class RedirectPolicy {
 
 using QueryParameters = QList<std::pair<QString, QString>>;
 
+// Most bytes of a whole answer (streamed answers are bounded by their readers).
+inline constexpr qint64 kMaxWholeAnswerBytes = qint64(64) << 20;
+// Overall limits of a transfer, from the request to the last byte: short for whole answers
+// (logins, account information, categories, details, short guide, account service), long for
+// streamed ones (catalogues, playlists, guides).
+inline constexpr int kShortTransferLimitMs = 120'000;
+inline constexpr int kLongTransferLimitMs = 3'600'000;
+// Once the headers are in, at least this many body bytes must arrive in every window, so a
+// trickle that beats the inactivity time-out still ends.
+inline constexpr qint64 kMinimumRateBytes = 1024;
+inline constexpr int kMinimumRateWindowMs = 60'000;
+
+struct MinimumRate {
+    qint64 bytes = kMinimumRateBytes;
+    int windowMs = kMinimumRateWindowMs;
+};
+
+// Keeps the body rate of one transfer: the time the consumer takes is not counted.
+class RateWatch {
+public:
+    explicit RateWatch(MinimumRate rate);
+    void start();
+    // Bytes received; throws HttpTimeoutError once a whole window passed with too few.
+    void received(qint64 bytes);
+    void check();
+    // Time spent handing data on, taken off the window.
+    void consumerTook(qint64 ms) { m_consumerMs += ms; }
+
+private:
+    MinimumRate m_rate;
+    qint64 m_windowStartMs = -1;
+    qint64 m_bytes = 0;
+    qint64 m_consumerMs = 0;
+};
+
 struct HttpRequest {
     QString url; // without query; query parameters below are appended in order
     QueryParameters query;
@@ -83,7 +126,7 @@ struct HttpRequest {
     QByteArray body;
     // Inactivity time-out: the headers, and each further chunk, must arrive within it.
     std::optional<int> receiveTimeoutMs;
-    // A limit on the whole transfer, racing the answer.
+    // A limit on the whole transfer, racing the answer; the client's limit of its kind unless set.
     std::optional<int> totalLimitMs;
     std::optional<RedirectPolicy> redirects;
     // Whole answers: a successful body above this many bytes cancels the transfer
@@ -115,6 +158,12 @@ struct HttpClientOptions {
     // until the chunk handler is done, so a slow consumer holds the server back.
     qint64 readBufferBytes = 1 << 20;
     QByteArray userAgent = "Telvora/" TELVORA_VERSION;
+    // Past it a whole answer fails with HttpTooLargeError.
+    qint64 maxAnswerBytes = kMaxWholeAnswerBytes;
+    // Overall limits of whole and of streamed answers.
+    int answerLimitMs = kShortTransferLimitMs;
+    int streamLimitMs = kLongTransferLimitMs;
+    MinimumRate minimumRate;
 };
 
 class HttpClient {
@@ -127,14 +176,16 @@ public:
     const HttpClientOptions &options() const { return m_options; }
 
     // The whole answer, decoded. Throws HttpStatusError, HttpConnectionError, HttpTimeoutError,
-    // HttpAddressError, or FormatError when a JSON answer does not parse.
+    // HttpAddressError, HttpTooLargeError past maxAnswerBytes, or FormatError when a JSON answer
+    // does not parse.
     QCoro::Task<HttpResponse> send(HttpRequest request);
     QCoro::Task<HttpResponse> get(QString url, QueryParameters query = {});
 
     // The answer's body handed to onChunk while it arrives (this client never joins it). The response has
     // the status and headers and no body. An exception thrown by onChunk cancels the transfer
     // and reaches the caller. While onChunk runs nothing more is read, and at most
-    // readBufferBytes wait unread. No content coding is asked for.
+    // readBufferBytes wait unread. No content coding is asked for; a body sent with gzip or
+    // deflate anyway reaches onChunk decoded.
     using ChunkHandler = std::function<void(const QByteArray &chunk)>;
     QCoro::Task<HttpResponse> stream(HttpRequest request, ChunkHandler onChunk);
 

@@ -1,5 +1,6 @@
 #include "base/http_stream_transport.h"
 
+#include "base/http_content_decoder.h"
 #include "base/http_response_parser.h"
 
 #include <QSslSocket>
@@ -7,6 +8,8 @@
 #include <QTimer>
 
 #include <qcoro/qcorosignal.h>
+
+#include <QElapsedTimer>
 
 #include <memory>
 
@@ -72,7 +75,7 @@ quint16 portOf(const QUrl &url)
     return quint16(url.port(isSecure(url) ? 443 : 80));
 }
 
-// Framing headers are this reader's own; it cannot undo a content coding, so asks for none.
+// Framing headers are this reader's own. It asks for no content coding (one sent anyway is undone).
 bool isOwnHeader(const QByteArray &name)
 {
     for (const char *own : {"Host", "Connection", "Content-Length", "Transfer-Encoding", "Accept-Encoding"}) {
@@ -220,9 +223,11 @@ QCoro::Task<HttpResponse> streamHttp(HttpStreamPlan plan, HttpClient::ChunkHandl
         HttpResponse response;
         QByteArray errorBody;
         std::optional<QUrl> next;
+        std::optional<HttpContentDecoder> decoder;
+        RateWatch rate(plan.minimumRate);
         const HttpResponseParser::BodySink sink = [&](const QByteArray &piece) {
             if (mode == Mode::Streaming)
-                onChunk(piece);
+                decoder->feed(piece, onChunk);
             else if (mode == Mode::StatusError)
                 errorBody += piece.left(kMaxErrorBodyBytes - errorBody.size());
         };
@@ -239,7 +244,10 @@ QCoro::Task<HttpResponse> streamHttp(HttpStreamPlan plan, HttpClient::ChunkHandl
                 return;
             }
             mode = response.status >= 200 && response.status <= 299 ? Mode::Streaming : Mode::StatusError;
+            if (mode == Mode::Streaming)
+                decoder.emplace(HttpContentDecoder::codingOf(parser.header("Content-Encoding")));
             inactivity.start(plan.inactivityMs);
+            rate.start();
         };
 
         while (!parser.done() && mode != Mode::Redirect && errorBody.size() < kMaxErrorBodyBytes) {
@@ -247,17 +255,24 @@ QCoro::Task<HttpResponse> streamHttp(HttpStreamPlan plan, HttpClient::ChunkHandl
                 throw HttpTimeoutError(kTimedOut);
             if (socket->bytesAvailable() > 0) {
                 const QByteArray data = socket->read(plan.readBufferBytes);
+                QElapsedTimer consumer;
+                consumer.start();
                 qsizetype at = 0;
                 while (at < data.size() && !parser.done() && mode != Mode::Redirect) {
                     at = parser.feed(data, at, sink);
                     if (mode == Mode::Head && parser.headDone())
                         readHead();
                 }
-                // The consumer's time is not the server's silence.
-                if (mode != Mode::Head)
+                // The consumer's time is not the server's silence, nor its slowness.
+                if (mode != Mode::Head) {
                     inactivity.start(plan.inactivityMs);
+                    rate.consumerTook(consumer.elapsed());
+                    rate.received(data.size());
+                }
                 continue;
             }
+            if (mode != Mode::Head)
+                rate.check();
             // A cut error answer is still the error answer.
             if (mode == Mode::StatusError && (failure || closed))
                 break;
@@ -283,6 +298,8 @@ QCoro::Task<HttpResponse> streamHttp(HttpStreamPlan plan, HttpClient::ChunkHandl
             error.contentType = response.contentType;
             throw error;
         }
+        if (decoder)
+            decoder->finish();
         co_return response;
     }
 }

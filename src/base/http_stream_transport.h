@@ -32,6 +32,7 @@ struct HttpStreamPlan {
     int inactivityMs = 120'000;
     int headWaitMs = 120'000; // until the head of each answer
     std::optional<int> totalLimitMs;
+    MinimumRate minimumRate;
     RedirectPolicy redirects = RedirectPolicy::Follow;
     qint64 readBufferBytes = 1 << 20;
 };

@@ -2,8 +2,12 @@
 
 #include "base/clock.h"
 
+#include <QCoreApplication>
 #include <QPointer>
+#include <QThread>
 #include <QTimer>
+
+#include <memory>
 
 #include <algorithm>
 
@@ -21,10 +25,32 @@ void ScheduledTask::cancel()
         std::exchange(state->onCancel, nullptr)();
 }
 
+namespace {
+
+// The parent of this thread's pending timers, so a timer that never fires goes with its thread
+// (or, on the application's thread, with the application) instead of outliving both.
+QObject *timerOwner()
+{
+    thread_local QPointer<QObject> owner;
+    thread_local std::unique_ptr<QObject> ownedHere;
+    if (!owner) {
+        QCoreApplication *app = QCoreApplication::instance();
+        if (app && app->thread() == QThread::currentThread()) {
+            owner = new QObject(app);
+        } else {
+            ownedHere = std::make_unique<QObject>();
+            owner = ownedHere.get();
+        }
+    }
+    return owner;
+}
+
+} // namespace
+
 ScheduledTask QtScheduler::schedule(std::chrono::milliseconds delay, std::function<void()> callback)
 {
     auto state = std::make_shared<detail::ScheduledTaskState>();
-    auto *timer = new QTimer;
+    auto *timer = new QTimer(timerOwner());
     timer->setSingleShot(true);
     timer->setTimerType(Qt::PreciseTimer);
     QPointer<QTimer> guard(timer);

@@ -174,8 +174,53 @@ void DbStatement::bind(int index, double value)
     check(sqlite3_bind_double(m_stmt, index, value));
 }
 
+namespace {
+
+// Whether every surrogate of the text is half of a pair; SQLite's own conversion of a lone
+// one swallows the character after it.
+bool hasLoneSurrogate(const QString &text)
+{
+    const qsizetype n = text.size();
+    const QChar *s = text.constData();
+    for (qsizetype i = 0; i < n; ++i) {
+        if (!s[i].isSurrogate())
+            continue;
+        if (s[i].isHighSurrogate() && i + 1 < n && s[i + 1].isLowSurrogate()) {
+            ++i;
+            continue;
+        }
+        return true;
+    }
+    return false;
+}
+
+QString withoutLoneSurrogates(const QString &text)
+{
+    QString out = text;
+    const qsizetype n = out.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        if (!out[i].isSurrogate())
+            continue;
+        if (out[i].isHighSurrogate() && i + 1 < n && out[i + 1].isLowSurrogate()) {
+            ++i;
+            continue;
+        }
+        out[i] = QChar::ReplacementCharacter;
+    }
+    return out;
+}
+
+} // namespace
+
 void DbStatement::bind(int index, const QString &value, TextBinding binding)
 {
+    if (hasLoneSurrogate(value)) {
+        // Stored as valid text: each lone surrogate becomes U+FFFD.
+        const QString valid = withoutLoneSurrogates(value);
+        check(sqlite3_bind_text16(m_stmt, index, valid.constData(), int(valid.size() * sizeof(char16_t)),
+                                  SQLITE_TRANSIENT));
+        return;
+    }
     // A null QString would allocate in utf16(); bind its empty text instead.
     const void *data = value.isNull() ? static_cast<const void *>(u"") : static_cast<const void *>(value.constData());
     check(sqlite3_bind_text16(m_stmt, index, data, int(value.size() * sizeof(char16_t)),

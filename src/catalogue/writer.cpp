@@ -136,8 +136,10 @@ CatalogueWriter::~CatalogueWriter()
 void CatalogueWriter::open()
 {
     m_connection = openCatalogueConnection(m_target.dbPath, kWriterCacheKiB);
-    // Batches do not copy the log back into the file; the commit does it once (see commit).
-    m_connection->exec(QStringLiteral("PRAGMA wal_autocheckpoint = 0"));
+    // Batches copy the log back into the file only once it is large: each one doing it would
+    // double the time, none doing it lets a long import fill the disk with the log.
+    m_connection->exec(QStringLiteral("PRAGMA wal_autocheckpoint = %1").arg(m_target.checkpointPages));
+    m_connection->exec(QStringLiteral("PRAGMA journal_size_limit = 8388608"));
     const QString table = kindTable(m_target.kind);
     m_current = m_connection
                     ->queryInteger(QStringLiteral("SELECT gen FROM catalogues WHERE playlist = ? AND kind = ?"),
@@ -187,8 +189,7 @@ qint64 CatalogueWriter::commit()
     DbConnection &c = *m_connection;
     const QString table = kindTable(m_target.kind);
     const QString kind = kindName(m_target.kind);
-    // With the default threshold back, the commit's COMMIT checkpoints the whole write once,
-    // instead of every batch doing it (twice the time, and an fsync pair each).
+    // With the default threshold back, the commit's COMMIT checkpoints what is left.
     c.exec(QStringLiteral("PRAGMA wal_autocheckpoint = 1000"));
     try {
         c.exec(QStringLiteral("BEGIN IMMEDIATE"));

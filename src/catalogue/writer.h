@@ -24,6 +24,12 @@
 namespace telvora {
 
 inline constexpr int kCatalogueWriterBatch = 2000;
+// Most items of one streamed catalogue, far above any real one: an answer that never ends
+// fails there instead of filling the disk.
+inline constexpr qint64 kMaxCatalogueItems = 5'000'000;
+// While a writer runs, the write-ahead log is copied back into the database once it holds this
+// many pages (64 MiB of 4 KiB pages), so an import of any size keeps the log that small.
+inline constexpr int kWriterCheckpointPages = 16384;
 // Channel lists of this many channels or more are written in a background worker.
 inline constexpr int kChannelListWorkerThreshold = 500;
 
@@ -32,6 +38,8 @@ struct CatalogueTarget {
     QString dbPath;
     CatalogueKindDb kind;
     QString playlist;
+    // Tests make it small.
+    int checkpointPages = kWriterCheckpointPages;
 
     // Takes the store's database path; fails with a state error before storage start-up.
     CatalogueTarget(CatalogueKindDb kind, const QString &playlist);

@@ -11,6 +11,10 @@ HttpClientOptions jobHttpOptions(const CatalogueJobLimits &limits)
 {
     HttpClientOptions options;
     options.receiveTimeoutMs = limits.receiveTimeoutMs;
+    options.answerLimitMs = limits.answerLimitMs;
+    options.streamLimitMs = limits.streamLimitMs;
+    options.minimumRate = limits.minimumRate;
+    options.maxAnswerBytes = limits.maxAnswerBytes;
     return options;
 }
 
@@ -24,6 +28,7 @@ auto intoNewGeneration(const CatalogueTarget &target, const CatalogueJobLimits &
         HttpClient http(jobHttpOptions(limits));
         XtreamClient client(http);
         client.catalogueReceiveTimeoutMs = limits.receiveTimeoutMs;
+        client.maxCatalogueElements = limits.maxItems;
         return download(client, *writer);
     } catch (...) {
         writer->abort();

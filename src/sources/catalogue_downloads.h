@@ -18,6 +18,12 @@ namespace telvora {
 // Limits of a job's transfers; tests shorten them.
 struct CatalogueJobLimits {
     int receiveTimeoutMs = kCatalogueReceiveTimeoutMs;
+    // The login and categories answers, and the streamed items.
+    int answerLimitMs = kShortTransferLimitMs;
+    int streamLimitMs = kLongTransferLimitMs;
+    MinimumRate minimumRate;
+    qint64 maxAnswerBytes = kMaxWholeAnswerBytes;
+    qint64 maxItems = kMaxCatalogueItems;
 };
 
 struct ChannelDownloadResult {

@@ -2,6 +2,7 @@
 // The guide import of one Xtream playlist: the panel's XMLTV file downloaded and parsed while
 // it arrives, the programmes of the coming hours written as a new guide generation.
 
+#include "base/http_client.h"
 #include "catalogue/guide_store.h"
 #include "catalogue/writer.h"
 #include "sources/playlist.h"
@@ -10,7 +11,6 @@
 #include <QByteArray>
 #include <QFuture>
 #include <QString>
-#include <QStringDecoder>
 
 namespace telvora {
 
@@ -21,6 +21,9 @@ inline constexpr int kGuideWindowMinutes = 720;
 
 struct GuideImportLimits {
     int receiveTimeoutMs = kGuideReceiveTimeoutMs;
+    int totalLimitMs = kLongTransferLimitMs;
+    MinimumRate minimumRate;
+    qint64 maxHeldEntries = kXmltvMaxHeldEntries;
 };
 
 // The English texts of a guide that is not UTF-8 and of an answer that is not a guide; the
@@ -28,11 +31,12 @@ struct GuideImportLimits {
 QString guideInvalidTextMessage();
 QString guideNotAGuideMessage();
 
-// Bytes to the parser: strict UTF-8 across chunk boundaries; a malformed or cut sequence
-// throws FormatError with invalidTextMessage. A body whose XML declaration names ISO-8859-1
-// (Latin-1) or Windows-1252 is decoded as that instead. A body with text but no <tv> element (a
-// maintenance page, an error object) throws FormatError with notAGuideMessage, so it cannot
-// replace the stored guide with an empty one; an empty body is an empty guide.
+// Bytes to the parser: strict UTF-8, a sequence split between chunks held back as bytes and
+// decoded whole with what follows; a malformed or cut sequence throws FormatError with
+// invalidTextMessage. A body whose XML declaration names ISO-8859-1 (Latin-1) or Windows-1252
+// is decoded as that instead. A body with text but no <tv> element (a maintenance page, an
+// error object), or whose <tv> is never closed (a cut transfer), throws FormatError with
+// notAGuideMessage, so it cannot replace the stored guide; an empty body is an empty guide.
 class GuideByteParser {
 public:
     GuideByteParser(qint64 windowStart, qint64 windowEnd, QString invalidTextMessage,
@@ -40,11 +44,13 @@ public:
     void feed(QByteArrayView bytes);
     ProgrammesByChannel finish();
     qint64 programmeCount() const { return m_parser.programmeCount(); }
+    XmltvParser &parser() { return m_parser; }
 
 private:
     enum class Encoding { undecided, utf8, latin1, windows1252 };
 
     void noteGuideRoot(const QString &text);
+    void noteGuideEnd(const QString &text);
     // From the bytes held so far; false while more are needed to tell.
     bool decideEncoding(bool atEnd);
     QString decode(QByteArrayView bytes);
@@ -54,13 +60,16 @@ private:
     Encoding m_encoding = Encoding::undecided;
     // The start of the body while its declaration is not read whole.
     QByteArray m_head;
-    QStringDecoder m_decoder;
+    // The start of a UTF-8 sequence that the last chunk cut.
+    QByteArray m_cutSequence;
     QString m_invalidTextMessage;
     QString m_notAGuideMessage;
     bool m_sawRoot = false;
     bool m_sawText = false;
     // The end of the text so far, while no root was seen: "<tv" may be cut between chunks.
     QString m_rootTail;
+    bool m_sawEnd = false;
+    QString m_endTail;
 };
 
 // Blocking (for a worker): downloads, parses and stores; the number of programmes written. Any

@@ -2,77 +2,101 @@
 
 #include "base/errors.h"
 
+#include <QJsonDocument>
+#include <QString>
+
 namespace telvora {
 
 namespace {
 
-void appendChecked(QString &buffer, QStringView piece)
+const char kMark[] = "\xEF\xBB\xBF";
+
+[[noreturn]] void tooLong()
 {
-    if (buffer.size() + piece.size() > kMaxJsonElementChars)
-        throw FormatError(QStringLiteral("A catalogue entry is too long."));
+    throw FormatError(QStringLiteral("A catalogue entry is too long."));
+}
+
+void appendChecked(QByteArray &buffer, QByteArrayView piece)
+{
+    if (buffer.size() + piece.size() > kMaxJsonElementBytes)
+        tooLong();
     buffer.append(piece);
+}
+
+FormatError notAList()
+{
+    return FormatError(QStringLiteral("The catalogue answer is not a list."));
 }
 
 } // namespace
 
-std::vector<QString> JsonArrayScanner::feed(QStringView chunk)
+std::vector<QByteArray> JsonArrayScanner::feed(QByteArrayView chunk)
 {
-    std::vector<QString> result;
+    std::vector<QByteArray> result;
     if (m_done)
         return result;
     qsizetype start = m_elementOpen ? 0 : -1;
     const qsizetype n = chunk.size();
-    const char16_t *text = chunk.utf16();
+    const char *text = chunk.data();
     for (qsizetype i = 0; i < n; ++i) {
-        const char16_t c = text[i];
+        const char c = text[i];
         if (m_inString) {
             if (m_escape)
                 m_escape = false;
-            else if (c == u'\\')
+            else if (c == '\\')
                 m_escape = true;
-            else if (c == u'"')
+            else if (c == '"')
                 m_inString = false;
             continue;
         }
         if (m_depth == 0) {
-            if (c == u'[') {
+            if (m_markAt > 0) {
+                // Inside a byte-order mark: only its own bytes may follow.
+                if (c != kMark[m_markAt]) {
+                    m_done = true;
+                    return result;
+                }
+                m_markAt = (m_markAt + 1) % 3;
+            } else if (c == '[') {
                 m_depth = 1;
                 m_opened = true;
-            } else if (c != u' ' && c != u'\t' && c != u'\n' && c != u'\r' && c != u'\xFEFF') {
+            } else if (c == kMark[0]) {
+                m_markAt = 1;
+            } else if (c != ' ' && c != '\t' && c != '\n' && c != '\r') {
                 m_done = true;
                 return result;
             }
             continue;
         }
         switch (c) {
-        case u'"':
+        case '"':
             m_inString = true;
             break;
-        case u'{':
-        case u'[':
+        case '{':
+        case '[':
             if (m_depth == 1) {
                 m_elementOpen = true;
                 start = i;
             }
             ++m_depth;
             break;
-        case u'}':
-        case u']':
+        case '}':
+        case ']':
             --m_depth;
             if (m_depth == 0) {
                 m_done = true;
                 return result;
             }
             if (m_depth == 1 && m_elementOpen) {
-                const QStringView piece = chunk.mid(start, i - start + 1);
+                const QByteArrayView piece = chunk.sliced(start, i - start + 1);
                 if (m_buffer.isEmpty()) {
-                    if (piece.size() > kMaxJsonElementChars)
-                        throw FormatError(QStringLiteral("A catalogue entry is too long."));
-                    result.push_back(piece.toString());
+                    if (piece.size() > kMaxJsonElementBytes)
+                        tooLong();
+                    result.push_back(piece.toByteArray());
                 } else {
                     appendChecked(m_buffer, piece);
                     result.push_back(std::move(m_buffer));
-                    m_buffer = QString();
+                    m_buffer = QByteArray();
                 }
                 m_elementOpen = false;
                 start = -1;
@@ -83,8 +107,43 @@ std::vector<QString> JsonArrayScanner::feed(QStringView chunk)
         }
     }
     if (m_elementOpen)
-        appendChecked(m_buffer, chunk.mid(start));
+        appendChecked(m_buffer, chunk.sliced(start));
     return result;
+}
+
+JsonElementStream::JsonElementStream(Handler handler, qint64 maxElements)
+    : m_handler(std::move(handler)), m_maxElements(maxElements)
+{
+}
+
+void JsonElementStream::feed(QByteArrayView bytes)
+{
+    for (const QByteArray &element : m_scanner.feed(bytes)) {
+        if (++m_elements > m_maxElements)
+            throw FormatError(QStringLiteral("The catalogue has too many entries."));
+        // Tolerant like a whole answer: invalid bytes become U+FFFD rather than lose the entry.
+        const QByteArray text = element.isValidUtf8() ? element : QString::fromUtf8(element).toUtf8();
+        QJsonParseError error{};
+        const QJsonDocument doc = QJsonDocument::fromJson(text, &error);
+        if (error.error != QJsonParseError::NoError) {
+            ++m_skipped;
+            continue;
+        }
+        if (doc.isObject())
+            m_handler(doc.object());
+    }
+    // An error object or a maintenance page: no need to read the rest.
+    if (m_scanner.done() && !m_scanner.opened())
+        throw notAList();
+}
+
+void JsonElementStream::finish() const
+{
+    if (!m_scanner.opened())
+        throw notAList();
+    // A cut connection must not pass for a complete (shorter) list.
+    if (!m_scanner.closed())
+        throw FormatError(QStringLiteral("The catalogue answer was cut short."));
 }
 
 } // namespace telvora

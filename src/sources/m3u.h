@@ -3,6 +3,7 @@
 // line by line while it arrives (only the current line is held), counting or writing the
 // channels.
 
+#include "base/http_client.h"
 #include "catalogue/records.h"
 #include "catalogue/writer.h"
 
@@ -25,6 +26,9 @@ struct M3uImportLimits {
     int receiveTimeoutMs = kM3uReceiveTimeoutMs;
     qint64 maxLineBytes = kM3uMaxLineBytes;
     qint64 maxBodyBytes = kM3uMaxBodyBytes;
+    int totalLimitMs = kLongTransferLimitMs;
+    MinimumRate minimumRate;
+    qint64 maxItems = kMaxCatalogueItems;
 };
 
 // The parser over one line at a time; it keeps the pending title, logo and group of the last
@@ -42,6 +46,9 @@ public:
     // end up in a channel are decoded.
     void addUtf8Line(const char *data, qsizetype size);
 
+    // A "#EXTM3U" or an "#EXTINF" line was seen: the text is a playlist, even without channels.
+    bool sawPlaylistMark() const { return m_sawMark; }
+
 private:
     void setPending(std::optional<QString> logo, std::optional<QString> group, QString title);
     void emitChannel(const QString &url);
@@ -52,6 +59,7 @@ private:
     std::optional<QString> m_title;
     std::optional<QString> m_logo;
     std::optional<QString> m_group;
+    bool m_sawMark = false;
 };
 
 // Bytes to lines: splits at each line feed or carriage return, decodes each line as UTF-8
@@ -64,6 +72,7 @@ public:
     void feed(const QByteArray &bytes);
     // The last line, when the body does not end with a line end.
     void finish();
+    bool sawPlaylistMark() const { return m_parser.sawPlaylistMark(); }
 
 private:
     void addLine(const char *data, qsizetype size);
@@ -79,7 +88,8 @@ std::vector<ChannelPtr> parseM3u(const QString &text, const QString &defaultName
 // The import job, blocking (for a worker): GET of the link, parsed while it arrives; returns
 // the number of channels parsed (no target) or the rows of the new generation written into
 // the target. Any failure (network, status, limits, database) propagates; a target's new
-// generation is then dropped.
+// generation is then dropped. A body with neither "#EXTM3U" nor "#EXTINF" (an HTML page, an
+// error text, nothing) is not a playlist and fails with FormatError.
 qint64 importM3uLink(const QString &link, const QString &defaultName, const std::optional<CatalogueTarget> &target,
                      const M3uImportLimits &limits = {});
 

@@ -2,6 +2,7 @@
 
 #include "base/errors.h"
 #include "catalogue/text.h"
+#include "sources/panel_values.h"
 
 #include <QUrl>
 #include <QUrlQuery>
@@ -102,10 +103,11 @@ std::optional<AccountExpiry> AccountExpiry::fromUserInfo(const QJsonValue &userI
     }
     if (text.isEmpty() || text == QLatin1String("null"))
         return AccountExpiry{};
-    bool ok = false;
-    const qint64 seconds = text.toLongLong(&ok, 10);
-    if (!ok)
+    // Digits only: a NUL or anything after the number makes it no number.
+    const std::optional<qint64> parsed = parseInteger(text);
+    if (!parsed)
         return std::nullopt;
+    const qint64 seconds = *parsed;
     if (seconds < 1)
         return AccountExpiry{};
     // Beyond the date range there is no usable expiry; this never fails.

@@ -1,5 +1,6 @@
 #include "sources/xmltv_parser.h"
 
+#include "base/errors.h"
 #include "catalogue/text.h"
 
 #include <algorithm>
@@ -30,6 +31,13 @@ std::optional<int> digitsAt(QStringView text, qsizetype from, qsizetype count)
         value = value * 10 + (text[i].unicode() - u'0');
     }
     return value;
+}
+
+int daysInMonth(int year, int month)
+{
+    static constexpr int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    return month == 2 && leap ? 29 : days[month - 1];
 }
 
 // Days from 1970-01-01 of a proleptic Gregorian date (month 1-12).
@@ -132,12 +140,12 @@ std::optional<qint64> parseXmltvTime(std::optional<QStringView> input)
     if (!year || !month || !day || !hour || !minute)
         return std::nullopt;
     const int second = digitsAt(text, 12, 2).value_or(0);
-    // Fields out of range carry over as date arithmetic does (month 13 is January next year).
-    const qint64 months = qint64(*year) * 12 + (*month - 1);
-    const qint64 y = months >= 0 ? months / 12 : (months - 11) / 12;
-    const qint64 m = months - y * 12 + 1;
-    qint64 seconds = (daysFromCivil(y, m, 1) + (*day - 1)) * 86'400 + qint64(*hour) * 3600 + qint64(*minute) * 60 +
-                     second;
+    // A field out of range is a broken time, not one to carry over into the next field.
+    if (*month < 1 || *month > 12 || *day < 1 || *day > daysInMonth(*year, *month) || *hour > 23 || *minute > 59 ||
+        second > 59)
+        return std::nullopt;
+    qint64 seconds = (daysFromCivil(*year, *month, 1) + (*day - 1)) * 86'400 + qint64(*hour) * 3600 +
+                     qint64(*minute) * 60 + second;
     qsizetype sign = text.indexOf(u'+', 12);
     if (sign < 0)
         sign = text.indexOf(u'-', 12);
@@ -145,6 +153,8 @@ std::optional<qint64> parseXmltvTime(std::optional<QStringView> input)
         const auto offsetHours = digitsAt(text, sign + 1, 2);
         const auto offsetMinutes = digitsAt(text, sign + 3, 2);
         if (offsetHours && offsetMinutes) {
+            if (*offsetHours > 23 || *offsetMinutes > 59)
+                return std::nullopt;
             const qint64 offset = qint64(*offsetHours) * 60 + *offsetMinutes;
             seconds -= (text[sign] == u'-' ? -offset : offset) * 60;
         }
@@ -254,6 +264,9 @@ void XmltvParser::parseProgramme(QStringView text, qsizetype s, qsizetype e)
     const std::optional<qint64> start = parseXmltvTime(xmlAttribute(attributes, u"start"));
     if (!start)
         return;
+    // Ends before it starts: a broken entry, like a malformed time.
+    if (stop && *stop < *start)
+        return;
     const std::optional<QStringView> channel = xmlAttribute(attributes, u"channel");
     if (!channel)
         return;
@@ -272,19 +285,23 @@ void XmltvParser::parseProgramme(QStringView text, qsizetype s, qsizetype e)
         noteStart(*channel, *start);
         return;
     }
-    if (const auto known = m_titles.constFind(title); known != m_titles.constEnd())
+    if (const auto known = m_titles.constFind(title); known != m_titles.constEnd()) {
         title = *known;
-    else
+    } else {
+        hold(title.size());
         m_titles.insert(title);
+    }
     const QString key = channel->toString();
     auto found = m_channelIndex.constFind(key);
     if (found == m_channelIndex.constEnd()) {
+        hold(key.size());
         found = m_channelIndex.insert(key, qsizetype(m_programmes.size()));
         m_programmes.emplace_back(key, std::vector<ProgrammePtr>());
     }
+    hold();
     if (!stop) {
         // Its end is known once every programme of the channel is.
-        ChannelBounds &bounds = m_bounds[key];
+        ChannelBounds &bounds = boundsOf(key);
         if (*start > m_windowStart)
             bounds.open.push_back({std::move(title), *start});
         else if (!bounds.openBeforeWindow || *start > bounds.openBeforeWindow->start)
@@ -296,15 +313,34 @@ void XmltvParser::parseProgramme(QStringView text, qsizetype s, qsizetype e)
     ++m_count;
 }
 
+void XmltvParser::hold(qsizetype chars)
+{
+    m_heldChars += chars;
+    if (++m_heldEntries > m_maxHeldEntries || m_heldChars > m_maxHeldChars)
+        throw FormatError(QStringLiteral("The programme guide is too large."));
+}
+
+XmltvParser::ChannelBounds &XmltvParser::boundsOf(const QString &channel)
+{
+    auto found = m_bounds.find(channel);
+    if (found == m_bounds.end()) {
+        hold(channel.size());
+        found = m_bounds.insert(channel, ChannelBounds{});
+    }
+    return found.value();
+}
+
 void XmltvParser::noteStart(QStringView channel, qint64 start)
 {
-    ChannelBounds &bounds = m_bounds[channel.toString()];
+    ChannelBounds &bounds = boundsOf(channel.toString());
     if (start <= m_windowStart)
         bounds.latestBeforeWindow = std::max(start, bounds.latestBeforeWindow.value_or(start));
     else if (start >= m_windowEnd)
         bounds.earliestAfterWindow = std::min(start, bounds.earliestAfterWindow.value_or(start));
-    else
+    else {
+        hold();
         bounds.startsInWindow.push_back(start);
+    }
 }
 
 void XmltvParser::closeOpenEnded()
@@ -356,6 +392,8 @@ ProgrammesByChannel XmltvParser::finish()
     m_channelIndex.clear();
     m_titles.clear();
     m_count = 0;
+    m_heldEntries = 0;
+    m_heldChars = 0;
     return std::exchange(m_programmes, {});
 }
 

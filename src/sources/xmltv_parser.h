@@ -19,6 +19,11 @@ namespace telvora {
 // A programme element still open past this many characters is dropped like any malformed one,
 // so a file that never closes one is not held whole.
 inline constexpr qsizetype kXmltvMaxElementChars = qsizetype(4) << 20;
+// What the parser may hold until the end of the file: programmes (kept, awaiting their end,
+// or noted for their start) and channels, and the characters of their titles. A window of a
+// real guide holds far fewer; an endless one fails here instead of filling the memory.
+inline constexpr qint64 kXmltvMaxHeldEntries = 4'000'000;
+inline constexpr qint64 kXmltvMaxHeldChars = qint64(256) << 20;
 
 class XmltvParser {
 public:
@@ -27,7 +32,13 @@ public:
     // programme of its channel starts; the last one of a channel without stop is dropped.
     XmltvParser(qint64 windowStart, qint64 windowEnd, qsizetype maxElementChars = kXmltvMaxElementChars);
 
+    // Throws FormatError past the held limits.
     void feed(QStringView chunk);
+    void setHeldLimits(qint64 entries, qint64 chars)
+    {
+        m_maxHeldEntries = entries;
+        m_maxHeldChars = chars;
+    }
     // Channel id -> its programmes sorted by start, channels in the order first seen.
     ProgrammesByChannel finish();
 
@@ -57,6 +68,8 @@ private:
     void parseProgramme(QStringView text, qsizetype s, qsizetype e);
     void noteStart(QStringView channel, qint64 start);
     void closeOpenEnded();
+    void hold(qsizetype chars = 0);
+    ChannelBounds &boundsOf(const QString &channel);
 
     qint64 m_windowStart;
     qint64 m_windowEnd;
@@ -71,10 +84,15 @@ private:
     // that end goes on, relative to the carry.
     qsizetype m_resumeClose = -1;
     qint64 m_count = 0;
+    qint64 m_maxHeldEntries = kXmltvMaxHeldEntries;
+    qint64 m_maxHeldChars = kXmltvMaxHeldChars;
+    qint64 m_heldEntries = 0;
+    qint64 m_heldChars = 0;
 };
 
 // "YYYYMMDDhhmm[ss][ +hhmm|-hhmm| zone name]" to microseconds since the epoch; none when
-// malformed. A zone name not known stays UTC.
+// malformed or when a field is out of range (month 13, day 31 of April, hour 24, offset
+// +2400). A zone name not known stays UTC.
 std::optional<qint64> parseXmltvTime(std::optional<QStringView> text);
 // The double-quoted value of the attribute in a start tag's attribute text.
 std::optional<QStringView> xmlAttribute(QStringView tag, QStringView name);

@@ -7,7 +7,6 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QStringDecoder>
 
 #include <exception>
 #include <memory>
@@ -47,55 +46,15 @@ QCoro::Task<void> fetchCategories(XtreamClient &client, QString address, QueryPa
     try {
         auto request = client.getJson(std::move(address), std::move(query), receiveTimeoutMs);
         const QJsonValue answer = co_await request;
+        // Any other shape would silently strip every item of its category.
+        if (!answer.isArray())
+            throw FormatError(QStringLiteral("The categories answer is not a list."));
         fetch->map = xtreamCategoryMap(answer);
     } catch (...) {
         fetch->error = std::current_exception();
     }
     fetch->finish();
 }
-
-// Bytes of the items answer to decoded elements: tolerant UTF-8 (split sequences joined), the
-// array scanner, one JSON document per element.
-class ElementStream {
-public:
-    ElementStream(XtreamClient::ElementHandler handler, const std::shared_ptr<CategoryFetch> &fetch)
-        : m_handler(std::move(handler)), m_fetch(fetch)
-    {
-    }
-
-    void feed(const QByteArray &bytes)
-    {
-        const QString text = m_decoder.decode(bytes);
-        for (const QString &element : m_scanner.feed(text)) {
-            QJsonParseError error{};
-            const QJsonDocument doc = QJsonDocument::fromJson(element.toUtf8(), &error);
-            if (error.error != QJsonParseError::NoError)
-                throw FormatError(QStringLiteral("A catalogue entry is not valid JSON."));
-            if (doc.isObject())
-                m_handler(doc.object(), m_fetch->map);
-        }
-        // An error object or a maintenance page: no need to read the rest.
-        if (m_scanner.done() && !m_scanner.opened())
-            throw notAList();
-    }
-
-    void finish() const
-    {
-        if (!m_scanner.opened())
-            throw notAList();
-        // A cut connection must not pass for a complete (shorter) list.
-        if (!m_scanner.closed())
-            throw FormatError(QStringLiteral("The catalogue answer was cut short."));
-    }
-
-private:
-    static FormatError notAList() { return FormatError(QStringLiteral("The catalogue answer is not a list.")); }
-
-    XtreamClient::ElementHandler m_handler;
-    std::shared_ptr<CategoryFetch> m_fetch;
-    QStringDecoder m_decoder{QStringDecoder::Utf8};
-    JsonArrayScanner m_scanner;
-};
 
 // Thrown by the items' chunk handler to drop a transfer that arrived too far ahead of the
 // categories.
@@ -106,7 +65,7 @@ struct HeldItems {
     qint64 bytes = 0;
     bool dropped = false;
 
-    void feedInto(ElementStream &elements)
+    void feedInto(JsonElementStream &elements)
     {
         for (const QByteArray &chunk : std::as_const(chunks))
             elements.feed(chunk);
@@ -224,11 +183,14 @@ QCoro::Task<void> XtreamClient::streamCatalogue(QString address, QueryParameters
     items.query = std::move(baseQuery);
     items.query.append({kAction, itemsAction});
     items.receiveTimeoutMs = catalogueReceiveTimeoutMs;
+    lastSkippedElements = 0;
 
     auto fetch = std::make_shared<CategoryFetch>();
     QCoro::Task<void> categories = fetchCategories(*this, address, std::move(categoriesQuery),
                                                    catalogueReceiveTimeoutMs, fetch);
-    ElementStream elements(std::move(onElement), fetch);
+    JsonElementStream elements(
+        [onElement = std::move(onElement), fetch](const QJsonObject &element) { onElement(element, fetch->map); },
+        maxCatalogueElements);
     // The HTTP stack reads on whether or not the chunks are taken, so items that arrive before
     // the categories are held here, up to a limit; past it the transfer is dropped and asked
     // for again once the categories are in.
@@ -271,6 +233,9 @@ QCoro::Task<void> XtreamClient::streamCatalogue(QString address, QueryParameters
     }
     held.feedInto(elements);
     elements.finish();
+    lastSkippedElements = elements.skipped();
+    if (lastSkippedElements > 0)
+        qCInfo(lcSources, "%lld catalogue entries could not be read and were skipped", lastSkippedElements);
 }
 
 QCoro::Task<std::optional<AccountExpiry>> XtreamClient::downloadLiveChannels(XtreamCredentials credentials,

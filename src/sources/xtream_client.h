@@ -5,6 +5,7 @@
 
 #include "base/errors.h"
 #include "catalogue/records.h"
+#include "catalogue/writer.h"
 #include "base/http_client.h"
 #include "sources/playlist.h"
 #include "sources/xtream_details.h"
@@ -81,8 +82,9 @@ public:
     // once the categories answer is in. Items that arrive earlier are held up to
     // heldItemsLimitBytes; past it that transfer is dropped and the items are asked for again
     // after the categories, so the answer is never held whole. Fails when either request fails,
-    // when an element is not valid JSON, when the answer is not a JSON array, or when the array
-    // is never closed (a cut transfer).
+    // when the categories answer is not a JSON array, when the items answer is not one or
+    // never closes it (a cut transfer), or past maxCatalogueElements elements. An element that
+    // does not parse is skipped and counted in lastSkippedElements.
     QCoro::Task<void> streamCatalogue(QString address, QueryParameters baseQuery, QString itemsAction,
                                       QString categoriesAction, ElementHandler onElement);
 
@@ -112,6 +114,9 @@ public:
     int accountInfoLimitMs = kAccountInfoLimitMs;
     int catalogueReceiveTimeoutMs = kCatalogueReceiveTimeoutMs;
     qint64 heldItemsLimitBytes = kHeldItemsLimitBytes;
+    qint64 maxCatalogueElements = kMaxCatalogueItems;
+    // Elements of the last streamed catalogue that could not be read.
+    qint64 lastSkippedElements = 0;
 
 private:
     static QString vodStreamUrl(const XtreamCredentials &credentials, const QString &kind, const QString &id,

@@ -389,3 +389,85 @@ TEST(HttpClient, StreamOverHttpsNeedsATlsPeer)
               QStringLiteral("Secure connection failed."));
     EXPECT_TRUE(got.isEmpty());
 }
+
+// Whole answers stop at their size limit, announced or not; error answers are only cut there.
+TEST(HttpClient, WholeAnswersStopAtTheSizeLimit)
+{
+    HttpTestServer server;
+    const QByteArray limit(1000, 'x');
+    server.route("GET", "/exact", HttpAnswer::bytes(limit));
+    server.route("GET", "/announced", HttpAnswer::bytes(limit + "y"));
+    server.route("GET", "/chunked", HttpAnswer::bytes(limit + "y").chunked({300}));
+    server.route("GET", "/large", HttpAnswer::generated(1 << 20, [](qint64, qint64 n) { return QByteArray(n, 'x'); })
+                                      .chunked({4096}));
+    server.route("GET", "/error", HttpAnswer::bytes(QByteArray(5000, 'e')).withStatus(500));
+    HttpClientOptions options;
+    options.maxAnswerBytes = 1000;
+    options.answerLimitMs = 5000;
+    HttpClient client(options);
+    EXPECT_EQ(runTask(client.get(address(server, "/exact"))).body.size(), 1000);
+    for (const char *path : {"/announced", "/chunked", "/large"}) {
+        HttpClient fresh(options);
+        EXPECT_EQ(failureOf<HttpTooLargeError>(fresh.get(address(server, path))), QStringLiteral("The answer is too large."))
+            << path;
+    }
+    try {
+        runTask(client.get(address(server, "/error")));
+        ADD_FAILURE() << "no status error";
+    } catch (const HttpStatusError &e) {
+        EXPECT_EQ(e.status(), 500);
+        EXPECT_LE(e.body().size(), 1000);
+    }
+}
+
+// A server that sends just often enough to beat the inactivity time-out still has to keep up a
+// minimum rate, whole or streamed; time the consumer takes does not count against it.
+TEST(HttpClient, TransfersBelowTheMinimumRateFail)
+{
+    HttpTestServer server;
+    server.route("GET", "/trickle", HttpAnswer::bytes(QByteArray(400, 'x')).inPieces({1}).delayChunks(20));
+    server.route("GET", "/steady", HttpAnswer::bytes(QByteArray(6000, 'x')).inPieces({200}).delayChunks(20));
+    HttpClientOptions options;
+    options.receiveTimeoutMs = 1000;
+    options.minimumRate = {100, 300};
+    HttpClient client(options);
+    const QString tooSlow = QStringLiteral("The server sends too slowly.");
+    EXPECT_EQ(failureOf<HttpTimeoutError>(client.get(address(server, "/trickle"))), tooSlow);
+    EXPECT_EQ(runTask(client.get(address(server, "/steady"))).body.size(), 6000);
+
+    HttpRequest trickle;
+    trickle.url = address(server, "/trickle");
+    EXPECT_EQ(failureOf<HttpTimeoutError>(client.stream(trickle, [](const QByteArray &) {})), tooSlow);
+    // A consumer slower than the window: the server is not blamed for it.
+    HttpRequest steady;
+    steady.url = address(server, "/steady");
+    qint64 received = 0;
+    runTask(client.stream(steady, [&](const QByteArray &chunk) {
+        received += chunk.size();
+        QThread::msleep(150);
+    }));
+    EXPECT_EQ(received, 6000);
+}
+
+// Without a limit of its own, a transfer has its kind's: short for whole answers, long for
+// streamed ones.
+TEST(HttpClient, EveryTransferHasAnOverallLimit)
+{
+    HttpTestServer server;
+    server.route("GET", "/slow", HttpAnswer::bytes(QByteArray(4000, 'x')).inPieces({200}).delayChunks(40));
+    HttpClientOptions options;
+    options.answerLimitMs = 300;
+    options.streamLimitMs = 2000;
+    HttpClient client(options);
+    EXPECT_EQ(failureOf<HttpTimeoutError>(client.get(address(server, "/slow"))),
+              QStringLiteral("The server did not answer in time."));
+    HttpRequest request;
+    request.url = address(server, "/slow");
+    qint64 received = 0;
+    runTask(client.stream(request, [&](const QByteArray &chunk) { received += chunk.size(); }));
+    EXPECT_EQ(received, 4000);
+    options.streamLimitMs = 300;
+    HttpClient shortStreams(options);
+    EXPECT_EQ(failureOf<HttpTimeoutError>(shortStreams.stream(request, [](const QByteArray &) {})),
+              QStringLiteral("The server did not answer in time."));
+}

@@ -6,6 +6,7 @@
 #include "support/async.h"
 #include "support/temp_dir.h"
 
+#include <QFileInfo>
 #include <QTimer>
 
 #include <qcoro/qcorofuture.h>
@@ -179,6 +180,28 @@ TEST_F(Generations, RecordsAreWrittenInBatchesOf2000)
               std::get<ChannelPtr>(records[4321])->url());
     EXPECT_EQ(catalogueRow()->integer("count"), 4500);
     EXPECT_EQ(rangeGens(), (std::map<qint64, qint64>{{1, 4500}}));
+}
+
+// A long import keeps the log small: it is copied back as batches commit, never held whole
+// until the end.
+TEST_F(Generations, TheLogStaysBoundedDuringALongWrite)
+{
+    CatalogueTarget target = channels();
+    target.checkpointPages = 64;
+    const QString wal = target.dbPath + QStringLiteral("-wal");
+    auto writer = CatalogueWriter::create(target);
+    const QString padding(200, QLatin1Char('x'));
+    qint64 largestLog = 0;
+    for (int i = 0; i < 60'000; ++i) {
+        writer->add(std::make_shared<const Channel>(QStringLiteral("Channel %1").arg(i),
+                                                    QStringLiteral("http://h/%1/%2.ts").arg(padding).arg(i)));
+        if (i % kCatalogueWriterBatch == 0)
+            largestLog = std::max(largestLog, QFileInfo(wal).size());
+    }
+    EXPECT_EQ(writer->commit(), 60'000);
+    // Over 12 MB of rows went through a log that never held more than a few batches.
+    EXPECT_GT(QFileInfo(target.dbPath).size(), 12'000'000);
+    EXPECT_LT(largestLog, 4'000'000);
 }
 
 TEST_F(Generations, ZeroRecordsStillSwitchToAnEmptyGeneration)

@@ -81,7 +81,6 @@ TEST_F(CatalogueDownloads, AFailedDownloadKeepsThePreviousGenerationAndLeavesNoR
         {HttpAnswer::bytes(many.left(many.size() - 1)).untilClose(), "array never closed"},
         {HttpAnswer::json(R"({"user_info":{"auth":0},"error":"Maintenance"})"), "error object"},
         {HttpAnswer::bytes("<html>Down</html>", "text/html"), "maintenance page"},
-        {HttpAnswer::json("[" + many.mid(1, many.size() / 2) + "{\"stream_id\":}]"), "malformed element"},
         {HttpAnswer::status(502), "status"},
     };
     for (const auto &[answer, name] : failures) {

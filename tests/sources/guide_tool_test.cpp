@@ -3,6 +3,8 @@
 #include "source_test_support.h"
 
 #include <QDateTime>
+#include <QFile>
+#include <QProcessEnvironment>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -64,4 +66,55 @@ TEST_F(TempDirTest, ImportGuideToolStoresTheComingHours)
     ASSERT_TRUE(pumpUntil([&] { return failing.state() == QProcess::NotRunning; }, 30'000));
     EXPECT_EQ(failing.exitCode(), 1);
     EXPECT_EQ(QString::fromUtf8(failing.readAllStandardError()).trimmed(), QStringLiteral("import-guide: HTTP 404"));
+}
+
+// The password may stay off the command line (which every user sees): a file or the
+// environment give it too; without any the tool refuses to start the job.
+TEST_F(TempDirTest, ImportGuideToolTakesThePasswordFromAFileOrTheEnvironment)
+{
+    HttpTestServer server;
+    server.route("GET", "/xmltv.php", HttpAnswer::bytes("<tv>" + guideProgramme("a", -30, 30, "Now") + "</tv>"));
+    const QString db = path(QStringLiteral("db"));
+    const QString file = path(QStringLiteral("password.txt"));
+    QFile secret(file);
+    ASSERT_TRUE(secret.open(QIODevice::WriteOnly));
+    secret.write("from file+1\n");
+    secret.close();
+    struct Case {
+        const char *name;
+        QStringList arguments;
+        QString environment; // TELVORA_PASSWORD, when not empty
+        int exitCode;
+        QByteArray query;
+    };
+    const Case cases[] = {
+        {"option", {"--password", "secret+1"}, {}, 0, "username=user&password=secret%2B1"},
+        {"file", {"--password-file", file}, {}, 0, "username=user&password=from%20file%2B1"},
+        {"environment", {}, QStringLiteral("env+1"), 0, "username=user&password=env%2B1"},
+        {"the option before the environment", {"--password", "opt"}, QStringLiteral("env"), 0,
+         "username=user&password=opt"},
+        {"none", {}, {}, 2, {}},
+        {"a file that is not there", {"--password-file", path(QStringLiteral("missing"))}, {}, 2, {}},
+    };
+    for (const Case &c : cases) {
+        const qsizetype before = server.requests("/xmltv.php").size();
+        QProcess tool;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove(QStringLiteral("TELVORA_PASSWORD"));
+        if (!c.environment.isEmpty())
+            environment.insert(QStringLiteral("TELVORA_PASSWORD"), c.environment);
+        tool.setProcessEnvironment(environment);
+        tool.start(QStringLiteral(TELVORA_TOOL_PATH), QStringList{"import-guide", "--db", db, "--playlist", "7",
+                                                                  "--server", server.url("/").toString(), "--user",
+                                                                  "user"} + c.arguments);
+        ASSERT_TRUE(pumpUntil([&] { return tool.state() == QProcess::NotRunning; }, 30'000)) << c.name;
+        EXPECT_EQ(tool.exitCode(), c.exitCode) << c.name << ": " << tool.readAllStandardError().toStdString();
+        const QList<HttpRequestRecord> requests = server.requests("/xmltv.php");
+        if (c.exitCode == 0) {
+            ASSERT_EQ(requests.size(), before + 1) << c.name;
+            EXPECT_EQ(requests.last().query, c.query) << c.name;
+        } else {
+            EXPECT_EQ(requests.size(), before) << c.name;
+        }
+    }
 }

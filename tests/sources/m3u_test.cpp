@@ -222,7 +222,7 @@ TEST_F(M3uImport, CountsWritesAndFails)
                                      .untilClose());
 
     EXPECT_EQ(import("/list.m3u"), 3);
-    EXPECT_EQ(import("/empty"), 0);
+    EXPECT_EQ(failure<FormatError>("/empty"), QStringLiteral("The answer is not a playlist."));
     EXPECT_EQ(failure<HttpStatusError>("/missing"), QStringLiteral("HTTP 404"));
     EXPECT_TRUE(rowsPerGen(CatalogueKindDb::channels).empty());
 
@@ -235,9 +235,11 @@ TEST_F(M3uImport, CountsWritesAndFails)
     // A failed refresh keeps what was there.
     EXPECT_EQ(failure<HttpStatusError>("/missing", target), QStringLiteral("HTTP 404"));
     EXPECT_EQ(currentGen(CatalogueKindDb::channels), gen);
-    // Not a playlist: still parsed; only its line that is an address makes a channel.
-    EXPECT_EQ(import("/page", target), 1);
-    EXPECT_EQ(currentNames(CatalogueKindDb::channels), QStringList({"http://a/1"}));
+    // Not a playlist (no header, no entry), though one of its lines is an address: it fails
+    // and the channels stay.
+    EXPECT_EQ(failure<FormatError>("/page", target), QStringLiteral("The answer is not a playlist."));
+    EXPECT_EQ(currentGen(CatalogueKindDb::channels), gen);
+    EXPECT_EQ(currentNames(CatalogueKindDb::channels), QStringList({"A", "B", "http://c"}));
 }
 
 TEST_F(M3uImport, LimitsEndEndlessAndStalledAnswers)

@@ -75,6 +75,17 @@ TEST(XmltvTime, Forms)
         {QStringLiteral("20240310200000 +ab00"), at("2024-03-10T20:00:00Z")},
         // Across the day and the year.
         {QStringLiteral("20231231233000 -0100"), at("2024-01-01T00:30:00Z")},
+        // A field out of range is no time; the last day of each month is one.
+        {QStringLiteral("20241310200000 +0000"), std::nullopt},
+        {QStringLiteral("20240010200000 +0000"), std::nullopt},
+        {QStringLiteral("20240431200000 +0000"), std::nullopt},
+        {QStringLiteral("20230229200000 +0000"), std::nullopt},
+        {QStringLiteral("20240310250000 +0000"), std::nullopt},
+        {QStringLiteral("20240310236000 +0000"), std::nullopt},
+        {QStringLiteral("20240310235960 +0000"), std::nullopt},
+        {QStringLiteral("20240310200000 +9999"), std::nullopt},
+        {QStringLiteral("20240310200000 +0160"), std::nullopt},
+        {QStringLiteral("20240430235959 +0000"), at("2024-04-30T23:59:59Z")},
         {QStringLiteral("20240229010000 +0200"), at("2024-02-28T23:00:00Z")},
         // Named zones, in any letter case; an unknown name, or one after a numeric offset, does not count.
         {QStringLiteral("20261216120000 BST"), at("2026-12-16T11:00:00Z")},
@@ -468,7 +479,11 @@ TEST(GuideByteParser, TextWithoutAGuideRootFails)
         {{"<?xml version=\"1.0\"?>\n<tv generator-info-name=\"x\">" + item + "</tv>"}, true},
         {{"<tv/>"}, true},
         {{"<", "t", "v", ">" + item + "</tv>"}, true},
-        {{"<t", "v\n>" + item}, true},
+        {{"<t", "v\n>" + item + "</t", "v>"}, true},
+        {{"<tv generator-info-name=\"x\"/>"}, true},
+        // Cut short: the root is never closed.
+        {{"<t", "v\n>" + item}, false},
+        {{"<tv>" + item + "</t"}, false},
         {{"<html><body>Maintenance</body></html>"}, false},
         {{"{\"user_info\":{\"auth\":0}}"}, false},
         {{"<tvx>" + item + "</tvx>"}, false},
@@ -487,4 +502,31 @@ TEST(GuideByteParser, TextWithoutAGuideRootFails)
             EXPECT_EQ(e.message(), QStringLiteral("no guide"));
         }
     }
+}
+
+// Bytes cut anywhere read as the whole body: a multi-byte title cut inside its sequence, a cut
+// invalid sequence, and "</tv>" cut in two give the result (or the failure) of the whole.
+TEST(GuideByteParser, EverySplitReadsAsTheWholeBody)
+{
+    const QByteArray item = "<programme start=\"20240310120000\" stop=\"20240310130000\" channel=\"a\"><title>";
+    const QByteArray bodies[] = {
+        "<tv>" + item + "Caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x93\xBA</title></programme></tv>",
+        "<tv>" + item + "x\xC3\"</title></programme></tv>",
+        "<tv>" + item + "x\xE2\x82</title></programme></tv>",
+        "<tv>" + item + "ok</title></programme></t",
+    };
+    const auto outcome = [](const QList<QByteArray> &pieces) {
+        try {
+            return parsedBytes(pieces).join(QLatin1Char(';'));
+        } catch (const FormatError &e) {
+            return QStringLiteral("failed: ") + e.message();
+        }
+    };
+    for (const QByteArray &body : bodies) {
+        const QString whole = outcome({body});
+        for (qsizetype at = 0; at <= body.size(); ++at)
+            EXPECT_EQ(outcome({body.first(at), body.sliced(at)}), whole) << body.toStdString() << " cut at " << at;
+    }
+    EXPECT_EQ(outcome({bodies[0]}), QStringLiteral("a | Café € 📺 | 2024-03-10T12:00:00Z | 2024-03-10T13:00:00Z"));
+    EXPECT_EQ(outcome({bodies[1]}), QStringLiteral("failed: bad text"));
 }

@@ -267,7 +267,7 @@ TEST(XtreamClient, CatalogueAnswersThatAreNoCompleteListFail)
 {
     HttpTestServer server;
     FakePanel panel(server);
-    panel.on(QStringLiteral("get_vod_categories"), HttpAnswer::json(R"({"error":"no categories"})"));
+    panel.on(QStringLiteral("get_vod_categories"), HttpAnswer::json("[]"));
     const QByteArray two = R"([{"stream_id":1,"name":"A"},{"stream_id":2,"name":"B"}])";
     const std::pair<HttpAnswer, QString> cases[] = {
         {HttpAnswer::json(two), QStringLiteral("no error")},
@@ -276,8 +276,8 @@ TEST(XtreamClient, CatalogueAnswersThatAreNoCompleteListFail)
         {HttpAnswer::bytes("<html>Maintenance</html>", "text/html"), QStringLiteral("The catalogue answer is not a list.")},
         {HttpAnswer::json(""), QStringLiteral("The catalogue answer is not a list.")},
         {HttpAnswer::bytes(two.left(two.size() - 1)).untilClose(), QStringLiteral("The catalogue answer was cut short.")},
-        {HttpAnswer::json(R"([{"stream_id":1},{"stream_id":2,"name":}])"),
-         QStringLiteral("A catalogue entry is not valid JSON.")},
+        // One unreadable element is skipped, not the catalogue.
+        {HttpAnswer::json(R"([{"stream_id":1},{"stream_id":2,"name":}])"), QStringLiteral("no error")},
         {HttpAnswer::status(404), QStringLiteral("HTTP 404")},
     };
     for (const auto &[answer, expected] : cases) {

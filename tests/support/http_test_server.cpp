@@ -322,7 +322,10 @@ private:
     void pump()
     {
         const HttpAnswer &a = answer();
-        while (m_phase == Phase::Body && m_socket->bytesToWrite() <= kHighWater) {
+        // A peer that went away takes no more writes; without this check an endless body
+        // would be written into a closed socket for ever.
+        while (m_phase == Phase::Body && m_socket->bytesToWrite() <= kHighWater
+               && m_socket->state() == QAbstractSocket::ConnectedState) {
             if (a.stallAt && !m_stallPassed && m_sent >= *a.stallAt) {
                 m_stallPassed = true;
                 if (!a.stallRelease) {
@@ -361,10 +364,13 @@ private:
                 close();
                 return;
             }
-            if (a.transfer == HttpAnswer::Transfer::Chunked)
-                m_socket->write(QByteArray::number(piece.size(), 16) + "\r\n" + piece + "\r\n");
-            else
-                m_socket->write(piece);
+            const qint64 written = a.transfer == HttpAnswer::Transfer::Chunked
+                ? m_socket->write(QByteArray::number(piece.size(), 16) + "\r\n" + piece + "\r\n")
+                : m_socket->write(piece);
+            if (written < 0) {
+                close();
+                return;
+            }
             m_sent += piece.size();
             ++m_pieces;
             m_chunkWaited = false;

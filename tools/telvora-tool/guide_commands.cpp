@@ -11,17 +11,19 @@ int runImportGuide(const QStringList &args, QTextStream &out, QTextStream &err)
 {
     const auto parsed = splitArguments(args);
     const QStringList required = {QStringLiteral("db"), QStringLiteral("playlist"), QStringLiteral("server"),
-                                  QStringLiteral("user"), QStringLiteral("password")};
+                                  QStringLiteral("user")};
     bool complete = parsed && parsed->second.isEmpty();
     for (const QString &name : required)
         complete = complete && parsed->first.contains(name);
+    const std::optional<QString> password = complete ? passwordOption(parsed->first) : std::nullopt;
+    complete = complete && password.has_value();
     if (!complete) {
-        err << "Usage: telvora-tool import-guide --db FOLDER --playlist ID --server URL --user U --password P\n";
+        err << "Usage: telvora-tool import-guide --db FOLDER --playlist ID --server URL --user U " << kPasswordUsage << "\n";
         return 2;
     }
     const QMap<QString, QString> &o = parsed->first;
     const XtreamCredentials login{o.value(QStringLiteral("server")), o.value(QStringLiteral("user")),
-                                  o.value(QStringLiteral("password"))};
+                                  *password};
     const QString playlist = o.value(QStringLiteral("playlist"));
     return runJob(QStringLiteral("import-guide"), o.value(QStringLiteral("db")), out, err, [=] {
         const qint64 count =

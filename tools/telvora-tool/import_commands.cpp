@@ -31,19 +31,21 @@ int runImportXtream(const QStringList &args, QTextStream &out, QTextStream &err)
 {
     const auto parsed = splitArguments(args);
     const QStringList required = {QStringLiteral("db"), QStringLiteral("playlist"), QStringLiteral("server"),
-                                  QStringLiteral("user"), QStringLiteral("password"), QStringLiteral("kind")};
+                                  QStringLiteral("user"), QStringLiteral("kind")};
     bool complete = parsed && parsed->second.isEmpty();
     for (const QString &name : required)
         complete = complete && parsed->first.contains(name);
+    const std::optional<QString> password = complete ? passwordOption(parsed->first) : std::nullopt;
+    complete = complete && password.has_value();
     const QString kind = complete ? parsed->first.value(QStringLiteral("kind")) : QString();
     if (!complete || (kind != QLatin1String("live") && kind != QLatin1String("movies") && kind != QLatin1String("series"))) {
-        err << "Usage: telvora-tool import-xtream --db FOLDER --playlist ID --server URL --user U --password P "
-               "--kind live|movies|series\n";
+        err << "Usage: telvora-tool import-xtream --db FOLDER --playlist ID --server URL --user U " << kPasswordUsage
+            << " --kind live|movies|series\n";
         return 2;
     }
     const QMap<QString, QString> &o = parsed->first;
     const XtreamCredentials login{o.value(QStringLiteral("server")), o.value(QStringLiteral("user")),
-                                  o.value(QStringLiteral("password"))};
+                                  *password};
     const QString playlist = o.value(QStringLiteral("playlist"));
     const QString defaultName = defaultItemName(nullptr); // the tool speaks English
     return runJob(QStringLiteral("import-xtream"), o.value(QStringLiteral("db")), out, err, [=] {

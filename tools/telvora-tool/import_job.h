@@ -37,6 +37,30 @@ inline std::optional<std::pair<QMap<QString, QString>, QStringList>> splitArgume
     return std::make_pair(options, plain);
 }
 
+// The panel password: --password, else the file named by --password-file (its first line), else
+// the environment variable TELVORA_PASSWORD. A command line is visible to every user of the
+// machine, so the last two keep it out of it. None when no source gives one.
+inline constexpr char kPasswordVariable[] = "TELVORA_PASSWORD";
+inline std::optional<QString> passwordOption(const QMap<QString, QString> &options)
+{
+    if (options.contains(QStringLiteral("password")))
+        return options.value(QStringLiteral("password"));
+    if (options.contains(QStringLiteral("password-file"))) {
+        QFile file(options.value(QStringLiteral("password-file")));
+        if (!file.open(QIODevice::ReadOnly))
+            return std::nullopt;
+        QByteArray line = file.readLine();
+        while (line.endsWith('\n') || line.endsWith('\r'))
+            line.chop(1);
+        return QString::fromUtf8(line);
+    }
+    if (qEnvironmentVariableIsSet(kPasswordVariable))
+        return qEnvironmentVariable(kPasswordVariable);
+    return std::nullopt;
+}
+
+inline constexpr char kPasswordUsage[] = "--password P | --password-file FILE | TELVORA_PASSWORD=P";
+
 // The peak resident memory of this process, from the kernel's high-water mark of its own
 // address space (getrusage would also count what the launching process held before exec).
 inline qint64 peakResidentKb()
