@@ -201,7 +201,7 @@ static void M3uImportEndToEnd(benchmark::State &state)
         {"import-m3u", "--playlist", "100", link});
 }
 BENCHMARK(M3uImportEndToEnd)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
-static telvora::bench::Goal m3uImportGoal("M3uImportEndToEnd/ratio", "<= 1.3 (import / (parse alone + writer floor))");
+static telvora::bench::Goal m3uImportGoal("M3uImportEndToEnd/ratio", "<= 1.2 (import / (parse alone + writer floor))");
 
 static void M3uImportLarge(benchmark::State &state)
 {
@@ -214,7 +214,7 @@ static void M3uImportLarge(benchmark::State &state)
 }
 BENCHMARK(M3uImportLarge)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 static telvora::bench::Goal m3uLargeGoal("M3uImportLarge/ratio",
-                                         "<= 1.3 (400,000 channels, 8 % untitled; import / (parse alone + writer floor))");
+                                         "<= 1.2 (400,000 channels, 8 % untitled; import / (parse alone + writer floor))");
 
 static void FilmsImportEndToEnd(benchmark::State &state)
 {

@@ -2,6 +2,8 @@
 
 #include "base/errors.h"
 #include "catalogue/schema.h"
+#include "catalogue/search_blocks.h"
+#include "catalogue/writer.h"
 
 #include <QElapsedTimer>
 
@@ -50,9 +52,15 @@ void floorWrite(const QString &path, const std::vector<CatalogueRecord> &records
                               "epg_stream_id, epg_channel_id) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
     check(sqlite3_prepare_v2(db, sql, -1, &insert, nullptr), db);
     const QString playlist = QStringLiteral("100");
+    // The writer's log policy: batches leave the log alone, the last transaction checkpoints.
+    execPlain(db, QStringLiteral("PRAGMA wal_autocheckpoint = 0"));
     execPlain(db, QStringLiteral("BEGIN IMMEDIATE"));
     qint64 pos = 0;
     for (const CatalogueRecord &record : records) {
+        if (pos > 0 && pos % kCatalogueWriterBatch == 0) {
+            execPlain(db, QStringLiteral("COMMIT"));
+            execPlain(db, QStringLiteral("BEGIN IMMEDIATE"));
+        }
         bindText(insert, 1, playlist);
         sqlite3_bind_int64(insert, 2, 1);
         sqlite3_bind_int64(insert, 3, pos++);
@@ -90,11 +98,16 @@ void floorWrite(const QString &path, const std::vector<CatalogueRecord> &records
     }
     execPlain(db, QStringLiteral("COMMIT"));
     sqlite3_finalize(insert);
-    execPlain(db, QStringLiteral("BEGIN IMMEDIATE;"
+    execPlain(db, QStringLiteral("PRAGMA wal_autocheckpoint = 1000;"
+                                 "BEGIN IMMEDIATE;"
                                  "INSERT INTO %1_fts (rowid, name) SELECT 1 + pos, name_lower FROM %1 "
                                  "WHERE playlist = '100' AND gen = 1;"
                                  "INSERT INTO fts_ranges (playlist, kind, gen, base, count, created_at, updated_at) "
                                  "SELECT '100', '%1', 1, 1, count(*), 0, 0 FROM %1 WHERE playlist = '100' AND gen = 1;"
+                                 "INSERT INTO search_blocks (playlist, kind, gen, category, seq, names, positions) "
+                                 "SELECT '100', '%1', 1, category, min(pos), group_concat(name_lower, char(10)), "
+                                 "zeroblob(8 * count(*)) FROM %1 WHERE playlist = '100' AND gen = 1 "
+                                 "GROUP BY category, pos / %3;"
                                  "DELETE FROM category_counts WHERE playlist = '100' AND kind = '%1' AND gen = 1;"
                                  "INSERT INTO category_counts (playlist, kind, gen, category, count, created_at, updated_at) "
                                  "SELECT playlist, '%1', gen, category, count(*), 0, 0 FROM %1 "
@@ -103,7 +116,8 @@ void floorWrite(const QString &path, const std::vector<CatalogueRecord> &records
                                  "VALUES ('100', '%1', 1, %2, 0, 0);"
                                  "COMMIT")
                       .arg(table)
-                      .arg(records.size()));
+                      .arg(records.size())
+                      .arg(kSearchBlockNames));
 }
 
 double floorSeconds(const QString &path, const std::vector<CatalogueRecord> &records)
@@ -127,6 +141,8 @@ double guideFloorSeconds(const QString &path, const ProgrammesByChannel &program
                              -1, &insert, nullptr),
           db);
     const QString playlist = QStringLiteral("100");
+    // The writer's log policy: batches leave the log alone, the last transaction checkpoints.
+    execPlain(db, QStringLiteral("PRAGMA wal_autocheckpoint = 0"));
     execPlain(db, QStringLiteral("BEGIN IMMEDIATE"));
     for (const auto &[channel, list] : programmes) {
         for (const ProgrammePtr &p : list) {

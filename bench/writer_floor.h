@@ -1,7 +1,8 @@
 #pragma once
-// The floor of a catalogue write: the same rows through one bare prepared INSERT loop in one
-// transaction, then the same range fill and recount as plain SQL; nothing of ours between the
-// rows and SQLite. Channels (playlist "100") or films, by the records' kind.
+// The floor of a catalogue write: the same rows through one bare prepared INSERT loop, committed
+// every writer batch as the writer does, then the same range fill, name blocks and recount as
+// plain SQL; nothing of ours between the rows and SQLite. Channels (playlist "100") or films,
+// by the records' kind.
 
 #include "catalogue/guide_store.h"
 #include "catalogue/records.h"

@@ -174,13 +174,14 @@ void createSearchTables(DbConnection &c)
 
 void createSearchBlocks(DbConnection &c)
 {
-    // Generations stored before get their blocks from the start-up repair.
+    // Generations stored before get their blocks from the start-up repair. The index holds the
+    // category, so that ordering the blocks never reads their names.
     createTable(c, QStringLiteral("search_blocks"),
                 QStringLiteral("playlist TEXT NOT NULL, kind TEXT NOT NULL, gen INTEGER NOT NULL, category TEXT, "
                                "seq INTEGER NOT NULL, names TEXT NOT NULL, positions BLOB NOT NULL"),
                 false);
     createIndex(c, QStringLiteral("search_blocks_by_gen"), QStringLiteral("search_blocks"),
-                QStringLiteral("playlist, kind, gen, seq"));
+                QStringLiteral("playlist, kind, gen, seq, category"));
 }
 
 void createCategoryCounts(DbConnection &c)

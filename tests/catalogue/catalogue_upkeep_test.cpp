@@ -225,6 +225,7 @@ TEST_F(Storage, DeletingTheGuideTouchesNoSearchTable)
     waitFor(deletePlaylistCatalogue(QStringLiteral("100")));
     EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM channels_fts")), 0);
     EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM fts_ranges")), 0);
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM search_blocks")), 0);
     EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM category_counts")), 0);
     EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM channels")), 0);
     EXPECT_TRUE(owners().isEmpty());
@@ -312,6 +313,9 @@ TEST_F(Storage, RepairsRebuildAMissingSearchRangeAndTheBrowseIndexes)
     openStore();
     writeCatalogueItems(CatalogueTarget::forChannels(QStringLiteral("100")), channels(5));
     writeCatalogueItems(CatalogueTarget(CatalogueKindDb::series, QStringLiteral("100")), {});
+    // Channels stored before the name blocks existed: their range stays, their blocks are built.
+    writeCatalogueItems(CatalogueTarget::forChannels(QStringLiteral("200")), channels(3));
+    db().exec(QStringLiteral("DELETE FROM search_blocks"));
     db().exec(QStringLiteral("DELETE FROM fts_ranges WHERE kind = 'channels'; DELETE FROM channels_fts;"
                              "DROP INDEX series_by_date_category; CREATE INDEX channels_by_name ON channels "
                              "(playlist, gen, name_lower)"));
@@ -320,6 +324,8 @@ TEST_F(Storage, RepairsRebuildAMissingSearchRangeAndTheBrowseIndexes)
     EXPECT_EQ(count(QStringLiteral("SELECT count FROM fts_ranges WHERE playlist = '100' AND kind = 'channels' AND gen = 1")),
               5);
     EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM channels_fts WHERE name LIKE '%c 3%'")), 1);
+    EXPECT_EQ(count(QStringLiteral("SELECT sum(length(positions)) / 8 FROM search_blocks WHERE playlist = '100'")), 5);
+    EXPECT_EQ(count(QStringLiteral("SELECT sum(length(positions)) / 8 FROM search_blocks WHERE playlist = '200'")), 3);
     EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name = 'series_by_date_category'")), 1);
     EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name = 'channels_by_name'")), 0);
     // Nothing left to repair: a second run changes nothing.

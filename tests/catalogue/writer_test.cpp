@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <atomic>
 #include <map>
 
@@ -95,6 +97,30 @@ protected:
                                         {playlist, r.integer("gen"), base, base, base + r.integer("count") - 1}),
                       r.integer("count"));
         }
+        // The name blocks hold each row of a non-empty range once, as its lower-case name beside its
+        // position, and nothing of any other generation.
+        std::map<qint64, qint64> blocked;
+        for (const DbRow &r : db().query("SELECT gen, names, hex(positions) AS positions FROM search_blocks WHERE playlist = ? AND kind = ?",
+                                         {playlist, kind})) {
+            const QByteArray positions = QByteArray::fromHex(r.text("positions").toLatin1());
+            const QStringList names = r.text("names").split(QLatin1Char('\n'));
+            EXPECT_EQ(qsizetype(positions.size() / sizeof(qint64)), names.size());
+            for (qsizetype i = 0; i < names.size() && i * qsizetype(sizeof(qint64)) < positions.size(); ++i) {
+                qint64 pos = 0;
+                std::memcpy(&pos, positions.constData() + i * sizeof(qint64), sizeof pos);
+                EXPECT_EQ(db().queryOne("SELECT name_lower FROM " + kind + " WHERE playlist = ? AND gen = ? AND pos = ?",
+                                        {playlist, r.integer("gen"), pos})
+                              ->text("name_lower"),
+                          names[i]);
+            }
+            blocked[r.integer("gen")] += names.size();
+        }
+        std::map<qint64, qint64> nonEmpty;
+        for (const auto &[gen, n] : gens) {
+            if (n > 0)
+                nonEmpty[gen] = n;
+        }
+        EXPECT_EQ(blocked, nonEmpty);
         return gens;
     }
     std::map<qint64, qint64> countGens(const QString &kind = QStringLiteral("channels"),
