@@ -11,7 +11,7 @@ Rectangle {
     required property Route route
     required property Navigator navigator
     required property AuthHolder auth
-    readonly property bool forced: screen.route.arguments.forced === true
+    readonly property bool forced: screen.route !== null && screen.route.arguments.forced === true
     color: App.theme.background
 
     ChangePasswordScreenState {

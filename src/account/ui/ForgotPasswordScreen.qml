@@ -44,7 +44,7 @@ Rectangle {
                 visible: !state.sent
                 label: App.tx("Email address", "Adresse e-mail")
                 email: true
-                text: screen.route.arguments.email || ""
+                text: screen.route ? (screen.route.arguments.email || "") : ""
                 error: state.emailError
                 input.focus: true
                 input.EnterKey.type: Qt.EnterKeySend
