@@ -17,8 +17,10 @@ Rectangle {
         id: row
         anchors.centerIn: parent
         width: Math.min(implicitWidth, 480, bar.width - 48)
-        ThemeText {
+        Text {
             id: question
+            textFormat: Text.PlainText
+            font.family: App.theme.fontFamily
             font.pixelSize: 14
             color: App.theme.mutedText
         }
