@@ -171,6 +171,8 @@ TEST_F(AccountScreens, SignUpWaitsForTheTermsBoxThenCreatesTheAccount)
     EXPECT_EQ(item(screen, "termsBox")->property("color"), QVariant::fromValue(QColor(Qt::transparent)));
 
     click(item(screen, "termsBox"));
+    if (const QByteArray dir = qgetenv("TELVORA_SHOT_DIR"); !dir.isEmpty())
+        window->grabWindow().save(QString::fromUtf8(dir) + QStringLiteral("/sign-up-fr.png"));
     click(item(screen, "submitButton"));
     ASSERT_TRUE(pumpUntil([&] { return navigator.top()->name() == routes::init; }));
     EXPECT_EQ(navigator.routeNames(), QStringList({routes::signIn, routes::init}));

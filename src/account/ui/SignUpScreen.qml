@@ -63,9 +63,11 @@ Rectangle {
                 error: state.passwordError
                 onAccepted: confirm.input.forceActiveFocus()
             }
-            ThemeText {
+            Text {
                 visible: state.passwordError.length === 0
                 Layout.topMargin: -8
+                textFormat: Text.PlainText
+                font.family: App.theme.fontFamily
                 font.pixelSize: 11
                 color: App.theme.mutedText
                 text: App.tx("8 characters minimum", "8 caractères minimum")
