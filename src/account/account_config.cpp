@@ -1,4 +1,5 @@
 #include "account/account_config.h"
+#include "account/google_sign_in.h"
 
 namespace telvora {
 
@@ -24,6 +25,31 @@ AccountClientSettings accountClientSettings()
 void setAccountClientSettingsForTests(const std::optional<AccountClientSettings> &settings)
 {
     testSettings() = settings;
+}
+
+namespace {
+std::optional<GoogleSignInSettings> &googleTestSettings()
+{
+    static std::optional<GoogleSignInSettings> settings;
+    return settings;
+}
+} // namespace
+
+GoogleSignInSettings googleSignInSettings()
+{
+    if (googleTestSettings())
+        return *googleTestSettings();
+    GoogleSignInSettings settings;
+    settings.clientId = QStringLiteral(TELVORA_GOOGLE_CLIENT_ID);
+    settings.clientSecret = QStringLiteral(TELVORA_GOOGLE_CLIENT_SECRET);
+    settings.authorizationOrigin = QStringLiteral(TELVORA_GOOGLE_AUTH_ORIGIN);
+    settings.tokenOrigin = QStringLiteral(TELVORA_GOOGLE_TOKEN_ORIGIN);
+    return settings;
+}
+
+void setGoogleSignInSettingsForTests(const std::optional<GoogleSignInSettings> &settings)
+{
+    googleTestSettings() = settings;
 }
 
 QString accountWebOrigin()

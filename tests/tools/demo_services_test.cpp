@@ -2,6 +2,8 @@
 // the Xtream client and download jobs, the guide and M3U imports, and libmpv.
 
 #include "account/account_api_client.h"
+#include "account/account_entry.h"
+#include "account/google_sign_in.h"
 #include "account/account_fixture.h"
 #include "account/auth_holder.h"
 #include "account/startup_screen_state.h"
@@ -13,6 +15,8 @@
 #include "sources/m3u.h"
 #include "sources/source_test_support.h"
 #include "sources/xtream_client.h"
+#include "shell/navigation/app_routes.h"
+#include "shell/ui/display_elements.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -307,6 +311,66 @@ TEST_F(DemoServices, GoogleEndpointsGiveACodeToLoopbackOnlyAndCheckTheVerifier)
     EXPECT_EQ(created.name, QStringLiteral("Zoé Demo"));
     EXPECT_TRUE(exists());
     EXPECT_EQ(signedInUser(runTask(client.googleAuth(idToken))).id, created.id);
+}
+
+// The entry screens' states over the stand-in: e-mail sign-in, sign-up, and the Google flow
+// with a browser that follows the authorization page's redirect to our loopback page.
+TEST_F(DemoServices, EntryScreensSignInSignUpAndGoogleEndToEnd)
+{
+    Navigator navigator(std::make_shared<AppRouteTable>());
+    AuthHolder auth;
+    {
+        navigator.replaceAllWith(routes::signIn);
+        SignInScreenState screen;
+        screen.setAuth(&auth);
+        screen.setNavigator(&navigator);
+        screen.submit(QStringLiteral(" demo@telvora.test "), QStringLiteral("telvora-demo"));
+        ASSERT_TRUE(pumpUntil([&] { return navigator.top()->name() == routes::init; }));
+        EXPECT_EQ(auth.state().user->email, QStringLiteral("demo@telvora.test"));
+    }
+    {
+        navigator.replaceAllWith(routes::signIn);
+        navigator.pushNamedRoute(routes::signUp);
+        SignUpScreenState screen;
+        screen.setAuth(&auth);
+        screen.setNavigator(&navigator);
+        screen.setTermsAccepted(true);
+        screen.submit(QStringLiteral("New Viewer"), QStringLiteral("new.viewer@telvora.test"), QStringLiteral("a long password"),
+                      QStringLiteral("a long password"));
+        ASSERT_TRUE(pumpUntil([&] { return navigator.top()->name() == routes::init; }));
+        EXPECT_EQ(auth.state().user->name, QStringLiteral("New Viewer"));
+    }
+    {
+        setGoogleSignInSettingsForTests(GoogleSignInSettings{QStringLiteral("demo-client"), QStringLiteral("fake-secret"), demo.web,
+                                                             demo.web, 10'000, 5'000});
+        bool pageSeen = false;
+        setExternalLauncherForTests([&](const QUrl &url) {
+            [](QUrl address, bool *seen) -> QCoro::Task<void> {
+                HttpClient browser;
+                QCoro::Task<HttpResponse> visiting = browser.get(address.toString(QUrl::FullyEncoded));
+                const HttpResponse page = co_await visiting;
+                *seen = page.body == oauthResultPage(true);
+            }(url, &pageSeen);
+            return true;
+        });
+        navigator.replaceAllWith(routes::signIn);
+        SignInScreenState screen;
+        screen.setAuth(&auth);
+        screen.setNavigator(&navigator);
+        QCoro::Task<void> flow = screen.runGoogleFlow();
+        ASSERT_TRUE(pumpUntil([&] { return navigator.depth() == 2; }));
+        GoogleConfirmScreenState confirm;
+        confirm.setNavigator(&navigator);
+        confirm.setRoute(navigator.top());
+        EXPECT_EQ(confirm.email(), QStringLiteral("google.demo@telvora.test"));
+        runTask(confirm.confirmName(QStringLiteral(" Zoé Demo ")));
+        runTask(std::move(flow));
+        EXPECT_TRUE(pageSeen);
+        EXPECT_EQ(navigator.routeNames(), QStringList({routes::init}));
+        EXPECT_EQ(auth.state().user->name, QStringLiteral("Zoé Demo"));
+        setExternalLauncherForTests({});
+        setGoogleSignInSettingsForTests(std::nullopt);
+    }
 }
 
 TEST_F(DemoServices, XtreamDownloadsImportTheGeneratedCatalogueAndItsDetails)

@@ -9,7 +9,8 @@ namespace {
 const QStringList &namedRoutes()
 {
     static const QStringList names = {routes::signIn,      routes::signUp,       routes::init,
-                                      routes::changePassword, routes::addPlaylist, routes::categoryOrder};
+                                      routes::changePassword, routes::forgotPassword, routes::addPlaylist,
+                                      routes::categoryOrder};
     return names;
 }
 

@@ -15,6 +15,7 @@ inline const QString signIn = QStringLiteral("/sign-in");
 inline const QString signUp = QStringLiteral("/sign-up");
 inline const QString init = QStringLiteral("/init");
 inline const QString changePassword = QStringLiteral("/change-password");
+inline const QString forgotPassword = QStringLiteral("/forgot-password");
 inline const QString addPlaylist = QStringLiteral("/add-playlist");
 inline const QString categoryOrder = QStringLiteral("/category-order");
 inline const QString categories = QStringLiteral("/categories");

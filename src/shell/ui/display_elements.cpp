@@ -104,11 +104,13 @@ QCoro::Task<void> openExternalUrl(QString text)
     const QString scheme = url.scheme().toLower();
     if (!url.isValid() || url.host().isEmpty() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
         throw ArgumentError(QStringLiteral("Not a web address."));
-    if (testLauncher)
-        testLauncher(url);
-    else
-        QDesktopServices::openUrl(url);
+    launchExternal(url);
     co_return;
+}
+
+bool launchExternal(const QUrl &url)
+{
+    return testLauncher ? testLauncher(url) : QDesktopServices::openUrl(url);
 }
 
 } // namespace telvora

@@ -71,6 +71,8 @@ private:
 // Opens an http or https address in the system browser; any other text fails with an
 // ArgumentError. A refusal of the platform is ignored.
 QCoro::Task<void> openExternalUrl(QString text);
+// Opens the address in the system browser; false when nothing was opened.
+bool launchExternal(const QUrl &url);
 // The platform's answer for one address; replaceable in tests.
 using ExternalLauncher = std::function<bool(const QUrl &)>;
 void setExternalLauncherForTests(ExternalLauncher launcher);

@@ -1,0 +1,202 @@
+#include "account/password_screens.h"
+
+#include "account/account_api_client.h"
+#include "account/account_entry.h"
+#include "account/account_log.h"
+#include "shell/navigation/app_routes.h"
+
+#include <QGuiApplication>
+#include <QInputMethod>
+#include <QJsonObject>
+
+#include <memory>
+
+namespace telvora {
+
+namespace {
+
+// Hides the on-screen keyboard.
+void dropTextFocus()
+{
+    if (QInputMethod *input = QGuiApplication::inputMethod())
+        input->hide();
+}
+
+} // namespace
+
+// ---- ForgotPasswordScreenState
+
+ForgotPasswordScreenState::ForgotPasswordScreenState(QObject *parent) : QObject(parent) {}
+
+void ForgotPasswordScreenState::setNavigator(Navigator *navigator)
+{
+    m_navigator = navigator;
+    emit changed();
+}
+
+QCoro::Task<void> ForgotPasswordScreenState::sendEmail(QString email)
+{
+    return run(this, std::move(email));
+}
+
+void ForgotPasswordScreenState::send(const QString &email)
+{
+    if (!m_sending)
+        sendEmail(email);
+}
+
+void ForgotPasswordScreenState::backToSignIn()
+{
+    if (m_navigator)
+        m_navigator->maybePop();
+}
+
+QCoro::Task<void> ForgotPasswordScreenState::run(QPointer<ForgotPasswordScreenState> self, QString email)
+{
+    self->m_emailError = emailValidator(email).value_or(QString());
+    emit self->changed();
+    if (!self->m_emailError.isEmpty())
+        co_return;
+    dropTextFocus();
+    self->m_sending = true;
+    emit self->changed();
+    AccountService service;
+    try {
+        QCoro::Task<ApiEnvelope> asking = service.forgotPassword(email.trimmed());
+        std::optional<ApiEnvelope> envelope;
+        try {
+            envelope = co_await asking;
+        } catch (const AccountRefusedError &refused) {
+            // Whether the address is known is not told: the answer stays neutral.
+            envelope = refused.envelope();
+        }
+        if (!self)
+            co_return;
+        self->m_sentMessage = envelope->message.has_value() ? readableExcerpt(*envelope->message)
+                                                            : screenTx(QStringLiteral("If an account exists for this address, a temporary password has just been sent to it."),
+                                                                       QStringLiteral("Si un compte existe pour cette adresse, un mot de passe temporaire vient d'y être envoyé."));
+    } catch (...) {
+        if (!self)
+            co_return;
+        queueAccountNotice(accountErrorText(std::current_exception())
+                               .value_or(screenTx(QStringLiteral("Couldn't send it. Check your connection and try again."),
+                                                  QStringLiteral("Envoi impossible. Vérifiez votre connexion et réessayez."))),
+                           kAccountNoticeMs);
+    }
+    if (!self)
+        co_return;
+    self->m_sending = false;
+    emit self->changed();
+}
+
+// ---- ChangePasswordScreenState
+
+ChangePasswordScreenState::ChangePasswordScreenState(QObject *parent) : QObject(parent) {}
+
+void ChangePasswordScreenState::setAuth(AuthHolder *auth)
+{
+    m_auth = auth;
+    emit changed();
+}
+
+void ChangePasswordScreenState::setNavigator(Navigator *navigator)
+{
+    m_navigator = navigator;
+    emit changed();
+}
+
+void ChangePasswordScreenState::setForced(bool forced)
+{
+    m_forced = forced;
+    emit changed();
+}
+
+void ChangePasswordScreenState::setObscure(bool obscure)
+{
+    m_obscure = obscure;
+    emit changed();
+}
+
+QCoro::Task<void> ChangePasswordScreenState::savePassword(QString current, QString next, QString confirm)
+{
+    m_newError = passwordLengthValidator(next).value_or(QString());
+    m_confirmError = passwordsMatchValidator(confirm, next).value_or(QString());
+    emit changed();
+    if (!m_newError.isEmpty() || !m_confirmError.isEmpty())
+        return []() -> QCoro::Task<void> { co_return; }();
+    return run(this, m_forced ? std::nullopt : std::optional(current), std::move(next));
+}
+
+void ChangePasswordScreenState::save(const QString &current, const QString &next, const QString &confirm)
+{
+    if (!m_saving)
+        savePassword(current, next, confirm);
+}
+
+QCoro::Task<void> ChangePasswordScreenState::run(QPointer<ChangePasswordScreenState> self, std::optional<QString> current,
+                                                 QString next)
+{
+    dropTextFocus();
+    self->m_saving = true;
+    emit self->changed();
+    AccountService service;
+    try {
+        QCoro::Task<ApiEnvelope> changing = service.changePassword(current, next);
+        // A 2xx whose success is false (a wrong current password, say) throws AccountRefusedError:
+        // nothing may look changed then.
+        const ApiEnvelope envelope = co_await changing;
+        if (!self)
+            co_return;
+        QPointer<AuthHolder> auth = self->m_auth;
+        const std::optional<AccountUser> currentUser = auth ? auth->state().user : std::nullopt;
+        std::optional<AccountUser> updated;
+        const QJsonValue user = envelope.dataObject().value(QStringLiteral("user"));
+        if (envelope.data.isObject() && user.isObject())
+            updated = AccountUser::fromJson(user.toObject(), currentUser ? currentUser->token : std::nullopt);
+        else if (currentUser)
+            updated = currentUser->copyWith(std::nullopt, false);
+        if (updated && auth) {
+            QCoro::Task<void> storing = auth->setStatus(AuthenticationStatus::authenticated, *updated);
+            co_await storing;
+        }
+        queueAccountNotice(envelope.message.value_or(screenTx(QStringLiteral("Password changed."), QStringLiteral("Mot de passe modifié."))),
+                           kAccountNoticeMs);
+        if (!self)
+            co_return;
+        if (self->m_navigator) {
+            if (self->m_forced)
+                self->m_navigator->replaceAllWith(routes::init);
+            else
+                self->m_navigator->pop();
+        }
+    } catch (...) {
+        if (!self)
+            co_return;
+        std::optional<QString> text = accountErrorText(std::current_exception());
+        queueAccountNotice(text.value_or(screenTx(QStringLiteral("Couldn't change it. Try again."), QStringLiteral("Modification impossible. Réessayez."))),
+                           kAccountNoticeMs);
+    }
+    if (!self)
+        co_return;
+    self->m_saving = false;
+    emit self->changed();
+}
+
+void ChangePasswordScreenState::signOut()
+{
+    // Not waited for: without a connection the user is signed out locally at once. The client
+    // takes the bearer token when the request starts, before the sign-out deletes it.
+    auto service = std::make_shared<AccountService>();
+    [](std::shared_ptr<AccountService> service) -> QCoro::Task<void> {
+        try {
+            QCoro::Task<void> leaving = service->logout();
+            co_await leaving;
+        } catch (...) {
+            qCDebug(lcAccount, "the sign-out request failed; signed out locally");
+        }
+    }(service);
+    if (m_auth)
+        m_auth->setStatus(AuthenticationStatus::unauthenticated);
+}
+
+} // namespace telvora

@@ -1,0 +1,101 @@
+#pragma once
+// The password screens' states: the forgotten password (a neutral answer whatever the address)
+// and the change of password, voluntary from the settings or forced after a sign-in with a
+// temporary password, where signing out is the only other way out.
+
+#include "account/auth_holder.h"
+#include "shell/navigation/navigator.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+
+#include <qcoro/qcorotask.h>
+
+#include <optional>
+
+namespace telvora {
+
+class ForgotPasswordScreenState : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(telvora::Navigator *navigator READ navigator WRITE setNavigator NOTIFY changed)
+    Q_PROPERTY(bool sending READ sending NOTIFY changed)
+    Q_PROPERTY(bool sent READ sent NOTIFY changed)
+    Q_PROPERTY(QString sentMessage READ sentMessage NOTIFY changed)
+    Q_PROPERTY(QString emailError READ emailError NOTIFY changed)
+
+public:
+    explicit ForgotPasswordScreenState(QObject *parent = nullptr);
+
+    Navigator *navigator() const { return m_navigator; }
+    void setNavigator(Navigator *navigator);
+    bool sending() const { return m_sending; }
+    bool sent() const { return m_sentMessage.has_value(); }
+    QString sentMessage() const { return m_sentMessage.value_or(QString()); }
+    QString emailError() const { return m_emailError; }
+
+    QCoro::Task<void> sendEmail(QString email);
+    // The button and the field's send action; nothing while sending.
+    Q_INVOKABLE void send(const QString &email);
+    Q_INVOKABLE void backToSignIn();
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    static QCoro::Task<void> run(QPointer<ForgotPasswordScreenState> self, QString email);
+    QPointer<Navigator> m_navigator;
+    bool m_sending = false;
+    std::optional<QString> m_sentMessage;
+    QString m_emailError;
+};
+
+class ChangePasswordScreenState : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(telvora::AuthHolder *auth READ auth WRITE setAuth NOTIFY changed)
+    Q_PROPERTY(telvora::Navigator *navigator READ navigator WRITE setNavigator NOTIFY changed)
+    Q_PROPERTY(bool forced READ forced WRITE setForced NOTIFY changed)
+    Q_PROPERTY(bool saving READ saving NOTIFY changed)
+    Q_PROPERTY(bool obscure READ obscure WRITE setObscure NOTIFY changed)
+    Q_PROPERTY(QString newError READ newError NOTIFY changed)
+    Q_PROPERTY(QString confirmError READ confirmError NOTIFY changed)
+
+public:
+    explicit ChangePasswordScreenState(QObject *parent = nullptr);
+
+    AuthHolder *auth() const { return m_auth; }
+    void setAuth(AuthHolder *auth);
+    Navigator *navigator() const { return m_navigator; }
+    void setNavigator(Navigator *navigator);
+    bool forced() const { return m_forced; }
+    void setForced(bool forced);
+    bool saving() const { return m_saving; }
+    bool obscure() const { return m_obscure; }
+    void setObscure(bool obscure);
+    QString newError() const { return m_newError; }
+    QString confirmError() const { return m_confirmError; }
+
+    QCoro::Task<void> savePassword(QString current, QString next, QString confirm);
+    // The button and the confirmation's done action; nothing while saving.
+    Q_INVOKABLE void save(const QString &current, const QString &next, const QString &confirm);
+    // Forced mode: tells the service without waiting and signs out locally at once.
+    Q_INVOKABLE void signOut();
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    static QCoro::Task<void> run(QPointer<ChangePasswordScreenState> self, std::optional<QString> current, QString next);
+    QPointer<AuthHolder> m_auth;
+    QPointer<Navigator> m_navigator;
+    bool m_forced = false;
+    bool m_saving = false;
+    bool m_obscure = true;
+    QString m_newError;
+    QString m_confirmError;
+};
+
+} // namespace telvora

@@ -1,0 +1,64 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Telvora.Shell
+
+// A labelled field of the account forms, its error under it. A password field hides its text
+// while `obscure`; with `toggles` it has the eye button that flips it.
+ColumnLayout {
+    id: field
+    property alias label: caption.text
+    property alias text: input.text
+    property alias input: input
+    property string error
+    property bool password: false
+    property bool obscure: true
+    property bool toggles: false
+    property bool email: false
+    property alias readOnly: input.readOnly
+    signal accepted()
+    signal toggled()
+
+    spacing: 6
+    Layout.fillWidth: true
+
+    ThemeText {
+        id: caption
+        role: App.theme.labelLarge
+        color: App.theme.mutedText
+    }
+    ThemeTextField {
+        id: input
+        Layout.fillWidth: true
+        showsError: field.error.length > 0
+        enabled: !field.readOnly
+        echoMode: field.password && field.obscure ? TextInput.Password : TextInput.Normal
+        inputMethodHints: field.password ? (Qt.ImhSensitiveData | Qt.ImhNoPredictiveText | Qt.ImhHiddenText)
+                        : field.email ? Qt.ImhEmailCharactersOnly : Qt.ImhNone
+        rightPadding: field.toggles ? 44 : 12
+        onAccepted: field.accepted()
+
+        ToolButton {
+            objectName: "eyeButton"
+            visible: field.toggles
+            anchors.right: parent.right
+            anchors.verticalCenter: parent.verticalCenter
+            width: 40
+            height: 40
+            focusPolicy: Qt.NoFocus
+            onClicked: field.toggled()
+            contentItem: EyeIcon {
+                crossed: field.obscure
+                color: App.theme.mutedText
+            }
+            background: Item {}
+        }
+    }
+    ThemeText {
+        objectName: "fieldError"
+        visible: field.error.length > 0
+        text: field.error
+        color: App.theme.error
+        role: App.theme.labelSmall
+    }
+}
