@@ -172,7 +172,9 @@ void ExoSurfaceBox::measure()
 
 ExoSurfaceBox *NativeVideoPlaceholder::createRenderObject(QQuickItem *parent) const
 {
-    auto *box = new ExoSurfaceBox(parent);
+    // Parented after construction, so that joining a window reaches the box's own handler.
+    auto *box = new ExoSurfaceBox();
+    box->setParentItem(parent);
     updateRenderObject(box);
     return box;
 }
@@ -311,6 +313,22 @@ void ExoVideoView::setNativeSurface(bool on)
 void ExoVideoView::componentComplete()
 {
     QQuickItem::componentComplete();
+    if (window())
+        show();
+}
+
+void ExoVideoView::itemChange(ItemChange change, const ItemChangeData &value)
+{
+    QQuickItem::itemChange(change, value);
+    if (change == ItemSceneChange && value.window && isComponentComplete())
+        show();
+}
+
+// First shown: the first time it is on a window.
+void ExoVideoView::show()
+{
+    if (m_shown)
+        return;
     m_shown = true;
     rebuild();
 }

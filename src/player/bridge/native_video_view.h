@@ -152,8 +152,10 @@ signals:
 
 protected:
     void componentComplete() override;
+    void itemChange(ItemChange change, const ItemChangeData &value) override;
 
 private:
+    void show();
     void rebuild();
 
     QPointer<ExoBridgePlayer> m_player;
