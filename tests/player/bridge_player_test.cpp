@@ -71,6 +71,8 @@ TEST(BridgePlayer, CreationArgumentsAndCallsMadeBeforeTheIdGoOutInOrder)
 {
     ScriptedNativeEnd end;
     MemoryPreferenceStore prefs;
+    EXPECT_FALSE(tunnelingEnabled(nullptr));
+    EXPECT_FALSE(tunnelingEnabled(&prefs));
     prefs.setBool(kTunnelingKey, true);
     ExoCreateArgs args = filmArgs();
     args.tunneling = tunnelingEnabled(&prefs);

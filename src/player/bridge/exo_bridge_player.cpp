@@ -343,12 +343,18 @@ void ExoBridgePlayer::dispose()
         return;
     m_shared->disposed = true;
     m_waiting.clear();
-    if (m_subscription)
-        m_subscription->cancel();
-    if (m_shared->id)
-        MethodChannel(m_shared->messenger, kExoChannel)
-            .invokeMethod(QStringLiteral("dispose"), QVariantMap{{QStringLiteral("id"), *m_shared->id}});
     // Otherwise the answer to `create` releases the native player when it comes.
+    if (!m_shared->id)
+        return;
+    auto release = [shared = m_shared] {
+        MethodChannel(shared->messenger, kExoChannel)
+            .invokeMethod(QStringLiteral("dispose"), QVariantMap{{QStringLiteral("id"), *shared->id}});
+    };
+    // The events stop before the native player goes.
+    if (m_subscription)
+        m_subscription->cancel(release);
+    else
+        release();
 }
 
 // ---- Events
