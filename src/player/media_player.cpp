@@ -58,6 +58,12 @@ void MediaPlayer::reportVolume(double v)
     emit volumeChanged(v);
 }
 
+void MediaPlayer::reportRate(double v)
+{
+    m_state.rate = v;
+    emit rateChanged(v);
+}
+
 void MediaPlayer::reportCompleted(bool v)
 {
     m_state.completed = v;

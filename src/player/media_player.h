@@ -35,6 +35,7 @@ struct MediaPlayerState {
     qint64 positionMicros = 0;
     qint64 durationMicros = 0;
     double volume = 100;
+    double rate = 1;
     bool completed = false;
 };
 
@@ -91,6 +92,7 @@ signals:
     void positionChanged(qint64 micros);
     void durationChanged(qint64 micros);
     void volumeChanged(double volume);
+    void rateChanged(double rate);
     void completedChanged(bool completed);
     void errorOccurred(const QString &message);
     void nativePropertyChanged(const QString &name, const QString &value);
@@ -106,6 +108,7 @@ protected:
     void reportPosition(qint64 v);
     void reportDuration(qint64 v);
     void reportVolume(double v);
+    void reportRate(double v);
     void reportCompleted(bool v);
 
     MediaPlayerState m_state;

@@ -2,6 +2,8 @@
 
 #include "base/clock.h"
 #include "base/preferences.h"
+#include "player/bridge/exo_bridge_player.h"
+#include "player/bridge/mpv_native_end.h"
 #include "player/mpv_media_player.h"
 #include "player/player_log.h"
 #include "player/player_memory_mode.h"
@@ -73,9 +75,23 @@ MediaPlayer *PlayerController::createMediaPlayer()
     config.audioOutput = m_services.audioOutput;
     if (m_services.createPlayer)
         m_player = m_services.createPlayer(config);
+    else if (m_usesExo)
+        m_player = createExoPlayer();
     else
         m_player = std::make_unique<MpvMediaPlayer>(config);
     return m_player.get();
+}
+
+std::unique_ptr<MediaPlayer> PlayerController::createExoPlayer() const
+{
+    ExoCreateArgs args;
+    args.bufferBytes = playerBufferBytes(m_services.flags);
+    args.live = isLive();
+    args.tunneling = tunnelingEnabled(m_services.preferences);
+    BinaryMessenger *messenger = m_services.bridgeMessenger;
+    if (!messenger)
+        messenger = &MpvNativeEnd::instance();
+    return std::make_unique<ExoBridgePlayer>(messenger, args);
 }
 
 void PlayerController::start(PlayerView view)

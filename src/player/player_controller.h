@@ -22,6 +22,7 @@ namespace telvora {
 class Clock;
 class PlayerMemoryMode;
 class PreferenceStore;
+class BinaryMessenger;
 
 inline const QString kAudioLanguageKey = QStringLiteral("player_audio_language");
 inline const QString kSubtitleLanguageKey = QStringLiteral("player_subtitle_language");
@@ -59,6 +60,9 @@ struct PlayerServices {
     std::function<void(const void *holder)> acquireWakelock;
     std::function<void(const void *holder)> releaseWakelock;
     std::function<std::unique_ptr<MediaPlayer>(const MediaPlayerConfig &)> createPlayer;
+    // The native end the bridge talks to when the controller uses it (flags.useExoPlayer);
+    // none: this process's own end over libmpv.
+    BinaryMessenger *bridgeMessenger = nullptr;
     PlayerMemoryMode *memoryMode = nullptr;
     QString videoOutput = QStringLiteral("libmpv");
     QString audioOutput;
@@ -107,6 +111,7 @@ public:
 
     // Back-end operations.
     MediaPlayer *createMediaPlayer();
+    std::unique_ptr<MediaPlayer> createExoPlayer() const;
     void configureNativeBackend();
     void setSoftwareDecoding(bool software);
     void stopNative(bool stop = false);
