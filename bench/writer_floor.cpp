@@ -52,8 +52,9 @@ void floorWrite(const QString &path, const std::vector<CatalogueRecord> &records
                               "epg_stream_id, epg_channel_id) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
     check(sqlite3_prepare_v2(db, sql, -1, &insert, nullptr), db);
     const QString playlist = QStringLiteral("100");
-    // The writer's log policy: batches leave the log alone, the last transaction checkpoints.
-    execPlain(db, QStringLiteral("PRAGMA wal_autocheckpoint = 0"));
+    // The writer's log policy: batches copy the log back past a bound, the last transaction
+    // checkpoints what is left.
+    execPlain(db, QStringLiteral("PRAGMA wal_autocheckpoint = %1").arg(kWriterCheckpointPages));
     execPlain(db, QStringLiteral("BEGIN IMMEDIATE"));
     qint64 pos = 0;
     for (const CatalogueRecord &record : records) {
@@ -141,8 +142,6 @@ double guideFloorSeconds(const QString &path, const ProgrammesByChannel &program
                              -1, &insert, nullptr),
           db);
     const QString playlist = QStringLiteral("100");
-    // The writer's log policy: batches leave the log alone, the last transaction checkpoints.
-    execPlain(db, QStringLiteral("PRAGMA wal_autocheckpoint = 0"));
     execPlain(db, QStringLiteral("BEGIN IMMEDIATE"));
     for (const auto &[channel, list] : programmes) {
         for (const ProgrammePtr &p : list) {

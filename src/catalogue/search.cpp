@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <tuple>
 
 namespace telvora {
 
@@ -198,52 +199,111 @@ QCoro::Task<Positions> walkCandidates(const DbList<T> &list, QString query, Rank
     co_return found;
 }
 
-// Whether the list's generation has name blocks. Reads on the UI connection.
+// The name blocks of one generation in their stored order: the block's row and category.
+struct BlockRef {
+    qint64 id;
+    std::optional<QString> category;
+};
+struct BlockDirectory {
+    QString playlist;
+    QString kind;
+    qint64 gen = 0;
+    // How the generation's blocks looked when read (count, first and last row): a rebuild
+    // changes them.
+    std::tuple<qint64, qint64, qint64> shape;
+    std::shared_ptr<const std::vector<BlockRef>> blocks;
+};
+
+// The directory of the last generation searched; searches start on the UI thread.
+BlockDirectory &lastBlockDirectory()
+{
+    static BlockDirectory directory;
+    return directory;
+}
+
+// (count, first row, last row) of the list's generation's name blocks, none when it has none.
+// Reads on the UI connection, through the index alone.
+using BlockShape = std::tuple<qint64, qint64, qint64>;
 template <typename T>
-bool hasSearchBlocks(const DbList<T> &list)
+std::optional<BlockShape> searchBlocksSummary(const DbList<T> &list)
 {
     DbConnection *ui = catalogueStore().uiConnection();
     if (!ui)
         throw StateError(QStringLiteral("The catalogue database is not open."));
     const CatalogueFilter &filter = list.filter();
-    return ui
-        ->queryOne(QStringLiteral("SELECT 1 FROM search_blocks WHERE playlist = ? AND kind = ? AND gen = ? LIMIT 1"),
-                   {filter.playlist, kindName(list.spec().kind), filter.gen})
-        .has_value();
+    const std::optional<DbRow> row = ui->queryOne(
+        QStringLiteral("SELECT count(*) AS n, min(rowid) AS first, max(rowid) AS last FROM search_blocks "
+                       "WHERE playlist = ? AND kind = ? AND gen = ?"),
+        {filter.playlist, kindName(list.spec().kind), filter.gen});
+    if (!row || row->integer(QStringLiteral("n")) == 0)
+        return std::nullopt;
+    return BlockShape{row->integer(QStringLiteral("n")), row->integer(QStringLiteral("first")),
+                      row->integer(QStringLiteral("last"))};
+}
+
+template <typename T>
+QCoro::Task<std::shared_ptr<const std::vector<BlockRef>>> blockDirectory(const DbList<T> &list,
+                                                                          BlockShape shape)
+{
+    const CatalogueFilter filter = list.filter();
+    const QString kind = kindName(list.spec().kind);
+    {
+        const BlockDirectory &last = lastBlockDirectory();
+        if (last.blocks && last.playlist == filter.playlist && last.kind == kind && last.gen == filter.gen &&
+            last.shape == shape)
+            co_return last.blocks;
+    }
+    QCoro::Task<CatalogueRows> read = runCatalogueRead(
+        QStringLiteral("SELECT rowid AS id, category FROM search_blocks WHERE playlist = ? AND kind = ? AND gen = ? "
+                       "ORDER BY seq"),
+        {filter.playlist, kind, filter.gen}, nullptr);
+    const CatalogueRows rows = co_await read;
+    auto blocks = std::make_shared<std::vector<BlockRef>>();
+    blocks->reserve(rows.size());
+    for (const DbRow &row : rows)
+        blocks->push_back({row.integer(QStringLiteral("id")), row.optText(QStringLiteral("category"))});
+    lastBlockDirectory() = {filter.playlist, kind, filter.gen, shape, blocks};
+    co_return blocks;
 }
 
 // walkCandidates' positions read from the name blocks: one substring search per block, the
 // blocks in display order of their categories, each block's names in the kind's order. Blocks
-// are searched a doubling number at a time, so that a common query stops after a few.
+// are searched a growing number at a time, so that a common query stops after a few.
 template <typename T>
-QCoro::Task<Positions> blockCandidates(const DbList<T> &list, QString query, RankingContextPtr ranking, qint64 need)
+QCoro::Task<Positions> blockCandidates(const DbList<T> &list, QString query, RankingContextPtr ranking, qint64 need,
+                                       BlockShape shape)
 {
     const CatalogueFilter filter = list.filter();
-    QCoro::Task<CatalogueRows> orderRead = runCatalogueRead(
-        QStringLiteral("SELECT rowid AS id, category, telvora_rank(category) AS r FROM search_blocks WHERE playlist = ? "
-                       "AND kind = ? AND gen = ? AND telvora_rank(category) <= ? ORDER BY r, seq"),
-        {filter.playlist, kindName(list.spec().kind), filter.gen, ranking->categoryCount}, ranking);
-    const CatalogueRows ordered = co_await orderRead;
+    QCoro::Task<std::shared_ptr<const std::vector<BlockRef>>> directoryRead = blockDirectory(list, shape);
+    const std::shared_ptr<const std::vector<BlockRef>> directory = co_await directoryRead;
     struct Block {
         qint64 id;
         // 0 for a visible category; 1 and 2 for null and '', which rank alike after them, each
         // in the kind's order: the first `need` left of each part hold those of both together.
         int part;
+        qint64 rank;
     };
+    // The ranks of telvora_rank: null and '' after the visible categories, the others hidden.
     std::vector<Block> blocks;
-    blocks.reserve(ordered.size());
-    for (const DbRow &row : ordered) {
-        const std::optional<QString> category = row.optText(QStringLiteral("category"));
-        if (filter.admits(category))
-            blocks.push_back({row.integer(QStringLiteral("id")),
-                              row.integer(QStringLiteral("r")) < ranking->categoryCount ? 0 : category ? 2 : 1});
+    blocks.reserve(directory->size());
+    for (const BlockRef &ref : *directory) {
+        if (!filter.admits(ref.category))
+            continue;
+        if (!ref.category || ref.category->isEmpty()) {
+            blocks.push_back({ref.id, ref.category ? 2 : 1, ranking->categoryCount});
+            continue;
+        }
+        const auto found = ranking->categoryRank.constFind(*ref.category);
+        if (found != ranking->categoryRank.cend())
+            blocks.push_back({ref.id, 0, *found});
     }
+    std::stable_sort(blocks.begin(), blocks.end(), [](const Block &a, const Block &b) { return a.rank < b.rank; });
 
     Positions found;
     qint64 room[3] = {need, 0, 0};
     bool uncategorisedStarted = false;
     size_t at = 0;
-    size_t step = 16;
+    size_t step = 64;
     while (at < blocks.size()) {
         const bool visible = blocks[at].part == 0;
         if (!visible && !uncategorisedStarted) {
@@ -263,7 +323,7 @@ QCoro::Task<Positions> blockCandidates(const DbList<T> &list, QString query, Ran
         QStringList ids;
         while (end < blocks.size() && end < at + step && (blocks[end].part == 0) == visible)
             ids << QString::number(blocks[end++].id);
-        step *= 2;
+        step *= 4;
         const qint64 limit = visible ? room[0] : std::max(room[1], room[2]);
         QCoro::Task<CatalogueRows> batchRead = runCatalogueRead(
             QStringLiteral("SELECT rowid AS id, telvora_block_matches(names, positions, ?, ?) AS found FROM search_blocks "
@@ -374,9 +434,10 @@ QCoro::Task<SearchPage<T>> searchDbCatalogue(DbListPtr<T> list, QString query, Q
         QCoro::Task<Positions> scoredRead = scoredMatches(*list, query, ranking);
         Positions scored = co_await scoredRead;
         const qint64 need = kSearchPageSize + 1 + scored.count;
-        QCoro::Task<Positions> walk = searchBlocksFit(query) && hasSearchBlocks(*list)
-                                          ? blockCandidates(*list, query, ranking, need)
-                                          : walkCandidates(*list, query, ranking, need);
+        const std::optional<BlockShape> blocks =
+            searchBlocksFit(query) ? searchBlocksSummary(*list) : std::nullopt;
+        QCoro::Task<Positions> walk = blocks ? blockCandidates(*list, query, ranking, need, *blocks)
+                                             : walkCandidates(*list, query, ranking, need);
         const Positions leading = co_await walk;
         scored.add(leading);
         candidates = scored;
