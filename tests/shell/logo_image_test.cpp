@@ -118,6 +118,18 @@ TEST(LogoImage, PlaceholderTextIsTheFirstTwoCodePoints)
         EXPECT_EQ(logoPlaceholderText(name), expected) << name.toStdString();
 }
 
+// The channel row's box: one code point of the trimmed name.
+TEST(LogoImage, RowInitialIsOneCodePointOfTheTrimmedName)
+{
+    const std::pair<QString, QString> cases[] = {
+        {QStringLiteral(" arte"), QStringLiteral("A")},
+        {QString(), QStringLiteral("?")},
+        {QString::fromUtf8("\xF0\x9F\x93\xBA tv"), QString::fromUtf8("\xF0\x9F\x93\xBA")},
+    };
+    for (const auto &[name, expected] : cases)
+        EXPECT_EQ(logoPlaceholderText(name, 1), expected) << name.toStdString();
+}
+
 TEST(LogoImage, DecodingScalesDownNeverUpAndRefusesHugeHeaders)
 {
     QImage animatedFirst = filled(200, 100, Qt::blue);

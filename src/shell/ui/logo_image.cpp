@@ -32,14 +32,14 @@ int logoDecodeWidth(int decodeWidth, double availableWidth, double devicePixelRa
     return width;
 }
 
-QString logoPlaceholderText(const QString &name)
+QString logoPlaceholderText(const QString &name, int letters)
 {
     const QString trimmed = name.trimmed();
     if (trimmed.isEmpty())
         return QStringLiteral("?");
     const QList<uint> codes = trimmed.toUcs4();
     const auto first = reinterpret_cast<const char32_t *>(codes.constData());
-    return QString::fromUcs4(first, std::min<qsizetype>(codes.size(), 2)).toUpper();
+    return QString::fromUcs4(first, std::min<qsizetype>(codes.size(), std::max(letters, 1))).toUpper();
 }
 
 QImage decodeLogoImage(const QByteArray &bytes, int width)

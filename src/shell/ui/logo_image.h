@@ -21,8 +21,8 @@ inline constexpr int kMaxLogoDecodeWidth = 4096;
 // multiple of 32 physical pixels when that width is known. Never below 1.
 int logoDecodeWidth(int decodeWidth, double availableWidth, double devicePixelRatio);
 
-// Trimmed, "?" when empty, else its first two code points in upper case.
-QString logoPlaceholderText(const QString &name);
+// Trimmed, "?" when empty, else its first `letters` code points in upper case.
+QString logoPlaceholderText(const QString &name, int letters = 2);
 
 // In a worker: the first frame of the bytes, scaled down (never up) to `width`. Throws when the
 // bytes are no picture or announce more pixels than the reader's allocation limit.
@@ -39,6 +39,8 @@ class LogoLabels : public QObject {
 public:
     using QObject::QObject;
     Q_INVOKABLE QString placeholder(const QString &name) const { return logoPlaceholderText(name); }
+    // The one letter of a channel row's small logo box.
+    Q_INVOKABLE QString initial(const QString &name) const { return logoPlaceholderText(name, 1); }
 };
 
 class LogoImage : public QQuickItem {

@@ -1,0 +1,127 @@
+// The category rows, the hint and the headed list offscreen, with real key and mouse events.
+
+#include "base/clock.h"
+#include "base/scheduler.h"
+#include "shell/app.h"
+#include "shell/focus/focus_highlight_mode.h"
+#include "support/qml_scene.h"
+
+#include <gtest/gtest.h>
+
+using namespace telvora;
+using telvora::test::pumpUntil;
+
+namespace {
+
+class CategoryRowsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        App::install(&app);
+        setAppScheduler(&scheduler);
+        setAppClock(&clock);
+        FocusHighlightMode::registerGlobal();
+        FocusHighlightMode::instance().setTraditional(true);
+    }
+    void TearDown() override
+    {
+        scene.reset();
+        setAppScheduler(nullptr);
+        setAppClock(nullptr);
+        App::install(nullptr);
+    }
+    int windowCount(const char *name) const { return scene.object->property(name).toInt(); }
+
+    ManualClock clock;
+    ManualScheduler scheduler{&clock};
+    App app;
+    telvora::test::QmlScene scene;
+};
+
+} // namespace
+
+// The action button is for pointers: the keys go from row to row past it, and OK on a row
+// selects the row.
+TEST_F(CategoryRowsTest, ActionButtonNeverTakesTheFocusAndOkSelectsTheRow)
+{
+    ASSERT_TRUE(scene.load(R"(
+        property int selects: 0
+        property int actions: 0
+        TvTraversalPolicy { anchors.fill: parent
+        FocusScope { anchors.fill: parent; focus: true
+        FocusPanel {
+            anchors.fill: parent
+            Column {
+                width: 400
+                CategoryPanelRow { objectName: "first"; width: 400; title: "Action"; count: 12
+                                   actionIcon: "star"; actionTooltip: "Move"
+                                   onSelect: ++Window.window.selects; onAction: ++Window.window.actions }
+                CategoryPanelRow { objectName: "second"; width: 400; title: "Drama"; count: 3; selected: true }
+            }
+        }}}
+    )"));
+    QQuickItem *button = scene.item(QStringLiteral("rowAction"));
+    ASSERT_TRUE(button);
+    EXPECT_TRUE(button->isVisible());
+    scene.item(QStringLiteral("first"))->forceActiveFocus();
+    scene.key(Qt::Key_Right);
+    EXPECT_EQ(scene.focusName(), "first");
+    scene.key(Qt::Key_Down);
+    EXPECT_EQ(scene.focusName(), "second");
+    scene.key(Qt::Key_Up);
+    EXPECT_EQ(scene.focusName(), "first");
+    scene.key(Qt::Key_Tab);
+    EXPECT_NE(scene.focusName(), "rowAction");
+    scene.item(QStringLiteral("first"))->forceActiveFocus();
+    scene.key(Qt::Key_Return);
+    EXPECT_EQ(windowCount("selects"), 1);
+    EXPECT_EQ(windowCount("actions"), 0);
+
+    // A click on the button runs the action, not the row's select, and leaves the focus.
+    scene.click(button);
+    EXPECT_EQ(windowCount("actions"), 1);
+    EXPECT_EQ(windowCount("selects"), 1);
+    EXPECT_EQ(scene.focusName(), "first");
+}
+
+TEST_F(CategoryRowsTest, HeadedListShowsItsHeadsThenItsItems)
+{
+    struct Case {
+        const char *items;
+        int entries;
+        QString lastTitle;
+    };
+    const Case cases[] = {
+        {"[]", 3, QStringLiteral("Recent")},
+        {"[\"News\", \"Sport\"]", 5, QStringLiteral("Sport")},
+    };
+    for (const Case &c : cases) {
+        ASSERT_TRUE(scene.load(QByteArray(R"(
+            HeadedList {
+                objectName: "list"; anchors.fill: parent
+                head: [
+                    Component { LiveCategoryRow { objectName: "entry"; title: "All channels"; width: 300 } },
+                    Component { LiveCategoryRow { objectName: "entry"; title: "Favorites"; width: 300 } },
+                    Component { LiveCategoryRow { objectName: "entry"; title: "Recent"; width: 300 } }
+                ]
+                items: )") + c.items + R"(
+                itemDelegate: Component { LiveCategoryRow { objectName: "entry"; title: item; width: 300 } }
+            }
+        )"));
+        QQuickItem *list = scene.item(QStringLiteral("list"));
+        EXPECT_EQ(list->property("count").toInt(), c.entries) << c.items;
+        QList<QQuickItem *> rows;
+        const std::function<void(QQuickItem *)> collect = [&](QQuickItem *at) {
+            if (at->objectName() == QLatin1String("entry"))
+                rows.append(at);
+            for (QQuickItem *child : at->childItems())
+                collect(child);
+        };
+        collect(list);
+        ASSERT_EQ(rows.size(), c.entries) << c.items;
+        std::sort(rows.begin(), rows.end(), [](QQuickItem *a, QQuickItem *b) {
+            return a->mapToScene({0, 0}).y() < b->mapToScene({0, 0}).y();
+        });
+        EXPECT_EQ(rows.last()->property("title").toString(), c.lastTitle) << c.items;
+    }
+}
