@@ -1,10 +1,6 @@
 // The category rows, the hint and the headed list offscreen, with real key and mouse events.
 
-#include "base/clock.h"
-#include "base/scheduler.h"
-#include "shell/app.h"
-#include "shell/focus/focus_highlight_mode.h"
-#include "support/qml_scene.h"
+#include "shell_scene_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -13,30 +9,7 @@ using telvora::test::pumpUntil;
 
 namespace {
 
-class CategoryRowsTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        App::install(&app);
-        setAppScheduler(&scheduler);
-        setAppClock(&clock);
-        FocusHighlightMode::registerGlobal();
-        FocusHighlightMode::instance().setTraditional(true);
-    }
-    void TearDown() override
-    {
-        scene.reset();
-        setAppScheduler(nullptr);
-        setAppClock(nullptr);
-        App::install(nullptr);
-    }
-    int windowCount(const char *name) const { return scene.object->property(name).toInt(); }
-
-    ManualClock clock;
-    ManualScheduler scheduler{&clock};
-    App app;
-    telvora::test::QmlScene scene;
-};
+class CategoryRowsTest : public telvora::test::ShellSceneTest {};
 
 } // namespace
 

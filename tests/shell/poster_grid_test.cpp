@@ -1,11 +1,7 @@
 // The poster grid and its cards offscreen, driven by real key and mouse events.
 
-#include "base/clock.h"
-#include "base/scheduler.h"
-#include "shell/app.h"
-#include "shell/focus/focus_highlight_mode.h"
 #include "shell/focus/tv_focusable.h"
-#include "support/qml_scene.h"
+#include "shell_scene_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -48,35 +44,14 @@ const QByteArray kGrid = R"(
     }}}
 )";
 
-class PosterGridTest : public ::testing::Test {
+class PosterGridTest : public telvora::test::ShellSceneTest {
 protected:
-    void SetUp() override
-    {
-        App::install(&app);
-        setAppScheduler(&scheduler);
-        setAppClock(&clock);
-        FocusHighlightMode::registerGlobal();
-        FocusHighlightMode::instance().setTraditional(true);
-    }
-    void TearDown() override
-    {
-        scene.reset();
-        setAppScheduler(nullptr);
-        setAppClock(nullptr);
-        App::install(nullptr);
-    }
     QQuickItem *card(int i) const { return scene.item(QStringLiteral("poster-%1").arg(i)); }
     QQuickItem *part(int i, const char *name) const
     {
         return telvora::test::findQuickItem(card(i), QString::fromLatin1(name));
     }
     bool shown(int i, const char *name) const { return part(i, name)->isVisible(); }
-    int windowCount(const char *name) const { return scene.object->property(name).toInt(); }
-
-    ManualClock clock;
-    ManualScheduler scheduler{&clock};
-    App app;
-    telvora::test::QmlScene scene;
 };
 
 } // namespace
