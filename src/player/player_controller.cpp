@@ -8,6 +8,7 @@
 #include "player/player_log.h"
 #include "player/player_memory_mode.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace telvora {
@@ -573,13 +574,134 @@ void PlayerController::showControls()
     restartAutoHide();
 }
 
+void PlayerController::hideControls()
+{
+    m_autoHide.cancel();
+    if (m_controlsVisible)
+        changeState([&] { m_controlsVisible = false; });
+}
+
+void PlayerController::toggleControls()
+{
+    if (!m_shown)
+        return;
+    changeState([&] { m_controlsVisible = !m_controlsVisible; });
+    if (m_controlsVisible)
+        restartAutoHide();
+}
+
 void PlayerController::setPointerOverControls(bool over)
 {
     m_pointerOverControls = over;
+    if (over)
+        m_autoHide.cancel();
+    else if (m_shown)
+        restartAutoHide();
+}
+
+void PlayerController::setChannelPanelOpen(bool open)
+{
+    if (open == m_channelPanelOpen)
+        return;
+    changeState([&] { m_channelPanelOpen = open; });
+    if (open)
+        m_autoHide.cancel();
+}
+
+void PlayerController::togglePlayPause()
+{
+    if (m_player) {
+        if (m_playing)
+            m_player->pause();
+        else
+            m_player->play();
+    }
+    showControls();
+}
+
+void PlayerController::playIfPaused()
+{
+    if (m_player && !m_playing)
+        m_player->play();
+    showControls();
+}
+
+void PlayerController::pauseIfPlaying()
+{
+    if (m_player && m_playing)
+        m_player->pause();
+    showControls();
+}
+
+void PlayerController::seekBy(double seconds)
+{
+    seekTo(m_position + qint64(std::llround(seconds * 1e6)));
+}
+
+void PlayerController::seekTo(qint64 micros)
+{
+    if (micros < 0)
+        micros = 0;
+    if (m_duration > 0 && micros > m_duration)
+        micros = m_duration;
+    if (m_player)
+        m_player->seek(micros);
+    showControls();
+}
+
+void PlayerController::setVolume(double volume)
+{
+    volume = std::clamp(volume, 0.0, 100.0);
+    changeState([&] { m_volume = volume; });
+    if (m_player)
+        m_player->setVolume(volume);
+    showControls();
+}
+
+void PlayerController::toggleMute()
+{
+    if (m_volume > 0) {
+        changeState([&] { m_savedVolume = m_volume; });
+        setVolume(0);
+    } else {
+        setVolume(m_savedVolume > 0 ? m_savedVolume : 100);
+    }
+}
+
+void PlayerController::cycleFit()
+{
+    changeState([&] { m_fitIndex = (m_fitIndex + 1) % 3; });
+    applyFit();
+    showControls();
+}
+
+void PlayerController::applyFit()
+{
+    if (!m_player || !m_player->isNative())
+        return;
+    // libmpv's own picture options: contain keeps the aspect inside the view, cover fills it by
+    // pan-and-scan (cropping), fill stretches.
+    const FitMode mode = fitMode();
+    m_player->setNativeProperty(QStringLiteral("keepaspect"),
+                                mode == FitMode::fill ? QStringLiteral("no") : QStringLiteral("yes"), {});
+    m_player->setNativeProperty(QStringLiteral("panscan"),
+                                mode == FitMode::cover ? QStringLiteral("1.0") : QStringLiteral("0.0"), {});
+}
+
+void PlayerController::setBoostRate(double rate)
+{
+    if (m_player)
+        m_player->setRate(rate > 0 ? rate : m_userSpeed);
+}
+
+bool PlayerController::drawsVideo() const
+{
+    return qobject_cast<MpvMediaPlayer *>(m_player.get()) != nullptr;
 }
 
 void PlayerController::zapTo(const PlayerChannel &channel)
 {
+    setChannelPanelOpen(false);
     if (m_view.onZap)
         m_view.onZap(channel);
     else if (m_view.onChannelSelected)

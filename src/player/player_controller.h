@@ -10,8 +10,10 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QtQml/qqmlregistration.h>
 
 #include <array>
+#include <cmath>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -75,8 +77,13 @@ PlayerServices appPlayerServices();
 // The buffer of the media player by device class.
 qint64 playerBufferBytes(const PlayerDeviceFlags &flags);
 
+// The picture's fit, in the order the display button cycles through.
+enum class FitMode { contain, cover, fill };
+
 class PlayerController : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by the player view")
     Q_PROPERTY(int error READ errorCode NOTIFY stateChanged)
     Q_PROPERTY(bool ready READ ready NOTIFY stateChanged)
     Q_PROPERTY(bool reconnecting READ reconnecting NOTIFY stateChanged)
@@ -90,6 +97,11 @@ class PlayerController : public QObject {
     Q_PROPERTY(double userSpeed READ userSpeed NOTIFY stateChanged)
     Q_PROPERTY(bool controlsVisible READ controlsVisible NOTIFY stateChanged)
     Q_PROPERTY(bool isVod READ isVod NOTIFY stateChanged)
+    Q_PROPERTY(double positionSeconds READ positionSeconds NOTIFY positionTickerChanged)
+    Q_PROPERTY(double savedVolume READ savedVolume NOTIFY stateChanged)
+    Q_PROPERTY(int fitIndex READ fitIndex NOTIFY stateChanged)
+    Q_PROPERTY(bool channelPanelOpen READ channelPanelOpen NOTIFY stateChanged)
+    Q_PROPERTY(bool drawsVideo READ drawsVideo CONSTANT)
     Q_PROPERTY(telvora::MediaPlayer *mediaPlayer READ mediaPlayer CONSTANT)
 
 public:
@@ -107,7 +119,25 @@ public:
     void zapTo(const PlayerChannel &channel);
     void setMemoryMode(bool on);
     Q_INVOKABLE void showControls();
-    void setPointerOverControls(bool over);
+    Q_INVOKABLE void hideControls();
+    Q_INVOKABLE void toggleControls();
+    Q_INVOKABLE void setPointerOverControls(bool over);
+    Q_INVOKABLE void setChannelPanelOpen(bool open);
+    // Stops the auto-hide timer (while the tracks sheet is open).
+    void cancelAutoHide() { m_autoHide.cancel(); }
+    Q_INVOKABLE void togglePlayPause();
+    // Play or pause only when the player is not already so, then show the controls.
+    void playIfPaused();
+    void pauseIfPlaying();
+    Q_INVOKABLE void seekBy(double seconds);
+    // Clamped to 0 and to a known duration.
+    void seekTo(qint64 micros);
+    Q_INVOKABLE void seekToSeconds(double seconds) { seekTo(qint64(std::llround(seconds * 1e6))); }
+    Q_INVOKABLE void setVolume(double volume);
+    Q_INVOKABLE void toggleMute();
+    Q_INVOKABLE void cycleFit();
+    // Plays at `rate` without changing the chosen speed (the long-press boost); 0 gives it back.
+    void setBoostRate(double rate);
 
     // Back-end operations.
     MediaPlayer *createMediaPlayer();
@@ -150,6 +180,16 @@ public:
     bool usesExo() const { return m_usesExo; }
     bool softwareDecoding() const { return m_softwareDecoding; }
     bool opening() const { return m_opening; }
+    double positionSeconds() const { return double(m_position) / 1e6; }
+    int fitIndex() const { return m_fitIndex; }
+    FitMode fitMode() const { return FitMode(m_fitIndex); }
+    bool channelPanelOpen() const { return m_channelPanelOpen; }
+    bool pointerOverControls() const { return m_pointerOverControls; }
+    bool shown() const { return m_shown; }
+    bool tvDevice() const { return m_services.flags.isTvDevice; }
+    bool drawsVideo() const;
+    qint64 nowMicros() const { return now(); }
+    Scheduler &scheduler() const { return *m_scheduler; }
     const PlayerView &view() const { return m_view; }
     const MediaTracks &tracks() const { return m_tracks; }
     const LiveBufferController &liveBuffer() const { return *m_liveBuffer; }
@@ -176,6 +216,7 @@ private:
     ScheduledTask schedule(std::chrono::milliseconds delay, std::function<void()> callback);
     void cancelTimers();
     void reportProgressTo(const std::optional<VodPlayback> &vod);
+    void applyFit();
     bool isLive() const { return !m_view.vod; }
 
     void onPlaying(bool playing);
@@ -223,6 +264,8 @@ private:
     bool m_controlsVisible = true;
     bool m_pointerOverControls = false;
     bool m_memoryMode = false;
+    int m_fitIndex = 0;
+    bool m_channelPanelOpen = false;
     bool m_softwareDecoding = false;
     std::optional<qint64> m_lastSample;
     bool m_configured = false;

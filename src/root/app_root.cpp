@@ -7,6 +7,7 @@
 #include "shell/ui/decoded_image_cache.h"
 
 #include <QPointer>
+#include <QTimer>
 
 namespace telvora {
 
@@ -39,6 +40,25 @@ AppRootState::AppRootState(PreferenceStore &preferences, RootServices services, 
     restoreAuth(*m_auth);
 
     m_modeListener = addModeChangeListener([this] { onModeChange(); });
+    // While a player is open on a television, the decoded pictures get small limits.
+    PlayerMemoryMode::Hooks memoryHooks;
+    memoryHooks.readLimits = [] {
+        return ImageCacheLimits{DecodedImageCache::instance().maximumBytes(),
+                                DecodedImageCache::instance().maximumEntries()};
+    };
+    memoryHooks.setLimits = [](const ImageCacheLimits &limits) {
+        DecodedImageCache::instance().setMaximumBytes(limits.bytes);
+        DecodedImageCache::instance().setMaximumEntries(limits.images);
+    };
+    memoryHooks.notifyModeChangeListeners = [] { notifyModeChangeListeners(); };
+    memoryHooks.clearImageCacheAfterNextFrame = [] {
+        QTimer::singleShot(0, [] {
+            DecodedImageCache::instance().clear();
+            DecodedImageCache::instance().clearLive();
+        });
+    };
+    m_playerMemoryMode = std::make_unique<PlayerMemoryMode>(deviceFlags().isTvDevice, std::move(memoryHooks));
+    PlayerMemoryMode::setInstance(m_playerMemoryMode.get());
     if (deviceFlags().isTvDevice)
         acquireWakelock(this);
     scheduleRefreshTick();
@@ -55,6 +75,8 @@ AppRootState::~AppRootState()
 {
     m_frameEngine.reset();
     removeModeChangeListener(m_modeListener);
+    if (&PlayerMemoryMode::instance() == m_playerMemoryMode.get())
+        PlayerMemoryMode::setInstance(nullptr);
     releaseWakelock(this);
     m_refreshTick.cancel();
     if (App::instance() == m_app.get())

@@ -11,6 +11,7 @@
 #include "browse/series_holder.h"
 #include "library/channels_holder.h"
 #include "library/parental_holder.h"
+#include "player/player_memory_mode.h"
 #include "root/bridges.h"
 #include "shell/app.h"
 #include "shell/display_settings.h"
@@ -121,6 +122,7 @@ private:
     LifecycleState m_lifecycle = LifecycleState::resumed;
     ScheduledTask m_refreshTick;
     quint64 m_modeListener = 0;
+    std::unique_ptr<PlayerMemoryMode> m_playerMemoryMode;
 };
 
 } // namespace telvora

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Window
 import Telvora.Shell
+import Telvora.Player
 
 // The main window: hidden until the entry shows it, once the root is ready. The frame is the
 // density scaler, the traversal group, the text fields' remote keys, the focus keeper and the
@@ -35,6 +36,11 @@ Window {
                         NavigatorView {
                             anchors.fill: parent
                             navigator: App.navigator
+                        }
+                        // A player's picture in full screen, above every page.
+                        FullscreenHost {
+                            objectName: "fullscreenHost"
+                            anchors.fill: parent
                         }
                     }
                 }

@@ -1,0 +1,769 @@
+#include "player/player_controls.h"
+
+#include "player/media_tracks.h"
+#include "shell/app.h"
+#include "shell/localization.h"
+#include "shell/ui/display_elements.h"
+
+#include <QVariantMap>
+
+#include <algorithm>
+#include <cmath>
+
+namespace telvora {
+
+using A = PlayerKeyAction;
+
+bool isPlayerActivateKey(int key)
+{
+    return key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Select;
+}
+
+namespace {
+
+bool isKey(int key, std::initializer_list<int> keys)
+{
+    return std::find(keys.begin(), keys.end(), key) != keys.end();
+}
+
+// An action that acts on the first press only: its repeats are consumed.
+PlayerKeyResult once(const PlayerKeyInput &in, A action)
+{
+    if (in.repeat)
+        return {A::none, true, true};
+    return {action, true, false};
+}
+
+PlayerKeyResult repeating(A action)
+{
+    return {action, true, false};
+}
+
+} // namespace
+
+PlayerKeyResult playerKeyAction(const PlayerKeyInput &in, const std::function<bool(bool)> &focusMoved)
+{
+    const int k = in.key;
+    // Media and channel keys act whatever has the focus inside the player.
+    if (k == Qt::Key_MediaTogglePlayPause)
+        return once(in, A::togglePlayPause);
+    if (k == Qt::Key_MediaPlay)
+        return repeating(A::play);
+    if (isKey(k, {Qt::Key_MediaPause, Qt::Key_MediaStop}))
+        return repeating(A::pause);
+    if (in.vod && k == Qt::Key_AudioForward)
+        return repeating(A::seekForward30);
+    if (in.vod && k == Qt::Key_AudioRewind)
+        return repeating(A::seekBack30);
+    if (isKey(k, {Qt::Key_ChannelDown, Qt::Key_MediaNext}))
+        return once(in, in.vod ? A::nextEpisode : A::zapNext);
+    if (isKey(k, {Qt::Key_ChannelUp, Qt::Key_MediaPrevious}))
+        return once(in, in.vod ? A::previousEpisode : A::zapPrevious);
+
+    if (in.panelOpen) {
+        if (isKey(k, {Qt::Key_Escape, Qt::Key_Right}))
+            return once(in, A::closePanel);
+        return {}; // the panel's rows take the arrows and the activation keys
+    }
+    const bool onControl = in.focus == PlayerFocus::control;
+    if (isKey(k, {Qt::Key_Left, Qt::Key_Right}) && onControl && in.controlsShown) {
+        const bool moved = focusMoved && focusMoved(k == Qt::Key_Right);
+        if (moved || in.fullscreen)
+            return repeating(A::moveFocus);
+    }
+    if (!in.fullscreen) {
+        if (isPlayerActivateKey(k) && in.focus == PlayerFocus::node)
+            return once(in, A::requestFullscreen);
+        return {onControl ? A::showControls : A::none, false, false};
+    }
+    if (k == Qt::Key_Escape)
+        return once(in, in.controlsShown && in.playing && !in.error ? A::hideControls : A::leaveFullscreen);
+    if (onControl && in.controlsShown)
+        return {A::showControls, false, false};
+    if (k == Qt::Key_Space)
+        return once(in, A::togglePlayPause);
+    if (k == Qt::Key_Left)
+        return in.vod ? repeating(A::seekBack10) : once(in, A::openPanel);
+    if (k == Qt::Key_Right && in.vod)
+        return repeating(A::seekForward10);
+    if (isKey(k, {Qt::Key_Up, Qt::Key_Down}) && !in.vod)
+        return repeating(k == Qt::Key_Up ? A::zapPrevious : A::zapNext);
+    if (isPlayerActivateKey(k) || (k == Qt::Key_Right && !in.vod) || (isKey(k, {Qt::Key_Up, Qt::Key_Down}) && in.vod))
+        return once(in, A::focusPlayButton);
+    return {};
+}
+
+QString formatSpeedFactor(double factor)
+{
+    QString text = std::floor(factor) == factor ? QString::number(qint64(factor))
+                                                : QString::number(factor, 'g', 15);
+    return text + QChar(0x00D7);
+}
+
+int nearestHorizontalCandidate(const FocusCandidate &focused, const QList<FocusCandidate> &candidates, bool toRight)
+{
+    const double centre = focused.x + focused.width / 2;
+    int best = -1;
+    double bestDistance = 0;
+    for (int i = 0; i < candidates.size(); ++i) {
+        const FocusCandidate &c = candidates[i];
+        if (c.width <= 0 || c.height <= 0)
+            continue;
+        if (!(c.y + c.height > focused.y && c.y < focused.y + focused.height))
+            continue;
+        const double dx = c.x + c.width / 2 - centre;
+        if (toRight ? dx <= 1 : dx >= -1)
+            continue;
+        if (best < 0 || std::abs(dx) < bestDistance) {
+            best = i;
+            bestDistance = std::abs(dx);
+        }
+    }
+    return best;
+}
+
+// ---- PlayerControls
+
+PlayerControls::PlayerControls(QObject *parent) : QObject(parent)
+{
+    if (App *app = App::instance())
+        m_languageConnection = connect(app, &App::languageChanged, this, &PlayerControls::changed);
+}
+
+PlayerControls::~PlayerControls()
+{
+    m_badgeClear.cancel();
+    dispose();
+}
+
+const AppLocalizations &PlayerControls::l10n() const
+{
+    if (App *app = App::instance())
+        return app->localizations();
+    return currentLocalizations();
+}
+
+void PlayerControls::setController(PlayerController *controller)
+{
+    if (controller == m_controller)
+        return;
+    disconnect(m_stateConnection);
+    m_controller = controller;
+    disconnect(m_tickerConnection);
+    if (controller) {
+        m_stateConnection = connect(controller, &PlayerController::stateChanged, this, &PlayerControls::changed);
+        // The skip-intro rule follows the position, once a second.
+        m_tickerConnection = connect(controller, &PlayerController::positionTickerChanged, this, &PlayerControls::changed);
+    }
+    emit controllerChanged();
+    emit changed();
+}
+
+PlayerView PlayerControls::makeView()
+{
+    PlayerView v;
+    v.channel = {m_channelName, m_channelUrl};
+    v.autoHideControls = m_autoHide;
+    QPointer<PlayerControls> self(this);
+    v.onChannelSelected = [self](const PlayerChannel &) {};
+    if (m_vod) {
+        VodPlayback vod;
+        vod.kind = m_isEpisode ? VodKind::episode : VodKind::movie;
+        vod.isEpisode = m_isEpisode;
+        vod.item = m_vodTitle;
+        if (m_startSeconds >= 0)
+            vod.startMicros = qint64(std::llround(m_startSeconds * 1e6));
+        if (m_hasPrevious)
+            vod.onPreviousEpisode = [self] {
+                if (self)
+                    emit self->previousEpisode();
+            };
+        if (m_hasNext)
+            vod.onNextEpisode = [self] {
+                if (self)
+                    emit self->nextEpisode();
+            };
+        vod.onProgress = [self](qint64 position, qint64 duration) {
+            if (self)
+                emit self->progress(double(position) / 1e6, double(duration) / 1e6);
+        };
+        vod.onFinished = [self] {
+            if (self)
+                emit self->finished();
+        };
+        v.vod = std::move(vod);
+    }
+    return v;
+}
+
+void PlayerControls::start()
+{
+    if (!m_controller) {
+        m_ownController = std::make_unique<PlayerController>(appPlayerServices());
+        setController(m_ownController.get());
+    }
+    if (!m_started) {
+        m_started = true;
+        m_controller->start(makeView());
+    } else {
+        m_controller->update(makeView());
+    }
+    emit changed();
+}
+
+void PlayerControls::dispose()
+{
+    if (m_started && m_controller)
+        m_controller->dispose();
+    m_started = false;
+}
+
+void PlayerControls::setAutoHideControls(bool on)
+{
+    if (on != m_autoHide) {
+        m_autoHide = on;
+        emit changed();
+    }
+}
+
+void PlayerControls::setAvailableWidth(double width)
+{
+    if (width != m_width) {
+        m_width = width;
+        emit changed();
+    }
+}
+
+void PlayerControls::setChannelCount(int count)
+{
+    if (count != m_channelCount) {
+        m_channelCount = count;
+        emit changed();
+    }
+}
+
+void PlayerControls::setCurrentChannelIndex(int index)
+{
+    if (index != m_currentIndex) {
+        m_currentIndex = index;
+        emit changed();
+    }
+}
+
+void PlayerControls::setIsEpisode(bool on)
+{
+    if (on != m_isEpisode) {
+        m_isEpisode = on;
+        emit changed();
+    }
+}
+
+void PlayerControls::setUsesZap(bool on)
+{
+    if (on != m_usesZap) {
+        m_usesZap = on;
+        emit changed();
+    }
+}
+
+bool PlayerControls::isVod() const
+{
+    return m_controller && m_controller->isVod();
+}
+
+bool PlayerControls::tvDevice() const
+{
+    return m_controller && m_controller->tvDevice();
+}
+
+bool PlayerControls::controlsShown() const
+{
+    if (!m_controller)
+        return true;
+    if (m_controller->controlsVisible() || !m_controller->playing() || m_controller->error())
+        return true;
+    return !m_autoHide && !fullscreen();
+}
+
+bool PlayerControls::controlsOnScreen() const
+{
+    return controlsShown() && !(m_controller && m_controller->channelPanelOpen());
+}
+
+bool PlayerControls::spinnerShown() const
+{
+    return m_controller && !m_controller->error() && (!m_controller->ready() || m_controller->buffering());
+}
+
+bool PlayerControls::blackShown() const
+{
+    return !m_controller || (!m_controller->ready() && !m_controller->error());
+}
+
+bool PlayerControls::skipIntroShown() const
+{
+    return isVod() && m_isEpisode && m_controller->positionMicros() < kSkipIntroBeforeMicros;
+}
+
+QString PlayerControls::loadingText() const
+{
+    if (!spinnerShown())
+        return {};
+    const AppLocalizations &t = l10n();
+    if (m_controller->reconnecting())
+        return t.tx(QStringLiteral("Reconnecting… (%1/3)"), QStringLiteral("Reconnexion… (%1/3)"))
+            .arg(m_controller->retryCount());
+    const double percent = m_controller->bufferPercent();
+    if (isVod() && percent > 0 && percent < 100)
+        return t.tx(QStringLiteral("Loading… %1%"), QStringLiteral("Chargement… %1 %"))
+            .arg(qint64(std::trunc(percent)));
+    return {};
+}
+
+QString PlayerControls::errorText() const
+{
+    if (!m_controller || !m_controller->error())
+        return {};
+    const AppLocalizations &t = l10n();
+    const PlayerError kind = *m_controller->error();
+    if (kind == PlayerError::tooHeavy)
+        return t.tx(QStringLiteral("This TV can't decode this video (its format or resolution is too demanding for "
+                                   "its video hardware). It was stopped so as not to freeze the device."),
+                    QStringLiteral("Ce téléviseur ne parvient pas à décoder cette vidéo (format ou résolution trop "
+                                   "exigeants pour son processeur vidéo). Elle a été arrêtée pour ne pas bloquer "
+                                   "l'appareil."));
+    const bool noResponse = kind == PlayerError::noResponse;
+    if (!isVod())
+        return noResponse ? t.tx(QStringLiteral("This channel isn't responding."),
+                                 QStringLiteral("Cette chaîne ne répond pas."))
+                          : t.tx(QStringLiteral("Couldn't play this channel right now."),
+                                 QStringLiteral("Impossible de lire cette chaîne pour le moment."));
+    if (m_isEpisode)
+        return noResponse ? t.tx(QStringLiteral("This episode isn't responding."),
+                                 QStringLiteral("Cet épisode ne répond pas."))
+                          : t.tx(QStringLiteral("Couldn't play this episode right now."),
+                                 QStringLiteral("Impossible de lire cet épisode pour le moment."));
+    return noResponse ? t.tx(QStringLiteral("This movie isn't responding."), QStringLiteral("Ce film ne répond pas."))
+                      : t.tx(QStringLiteral("Couldn't play this movie right now."),
+                             QStringLiteral("Impossible de lire ce film pour le moment."));
+}
+
+QString PlayerControls::fitLabel() const
+{
+    const AppLocalizations &t = l10n();
+    switch (m_controller ? m_controller->fitMode() : FitMode::contain) {
+    case FitMode::cover:
+        return t.tx(QStringLiteral("Fill"), QStringLiteral("Remplir"));
+    case FitMode::fill:
+        return t.tx(QStringLiteral("Stretch"), QStringLiteral("Étirer"));
+    case FitMode::contain:
+        break;
+    }
+    return t.tx(QStringLiteral("Fit"), QStringLiteral("Ajuster"));
+}
+
+QString PlayerControls::panelPlaceholder(const QString &name)
+{
+    const QString trimmed = name.trimmed();
+    if (trimmed.isEmpty())
+        return QStringLiteral("?");
+    return trimmed.left(trimmed.at(0).isHighSurrogate() ? 2 : 1).toUpper();
+}
+
+QString PlayerControls::durationText(double milliseconds)
+{
+    return formatDuration(qint64(std::llround(milliseconds)) * 1000);
+}
+
+// ---- Operations
+
+void PlayerControls::zapBy(int step)
+{
+    if (!m_controller || !canSwitchChannel())
+        return;
+    const int n = m_channelCount;
+    const int next = ((m_currentIndex + step) % n + n) % n;
+    emit channelSelected(next);
+    m_controller->showControls();
+}
+
+void PlayerControls::zapTo(int index)
+{
+    if (!m_controller)
+        return;
+    m_controller->setChannelPanelOpen(false);
+    if (m_usesZap)
+        emit zapSelected(index);
+    else
+        emit channelSelected(index);
+    m_controller->showControls();
+}
+
+void PlayerControls::toggleFullscreen()
+{
+    if (!m_controller)
+        return;
+    if (!m_inOwnFullscreen) {
+        m_inOwnFullscreen = true;
+        m_controller->showControls();
+        emit changed();
+        emit fullscreenEntered();
+        return;
+    }
+    m_controller->showControls();
+    leaveFullscreen();
+}
+
+void PlayerControls::leaveFullscreen()
+{
+    if (!m_inOwnFullscreen)
+        return;
+    emit fullscreenLeft();
+    exitFullscreen();
+}
+
+void PlayerControls::exitFullscreen()
+{
+    if (!m_inOwnFullscreen)
+        return;
+    m_inOwnFullscreen = false;
+    QPointer<PlayerControls> self(this);
+    if (m_controller) {
+        m_controller->setChannelPanelOpen(false);
+        // A film or an episode stops where it is when it leaves full screen.
+        if (m_controller->isVod())
+            m_controller->stopNative(false);
+    }
+    emit changed();
+    if (self)
+        emit exitedFullscreen();
+}
+
+void PlayerControls::requestFullscreen()
+{
+    if (!m_controller || !m_controller->shown() || m_inOwnFullscreen)
+        return;
+    if (m_controller->usesExo() && m_controller->isVod())
+        return;
+    toggleFullscreen();
+}
+
+void PlayerControls::setSpeedBoost(bool on)
+{
+    if (!m_controller)
+        return;
+    if (on) {
+        m_controller->setBoostRate(2.0);
+        showFeedback(QStringLiteral("fast-forward"), formatSpeedFactor(2));
+    } else {
+        m_controller->setBoostRate(0);
+        m_badgeClear.cancel();
+        if (m_feedback) {
+            m_feedback.reset();
+            emit changed();
+        }
+    }
+}
+
+void PlayerControls::showFeedback(const QString &icon, const QString &text)
+{
+    m_feedback = std::make_pair(icon, text);
+    m_badgeClear.cancel();
+    Scheduler &scheduler = m_controller ? m_controller->scheduler() : appScheduler();
+    m_badgeClear = scheduler.schedule(kBadgeTime, [self = QPointer(this)] {
+        if (!self)
+            return;
+        self->m_feedback.reset();
+        emit self->changed();
+    });
+    emit changed();
+}
+
+void PlayerControls::openTracksSheet()
+{
+    if (!m_controller)
+        return;
+    m_controller->cancelAutoHide();
+    m_sheetOpen = true;
+    emit tracksSheetRequested();
+}
+
+void PlayerControls::tracksSheetClosed()
+{
+    m_sheetOpen = false;
+    if (m_controller)
+        m_controller->showControls();
+}
+
+void PlayerControls::chooseTrack(const QString &type, const QString &id)
+{
+    if (!m_controller)
+        return;
+    if (type == QLatin1String("speed"))
+        m_controller->setSpeed(id.toDouble());
+    else
+        m_controller->selectTrackById(type, id);
+}
+
+void PlayerControls::tapped()
+{
+    if (!m_controller)
+        return;
+    if (m_controller->channelPanelOpen())
+        m_controller->setChannelPanelOpen(false);
+    else if (m_lastPointerTouch)
+        m_controller->toggleControls();
+    else
+        m_controller->showControls();
+}
+
+void PlayerControls::doubleTapped()
+{
+    if (m_controller && !m_controller->channelPanelOpen())
+        toggleFullscreen();
+}
+
+void PlayerControls::longPressed(bool started)
+{
+    if (!m_controller || !m_controller->isVod())
+        return;
+    if (started && m_controller->channelPanelOpen())
+        return;
+    setSpeedBoost(started);
+}
+
+void PlayerControls::runPreviousEpisode()
+{
+    if (m_hasPrevious)
+        emit previousEpisode();
+}
+
+void PlayerControls::runNextEpisode()
+{
+    if (m_hasNext)
+        emit nextEpisode();
+}
+
+bool PlayerControls::handleKey(int key, int modifiers, bool repeat, bool focusOnControl)
+{
+    if (!m_controller)
+        return false;
+    PlayerKeyInput in;
+    in.key = key;
+    in.modifiers = modifiers;
+    in.repeat = repeat;
+    in.vod = m_controller->isVod();
+    in.fullscreen = fullscreen();
+    in.panelOpen = m_controller->channelPanelOpen();
+    in.focus = focusOnControl ? PlayerFocus::control : PlayerFocus::node;
+    in.controlsShown = controlsShown();
+    in.playing = m_controller->playing();
+    in.error = m_controller->error().has_value();
+    const PlayerKeyResult r = playerKeyAction(in, m_moveFocus);
+    PlayerController &c = *m_controller;
+    switch (r.action) {
+    case A::none:
+    case A::moveFocus:
+        if (r.action == A::moveFocus)
+            c.showControls();
+        break;
+    case A::togglePlayPause:
+        c.togglePlayPause();
+        break;
+    case A::play:
+        c.playIfPaused();
+        break;
+    case A::pause:
+        c.pauseIfPlaying();
+        break;
+    case A::seekForward30:
+        c.seekBy(30);
+        break;
+    case A::seekBack30:
+        c.seekBy(-30);
+        break;
+    case A::nextEpisode:
+        runNextEpisode();
+        break;
+    case A::previousEpisode:
+        runPreviousEpisode();
+        break;
+    case A::zapNext:
+        zapBy(1);
+        break;
+    case A::zapPrevious:
+        zapBy(-1);
+        break;
+    case A::closePanel:
+        c.setChannelPanelOpen(false);
+        if (fullscreen())
+            emit focusPlayerRequested();
+        break;
+    case A::requestFullscreen:
+        m_lastActivation.reset();
+        requestFullscreen();
+        break;
+    case A::showControls:
+        c.showControls();
+        break;
+    case A::hideControls:
+        c.hideControls();
+        emit focusPlayerRequested();
+        break;
+    case A::leaveFullscreen:
+        leaveFullscreen();
+        break;
+    case A::seekBack10:
+        c.seekBy(-10);
+        break;
+    case A::seekForward10:
+        c.seekBy(10);
+        break;
+    case A::openPanel:
+        c.setChannelPanelOpen(true);
+        break;
+    case A::focusPlayButton:
+        c.showControls();
+        emit focusPlayButtonRequested();
+        break;
+    }
+    return r.handled;
+}
+
+bool PlayerControls::handleSeekBarKey(int key)
+{
+    if (!m_controller)
+        return false;
+    if (key == Qt::Key_Left) {
+        m_controller->seekBy(-10);
+        return true;
+    }
+    if (key == Qt::Key_Right) {
+        m_controller->seekBy(10);
+        return true;
+    }
+    return false;
+}
+
+bool PlayerControls::noteActivation(qint64 nowMicros)
+{
+    if (m_lastActivation && nowMicros - *m_lastActivation <= kDoubleActivationMicros) {
+        m_lastActivation.reset();
+        requestFullscreen();
+        return true;
+    }
+    m_lastActivation = nowMicros;
+    return false;
+}
+
+bool PlayerControls::backAllowed()
+{
+    if (!m_controller || !fullscreen())
+        return true;
+    PlayerController &c = *m_controller;
+    if (c.channelPanelOpen()) {
+        c.setChannelPanelOpen(false);
+        emit focusPlayerRequested();
+        return false;
+    }
+    if (controlsShown() && c.playing() && !c.error()) {
+        c.hideControls();
+        return false;
+    }
+    if (c.usesExo() && c.isVod())
+        c.pauseIfPlaying();
+    return true;
+}
+
+// ---- Tracks sheet
+
+namespace {
+
+QVariantMap sheetRow(const QString &kind, const QString &text, const QString &type = {}, const QString &id = {},
+                     bool marked = false)
+{
+    return {{QStringLiteral("kind"), kind},
+            {QStringLiteral("text"), text},
+            {QStringLiteral("type"), type},
+            {QStringLiteral("id"), id},
+            {QStringLiteral("marked"), marked}};
+}
+
+} // namespace
+
+QVariantList PlayerControls::trackEntries() const
+{
+    QVariantList rows;
+    if (!m_controller)
+        return rows;
+    const AppLocalizations &t = l10n();
+    const MediaTracks &tracks = m_controller->tracks();
+    const QString automatic = t.tx(QStringLiteral("Automatic"), QStringLiteral("Automatique"));
+    QList<MediaTrack> video;
+    for (const MediaTrack &track : realTracks(tracks.video))
+        if (!track.image && !track.albumArt)
+            video << track;
+    std::stable_sort(video.begin(), video.end(),
+                     [](const MediaTrack &a, const MediaTrack &b) { return a.height > b.height; });
+    const QList<MediaTrack> audio = realTracks(tracks.audio);
+    const QList<MediaTrack> subtitles = realTracks(tracks.subtitle);
+    bool anySection = false;
+    if (video.size() >= 2) {
+        anySection = true;
+        rows << sheetRow(QStringLiteral("heading"), t.tx(QStringLiteral("Quality"), QStringLiteral("Qualité")));
+        rows << sheetRow(QStringLiteral("entry"), automatic, QStringLiteral("video"), QStringLiteral("auto"),
+                         tracks.currentVideo == QLatin1String("auto"));
+        for (const MediaTrack &track : video)
+            rows << sheetRow(QStringLiteral("entry"), videoTrackLabel(track), QStringLiteral("video"), track.id,
+                             tracks.currentVideo == track.id);
+    }
+    if (audio.size() >= 2) {
+        anySection = true;
+        rows << sheetRow(QStringLiteral("heading"), QStringLiteral("Audio"));
+        rows << sheetRow(QStringLiteral("entry"), automatic, QStringLiteral("audio"), QStringLiteral("auto"),
+                         tracks.currentAudio == QLatin1String("auto"));
+        for (int i = 0; i < audio.size(); ++i)
+            rows << sheetRow(QStringLiteral("entry"), audioTrackLabel(audio[i], i + 1, t.isFrench()),
+                             QStringLiteral("audio"), audio[i].id, tracks.currentAudio == audio[i].id);
+    }
+    if (!subtitles.isEmpty()) {
+        anySection = true;
+        rows << sheetRow(QStringLiteral("heading"), t.tx(QStringLiteral("Subtitles"), QStringLiteral("Sous-titres")));
+        rows << sheetRow(QStringLiteral("entry"), t.tx(QStringLiteral("Off"), QStringLiteral("Désactivés")),
+                         QStringLiteral("subtitle"), QStringLiteral("no"), tracks.currentSubtitle == QLatin1String("no"));
+        for (int i = 0; i < subtitles.size(); ++i)
+            rows << sheetRow(QStringLiteral("entry"), subtitleTrackLabel(subtitles[i], i + 1, t.isFrench()),
+                             QStringLiteral("subtitle"), subtitles[i].id, tracks.currentSubtitle == subtitles[i].id);
+    }
+    const bool speeds = m_controller->isVod();
+    if (!anySection && !speeds)
+        rows << sheetRow(QStringLiteral("text"), t.tx(QStringLiteral("This stream has no other track."),
+                                                      QStringLiteral("Ce flux ne propose pas d'autre piste.")));
+    if (speeds) {
+        rows << sheetRow(QStringLiteral("heading"),
+                         t.tx(QStringLiteral("Playback speed"), QStringLiteral("Vitesse de lecture")));
+        for (double speed : {0.5, 0.75, 1.0, 1.25, 1.5, 2.0})
+            rows << sheetRow(QStringLiteral("speed"), formatSpeedFactor(speed), QStringLiteral("speed"),
+                             QString::number(speed), m_controller->userSpeed() == speed);
+    }
+    return rows;
+}
+
+int PlayerControls::trackFirstFocus() const
+{
+    const QVariantList rows = trackEntries();
+    // The first entry after the first heading is the section's "Automatic" or "Off".
+    for (int i = 0; i < rows.size(); ++i) {
+        const QVariantMap row = rows[i].toMap();
+        if (row.value(QStringLiteral("kind")) == QLatin1String("entry"))
+            return i;
+    }
+    for (int i = 0; i < rows.size(); ++i) {
+        const QVariantMap row = rows[i].toMap();
+        if (row.value(QStringLiteral("kind")) == QLatin1String("speed") && row.value(QStringLiteral("marked")).toBool())
+            return i;
+    }
+    return -1;
+}
+
+} // namespace telvora

@@ -1,0 +1,281 @@
+#pragma once
+// The player screen's rules over its controller: what the overlay shows (spinner line, error
+// message, which buttons), the channel zapping over the page's list, full screen, the speed
+// boost and feedback badge, the key table of the player's focus node, the double activation
+// and the back rule. The QML view (Telvora.Player PlayerView) lays it out.
+
+#include "base/scheduler.h"
+#include "player/player_controller.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QVariantList>
+#include <QtQml/qqmlregistration.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace telvora {
+
+class AppLocalizations;
+
+// What a key does in the player; `handled` keys stop there, the others go on to the focused
+// control, the shortcuts and the traversal.
+enum class PlayerKeyAction {
+    none,
+    togglePlayPause,
+    play,
+    pause,
+    seekForward30,
+    seekBack30,
+    nextEpisode,
+    previousEpisode,
+    zapNext,
+    zapPrevious,
+    closePanel,
+    moveFocus,
+    requestFullscreen,
+    showControls,
+    hideControls,
+    leaveFullscreen,
+    seekBack10,
+    seekForward10,
+    openPanel,
+    focusPlayButton,
+};
+
+// Where the focus is, for the key table.
+enum class PlayerFocus {
+    node,    // the player's own node has primary focus
+    control, // a control inside the player has it
+};
+
+struct PlayerKeyInput {
+    int key = 0;
+    int modifiers = 0;
+    bool repeat = false;
+    bool vod = false;
+    bool fullscreen = false;
+    bool panelOpen = false;
+    PlayerFocus focus = PlayerFocus::node;
+    bool controlsShown = true;
+    bool playing = false;
+    bool error = false;
+};
+
+struct PlayerKeyResult {
+    PlayerKeyAction action = PlayerKeyAction::none;
+    bool handled = false;
+    // A repeat of a key that acts on the first press only: consumed, nothing done.
+    bool swallowedRepeat = false;
+};
+
+// Enter, keypad Enter, Select. (A game pad is not read.)
+bool isPlayerActivateKey(int key);
+// The table of the player's node. `focusMoved` answers whether a horizontal move found a
+// control (rows that move the focus ask it).
+PlayerKeyResult playerKeyAction(const PlayerKeyInput &in, const std::function<bool(bool toRight)> &focusMoved);
+
+// "2×", "0.75×": whole numbers without decimals, else the shortest decimal form.
+QString formatSpeedFactor(double factor);
+
+// A control's place for moveFocusHorizontally: its rectangle in a common space.
+struct FocusCandidate {
+    double x = 0;
+    double y = 0;
+    double width = 0;
+    double height = 0;
+};
+// The nearest candidate left or right of `focused` that overlaps it vertically; -1 for none.
+int nearestHorizontalCandidate(const FocusCandidate &focused, const QList<FocusCandidate> &candidates, bool toRight);
+
+class PlayerControls : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(telvora::PlayerController *controller READ controller WRITE setController NOTIFY controllerChanged)
+    // From the view.
+    Q_PROPERTY(bool autoHideControls READ autoHideControls WRITE setAutoHideControls NOTIFY changed)
+    Q_PROPERTY(double availableWidth READ availableWidth WRITE setAvailableWidth NOTIFY changed)
+    Q_PROPERTY(int channelCount READ channelCount WRITE setChannelCount NOTIFY changed)
+    Q_PROPERTY(int currentChannelIndex READ currentChannelIndex WRITE setCurrentChannelIndex NOTIFY changed)
+    Q_PROPERTY(bool isEpisode READ isEpisode WRITE setIsEpisode NOTIFY changed)
+    Q_PROPERTY(bool usesZap READ usesZap WRITE setUsesZap NOTIFY changed)
+    Q_PROPERTY(QString channelName MEMBER m_channelName NOTIFY inputsChanged)
+    Q_PROPERTY(QString channelUrl MEMBER m_channelUrl NOTIFY inputsChanged)
+    // A film or an episode (else live).
+    Q_PROPERTY(bool vod MEMBER m_vod NOTIFY inputsChanged)
+    Q_PROPERTY(QString vodTitle MEMBER m_vodTitle NOTIFY inputsChanged)
+    Q_PROPERTY(double startSeconds MEMBER m_startSeconds NOTIFY inputsChanged)
+    Q_PROPERTY(bool hasPreviousEpisode MEMBER m_hasPrevious NOTIFY inputsChanged)
+    Q_PROPERTY(bool hasNextEpisode MEMBER m_hasNext NOTIFY inputsChanged)
+
+    // Derived.
+    Q_PROPERTY(bool isVod READ isVod NOTIFY changed)
+    Q_PROPERTY(bool fullscreen READ fullscreen NOTIFY changed)
+    Q_PROPERTY(bool controlsShown READ controlsShown NOTIFY changed)
+    Q_PROPERTY(bool controlsOnScreen READ controlsOnScreen NOTIFY changed)
+    Q_PROPERTY(bool spinnerShown READ spinnerShown NOTIFY changed)
+    Q_PROPERTY(bool blackShown READ blackShown NOTIFY changed)
+    Q_PROPERTY(bool wide READ wide NOTIFY changed)
+    Q_PROPERTY(bool tvDevice READ tvDevice NOTIFY changed)
+    Q_PROPERTY(bool canSwitchChannel READ canSwitchChannel NOTIFY changed)
+    Q_PROPERTY(bool skipIntroShown READ skipIntroShown NOTIFY changed)
+    Q_PROPERTY(QString loadingText READ loadingText NOTIFY changed)
+    Q_PROPERTY(QString errorText READ errorText NOTIFY changed)
+    Q_PROPERTY(QString fitLabel READ fitLabel NOTIFY changed)
+    Q_PROPERTY(QString feedbackIcon READ feedbackIcon NOTIFY changed)
+    Q_PROPERTY(QString feedbackText READ feedbackText NOTIFY changed)
+    Q_PROPERTY(bool feedbackShown READ feedbackShown NOTIFY changed)
+    Q_PROPERTY(int panelInitialOffset READ panelInitialOffset NOTIFY changed)
+    Q_PROPERTY(QVariantList trackEntries READ trackEntries NOTIFY changed)
+    Q_PROPERTY(int trackFirstFocus READ trackFirstFocus NOTIFY changed)
+
+public:
+    static constexpr double kWideWidth = 560;
+    static constexpr double kRowHeight = 64;
+    static constexpr qint64 kDoubleActivationMicros = 449'999;
+    static constexpr qint64 kSkipIntroBeforeMicros = 600'000'000;
+    static constexpr std::chrono::milliseconds kBadgeTime{900};
+
+    explicit PlayerControls(QObject *parent = nullptr);
+    ~PlayerControls() override;
+
+    // Starts playback of the inputs (making a controller over this run's services when none
+    // was given); later calls hand changed inputs to the controller.
+    Q_INVOKABLE void start();
+    Q_INVOKABLE void dispose();
+
+    PlayerController *controller() const { return m_controller; }
+    void setController(PlayerController *controller);
+    bool autoHideControls() const { return m_autoHide; }
+    void setAutoHideControls(bool on);
+    double availableWidth() const { return m_width; }
+    void setAvailableWidth(double width);
+    int channelCount() const { return m_channelCount; }
+    void setChannelCount(int count);
+    int currentChannelIndex() const { return m_currentIndex; }
+    void setCurrentChannelIndex(int index);
+    bool isEpisode() const { return m_isEpisode; }
+    void setIsEpisode(bool on);
+    bool usesZap() const { return m_usesZap; }
+    void setUsesZap(bool on);
+
+    bool isVod() const;
+    bool fullscreen() const { return m_inOwnFullscreen; }
+    bool controlsShown() const;
+    bool controlsOnScreen() const;
+    bool spinnerShown() const;
+    bool blackShown() const;
+    bool wide() const { return m_width >= kWideWidth; }
+    bool tvDevice() const;
+    bool canSwitchChannel() const { return m_currentIndex >= 0 && m_currentIndex < m_channelCount && m_channelCount > 1; }
+    bool skipIntroShown() const;
+    QString loadingText() const;
+    QString errorText() const;
+    QString fitLabel() const;
+    QString feedbackIcon() const { return m_feedback ? m_feedback->first : QString(); }
+    QString feedbackText() const { return m_feedback ? m_feedback->second : QString(); }
+    bool feedbackShown() const { return m_feedback.has_value(); }
+    int panelInitialOffset() const { return panelOffsetFor(m_currentIndex); }
+    // The tracks sheet's sections: headings, entries, the no-track line and the speeds.
+    QVariantList trackEntries() const;
+    int trackFirstFocus() const;
+
+    // The channel panel's first scroll position: the current row third from the top.
+    static int panelOffsetFor(int index) { return index < 3 ? 0 : int((index - 2) * kRowHeight); }
+    Q_INVOKABLE static QString panelPlaceholder(const QString &name);
+    Q_INVOKABLE static QString formatSpeed(double factor) { return formatSpeedFactor(factor); }
+    Q_INVOKABLE static QString durationText(double milliseconds);
+
+    Q_INVOKABLE void zapBy(int step);
+    // A row of the channel panel was chosen.
+    Q_INVOKABLE void zapTo(int index);
+    Q_INVOKABLE void toggleFullscreen();
+    Q_INVOKABLE void leaveFullscreen();
+    // Run whenever full screen ends.
+    Q_INVOKABLE void exitFullscreen();
+    // Full screen unless it is on already (the activation keys, the page's request).
+    Q_INVOKABLE void requestFullscreen();
+    Q_INVOKABLE void setSpeedBoost(bool on);
+    Q_INVOKABLE void showFeedback(const QString &icon, const QString &text);
+    Q_INVOKABLE void openTracksSheet();
+    Q_INVOKABLE void tracksSheetClosed();
+    Q_INVOKABLE void chooseTrack(const QString &type, const QString &id);
+    // Pointer gestures over the player.
+    Q_INVOKABLE void pointerPressed(bool touch) { m_lastPointerTouch = touch; }
+    Q_INVOKABLE void tapped();
+    Q_INVOKABLE void doubleTapped();
+    Q_INVOKABLE void longPressed(bool started);
+
+    // The key table on the player's node; true when handled.
+    Q_INVOKABLE bool handleKey(int key, int modifiers, bool repeat, bool focusOnControl);
+    // The seek bar's own keys.
+    Q_INVOKABLE bool handleSeekBarKey(int key);
+    // A key-down anywhere in the window while the player exists; true when it asked for full
+    // screen (the key is never consumed).
+    bool noteActivation(qint64 nowMicros);
+    // The back action: false while it is refused (and then it closes the panel or hides the
+    // controls).
+    Q_INVOKABLE bool backAllowed();
+
+    // How the view moves the focus (for the key table); answers whether it moved.
+    void setFocusMover(std::function<bool(bool toRight)> mover) { m_moveFocus = std::move(mover); }
+    // Whether a track sheet is shown (tests).
+    bool tracksSheetOpen() const { return m_sheetOpen; }
+
+Q_SIGNALS:
+    void controllerChanged();
+    void changed();
+    void inputsChanged();
+    void progress(double positionSeconds, double durationSeconds);
+    void finished();
+    // The page's callbacks.
+    void channelSelected(int index);
+    void zapSelected(int index);
+    void previousEpisode();
+    void nextEpisode();
+    void exitedFullscreen();
+    // What the view does: move the picture into the window's full-screen layer and back.
+    void fullscreenEntered();
+    void fullscreenLeft();
+    void tracksSheetRequested();
+    void focusPlayerRequested();
+    void focusPlayButtonRequested();
+
+private:
+    const AppLocalizations &l10n() const;
+    void runPreviousEpisode();
+    void runNextEpisode();
+
+    PlayerView makeView();
+
+    QPointer<PlayerController> m_controller;
+    std::unique_ptr<PlayerController> m_ownController;
+    bool m_started = false;
+    QString m_channelName;
+    QString m_channelUrl;
+    bool m_vod = false;
+    QString m_vodTitle;
+    double m_startSeconds = -1;
+    bool m_hasPrevious = false;
+    bool m_hasNext = false;
+    QMetaObject::Connection m_stateConnection;
+    QMetaObject::Connection m_tickerConnection;
+    QMetaObject::Connection m_languageConnection;
+    bool m_autoHide = true;
+    double m_width = 0;
+    int m_channelCount = 0;
+    int m_currentIndex = -1;
+    bool m_isEpisode = false;
+    bool m_usesZap = false;
+    bool m_inOwnFullscreen = false;
+    bool m_lastPointerTouch = false;
+    bool m_sheetOpen = false;
+    std::optional<std::pair<QString, QString>> m_feedback;
+    ScheduledTask m_badgeClear;
+    std::optional<qint64> m_lastActivation;
+    std::function<bool(bool)> m_moveFocus;
+};
+
+} // namespace telvora

@@ -1,0 +1,36 @@
+import QtQuick
+import Telvora.Shell
+import Telvora.Player
+
+// A short feedback (the speed boost's "2×"): icon and bold text on a dark translucent pill.
+Rectangle {
+    id: badge
+    required property PlayerControls controls
+    objectName: "feedbackBadge"
+    visible: controls.feedbackShown
+    width: row.implicitWidth + 32
+    height: 44
+    radius: 22
+    color: Qt.rgba(0, 0, 0, 0.6)
+    Row {
+        id: row
+        anchors.centerIn: parent
+        spacing: 8
+        PlayerIcon {
+            anchors.verticalCenter: parent.verticalCenter
+            width: 22
+            height: 22
+            name: badge.controls.feedbackIcon
+        }
+        Text {
+            objectName: "feedbackText"
+            anchors.verticalCenter: parent.verticalCenter
+            text: badge.controls.feedbackText
+            color: "white"
+            font.family: App.theme.fontFamily
+            font.pixelSize: 18
+            font.bold: true
+            textFormat: Text.PlainText
+        }
+    }
+}

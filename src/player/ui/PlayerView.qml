@@ -1,0 +1,178 @@
+import QtQuick
+import Telvora.Shell
+import Telvora.Player
+
+// The one element that plays anything: the picture and its overlay, the gestures and keys,
+// and full screen through the window's layer. The page gives what plays, the list to zap
+// through (its count, the current row, the panel's model and row delegate) and its callbacks
+// as signal handlers.
+Item {
+    id: view
+    property string channelName
+    property string channelUrl
+    property string channelCategory
+    property bool vod: false
+    property bool isEpisode: false
+    property string vodTitle
+    property real startSeconds: -1
+    property bool hasPreviousEpisode: false
+    property bool hasNextEpisode: false
+    // Shows the header with Back (the film and episode pages).
+    property bool hasBack: false
+    property bool autoHideControls: true
+    property bool isFavourite: false
+    // A row chosen in the channel panel goes to zap() instead of channelSelected().
+    property bool usesZap: false
+    property bool routeCurrent: true
+    property var channelModel: null
+    property int channelCount: 0
+    property int currentChannelIndex: -1
+    property Component channelRowDelegate: null
+    property Component nowNextDelegate: null
+    property FullscreenRequest fullscreenRequest: null
+    // A controller made elsewhere (tests); else the view makes its own at start.
+    property PlayerController controller: null
+    property bool autoStart: true
+    readonly property PlayerControls controls: controls
+    readonly property bool fullscreen: controls.fullscreen
+
+    signal back()
+    signal channelSelected(int index)
+    signal zap(int index)
+    signal previousEpisode()
+    signal nextEpisode()
+    signal exitedFullscreen()
+    signal favouriteToggled()
+    signal progress(real positionSeconds, real durationSeconds)
+    signal finished()
+
+    function start() { controls.start(); view.started = true; takeFullscreenRequest(); }
+    // The page's pop veto: false while the back action is refused in full screen.
+    function backAllowed() { return controls.backAllowed(); }
+    function takeFullscreenRequest() {
+        if (view.fullscreenRequest && view.fullscreenRequest.pending)
+            Qt.callLater(function () {
+                if (view.fullscreenRequest && view.fullscreenRequest.take())
+                    controls.requestFullscreen();
+            });
+    }
+    property bool started: false
+
+    PlayerControls {
+        id: controls
+        controller: view.controller
+        channelName: view.channelName
+        channelUrl: view.channelUrl
+        vod: view.vod
+        isEpisode: view.isEpisode
+        vodTitle: view.vodTitle
+        startSeconds: view.startSeconds
+        hasPreviousEpisode: view.hasPreviousEpisode
+        hasNextEpisode: view.hasNextEpisode
+        autoHideControls: view.autoHideControls
+        availableWidth: view.width
+        channelCount: view.channelCount
+        currentChannelIndex: view.currentChannelIndex
+        usesZap: view.usesZap
+        onChannelSelected: index => view.channelSelected(index)
+        onZapSelected: index => view.zap(index)
+        onPreviousEpisode: view.previousEpisode()
+        onNextEpisode: view.nextEpisode()
+        onExitedFullscreen: view.exitedFullscreen()
+        onProgress: (position, duration) => view.progress(position, duration)
+        onFinished: view.finished()
+        onTracksSheetRequested: sheet.open()
+    }
+    onChannelUrlChanged: if (started) controls.start()
+    Component.onCompleted: if (autoStart) start()
+    Component.onDestruction: controls.dispose()
+    Connections {
+        target: view.fullscreenRequest
+        function onTriggered() { if (view.started) view.takeFullscreenRequest(); }
+    }
+
+    Item {
+        id: content
+        objectName: "playerContent"
+        width: parent ? parent.width : 0
+        height: parent ? parent.height : 0
+
+        PlayerFocusArea {
+            id: area
+            objectName: "player"
+            anchors.fill: parent
+            controls: controls
+            playButton: overlay.playButton
+            fullscreenItem: content
+            routeCurrent: view.routeCurrent
+
+            Rectangle {
+                anchors.fill: parent
+                color: "black"
+            }
+            Loader {
+                anchors.fill: parent
+                active: controls.controller !== null && controls.controller.drawsVideo
+                sourceComponent: MpvVideoItem {
+                    player: controls.controller.mediaPlayer
+                }
+            }
+            TapHandler {
+                id: tap
+                property bool boosting: false
+                onPressedChanged: {
+                    if (pressed)
+                        controls.pointerPressed(point.device.type === PointerDevice.TouchScreen);
+                    else if (boosting) {
+                        boosting = false;
+                        controls.longPressed(false);
+                    }
+                }
+                onTapped: controls.tapped()
+                onDoubleTapped: controls.doubleTapped()
+                onLongPressed: {
+                    boosting = true;
+                    controls.longPressed(true);
+                }
+            }
+            HoverHandler {
+                // Only a real movement counts: hover is delivered again when the picture moves
+                // under a cursor that stays put.
+                property point last: Qt.point(-1, -1)
+                cursorShape: controls.controlsShown ? Qt.ArrowCursor : Qt.BlankCursor
+                onPointChanged: {
+                    const p = point.scenePosition;
+                    if (p.x === last.x && p.y === last.y)
+                        return;
+                    last = p;
+                    if (controls.controller)
+                        controls.controller.showControls();
+                }
+            }
+            PlayerOverlay {
+                id: overlay
+                anchors.fill: parent
+                controls: controls
+                focusArea: area
+                hasBack: view.hasBack
+                channelName: view.channelName
+                channelCategory: view.channelCategory
+                vodTitle: view.vodTitle
+                hasPreviousEpisode: view.hasPreviousEpisode
+                hasNextEpisode: view.hasNextEpisode
+                isFavourite: view.isFavourite
+                channelModel: view.channelModel
+                channelRowDelegate: view.channelRowDelegate
+                nowNextDelegate: view.nowNextDelegate
+                onBack: view.back()
+                onPreviousEpisode: view.previousEpisode()
+                onNextEpisode: view.nextEpisode()
+                onFavouriteToggled: view.favouriteToggled()
+            }
+        }
+    }
+    TracksSheet {
+        id: sheet
+        controls: controls
+    }
+}

@@ -1,0 +1,156 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Templates as T
+import Telvora.Shell
+import Telvora.Player
+
+// Quality, audio, subtitles and, for films and episodes, the speed, over a 54 % black barrier.
+Popup {
+    id: sheet
+    required property PlayerControls controls
+    readonly property var entries: controls.trackEntries
+
+    objectName: "tracksSheet"
+    parent: T.Overlay.overlay
+    modal: true
+    dim: true
+    focus: true
+    anchors.centerIn: parent
+    width: Math.min(440, (parent ? parent.width : 440) - 32)
+    height: Math.min(620, (parent ? parent.height : 620) - 32, content.implicitHeight + 32)
+    padding: 16
+    T.Overlay.modal: Rectangle {
+        color: Qt.rgba(0, 0, 0, 0.54)
+    }
+    background: Rectangle {
+        color: Qt.rgba(0.04, 0.04, 0.04, 0.97)
+        radius: 12
+    }
+    onOpened: {
+        const first = sheet.controls.trackFirstFocus;
+        if (first >= 0 && rows.itemAt(first) && rows.itemAt(first).item)
+            rows.itemAt(first).item.forceActiveFocus();
+        else
+            content.forceActiveFocus();
+    }
+    onClosed: sheet.controls.tracksSheetClosed()
+
+    contentItem: Flickable {
+        contentHeight: content.implicitHeight
+        clip: true
+        boundsBehavior: Flickable.StopAtBounds
+        Flow {
+            id: content
+            width: parent.width
+            spacing: 4
+            Repeater {
+                id: rows
+                model: sheet.entries
+                delegate: Loader {
+                    required property var modelData
+                    required property int index
+                    width: modelData.kind === "speed" ? 72 : content.width
+                    sourceComponent: modelData.kind === "heading" ? heading
+                                   : modelData.kind === "text" ? plainText
+                                   : modelData.kind === "speed" ? speedChoice : entry
+                    onLoaded: {
+                        item.row = Qt.binding(() => modelData);
+                        item.objectName = "trackRow-" + index;
+                    }
+                }
+            }
+        }
+    }
+
+    Component {
+        id: heading
+        Text {
+            property var row
+            topPadding: 12
+            bottomPadding: 4
+            text: row ? row.text.toUpperCase() : ""
+            color: "#BDBDBD"
+            font.family: App.theme.fontFamily
+            font.pixelSize: 12
+            font.bold: true
+            textFormat: Text.PlainText
+        }
+    }
+    Component {
+        id: plainText
+        Text {
+            property var row
+            text: row ? row.text : ""
+            color: "white"
+            wrapMode: Text.WordWrap
+            font.family: App.theme.fontFamily
+            font.pixelSize: 15
+            textFormat: Text.PlainText
+        }
+    }
+    Component {
+        id: entry
+        FocusActionWrapper {
+            id: entryItem
+            property var row
+            height: Math.max(44, label.implicitHeight + 16)
+            onActivate: sheet.controls.chooseTrack(row.type, row.id)
+            Rectangle {
+                anchors.fill: parent
+                radius: 8
+                color: entryItem.focused ? Qt.rgba(1, 1, 1, 0.18) : "transparent"
+            }
+            Text {
+                id: label
+                anchors.left: parent.left
+                anchors.right: check.left
+                anchors.leftMargin: 12
+                anchors.verticalCenter: parent.verticalCenter
+                text: entryItem.row ? entryItem.row.text : ""
+                color: entryItem.row && entryItem.row.marked ? App.theme.accent : "white"
+                font.family: App.theme.fontFamily
+                font.pixelSize: 15
+                font.bold: entryItem.row ? entryItem.row.marked : false
+                wrapMode: Text.Wrap
+                maximumLineCount: 2
+                elide: Text.ElideRight
+                textFormat: Text.PlainText
+            }
+            PlayerIcon {
+                id: check
+                anchors.right: parent.right
+                anchors.rightMargin: 12
+                anchors.verticalCenter: parent.verticalCenter
+                width: 20
+                height: 20
+                name: "check"
+                color: App.theme.accent
+                visible: entryItem.row ? entryItem.row.marked : false
+            }
+        }
+    }
+    Component {
+        id: speedChoice
+        FocusActionWrapper {
+            id: speedItem
+            property var row
+            height: 40
+            onActivate: sheet.controls.chooseTrack("speed", row.id)
+            Rectangle {
+                anchors.fill: parent
+                radius: 20
+                color: speedItem.focused ? Qt.rgba(1, 1, 1, 0.18) : "transparent"
+                border.color: speedItem.row && speedItem.row.marked ? App.theme.accent : Qt.rgba(1, 1, 1, 0.4)
+            }
+            Text {
+                anchors.centerIn: parent
+                text: speedItem.row ? speedItem.row.text : ""
+                color: speedItem.row && speedItem.row.marked ? App.theme.accent : "white"
+                font.family: App.theme.fontFamily
+                font.pixelSize: 14
+                font.bold: speedItem.row ? speedItem.row.marked : false
+                textFormat: Text.PlainText
+            }
+        }
+    }
+}

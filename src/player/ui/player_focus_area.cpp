@@ -1,0 +1,189 @@
+#include "player/ui/player_focus_area.h"
+
+#include "player/ui/fullscreen_host.h"
+
+#include <QKeyEvent>
+#include <QQuickWindow>
+#include <QTimer>
+
+namespace telvora {
+
+PlayerFocusArea::PlayerFocusArea(QQuickItem *parent) : QQuickItem(parent)
+{
+    setActiveFocusOnTab(true);
+    setFlag(ItemIsFocusScope, false);
+}
+
+PlayerFocusArea::~PlayerFocusArea()
+{
+    watchWindow(nullptr);
+}
+
+void PlayerFocusArea::setControls(PlayerControls *controls)
+{
+    if (controls == m_controls)
+        return;
+    for (const auto &c : std::as_const(m_controlsConnections))
+        disconnect(c);
+    m_controlsConnections.clear();
+    if (m_controls)
+        m_controls->setFocusMover({});
+    m_controls = controls;
+    if (controls) {
+        controls->setFocusMover([this](bool toRight) { return moveFocusHorizontally(toRight); });
+        m_controlsConnections = {
+            connect(controls, &PlayerControls::focusPlayerRequested, this, &PlayerFocusArea::focusSelfLater),
+            connect(controls, &PlayerControls::focusPlayButtonRequested, this, &PlayerFocusArea::focusPlayButton),
+            connect(controls, &PlayerControls::fullscreenEntered, this, &PlayerFocusArea::enterLayer),
+            connect(controls, &PlayerControls::fullscreenLeft, this, &PlayerFocusArea::leaveLayer),
+        };
+    }
+    emit controlsChanged();
+}
+
+void PlayerFocusArea::itemChange(ItemChange change, const ItemChangeData &value)
+{
+    if (change == ItemSceneChange)
+        watchWindow(value.window);
+    QQuickItem::itemChange(change, value);
+}
+
+void PlayerFocusArea::watchWindow(QQuickWindow *window)
+{
+    // Moving into the full-screen layer keeps the same window.
+    if (window == m_window)
+        return;
+    if (m_window) {
+        m_window->removeEventFilter(this);
+        disconnect(m_focusConnection);
+    }
+    m_window = window;
+    if (window) {
+        window->installEventFilter(this);
+        m_focusConnection = connect(window, &QQuickWindow::activeFocusItemChanged, this, &PlayerFocusArea::updatePrimary);
+    }
+    updatePrimary();
+}
+
+void PlayerFocusArea::updatePrimary()
+{
+    const bool primary = m_window && m_window->activeFocusItem() == this;
+    if (primary != m_primary) {
+        m_primary = primary;
+        emit primaryFocusChanged();
+    }
+}
+
+bool PlayerFocusArea::contains(QQuickItem *item) const
+{
+    for (QQuickItem *p = item; p; p = p->parentItem())
+        if (p == this)
+            return true;
+    return false;
+}
+
+namespace {
+bool isTextEntry(QQuickItem *item)
+{
+    return item && (item->inherits("QQuickTextInput") || item->inherits("QQuickTextEdit"));
+}
+} // namespace
+
+bool PlayerFocusArea::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched != m_window || event->type() != QEvent::KeyPress || !m_controls)
+        return false;
+    auto *key = static_cast<QKeyEvent *>(event);
+    QQuickItem *focus = m_window->activeFocusItem();
+    const bool inside = isVisible() && contains(focus);
+    // The double activation: two activation keys close together anywhere outside the player.
+    if (!key->isAutoRepeat() && isPlayerActivateKey(key->key()) && !inside && m_routeCurrent
+        && m_window->width() >= kCompactWidth && !isTextEntry(focus) && m_controls->controller())
+        m_controls->noteActivation(m_controls->controller()->nowMicros());
+    // In full screen Escape belongs to the player before any page's handler sees it.
+    if (inside && key->key() == Qt::Key_Escape && m_controls->fullscreen()
+        && m_controls->handleKey(key->key(), int(key->modifiers()), key->isAutoRepeat(), focus != this)) {
+        key->accept();
+        return true;
+    }
+    return false;
+}
+
+void PlayerFocusArea::keyPressEvent(QKeyEvent *event)
+{
+    // What the focused control left reaches the node.
+    QQuickItem *focus = m_window ? m_window->activeFocusItem() : nullptr;
+    if (m_controls && m_controls->handleKey(event->key(), int(event->modifiers()), event->isAutoRepeat(), focus != this))
+        event->accept();
+    else
+        event->ignore();
+}
+
+bool PlayerFocusArea::moveFocusHorizontally(bool toRight)
+{
+    QQuickItem *focused = m_window ? m_window->activeFocusItem() : nullptr;
+    if (!focused || !contains(focused))
+        return false;
+    QList<QQuickItem *> nodes;
+    QList<FocusCandidate> rects;
+    const auto toCandidate = [](QQuickItem *item) {
+        const QRectF r = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+        return FocusCandidate{r.x(), r.y(), r.width(), r.height()};
+    };
+    std::function<void(QQuickItem *)> walk = [&](QQuickItem *item) {
+        for (QQuickItem *child : item->childItems()) {
+            if (!child->isVisible() || !child->isEnabled())
+                continue;
+            if (child != focused && child->activeFocusOnTab()) {
+                nodes << child;
+                rects << toCandidate(child);
+            }
+            walk(child);
+        }
+    };
+    walk(this);
+    const int best = nearestHorizontalCandidate(toCandidate(focused), rects, toRight);
+    if (best < 0)
+        return false;
+    nodes[best]->forceActiveFocus(Qt::TabFocusReason);
+    return true;
+}
+
+void PlayerFocusArea::focusPlayButton()
+{
+    QTimer::singleShot(0, this, [this] { tryFocusPlayButton(3); });
+}
+
+void PlayerFocusArea::tryFocusPlayButton(int attemptsLeft)
+{
+    if (attemptsLeft <= 0)
+        return;
+    QQuickItem *button = m_playButton;
+    if (button && button->window() && button->isVisible() && button->isEnabled()) {
+        button->forceActiveFocus(Qt::TabFocusReason);
+        return;
+    }
+    QTimer::singleShot(16, this, [this, attemptsLeft] { tryFocusPlayButton(attemptsLeft - 1); });
+}
+
+void PlayerFocusArea::focusSelfLater()
+{
+    QTimer::singleShot(0, this, [this] { forceActiveFocus(Qt::OtherFocusReason); });
+}
+
+void PlayerFocusArea::enterLayer()
+{
+    if (FullscreenHost *host = FullscreenHost::forWindow(m_window))
+        host->enter(m_fullscreenItem ? m_fullscreenItem.data() : this);
+    // The node takes the focus by itself in full screen.
+    forceActiveFocus(Qt::OtherFocusReason);
+}
+
+void PlayerFocusArea::leaveLayer()
+{
+    if (FullscreenHost *host = FullscreenHost::forWindow(m_window))
+        host->leave(m_fullscreenItem ? m_fullscreenItem.data() : this);
+    forceActiveFocus(Qt::OtherFocusReason);
+}
+
+} // namespace telvora
