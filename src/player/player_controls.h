@@ -112,6 +112,9 @@ class PlayerControls : public QObject {
 
     // Derived.
     Q_PROPERTY(bool isVod READ isVod NOTIFY changed)
+    // The picture is drawn by the video surface (libmpv's own player, once started).
+    Q_PROPERTY(bool drawsVideo READ drawsVideo NOTIFY changed)
+    Q_PROPERTY(telvora::MediaPlayer *mediaPlayer READ mediaPlayer NOTIFY changed)
     Q_PROPERTY(bool fullscreen READ fullscreen NOTIFY changed)
     Q_PROPERTY(bool controlsShown READ controlsShown NOTIFY changed)
     Q_PROPERTY(bool controlsOnScreen READ controlsOnScreen NOTIFY changed)
@@ -162,6 +165,8 @@ public:
     void setUsesZap(bool on);
 
     bool isVod() const;
+    bool drawsVideo() const { return m_controller && m_controller->drawsVideo(); }
+    MediaPlayer *mediaPlayer() const { return m_controller ? m_controller->mediaPlayer() : nullptr; }
     bool fullscreen() const { return m_inOwnFullscreen; }
     bool controlsShown() const;
     bool controlsOnScreen() const;

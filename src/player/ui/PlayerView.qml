@@ -112,9 +112,9 @@ Item {
             }
             Loader {
                 anchors.fill: parent
-                active: controls.controller !== null && controls.controller.drawsVideo
+                active: controls.drawsVideo
                 sourceComponent: MpvVideoItem {
-                    player: controls.controller.mediaPlayer
+                    player: controls.mediaPlayer
                 }
             }
             TapHandler {

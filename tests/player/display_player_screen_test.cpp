@@ -1,0 +1,196 @@
+// Under Xvfb with libmpv: the display button's three fits on a two-colour picture, and the
+// player screen with its controls over a real stream, kept as pictures for a human to look at.
+
+#include "controller_harness.h"
+#include "media_fixtures.h"
+#include "player/mpv_media_player.h"
+#include "player/mpv_video_item.h"
+#include "player/player_controls.h"
+#include "shell/display_settings.h"
+#include "shell/shell_scene_fixture.h"
+#include "support/async.h"
+#include "support/http_test_server.h"
+
+#include <QDir>
+#include <QImage>
+#include <QQuickWindow>
+#include <QSGRendererInterface>
+
+#include <gtest/gtest.h>
+
+namespace telvora::test {
+namespace {
+
+PlayerServices realServices()
+{
+    PlayerServices s;
+    s.createPlayer = [](const MediaPlayerConfig &config) {
+        MediaPlayerConfig c = config;
+        c.audioOutput = QStringLiteral("null");
+        return std::make_unique<MpvMediaPlayer>(c);
+    };
+    return s;
+}
+
+PlayerView filmView(const QString &url)
+{
+    PlayerView v;
+    v.channel = {QStringLiteral("Two colours"), url};
+    VodPlayback vod;
+    vod.item = QStringLiteral("Two colours");
+    vod.onProgress = [](qint64, qint64) {};
+    v.vod = vod;
+    return v;
+}
+
+bool near(QRgb c, int r, int g, int b)
+{
+    return std::abs(qRed(c) - r) < 60 && std::abs(qGreen(c) - g) < 60 && std::abs(qBlue(c) - b) < 60;
+}
+
+// A 128 by 64 picture, its left quarter green and the rest red, in a 200 by 200 surface:
+// contained it leaves black bands above and below, covering it crops the green quarter away,
+// stretched it fills the square with the quarter kept.
+TEST(DisplayPlayerFit, EachFitPlacesThePictureAsItsName)
+{
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
+    MediaFixtures fixtures;
+    const QByteArray clip = fixtures.make(
+        QStringLiteral("quarter.mkv"),
+        {"-f", "lavfi", "-i",
+         "color=c=0x00ff00:size=32x64:rate=10:duration=20[a];color=c=0xff0000:size=96x64:rate=10:duration=20[b];"
+         "[a][b]hstack",
+         "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p"});
+    ASSERT_FALSE(clip.isEmpty());
+    HttpTestServer server;
+    server.route("GET", "/quarter.mkv", HttpAnswer::bytes(clip, "video/x-matroska"));
+
+    QQuickWindow window;
+    window.resize(200, 200);
+    window.setColor(Qt::blue); // anything not drawn by the picture shows blue, never black
+    PlayerController controller(realServices());
+    controller.start(filmView(server.url("/quarter.mkv").toString()));
+    MpvVideoItem item(window.contentItem());
+    item.setSize(QSizeF(200, 200));
+    item.setPlayer(controller.mediaPlayer());
+    window.show();
+    ASSERT_TRUE(pumpUntil([&] { return controller.ready(); }));
+
+    struct Probe {
+        QPoint at;
+        int r, g, b;
+    };
+    struct Case {
+        const char *name;
+        QList<Probe> probes;
+    };
+    const Case cases[] = {
+        {"contain", {{{100, 20}, 0, 0, 0}, {{100, 180}, 0, 0, 0}, {{20, 100}, 0, 255, 0}, {{150, 100}, 255, 0, 0}}},
+        {"cover", {{{100, 20}, 255, 0, 0}, {{10, 100}, 255, 0, 0}, {{190, 100}, 255, 0, 0}}},
+        {"fill", {{{20, 20}, 0, 255, 0}, {{20, 180}, 0, 255, 0}, {{150, 20}, 255, 0, 0}}},
+    };
+    for (int i = 0; i < 3; ++i) {
+        if (i > 0)
+            controller.cycleFit();
+        const Case &c = cases[i];
+        QImage shot;
+        const auto matches = [&] {
+            for (const Probe &p : c.probes)
+                if (!near(shot.pixel(p.at), p.r, p.g, p.b))
+                    return false;
+            return true;
+        };
+        const bool ok = pumpUntil([&] {
+            item.update();
+            shot = window.grabWindow();
+            return !shot.isNull() && matches();
+        });
+        shot.save(QDir::current().filePath(QStringLiteral("display_fit_%1.png").arg(QLatin1String(c.name))));
+        EXPECT_TRUE(ok) << c.name;
+        for (const Probe &p : c.probes)
+            EXPECT_TRUE(near(shot.pixel(p.at), p.r, p.g, p.b))
+                << c.name << " at " << p.at.x() << "," << p.at.y() << " is " << std::hex << shot.pixel(p.at);
+    }
+    controller.dispose();
+}
+
+class DisplayPlayerScreen : public ShellSceneTest {
+protected:
+    void TearDown() override
+    {
+        scene.reset();
+        app.setLanguageHolder(nullptr);
+        setCurrentLanguageCode(std::nullopt);
+        ShellSceneTest::TearDown();
+    }
+    MemoryPreferenceStore prefs;
+    LanguageHolder language{prefs};
+};
+
+// The live player embedded at 960 by 540 over a real stream with its controls up, then in
+// full screen with the channel panel open, in both languages.
+TEST_F(DisplayPlayerScreen, ControlsOverARealStream)
+{
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
+    setAppScheduler(nullptr);
+    setAppClock(nullptr);
+    app.setLanguageHolder(&language);
+    MediaFixtures fixtures;
+    const QByteArray clip = fixtures.film(30);
+    ASSERT_FALSE(clip.isEmpty());
+    HttpTestServer server;
+    server.route("GET", "/live.mkv", HttpAnswer::bytes(clip, "video/x-matroska"));
+
+    for (const char *lang : {"en", "fr"}) {
+        language.setLanguage(QString::fromLatin1(lang));
+        QByteArray rows;
+        for (int i = 1; i <= 12; ++i)
+            rows += "ListElement { name: \"Channel " + QByteArray::number(i) + "\" }\n";
+        const QByteArray items = R"(
+            PlayerView {
+                objectName: "playerView"
+                anchors.fill: parent
+                autoStart: false
+                channelName: "Channel 3"
+                channelCategory: "News"
+                channelUrl: ")" + server.url("/live.mkv").toString().toUtf8() + R"("
+                channelCount: 12
+                currentChannelIndex: 2
+                hasBack: true
+                channelModel: ListModel { )" + rows + R"( }
+                nowNextDelegate: Component {
+                    Text { text: "20:00  Evening news"; color: "white"; font.pixelSize: 14 }
+                }
+            }
+            FullscreenHost { objectName: "host"; anchors.fill: parent; drivesWindow: false }
+        )";
+        ASSERT_TRUE(scene.load(items, "import Telvora.Shell\nimport Telvora.Player\n", 960, 540));
+        PlayerController controller(realServices());
+        QQuickItem *view = scene.item(QStringLiteral("playerView"));
+        view->setProperty("controller", QVariant::fromValue(&controller));
+        QMetaObject::invokeMethod(view, "start");
+        ASSERT_TRUE(pumpUntil([&] { return controller.ready() && controller.playing(); }, 20'000));
+        QImage shot;
+        // The picture under the controls: not the black of a missing frame.
+        ASSERT_TRUE(pumpUntil([&] {
+            shot = scene.window->grabWindow();
+            const QRgb c = shot.pixel(480, 270);
+            return qRed(c) + qGreen(c) + qBlue(c) > 60;
+        }));
+        shot.save(QDir::current().filePath(QStringLiteral("display_player_%1.png").arg(QLatin1String(lang))));
+
+        auto *controls = view->property("controls").value<PlayerControls *>();
+        controls->toggleFullscreen();
+        controller.setChannelPanelOpen(true);
+        ASSERT_TRUE(pumpUntil([&] { return scene.item(QStringLiteral("channelPanelList")) != nullptr; }));
+        QTest::qWait(300);
+        shot = scene.window->grabWindow();
+        shot.save(QDir::current().filePath(QStringLiteral("display_player_panel_%1.png").arg(QLatin1String(lang))));
+        EXPECT_TRUE(scene.item(QStringLiteral("panelCurrentChannel"))->hasActiveFocus());
+        controller.dispose();
+        scene.reset();
+    }
+}
+
+} // namespace
+} // namespace telvora::test
