@@ -162,6 +162,12 @@ MpvMediaPlayer::MpvMediaPlayer(const MediaPlayerConfig &config, QObject *parent)
     const QByteArray whitelist = QByteArray("protocol_whitelist=[") + kProtocolWhitelist + "]";
     option("demuxer-lavf-o", whitelist);
     option("stream-lavf-o", whitelist);
+    // Subtitles drawn by the video surface: white on a black box of about two thirds opacity,
+    // near the bottom, at a fixed size.
+    option("sub-color", "#FFFFFFFF");
+    option("sub-back-color", "#AB000000");
+    option("sub-font-size", "32");
+    option("sub-scale-by-window", "no");
     m_needsSurface = config.videoOutput == QLatin1String("libmpv");
     if (mpv_initialize(h) < 0) {
         mpv_terminate_destroy(h);

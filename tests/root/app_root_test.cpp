@@ -4,7 +4,9 @@
 #include "base/scheduler.h"
 #include "library/navigator_parental_dialogs.h"
 #include "library/pin_pad.h"
+#include "player/player_memory_mode.h"
 #include "root/app_root.h"
+#include "shell/ui/decoded_image_cache.h"
 #include "sources/playlist_registry.h"
 #include "support/http_test_server.h"
 #include "support/stores.h"
@@ -234,4 +236,38 @@ TEST_F(AppRootTest, SignedInStartShowsTheStartScreenWithItsHolders)
     }
     never.release();
     setAccountClientSettingsForTests(std::nullopt);
+}
+
+TEST_F(AppRootTest, TelevisionPlayerMemoryModeLimitsTheDecodedPicturesUntilTheLastPlayerLeaves)
+{
+    DeviceFlags tv;
+    tv.isTvDevice = true;
+    setDeviceFlagsForTests(tv);
+    DecodedImageCache &cache = DecodedImageCache::instance();
+    cache.setMaximumBytes(80 * 1024 * 1024);
+    cache.setMaximumEntries(300);
+    int dropped = 0;
+    RootServices services;
+    services.dropCachedCataloguePages = [&] { ++dropped; };
+    {
+        AppRootState root(prefs, services);
+        PlayerMemoryMode &mode = PlayerMemoryMode::instance();
+        mode.enter(true);
+        mode.enter(false); // a second player changes nothing
+        EXPECT_EQ(cache.maximumBytes(), 12 * 1024 * 1024);
+        EXPECT_EQ(cache.maximumEntries(), 100);
+        EXPECT_EQ(dropped, 1);
+        mode.leave();
+        EXPECT_EQ(cache.maximumEntries(), 100);
+        mode.leave();
+        EXPECT_EQ(cache.maximumBytes(), 80 * 1024 * 1024);
+        EXPECT_EQ(cache.maximumEntries(), 300);
+    }
+    // The root's mode goes with it.
+    EXPECT_FALSE(PlayerMemoryMode::instance().active());
+    PlayerMemoryMode::instance().enter(true);
+    EXPECT_EQ(cache.maximumBytes(), 80 * 1024 * 1024);
+    setDeviceFlagsForTests(DeviceFlags{});
+    cache.setMaximumBytes(DecodedImageCache::kDefaultMaxBytes);
+    cache.setMaximumEntries(DecodedImageCache::kDefaultMaxEntries);
 }

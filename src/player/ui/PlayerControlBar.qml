@@ -119,14 +119,20 @@ Item {
                 onClicked: bar.controller.toggleMute()
             }
             Slider {
+                id: volumeSlider
                 objectName: "volumeSlider"
                 visible: bar.controls.wide && !bar.controls.tvDevice
                 Layout.preferredWidth: 96
                 from: 0
                 to: 100
-                value: Math.max(0, Math.min(100, bar.volume))
                 focusPolicy: Qt.NoFocus
                 onMoved: bar.controller.setVolume(value)
+                // Follows the player's volume again once the pointer lets go.
+                Binding on value {
+                    value: Math.max(0, Math.min(100, bar.volume))
+                    when: !volumeSlider.pressed
+                    restoreMode: Binding.RestoreNone
+                }
             }
             Item {
                 Layout.fillWidth: true
