@@ -532,5 +532,69 @@ TEST_F(PlayerViewTest, TracksSheetShowsTheTextOrTheSpeeds)
     }
 }
 
+
+TEST_F(PlayerViewTest, ArrowsMoveAmongTheControlsAndHiddenControlsGiveTheFocusBack)
+{
+    ASSERT_TRUE(load());
+    harness->play();
+    item("playButton")->forceActiveFocus();
+    press(Qt::Key_Right);
+    EXPECT_EQ(scene.focusName(), QStringLiteral("nextChannelButton"));
+    press(Qt::Key_Left);
+    press(Qt::Key_Left);
+    EXPECT_EQ(scene.focusName(), QStringLiteral("previousChannelButton"));
+    // The controls hide while one of them has the focus: the player takes it back.
+    harness->scheduler.advance(std::chrono::seconds(3));
+    EXPECT_TRUE(pumpUntil([&] { return scene.focusName() == QLatin1String("player"); }));
+    EXPECT_FALSE(item("previousChannelButton")->isEnabled() && item("controlsColumn")->isEnabled());
+}
+
+TEST_F(PlayerViewTest, FocusRingOnlyAroundTheEmbeddedPlayerItself)
+{
+    ASSERT_TRUE(load());
+    harness->play();
+    EXPECT_FALSE(shown("focusRing"));
+    item("player")->forceActiveFocus();
+    EXPECT_TRUE(pumpUntil([&] { return shown("focusRing"); }));
+    item("playButton")->forceActiveFocus();
+    EXPECT_TRUE(pumpUntil([&] { return !shown("focusRing"); }));
+    item("player")->forceActiveFocus();
+    fullscreen();
+    EXPECT_FALSE(shown("focusRing"));
+}
+
+TEST_F(PlayerViewTest, SeekBarTakesFocusOnceTheDurationIsKnownAndSeeksByTen)
+{
+    ASSERT_TRUE(load({"vod: true"}));
+    harness->play(30'000'000);
+    scene.settle();
+    EXPECT_FALSE(item("seekBar")->activeFocusOnTab());
+    fake()->reportDuration(100'000'000);
+    scene.settle();
+    ASSERT_TRUE(item("seekBar")->activeFocusOnTab());
+    EXPECT_EQ(text("durationText"), QStringLiteral("01:40"));
+    EXPECT_EQ(text("positionText"), QStringLiteral("00:30"));
+    item("seekBar")->forceActiveFocus();
+    fake()->log.clear();
+    press(Qt::Key_Left);
+    press(Qt::Key_Right, {}, true);
+    EXPECT_EQ(fake()->logged(QStringLiteral("seek")), (QStringList{"seek 20000000", "seek 40000000"}));
+    EXPECT_EQ(scene.focusName(), QStringLiteral("seekBar"));
+}
+
+TEST_F(PlayerViewTest, DoubleClickOpensFullscreenAndAClickClosesThePanel)
+{
+    ASSERT_TRUE(load());
+    harness->play();
+    const QPoint middle = view()->mapToScene(QPointF(view()->width() / 2, 100)).toPoint();
+    QTest::mouseDClick(scene.window, Qt::LeftButton, {}, middle);
+    EXPECT_TRUE(pumpUntil([&] { return controls()->fullscreen(); }));
+    controller()->setChannelPanelOpen(true);
+    scene.settle();
+    QTest::mouseClick(scene.window, Qt::LeftButton, {}, QPoint(700, 200));
+    EXPECT_TRUE(pumpUntil([&] { return !controller()->channelPanelOpen(); }));
+    EXPECT_TRUE(controls()->fullscreen());
+}
+
 } // namespace
 } // namespace telvora::test

@@ -89,18 +89,10 @@ Item {
         anchors.fill: parent
         opacity: overlay.onScreen ? 1 : 0
         visible: opacity > 0
-        // Hidden controls take no pointer and no focus; a focused one hands the focus back
-        // to the player first.
-        enabled: overlay.onScreen || column.activeFocus
+        // Hidden controls take no pointer and no focus (the player takes it back).
+        enabled: overlay.onScreen
         Behavior on opacity {
             NumberAnimation { duration: 200 }
-        }
-        Connections {
-            target: overlay
-            function onOnScreenChanged() {
-                if (!overlay.onScreen && column.activeFocus)
-                    overlay.focusArea.forceActiveFocus();
-            }
         }
 
         PlayerHeader {

@@ -67,7 +67,19 @@ void PlayerFocusArea::watchWindow(QQuickWindow *window)
 
 void PlayerFocusArea::updatePrimary()
 {
-    const bool primary = m_window && m_window->activeFocusItem() == this;
+    QQuickItem *focus = m_window ? m_window->activeFocusItem() : nullptr;
+    // Hidden controls cannot keep the focus: when the focused one is disabled the focus falls
+    // to a scope around the player, and the player takes it back.
+    const bool onControl = focus && focus != this && contains(focus);
+    if (m_focusWasOnControl && !onControl && m_controls && !m_controls->controlsOnScreen()) {
+        bool fellOutward = !focus;
+        for (QQuickItem *p = parentItem(); p && !fellOutward; p = p->parentItem())
+            fellOutward = p == focus;
+        if (fellOutward)
+            focusSelfLater();
+    }
+    m_focusWasOnControl = onControl;
+    const bool primary = focus == this;
     if (primary != m_primary) {
         m_primary = primary;
         emit primaryFocusChanged();

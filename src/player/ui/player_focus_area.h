@@ -68,6 +68,7 @@ private:
     QList<QMetaObject::Connection> m_controlsConnections;
     bool m_routeCurrent = true;
     bool m_primary = false;
+    bool m_focusWasOnControl = false;
 };
 
 } // namespace telvora
