@@ -180,6 +180,13 @@ TEST_F(DisplayPlayerScreen, ControlsOverARealStream)
         shot.save(QDir::current().filePath(QStringLiteral("display_player_%1.png").arg(QLatin1String(lang))));
 
         auto *controls = view->property("controls").value<PlayerControls *>();
+        controls->openTracksSheet();
+        ASSERT_TRUE(pumpUntil([&] { return scene.item(QStringLiteral("trackRow-0")) != nullptr; }));
+        QTest::qWait(300);
+        scene.window->grabWindow().save(
+            QDir::current().filePath(QStringLiteral("display_player_tracks_%1.png").arg(QLatin1String(lang))));
+        QTest::keyClick(scene.window, Qt::Key_Escape);
+        ASSERT_TRUE(pumpUntil([&] { return !controls->tracksSheetOpen(); }));
         controls->toggleFullscreen();
         controller.setChannelPanelOpen(true);
         ASSERT_TRUE(pumpUntil([&] { return scene.item(QStringLiteral("channelPanelList")) != nullptr; }));
