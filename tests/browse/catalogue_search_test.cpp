@@ -1,4 +1,5 @@
 #include "browse/catalogue_search.h"
+#include "browse_fixture.h"
 #include "catalogue/catalogue_store.h"
 #include "catalogue/catalogue_upkeep.h"
 #include "catalogue/reader.h"
@@ -105,15 +106,11 @@ CatalogueState<T> catalogueIn(Kind kind, const CatalogueListPtr<T> &full)
     return catalogueOf(CatalogueStatus::ready, emptyCatalogueList<T>());
 }
 
-class CatalogueSearchTest : public StoresTest {
+class CatalogueSearchTest : public BrowseTest {
 protected:
     void SetUp() override
     {
-        StoresTest::SetUp();
-        PlaylistRegistry::resetCachesForTests();
-        catalogueListCaches().clear();
-        catalogueFolderInit();
-        openCatalogueDatabase(catalogueFolderPath());
+        BrowseTest::SetUp();
         const qint64 now = appClock().nowMicros();
         const auto on = [now](const char *title) {
             return std::make_shared<const Programme>(QString::fromUtf8(title), now - 30 * kMinuteMicros,
@@ -126,11 +123,7 @@ protected:
     void TearDown() override
     {
         stopCatalogueReader();
-        catalogueListCaches().clear();
-        dropCachedCataloguePages();
-        catalogueStore().reset();
-        PlaylistRegistry::resetCachesForTests();
-        StoresTest::TearDown();
+        BrowseTest::TearDown();
     }
 
     SearchRows search(const QString &query, SearchScope scope, GuideStatus status, const ChannelsState &channels,
@@ -326,7 +319,6 @@ TEST_F(CatalogueSearchTest, PagedListsAndAStoredGuideGiveTheSameRows)
     PlaylistRegistry::saveActiveIds({QStringLiteral("x1")});
     runTask(PlaylistRegistry::saveCredentials(
         QStringLiteral("x1"), XtreamCredentials{server.url("/").toString(), QStringLiteral("u"), QStringLiteral("p")}));
-    PlaylistService service;
     runTask(service.refreshGuide());
     PlaylistSearchGuide realGuide(service);
 
