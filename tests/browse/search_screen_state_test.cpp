@@ -1,0 +1,417 @@
+#include "browse/search_screen_state.h"
+#include "browse/catalogue_holder.h"
+#include "base/scheduler.h"
+#include "search_fixture.h"
+#include "shell/localization.h"
+#include "support/async.h"
+
+#include <QSignalSpy>
+
+#include <qcoro/qcorofuture.h>
+
+#include <gtest/gtest.h>
+
+using namespace telvora;
+using namespace telvora::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+class FakeSources final : public SearchSources {
+public:
+    ChannelsState channels = ChannelsState::initial();
+    FilmsState films = FilmsState::initial();
+    SeriesState series = SeriesState::initial();
+    int filmLoads = 0;
+    int seriesLoads = 0;
+    std::vector<SearchOpening> recorded;
+
+    ChannelsState channelsState() const override { return channels; }
+    FilmsState filmsState() const override { return films; }
+    SeriesState seriesState() const override { return series; }
+    void loadFilms() override { ++filmLoads; }
+    void loadSeries() override { ++seriesLoads; }
+    void record(const SearchOpening &opening) override { recorded.push_back(opening); }
+};
+
+class RecordingOpener final : public SearchResultOpener {
+public:
+    std::vector<SearchOpening> opened;
+    void openSearchResult(const SearchOpening &opening) override { opened.push_back(opening); }
+};
+
+// Searches that the test answers, in any order.
+struct ControlledSearch {
+    struct Call {
+        SearchRequest request;
+        std::shared_ptr<QPromise<SearchRows>> promise;
+    };
+    std::vector<Call> calls;
+
+    SearchFunction function()
+    {
+        return [this](SearchRequest request, const SearchGuide &, const AppLocalizations &) -> QCoro::Task<SearchRows> {
+            auto promise = std::make_shared<QPromise<SearchRows>>();
+            promise->start();
+            calls.push_back({std::move(request), promise});
+            QFuture<SearchRows> future = promise->future();
+            co_return co_await future;
+        };
+    }
+    void answer(size_t index, SearchRows rows)
+    {
+        calls[index].promise->addResult(std::move(rows));
+        calls[index].promise->finish();
+    }
+    void fail(size_t index)
+    {
+        calls[index].promise->setException(std::make_exception_ptr(StateError(QStringLiteral("broken"))));
+        calls[index].promise->finish();
+    }
+};
+
+SearchRows noteRows(const QString &text)
+{
+    return {NoteRow{text, false}};
+}
+
+const QString kEmptyNotice =
+    QStringLiteral("N Type to search your channels, programmes, movies, series and their categories.");
+
+class SearchScreenStateTest : public ::testing::Test {
+protected:
+    void TearDown() override
+    {
+        filmListUsers() = 0;
+        seriesListUsers() = 0;
+    }
+    std::unique_ptr<SearchScreenState> make(bool controlled = true)
+    {
+        auto state = std::make_unique<SearchScreenState>(sources, guide, scheduler,
+                                                         lookupAppLocalizations(QStringLiteral("en")),
+                                                         controlled ? search.function() : SearchFunction{});
+        state->setOpener(&opener);
+        return state;
+    }
+    QStringList rowsOf(const SearchScreenState &state) const
+    {
+        return state.rows() ? describeRows(*state.rows()) : QStringList{QStringLiteral("none")};
+    }
+    // Pumps until the state's rows are these.
+    bool rowsBecome(const SearchScreenState &state, const QStringList &expected) const
+    {
+        return pumpUntil([&] { return rowsOf(state) == expected; }, 2'000);
+    }
+    void type(SearchScreenState &state, const QString &text)
+    {
+        state.setText(text);
+        scheduler.advance(std::chrono::milliseconds(kSearchDebounceMs));
+    }
+
+    FakeSources sources;
+    FakeSearchGuide guide;
+    ManualScheduler scheduler;
+    RecordingOpener opener;
+    ControlledSearch search;
+};
+
+TEST_F(SearchScreenStateTest, OpeningShowsTheEmptyNoticeCountsItsListsAndLoadsTheGuideAfterTheFirstFrame)
+{
+    auto state = make();
+    EXPECT_EQ(rowsOf(*state), QStringList{kEmptyNotice});
+    EXPECT_EQ(filmListUsers(), 1);
+    EXPECT_EQ(seriesListUsers(), 1);
+    EXPECT_EQ(guide.listenerCount(), 1u);
+    EXPECT_EQ(guide.refreshCalls, 0);
+    state->firstFrameShown();
+    EXPECT_EQ(guide.refreshCalls, 1);
+    EXPECT_EQ(state->guideStatus(), GuideStatus::loading);
+    EXPECT_TRUE(search.calls.empty());
+
+    state.reset();
+    EXPECT_EQ(filmListUsers(), 0);
+    EXPECT_EQ(seriesListUsers(), 0);
+    EXPECT_EQ(guide.listenerCount(), 0u);
+    // A load that ends after the screen went touches nothing.
+    guide.finishRefresh(true);
+    QCoreApplication::processEvents();
+}
+
+TEST_F(SearchScreenStateTest, ThreeLettersWithinTheDebounceGiveOneSearch)
+{
+    auto state = make();
+    state->setText(QStringLiteral("n"));
+    scheduler.advance(100ms);
+    state->setText(QStringLiteral("ne"));
+    scheduler.advance(100ms);
+    state->setText(QStringLiteral("new "));
+    scheduler.advance(249ms);
+    EXPECT_TRUE(search.calls.empty());
+    EXPECT_EQ(state->query(), QString());
+    scheduler.advance(1ms);
+    ASSERT_EQ(search.calls.size(), 1u);
+    EXPECT_EQ(search.calls[0].request.query, QStringLiteral("new"));
+    EXPECT_EQ(state->query(), QStringLiteral("new"));
+}
+
+TEST_F(SearchScreenStateTest, SubmitSearchesAtOnceAndTheSameInputsDoNotSearchAgain)
+{
+    auto state = make();
+    state->setText(QStringLiteral("news"));
+    state->submit();
+    ASSERT_EQ(search.calls.size(), 1u);
+    scheduler.advance(1s);
+    state->submit();
+    state->selectScope(SearchScope::all);
+    EXPECT_EQ(search.calls.size(), 1u);
+}
+
+TEST_F(SearchScreenStateTest, SpacesOnlyGiveTheEmptyNotice)
+{
+    auto state = make();
+    type(*state, QStringLiteral("   "));
+    EXPECT_TRUE(search.calls.empty());
+    EXPECT_EQ(rowsOf(*state), QStringList{kEmptyNotice});
+}
+
+TEST_F(SearchScreenStateTest, ClearShowsTheEmptyNoticeAtOnceAndKeepsTheFocus)
+{
+    auto state = make();
+    type(*state, QStringLiteral("news"));
+    search.answer(0, noteRows(QStringLiteral("found")));
+    ASSERT_TRUE(rowsBecome(*state, {QStringLiteral("N found")}));
+    state->setText(QStringLiteral("newsr"));
+    QSignalSpy focus(state.get(), &SearchScreenState::focusFieldRequested);
+    state->clear();
+    EXPECT_EQ(rowsOf(*state), QStringList{kEmptyNotice});
+    EXPECT_EQ(state->text(), QString());
+    EXPECT_EQ(focus.count(), 1);
+    // The pending debounce went with it.
+    scheduler.advance(1s);
+    EXPECT_EQ(search.calls.size(), 1u);
+}
+
+TEST_F(SearchScreenStateTest, OldRowsStayUntilNewOnesArriveAndASupersededResultIsIgnored)
+{
+    auto state = make();
+    type(*state, QStringLiteral("new"));
+    search.answer(0, noteRows(QStringLiteral("first")));
+    ASSERT_TRUE(rowsBecome(*state, {QStringLiteral("N first")}));
+
+    type(*state, QStringLiteral("news"));
+    type(*state, QStringLiteral("newsr"));
+    ASSERT_EQ(search.calls.size(), 3u);
+    EXPECT_EQ(rowsOf(*state), QStringList{QStringLiteral("N first")});
+    search.answer(2, noteRows(QStringLiteral("newest")));
+    ASSERT_TRUE(rowsBecome(*state, {QStringLiteral("N newest")}));
+    search.answer(1, noteRows(QStringLiteral("older")));
+    pumpUntil([] { return false; }, 50);
+    EXPECT_EQ(rowsOf(*state), QStringList{QStringLiteral("N newest")});
+}
+
+TEST_F(SearchScreenStateTest, AFailedSearchShowsTheNoResultNotice)
+{
+    auto state = make();
+    type(*state, QStringLiteral("  Zut "));
+    search.fail(0);
+    EXPECT_TRUE(rowsBecome(*state, {QStringLiteral("N No results for “Zut”.")}));
+}
+
+TEST_F(SearchScreenStateTest, TheFilmsChipStartsTheFilmLoadAndShowsTheResultsOnceTheFilmsArrive)
+{
+    guide.xtream = false;
+    sources.films.status = CatalogueStatus::loading;
+    auto state = make(false);
+    type(*state, QStringLiteral("news"));
+    state->selectScope(SearchScope::movies);
+    EXPECT_EQ(sources.filmLoads, 1);
+    EXPECT_EQ(sources.seriesLoads, 0);
+    EXPECT_EQ(state->scope(), SearchScope::movies);
+    ASSERT_TRUE(rowsBecome(*state, {QStringLiteral("L Loading the catalogue…")}));
+
+    sources.films.status = CatalogueStatus::ready;
+    sources.films.list = MemoryList<Film>::create({std::make_shared<const Film>(
+        QStringLiteral("1"), QStringLiteral("Newsfront"), QStringLiteral("mp4"), std::nullopt, QStringLiteral("Drama"))});
+    emit sources.filmsChanged();
+    EXPECT_TRUE(rowsBecome(*state, {QStringLiteral("H MOVIES · 1"), QStringLiteral("f Newsfront")}));
+
+    state->selectScope(SearchScope::seriesCategories);
+    EXPECT_EQ(sources.seriesLoads, 1);
+    EXPECT_EQ(sources.filmLoads, 1);
+}
+
+TEST_F(SearchScreenStateTest, OnlyChangesOfTheChannelsBrowseFieldsOrOfTheGuideSearchAgain)
+{
+    auto state = make();
+    type(*state, QStringLiteral("news"));
+    ASSERT_EQ(search.calls.size(), 1u);
+    sources.channels = sources.channels.copyWith({.busy = true});
+    emit sources.channelsChanged();
+    EXPECT_EQ(search.calls.size(), 1u);
+    sources.channels = sources.channels.copyWith({.recentUrls = std::make_shared<const QStringList>(QStringList{"u"})});
+    emit sources.channelsChanged();
+    EXPECT_EQ(search.calls.size(), 2u);
+    guide.raiseGuideChanges();
+    EXPECT_EQ(search.calls.size(), 3u);
+    emit sources.seriesChanged();
+    EXPECT_EQ(search.calls.size(), 4u);
+}
+
+// ensureGuideLoaded: only with an Xtream playlist, when forced or asked by the scope and the
+// query; never while loading or once ready; failed loads again on the next unforced call.
+TEST_F(SearchScreenStateTest, TheGuideLoadFollowsItsStateRules)
+{
+    guide.xtream = false;
+    auto state = make();
+    state->ensureGuideLoaded(true);
+    EXPECT_EQ(guide.refreshCalls, 0);
+
+    guide.xtream = true;
+    state->ensureGuideLoaded();
+    EXPECT_EQ(guide.refreshCalls, 0) << "no query";
+    state->ensureGuideLoaded(true);
+    state->ensureGuideLoaded(true);
+    EXPECT_EQ(guide.refreshCalls, 1) << "never twice at a time";
+    guide.finishRefresh(false);
+    ASSERT_TRUE(pumpUntil([&] { return state->guideStatus() == GuideStatus::failed; }));
+
+    state->selectScope(SearchScope::movies);
+    type(*state, QStringLiteral("news"));
+    EXPECT_EQ(guide.refreshCalls, 1) << "the scope shows no programmes";
+    state->selectScope(SearchScope::programs);
+    EXPECT_EQ(guide.refreshCalls, 2);
+    EXPECT_EQ(state->guideStatus(), GuideStatus::loading);
+    guide.finishRefresh(true);
+    ASSERT_TRUE(pumpUntil([&] { return state->guideStatus() == GuideStatus::ready; }));
+    state->ensureGuideLoaded(true);
+    EXPECT_EQ(guide.refreshCalls, 2);
+}
+
+TEST_F(SearchScreenStateTest, RetryAfterAGuideFailureFocusesAChipAndLoadsAgain)
+{
+    auto state = make(false);
+    state->selectScope(SearchScope::programs);
+    state->firstFrameShown();
+    type(*state, QStringLiteral("news"));
+    guide.finishRefresh(false);
+    ASSERT_TRUE(rowsBecome(*state, {QStringLiteral("N! Couldn't load the programme guide.")}));
+
+    QSignalSpy chips(state.get(), &SearchScreenState::focusChipsRequested);
+    state->retry();
+    EXPECT_EQ(chips.count(), 1);
+    EXPECT_EQ(guide.refreshCalls, 2);
+    ASSERT_TRUE(rowsBecome(*state, {QStringLiteral("L Loading the programme guide…")}));
+    guide.finishRefresh(false);
+    EXPECT_TRUE(rowsBecome(*state, {QStringLiteral("N! Couldn't load the programme guide.")}));
+}
+
+TEST_F(SearchScreenStateTest, RowsAreGroupedIntoGridsAndLists)
+{
+    const auto ch = std::make_shared<const Channel>(QStringLiteral("C"), QStringLiteral("http://c"));
+    const auto film = std::make_shared<const Film>(QStringLiteral("1"), QStringLiteral("F"), QStringLiteral("mp4"));
+    const auto series = std::make_shared<const Series>(QStringLiteral("1"), QStringLiteral("S"));
+    const SearchRow header = SectionHeaderRow{QStringLiteral("H"), 1};
+    const SearchRow note = NoteRow{QStringLiteral("n"), false};
+    const SearchRow c = ChannelRow{ch, {}};
+    const SearchRow f = FilmRow{film};
+    const SearchRow s = SeriesRow{series};
+    using K = SearchRowGroup::Kind;
+    struct Case {
+        const char *name;
+        SearchRows rows;
+        std::vector<SearchRowGroup> groups;
+    };
+    const std::vector<Case> cases = {
+        {"nothing", {}, {}},
+        {"a notice alone", {note}, {{K::list, 0, 1}}},
+        {"headers and notes around a channel run",
+         {header, CategoryRow{}, header, c, c, c, note, header, f, f, header, s},
+         {{K::list, 0, 3}, {K::channels, 3, 3}, {K::list, 6, 2}, {K::films, 8, 2}, {K::list, 10, 1}, {K::series, 11, 1}}},
+        {"films then series at once", {f, s, s}, {{K::films, 0, 1}, {K::series, 1, 2}}},
+        {"programmes are list rows", {header, ProgrammeRow{}, LoadingRow{}}, {{K::list, 0, 3}}},
+    };
+    for (const Case &cs : cases) {
+        SCOPED_TRACE(cs.name);
+        EXPECT_EQ(groupSearchRows(cs.rows), cs.groups);
+    }
+}
+
+TEST_F(SearchScreenStateTest, OpeningAResultRoutesAndRecords)
+{
+    const auto ch = std::make_shared<const Channel>(QStringLiteral("C"), QStringLiteral("http://c"));
+    const auto film = std::make_shared<const Film>(QStringLiteral("1"), QStringLiteral("F"), QStringLiteral("mp4"));
+    const auto series = std::make_shared<const Series>(QStringLiteral("1"), QStringLiteral("S"));
+    const ChannelZapList zap = std::make_shared<const std::vector<ChannelPtr>>(std::vector<ChannelPtr>{ch});
+    const auto programme = std::make_shared<const Programme>(QStringLiteral("P"), 0, 1);
+    using D = SearchDestination;
+    using R = SearchRouteKind;
+    using Rec = SearchRecord;
+    struct Case {
+        const char *name;
+        SearchRow row;
+        bool compact;
+        D destination;
+        R route;
+        int tab;
+        Rec record;
+    };
+    const std::vector<Case> cases = {
+        {"channel, compact", ChannelRow{ch, zap}, true, D::compactChannelPage, R::page, 0, Rec::channelPlayed},
+        {"channel, wide: recorded as played too", ChannelRow{ch, zap}, false, D::liveChannelPage, R::plain, 1,
+         Rec::channelPlayed},
+        {"programme, compact", ProgrammeRow{ch, programme, zap}, true, D::compactChannelPage, R::page, 0,
+         Rec::channelPlayed},
+        {"programme, wide", ProgrammeRow{ch, programme, zap}, false, D::liveChannelPage, R::plain, 1, Rec::channelPlayed},
+        {"film, compact", FilmRow{film}, true, D::filmDetails, R::standard, 2, Rec::none},
+        {"film, wide", FilmRow{film}, false, D::filmDetails, R::plain, 1, Rec::none},
+        {"series, compact", SeriesRow{series}, true, D::seriesDetails, R::standard, 3, Rec::none},
+        {"series, wide", SeriesRow{series}, false, D::seriesDetails, R::plain, 1, Rec::none},
+        {"live category, compact", CategoryRow{QStringLiteral("News"), 2, CatalogueKind::live}, true,
+         D::channelListPage, R::standard, 0, Rec::none},
+        {"live category, wide", CategoryRow{QStringLiteral("News"), 2, CatalogueKind::live}, false,
+         D::channelCategoryPage, R::plain, 1, Rec::channelCategoryUse},
+        {"film category, compact", CategoryRow{QStringLiteral("Drama"), 2, CatalogueKind::movies}, true,
+         D::filmListPage, R::standard, 0, Rec::filmCategoryUse},
+        {"film category, wide", CategoryRow{QStringLiteral("Drama"), 2, CatalogueKind::movies}, false,
+         D::filmCategoryPage, R::plain, 1, Rec::filmCategoryUse},
+        {"series category, compact", CategoryRow{QStringLiteral("Drama"), 2, CatalogueKind::series}, true,
+         D::seriesListPage, R::standard, 0, Rec::seriesCategoryUse},
+        {"series category, wide", CategoryRow{QStringLiteral("Drama"), 2, CatalogueKind::series}, false,
+         D::seriesCategoryPage, R::plain, 1, Rec::seriesCategoryUse},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::optional<SearchOpening> o = searchOpeningFor(c.row, c.compact);
+        ASSERT_TRUE(o.has_value());
+        EXPECT_EQ(o->destination, c.destination);
+        EXPECT_EQ(o->route, c.route);
+        EXPECT_EQ(o->tab, c.tab);
+        EXPECT_EQ(o->record, c.record);
+        if (std::holds_alternative<ChannelRow>(c.row) || std::holds_alternative<ProgrammeRow>(c.row)) {
+            EXPECT_EQ(o->channel, ch);
+            EXPECT_EQ(o->list, zap);
+        }
+        if (const auto *cat = std::get_if<CategoryRow>(&c.row))
+            EXPECT_EQ(o->category, cat->name);
+    }
+    EXPECT_FALSE(searchOpeningFor(SectionHeaderRow{}, false));
+    EXPECT_FALSE(searchOpeningFor(NoteRow{QStringLiteral("n"), true}, true));
+    EXPECT_FALSE(searchOpeningFor(LoadingRow{}, true));
+
+    // Through the state: the field lets the focus go, the record step runs, then the opener.
+    auto state = make();
+    type(*state, QStringLiteral("c"));
+    search.answer(0, {SectionHeaderRow{QStringLiteral("CHANNELS"), 1}, ChannelRow{ch, zap}});
+    ASSERT_TRUE(pumpUntil([&] { return state->rowCount() == 2; }));
+    QSignalSpy release(state.get(), &SearchScreenState::releaseFieldFocusRequested);
+    state->open(0, false);
+    EXPECT_TRUE(opener.opened.empty());
+    state->open(1, false);
+    EXPECT_EQ(release.count(), 1);
+    ASSERT_EQ(sources.recorded.size(), 1u);
+    EXPECT_EQ(sources.recorded[0].record, Rec::channelPlayed);
+    ASSERT_EQ(opener.opened.size(), 1u);
+    EXPECT_EQ(opener.opened[0].destination, D::liveChannelPage);
+}
+
+} // namespace
