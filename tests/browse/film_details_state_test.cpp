@@ -2,6 +2,7 @@
 #include "library/recents_favorites.h"
 #include "library/usage_store.h"
 #include "player/controller_harness.h"
+#include "support/log_capture.h"
 #include "vod_fixture.h"
 
 #include <QJsonDocument>
@@ -207,13 +208,14 @@ TEST_F(FilmDetails, ThePlayerPageWithoutALoginHasNothingToPlay)
 
 TEST_F(FilmDetails, ThePlayerStoresEachReportedPositionOfTheFilm)
 {
-    runTask(PlaylistRegistry::saveCredentials(QStringLiteral("7"), {"http://panel.test", "u", "p"}));
+    LogCapture log;
+    runTask(PlaylistRegistry::saveCredentials(QStringLiteral("7"), {"http://panel.test", "u", "pw-s3cret"}));
     const FilmPtr film = sourcedFilm("7~123", QStringLiteral("7"));
     FilmPlayerState player(film, 40 * kSecond, screen);
     player.start();
     ASSERT_TRUE(player.playable());
     const PlayerView view = player.playerView();
-    EXPECT_EQ(view.channel, (PlayerChannel{"Film 7~123", "http://panel.test/movie/u/p/123.mkv"}));
+    EXPECT_EQ(view.channel, (PlayerChannel{"Film 7~123", "http://panel.test/movie/u/pw-s3cret/123.mkv"}));
     ASSERT_TRUE(view.vod);
     EXPECT_EQ(view.vod->kind, VodKind::movie);
     EXPECT_FALSE(view.vod->onNextEpisode || view.vod->onPreviousEpisode || view.vod->onFinished);
@@ -222,7 +224,7 @@ TEST_F(FilmDetails, ThePlayerStoresEachReportedPositionOfTheFilm)
     ControllerHarness h;
     h.controller->start(view);
     EXPECT_EQ(h.fake->logged(QStringLiteral("open")),
-              QStringList({"open http://panel.test/movie/u/p/123.mkv start=40000000"}));
+              QStringList({"open http://panel.test/movie/u/pw-s3cret/123.mkv start=40000000"}));
     h.play(41 * kSecond);
     h.fake->reportDuration(6000 * kSecond);
     h.scheduler.advance(11s);
@@ -235,4 +237,8 @@ TEST_F(FilmDetails, ThePlayerStoresEachReportedPositionOfTheFilm)
     view.onBack();
     view.onExitFullscreen();
     EXPECT_EQ(screen.leaves, 2);
+    // The address carries the password: it is never logged or traced.
+    EXPECT_FALSE(log.contains(QStringLiteral("s3cret")));
+    EXPECT_FALSE(h.traces.join(QLatin1Char('\n')).contains(QStringLiteral("s3cret")));
+    EXPECT_FALSE(h.traces.isEmpty());
 }

@@ -60,6 +60,7 @@ TEST_F(SeriesDetails, OpeningRecordsTheSeriesAndLoadsItsEpisodes)
 {
     auto details = page();
     QSignalSpy focus(details.get(), &SeriesDetailsState::actionFocusWanted);
+    QSignalSpy rebuilds(details.get(), &SeriesDetailsState::changed);
     details->start();
     EXPECT_EQ(details->statusName(), QStringLiteral("loading"));
     EXPECT_FALSE(details->hasMainAction());
@@ -67,6 +68,8 @@ TEST_F(SeriesDetails, OpeningRecordsTheSeriesAndLoadsItsEpisodes)
     EXPECT_DOUBLE_EQ(UsageStore::seriesCategoryUsage()->at(QStringLiteral("Crime")).score(), 1.0);
 
     ASSERT_TRUE(pumpUntil([&] { return details->load() == SeriesDetailsState::Load::ready; }));
+    // Details, status and season arrive in one rebuild.
+    EXPECT_EQ(rebuilds.size(), 2);
     EXPECT_EQ(focus.size(), 1);
     EXPECT_TRUE(details->takeActionFocus());
     EXPECT_FALSE(details->takeActionFocus());
