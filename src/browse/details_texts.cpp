@@ -128,6 +128,19 @@ QuestionTexts resumeQuestionTexts(const AppLocalizations &l10n, qint64 positionM
     };
 }
 
+QString synopsisText(const AppLocalizations &l10n, const std::optional<QString> &plot)
+{
+    if (plot && !plot->isEmpty())
+        return *plot;
+    return l10n.tx(QStringLiteral("No synopsis available."), QStringLiteral("Aucun synopsis disponible."));
+}
+
+QString favoriteLabelText(const AppLocalizations &l10n, bool favorite)
+{
+    return favorite ? l10n.tx(QStringLiteral("Remove from favorites"), QStringLiteral("Retirer des favoris"))
+                    : l10n.tx(QStringLiteral("Add to favorites"), QStringLiteral("Ajouter aux favoris"));
+}
+
 QString watchedCountText(const AppLocalizations &l10n, int watched, int total)
 {
     return l10n.tx(QStringLiteral("%1 / %2 watched"), QStringLiteral("%1 / %2 vus")).arg(watched).arg(total);

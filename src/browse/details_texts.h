@@ -60,6 +60,11 @@ struct QuestionTexts {
 };
 QuestionTexts resumeQuestionTexts(const AppLocalizations &l10n, qint64 positionMicros);
 
+// The plot, else "No synopsis available.".
+QString synopsisText(const AppLocalizations &l10n, const std::optional<QString> &plot);
+// The favourite star's label.
+QString favoriteLabelText(const AppLocalizations &l10n, bool favorite);
+
 // "w / m watched".
 QString watchedCountText(const AppLocalizations &l10n, int watched, int total);
 

@@ -144,9 +144,7 @@ QString FilmDetailsState::startOverLabel() const
 
 QString FilmDetailsState::synopsis() const
 {
-    if (m_details && m_details->plot && !m_details->plot->isEmpty())
-        return *m_details->plot;
-    return screenLocalizations().tx(QStringLiteral("No synopsis available."), QStringLiteral("Aucun synopsis disponible."));
+    return synopsisText(screenLocalizations(), m_details ? m_details->plot : std::nullopt);
 }
 
 QList<DetailRow> FilmDetailsState::rows() const
@@ -161,8 +159,7 @@ bool FilmDetailsState::favorite() const
 
 QString FilmDetailsState::favoriteLabel() const
 {
-    return m_favorite ? screenLocalizations().tx(QStringLiteral("Remove from favorites"), QStringLiteral("Retirer des favoris"))
-                      : screenLocalizations().tx(QStringLiteral("Add to favorites"), QStringLiteral("Ajouter aux favoris"));
+    return favoriteLabelText(screenLocalizations(), m_favorite);
 }
 
 void FilmDetailsState::start()

@@ -239,9 +239,7 @@ QString SeriesDetailsState::retryLabel() const
 
 QString SeriesDetailsState::synopsis() const
 {
-    if (const std::optional<QString> &plot = m_details.details().plot; plot && !plot->isEmpty())
-        return *plot;
-    return screenLocalizations().tx(QStringLiteral("No synopsis available."), QStringLiteral("Aucun synopsis disponible."));
+    return synopsisText(screenLocalizations(), m_details.details().plot);
 }
 
 QList<DetailRow> SeriesDetailsState::rows() const
@@ -347,8 +345,7 @@ QVariantList SeriesDetailsState::episodeRows() const
 
 QString SeriesDetailsState::favoriteLabel() const
 {
-    return m_favorite ? screenLocalizations().tx(QStringLiteral("Remove from favorites"), QStringLiteral("Retirer des favoris"))
-                      : screenLocalizations().tx(QStringLiteral("Add to favorites"), QStringLiteral("Ajouter aux favoris"));
+    return favoriteLabelText(screenLocalizations(), m_favorite);
 }
 
 // ---- Actions
