@@ -25,17 +25,6 @@ QString episodePlayerTitle(const Series &series, const SeriesEpisode &episode)
     return parts.join(QStringLiteral(" · "));
 }
 
-namespace {
-
-std::optional<qint64> startFrom(const QVariant &value)
-{
-    bool ok = false;
-    const qint64 micros = value.toLongLong(&ok);
-    return value.isValid() && !value.isNull() && ok ? std::optional<qint64>(micros) : std::nullopt;
-}
-
-} // namespace
-
 EpisodePlayerState::EpisodePlayerState(QObject *parent) : QObject(parent) {}
 
 EpisodePlayerState::EpisodePlayerState(SeriesPtr series, SeriesInfo details, SeriesEpisode episode,
@@ -74,12 +63,12 @@ void EpisodePlayerState::setEpisodeValue(const QVariant &value)
 
 QVariant EpisodePlayerState::startValue() const
 {
-    return m_start ? QVariant::fromValue(*m_start) : QVariant();
+    return startToVariant(m_start);
 }
 
 void EpisodePlayerState::setStartValue(const QVariant &value)
 {
-    m_start = startFrom(value);
+    m_start = startFromVariant(value);
     emit inputsChanged();
     emit viewChanged();
 }
@@ -136,23 +125,11 @@ void EpisodePlayerState::stepToNext()
 
 PlayerView EpisodePlayerState::playerView()
 {
-    PlayerView view;
     const std::optional<QString> url = episodePlayUrl(m_current);
     if (!m_series || !url)
-        return view;
+        return {};
     const QString title = this->title();
-    view.channel = {title, *url};
-    view.onChannelSelected = [](const PlayerChannel &) {};
-    view.channelList = std::make_shared<const QList<PlayerChannel>>();
-    QPointer<VodScreenContext> context = m_context;
-    const auto leave = [context] {
-        if (context)
-            context->leavePage();
-    };
-    view.onBack = leave;
-    view.onExitFullscreen = leave;
-    view.autoHideControls = true;
-    view.fullscreenRequest = m_fullscreen.get();
+    PlayerView view = pagePlayerView(title, *url, m_context, m_fullscreen.get());
 
     VodPlayback vod;
     vod.kind = VodKind::episode;

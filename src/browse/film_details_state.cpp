@@ -79,18 +79,8 @@ void FilmDetailsState::setFilmValue(const QVariant &value)
 
 void FilmDetailsState::watchHolder()
 {
-    disconnect(m_holderConnection);
-    m_favorite = m_films && m_film && m_films->state().isFavorite(*m_film);
-    if (!m_films)
-        return;
-    // Only this film's favourite mark rebuilds the star.
-    m_holderConnection = connect(m_films, &HolderBase::changed, this, [this] {
-        const bool now = m_film && m_films->state().isFavorite(*m_film);
-        if (now != m_favorite) {
-            m_favorite = now;
-            emit favoriteChanged();
-        }
-    });
+    // Only this item's favourite mark rebuilds the star.
+    m_favorite.follow(this, m_films, m_film, [this] { emit favoriteChanged(); });
 }
 
 QString FilmDetailsState::name() const
@@ -154,12 +144,12 @@ QList<DetailRow> FilmDetailsState::rows() const
 
 bool FilmDetailsState::favorite() const
 {
-    return m_favorite;
+    return m_favorite.value();
 }
 
 QString FilmDetailsState::favoriteLabel() const
 {
-    return favoriteLabelText(screenLocalizations(), m_favorite);
+    return favoriteLabelText(screenLocalizations(), m_favorite.value());
 }
 
 void FilmDetailsState::start()
@@ -245,14 +235,12 @@ void FilmPlayerState::setFilmValue(const QVariant &value)
 
 QVariant FilmPlayerState::startValue() const
 {
-    return m_start ? QVariant::fromValue(*m_start) : QVariant();
+    return startToVariant(m_start);
 }
 
 void FilmPlayerState::setStartValue(const QVariant &value)
 {
-    bool ok = false;
-    const qint64 micros = value.toLongLong(&ok);
-    m_start = value.isValid() && !value.isNull() && ok ? std::optional<qint64>(micros) : std::nullopt;
+    m_start = startFromVariant(value);
     emit inputsChanged();
 }
 
@@ -279,21 +267,9 @@ void FilmPlayerState::start()
 
 PlayerView FilmPlayerState::playerView() const
 {
-    PlayerView view;
     if (!m_film || !m_url)
-        return view;
-    view.channel = {m_film->name(), *m_url};
-    view.onChannelSelected = [](const PlayerChannel &) {};
-    view.channelList = std::make_shared<const QList<PlayerChannel>>();
-    QPointer<VodScreenContext> context = m_context;
-    const auto leave = [context] {
-        if (context)
-            context->leavePage();
-    };
-    view.onBack = leave;
-    view.onExitFullscreen = leave;
-    view.autoHideControls = true;
-    view.fullscreenRequest = m_fullscreen.get();
+        return {};
+    PlayerView view = pagePlayerView(m_film->name(), *m_url, m_context, m_fullscreen.get());
     VodPlayback vod;
     vod.kind = VodKind::movie;
     vod.isEpisode = false;

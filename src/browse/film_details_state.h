@@ -5,6 +5,7 @@
 // again whenever it rebuilds, so they follow the progress written while the film played.
 
 #include "browse/films_holder.h"
+#include "browse/favorite_mark.h"
 #include "browse/vod_screen_context.h"
 #include "player/player_view.h"
 #include "shell/ui/display_elements.h"
@@ -111,8 +112,7 @@ private:
     FilmPtr m_film;
     std::optional<FilmInfo> m_details;
     bool m_started = false;
-    bool m_favorite = false;
-    QMetaObject::Connection m_holderConnection;
+    FavoriteMark<FilmsHolder, Film> m_favorite;
 };
 
 // The film player page: full screen at once, the film's address with the login of its

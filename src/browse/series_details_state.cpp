@@ -62,18 +62,8 @@ void SeriesDetailsState::setSeriesValue(const QVariant &value)
 
 void SeriesDetailsState::watchHolder()
 {
-    disconnect(m_holderConnection);
-    m_favorite = m_holder && m_series && m_holder->state().isFavorite(*m_series);
-    if (!m_holder)
-        return;
-    // Only this series' favourite mark rebuilds the star.
-    m_holderConnection = connect(m_holder, &HolderBase::changed, this, [this] {
-        const bool now = m_series && m_holder->state().isFavorite(*m_series);
-        if (now != m_favorite) {
-            m_favorite = now;
-            emit favoriteChanged();
-        }
-    });
+    // Only this item's favourite mark rebuilds the star.
+    m_favorite.follow(this, m_holder, m_series, [this] { emit favoriteChanged(); });
 }
 
 // ---- Load and focus
@@ -345,7 +335,7 @@ QVariantList SeriesDetailsState::episodeRows() const
 
 QString SeriesDetailsState::favoriteLabel() const
 {
-    return favoriteLabelText(screenLocalizations(), m_favorite);
+    return favoriteLabelText(screenLocalizations(), m_favorite.value());
 }
 
 // ---- Actions

@@ -7,6 +7,7 @@
 
 #include "browse/episode_rules.h"
 #include "browse/series_holder.h"
+#include "browse/favorite_mark.h"
 #include "browse/vod_screen_context.h"
 
 #include <QObject>
@@ -100,7 +101,7 @@ public:
     QString seasonButtonLabel() const;
     bool seasonWatched() const;
     QVariantList episodeRows() const;
-    bool favorite() const { return m_favorite; }
+    bool favorite() const { return m_favorite.value(); }
     QString favoriteLabel() const;
 
     // The page opened: the series recorded, then the load.
@@ -148,8 +149,7 @@ private:
     bool m_keySeen = false;
     bool m_focusPending = false;
     int m_request = 0;
-    bool m_favorite = false;
-    QMetaObject::Connection m_holderConnection;
+    FavoriteMark<SeriesHolder, Series> m_favorite;
 };
 
 } // namespace telvora

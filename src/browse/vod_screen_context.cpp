@@ -6,6 +6,36 @@
 
 namespace telvora {
 
+std::optional<qint64> startFromVariant(const QVariant &value)
+{
+    bool ok = false;
+    const qint64 micros = value.toLongLong(&ok);
+    return value.isValid() && !value.isNull() && ok ? std::optional<qint64>(micros) : std::nullopt;
+}
+
+QVariant startToVariant(std::optional<qint64> startMicros)
+{
+    return startMicros ? QVariant::fromValue(*startMicros) : QVariant();
+}
+
+PlayerView pagePlayerView(const QString &title, const QString &url, QPointer<VodScreenContext> context,
+                          QObject *fullscreenRequest)
+{
+    PlayerView view;
+    view.channel = {title, url};
+    view.onChannelSelected = [](const PlayerChannel &) {};
+    view.channelList = std::make_shared<const QList<PlayerChannel>>();
+    const auto leave = [context] {
+        if (context)
+            context->leavePage();
+    };
+    view.onBack = leave;
+    view.onExitFullscreen = leave;
+    view.autoHideControls = true;
+    view.fullscreenRequest = fullscreenRequest;
+    return view;
+}
+
 void VodScreenContext::showNotice(const QString &text, int durationMs)
 {
     notices().show(text, durationMs, true);
@@ -57,11 +87,6 @@ bool NavigatorVodScreenContext::isShown() const
 
 namespace {
 
-QVariant startArgument(std::optional<qint64> startMicros)
-{
-    return startMicros ? QVariant::fromValue(*startMicros) : QVariant();
-}
-
 // Television remotes get no page transition.
 RouteSpec pageRoute(QUrl screen, QVariantMap arguments)
 {
@@ -75,7 +100,7 @@ RouteSpec pageRoute(QUrl screen, QVariantMap arguments)
 // Initializer lists stay out of the coroutines (g++ 12 cannot lower them there).
 QVariantMap filmPageArguments(const FilmPtr &film, std::optional<qint64> startMicros)
 {
-    return {{QStringLiteral("film"), QVariant::fromValue(film)}, {QStringLiteral("start"), startArgument(startMicros)}};
+    return {{QStringLiteral("film"), QVariant::fromValue(film)}, {QStringLiteral("start"), startToVariant(startMicros)}};
 }
 
 QVariantMap episodePageArguments(const SeriesPtr &series, const SeriesInfo &details, const SeriesEpisode &episode,
@@ -84,7 +109,7 @@ QVariantMap episodePageArguments(const SeriesPtr &series, const SeriesInfo &deta
     return {{QStringLiteral("series"), QVariant::fromValue(series)},
             {QStringLiteral("details"), QVariant::fromValue(details)},
             {QStringLiteral("episode"), QVariant::fromValue(episode)},
-            {QStringLiteral("start"), startArgument(startMicros)}};
+            {QStringLiteral("start"), startToVariant(startMicros)}};
 }
 
 QVariantMap questionArguments(const QuestionTexts &texts)

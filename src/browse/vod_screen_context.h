@@ -5,6 +5,7 @@
 
 #include "browse/details_texts.h"
 #include "catalogue/records.h"
+#include "player/player_view.h"
 #include "shell/navigation/navigator.h"
 #include "sources/xtream_details.h"
 
@@ -37,6 +38,15 @@ public:
     // A notice of that long, hiding the current one.
     virtual void showNotice(const QString &text, int durationMs);
 };
+
+// A page's start position handed through QML: microseconds, or none for an absent value.
+std::optional<qint64> startFromVariant(const QVariant &value);
+QVariant startToVariant(std::optional<qint64> startMicros);
+
+// The player view of a film or episode page: the item alone, no list to zap through, back and
+// leaving full screen both leave the page, the page's full-screen request; no vod part yet.
+PlayerView pagePlayerView(const QString &title, const QString &url, QPointer<VodScreenContext> context,
+                          QObject *fullscreenRequest);
 
 // Over the shell's navigator: the player pages are routes of the browse module, the question is
 // a dialog route over the page.
