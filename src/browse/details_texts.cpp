@@ -9,7 +9,7 @@
 
 namespace telvora {
 
-const AppLocalizations &screenLocalizations()
+const AppLocalizations &browseLocalizations()
 {
     if (App *app = App::instance())
         return app->localizations();

@@ -17,7 +17,7 @@ namespace telvora {
 class AppLocalizations;
 
 // The language of the screens (the shell's, else the user's or the device's).
-const AppLocalizations &screenLocalizations();
+const AppLocalizations &browseLocalizations();
 
 // Joins the preview's meta line.
 inline const QString kMetaSeparator = QStringLiteral("  \u00B7  ");

@@ -3,6 +3,7 @@
 #include "browse/play_addresses.h"
 #include "library/usage_store.h"
 #include "library/watch_progress.h"
+#include "shell/app.h"
 #include "shell/localization.h"
 
 namespace telvora {
@@ -25,13 +26,21 @@ QString episodePlayerTitle(const Series &series, const SeriesEpisode &episode)
     return parts.join(QStringLiteral(" · "));
 }
 
-EpisodePlayerState::EpisodePlayerState(QObject *parent) : QObject(parent) {}
+EpisodePlayerState::EpisodePlayerState(QObject *parent) : QObject(parent)
+{
+    if (App *app = App::instance())
+        connect(app, &App::languageChanged, this, &EpisodePlayerState::textsChanged);
+}
 
 EpisodePlayerState::EpisodePlayerState(SeriesPtr series, SeriesInfo details, SeriesEpisode episode,
                                        std::optional<qint64> startMicros, VodScreenContext &context, QObject *parent)
-    : QObject(parent), m_context(&context), m_series(std::move(series)), m_details(std::move(details)),
-      m_current(std::move(episode)), m_start(startMicros)
+    : EpisodePlayerState(parent)
 {
+    m_context = &context;
+    m_series = std::move(series);
+    m_details = std::move(details);
+    m_current = std::move(episode);
+    m_start = startMicros;
 }
 
 void EpisodePlayerState::setContext(VodScreenContext *context)
@@ -85,7 +94,7 @@ bool EpisodePlayerState::playable() const
 
 QString EpisodePlayerState::unavailableText() const
 {
-    return screenLocalizations().tx(QStringLiteral("Couldn't play this episode right now."),
+    return browseLocalizations().tx(QStringLiteral("Couldn't play this episode right now."),
                                     QStringLiteral("Impossible de lire cet épisode pour le moment."));
 }
 
@@ -177,7 +186,7 @@ QCoro::Task<void> EpisodePlayerState::onEpisodeFinished(SeriesEpisode finished)
         co_return;
     }
     if (m_context)
-        m_context->showNotice(screenLocalizations().tx(QStringLiteral("Next episode: "), QStringLiteral("Épisode suivant : ")) +
+        m_context->showNotice(browseLocalizations().tx(QStringLiteral("Next episode: "), QStringLiteral("Épisode suivant : ")) +
                                   episodeLabel(*next),
                               kNextEpisodeNoticeMs);
     recordSeriesUsage(*series);

@@ -45,7 +45,7 @@ class EpisodePlayerState : public QObject {
     Q_PROPERTY(bool playable READ playable NOTIFY viewChanged)
     Q_PROPERTY(bool hasPrevious READ hasPrevious NOTIFY viewChanged)
     Q_PROPERTY(bool hasNext READ hasNext NOTIFY viewChanged)
-    Q_PROPERTY(QString unavailableText READ unavailableText NOTIFY viewChanged)
+    Q_PROPERTY(QString unavailableText READ unavailableText NOTIFY textsChanged)
     Q_PROPERTY(telvora::FullscreenRequest *fullscreenRequest READ fullscreenRequest CONSTANT)
 
 public:
@@ -91,6 +91,8 @@ signals:
     void inputsChanged();
     // Another episode: the page builds its player view again.
     void viewChanged();
+    // The screens' language changed.
+    void textsChanged();
 
 private:
     void show(SeriesEpisode episode, std::optional<qint64> startMicros);

@@ -16,7 +16,7 @@ QCoro::Task<void> playFilmAskingResume(QPointer<VodScreenContext> context, FilmP
         co_return;
     std::optional<qint64> start = WatchProgressStore::readMovieResumePosition(*film);
     if (start) {
-        const std::optional<bool> resume = co_await context->ask(resumeQuestionTexts(screenLocalizations(), *start));
+        const std::optional<bool> resume = co_await context->ask(resumeQuestionTexts(browseLocalizations(), *start));
         if (!resume)
             co_return;
         if (!*resume)
@@ -121,7 +121,7 @@ std::optional<qint64> FilmDetailsState::resumePoint() const
 
 QString FilmDetailsState::playLabel() const
 {
-    const AppLocalizations &l10n = screenLocalizations();
+    const AppLocalizations &l10n = browseLocalizations();
     if (const std::optional<qint64> point = resumePoint())
         return resumeAtText(l10n, *point);
     return l10n.tx(QStringLiteral("Play"), QStringLiteral("Lecture"));
@@ -129,17 +129,17 @@ QString FilmDetailsState::playLabel() const
 
 QString FilmDetailsState::startOverLabel() const
 {
-    return screenLocalizations().tx(QStringLiteral("Start over"), QStringLiteral("Depuis le début"));
+    return browseLocalizations().tx(QStringLiteral("Start over"), QStringLiteral("Depuis le début"));
 }
 
 QString FilmDetailsState::synopsis() const
 {
-    return synopsisText(screenLocalizations(), m_details ? m_details->plot : std::nullopt);
+    return synopsisText(browseLocalizations(), m_details ? m_details->plot : std::nullopt);
 }
 
 QList<DetailRow> FilmDetailsState::rows() const
 {
-    return m_details ? filmDetailRows(screenLocalizations(), *m_details) : QList<DetailRow>();
+    return m_details ? filmDetailRows(browseLocalizations(), *m_details) : QList<DetailRow>();
 }
 
 bool FilmDetailsState::favorite() const
@@ -149,7 +149,7 @@ bool FilmDetailsState::favorite() const
 
 QString FilmDetailsState::favoriteLabel() const
 {
-    return favoriteLabelText(screenLocalizations(), m_favorite.value());
+    return favoriteLabelText(browseLocalizations(), m_favorite.value());
 }
 
 void FilmDetailsState::start()
@@ -206,12 +206,19 @@ void FilmDetailsState::toggleFavorite()
 
 // ---- Player page
 
-FilmPlayerState::FilmPlayerState(QObject *parent) : QObject(parent) {}
+FilmPlayerState::FilmPlayerState(QObject *parent) : QObject(parent)
+{
+    if (App *app = App::instance())
+        connect(app, &App::languageChanged, this, &FilmPlayerState::textsChanged);
+}
 
 FilmPlayerState::FilmPlayerState(FilmPtr film, std::optional<qint64> startMicros, VodScreenContext &context,
                                  QObject *parent)
-    : QObject(parent), m_context(&context), m_film(std::move(film)), m_start(startMicros)
+    : FilmPlayerState(parent)
 {
+    m_context = &context;
+    m_film = std::move(film);
+    m_start = startMicros;
     resolve();
 }
 
@@ -256,7 +263,7 @@ QString FilmPlayerState::title() const
 
 QString FilmPlayerState::unavailableText() const
 {
-    return screenLocalizations().tx(QStringLiteral("Couldn't play this movie right now."),
+    return browseLocalizations().tx(QStringLiteral("Couldn't play this movie right now."),
                                     QStringLiteral("Impossible de lire ce film pour le moment."));
 }
 

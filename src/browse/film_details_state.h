@@ -127,7 +127,7 @@ class FilmPlayerState : public QObject {
     Q_PROPERTY(QVariant start READ startValue WRITE setStartValue NOTIFY inputsChanged)
     Q_PROPERTY(bool playable READ playable NOTIFY inputsChanged)
     Q_PROPERTY(QString title READ title NOTIFY inputsChanged)
-    Q_PROPERTY(QString unavailableText READ unavailableText NOTIFY inputsChanged)
+    Q_PROPERTY(QString unavailableText READ unavailableText NOTIFY textsChanged)
     Q_PROPERTY(telvora::FullscreenRequest *fullscreenRequest READ fullscreenRequest CONSTANT)
 
 public:
@@ -154,6 +154,8 @@ public:
 
 signals:
     void inputsChanged();
+    // The screens' language changed.
+    void textsChanged();
 
 private:
     void resolve();

@@ -87,23 +87,23 @@ QString FilmPreviewState::metaLine() const
 
 QString FilmPreviewState::synopsis() const
 {
-    return synopsisText(screenLocalizations(), m_loader && m_loader->shown() ? m_loader->shown()->plot : std::nullopt);
+    return synopsisText(browseLocalizations(), m_loader && m_loader->shown() ? m_loader->shown()->plot : std::nullopt);
 }
 
 QString FilmPreviewState::playLabel() const
 {
-    return screenLocalizations().tx(QStringLiteral("Play"), QStringLiteral("Lecture"));
+    return browseLocalizations().tx(QStringLiteral("Play"), QStringLiteral("Lecture"));
 }
 
 QString FilmPreviewState::resumeNote() const
 {
     const std::optional<qint64> point = m_film ? WatchProgressStore::readMovieResumePosition(*m_film) : std::nullopt;
-    return point ? resumeAtText(screenLocalizations(), *point) : QString();
+    return point ? resumeAtText(browseLocalizations(), *point) : QString();
 }
 
 QString FilmPreviewState::favoriteHint() const
 {
-    return screenLocalizations().tx(QStringLiteral("Hold OK to add or remove a favorite"),
+    return browseLocalizations().tx(QStringLiteral("Hold OK to add or remove a favorite"),
                                     QStringLiteral("Maintenez OK pour ajouter ou retirer un favori"));
 }
 
@@ -114,7 +114,7 @@ bool FilmPreviewState::favorite() const
 
 QString FilmPreviewState::favoriteLabel() const
 {
-    return favoriteLabelText(screenLocalizations(), favorite());
+    return favoriteLabelText(browseLocalizations(), favorite());
 }
 
 void FilmPreviewState::play()
@@ -202,18 +202,18 @@ QString SeriesPreviewState::metaLine() const
 {
     if (!m_series)
         return {};
-    return seriesPreviewMetaLine(screenLocalizations(),
+    return seriesPreviewMetaLine(browseLocalizations(),
                                  m_loader && m_loader->shown() ? *m_loader->shown() : SeriesInfo::empty(), *m_series);
 }
 
 QString SeriesPreviewState::synopsis() const
 {
-    return synopsisText(screenLocalizations(), m_loader && m_loader->shown() ? m_loader->shown()->details().plot : std::nullopt);
+    return synopsisText(browseLocalizations(), m_loader && m_loader->shown() ? m_loader->shown()->details().plot : std::nullopt);
 }
 
 QString SeriesPreviewState::viewLabel() const
 {
-    return screenLocalizations().tx(QStringLiteral("View series"), QStringLiteral("Voir la série"));
+    return browseLocalizations().tx(QStringLiteral("View series"), QStringLiteral("Voir la série"));
 }
 
 QString SeriesPreviewState::watchedText() const
@@ -222,7 +222,7 @@ QString SeriesPreviewState::watchedText() const
         return {};
     const SeriesInfo &info = *m_loader->shown();
     const int watched = watchedEpisodeCount(info, std::nullopt, storedEpisodeProgress());
-    return watched > 0 ? watchedCountText(screenLocalizations(), watched, int(info.episodes().size())) : QString();
+    return watched > 0 ? watchedCountText(browseLocalizations(), watched, int(info.episodes().size())) : QString();
 }
 
 } // namespace telvora

@@ -185,7 +185,7 @@ QStringList SeriesDetailsState::facts() const
         if (const std::optional<QString> &date = m_details.details().releaseDate; date && !date->isEmpty())
             parts.append(*date);
         if (!m_details.seasons().isEmpty())
-            parts.append(watchedCountText(screenLocalizations(),
+            parts.append(watchedCountText(browseLocalizations(),
                                           watchedEpisodeCount(m_details, std::nullopt, storedEpisodeProgress()),
                                           int(m_details.episodes().size())));
     }
@@ -202,7 +202,7 @@ bool SeriesDetailsState::hasMainAction() const
 QString SeriesDetailsState::mainActionLabel() const
 {
     const std::optional<EpisodeChoice> chosen = choice();
-    return chosen ? episodeChoiceLabel(screenLocalizations(), *chosen) : QString();
+    return chosen ? episodeChoiceLabel(browseLocalizations(), *chosen) : QString();
 }
 
 bool SeriesDetailsState::mainActionReplays() const
@@ -219,27 +219,27 @@ bool SeriesDetailsState::canStartOver() const
 
 QString SeriesDetailsState::startOverLabel() const
 {
-    return screenLocalizations().tx(QStringLiteral("Start over"), QStringLiteral("Depuis le début"));
+    return browseLocalizations().tx(QStringLiteral("Start over"), QStringLiteral("Depuis le début"));
 }
 
 QString SeriesDetailsState::retryLabel() const
 {
-    return screenLocalizations().tx(QStringLiteral("Retry"), QStringLiteral("Réessayer"));
+    return browseLocalizations().tx(QStringLiteral("Retry"), QStringLiteral("Réessayer"));
 }
 
 QString SeriesDetailsState::synopsis() const
 {
-    return synopsisText(screenLocalizations(), m_details.details().plot);
+    return synopsisText(browseLocalizations(), m_details.details().plot);
 }
 
 QList<DetailRow> SeriesDetailsState::rows() const
 {
-    return m_load == Load::ready ? seriesDetailRows(screenLocalizations(), m_details.details()) : QList<DetailRow>();
+    return m_load == Load::ready ? seriesDetailRows(browseLocalizations(), m_details.details()) : QList<DetailRow>();
 }
 
 QString SeriesDetailsState::sectionText() const
 {
-    const AppLocalizations &l10n = screenLocalizations();
+    const AppLocalizations &l10n = browseLocalizations();
     if (m_load == Load::failed)
         return l10n.tx(QStringLiteral("Couldn't load the series."), QStringLiteral("Impossible de charger les séries."));
     if (m_load == Load::ready && m_details.episodes().empty())
@@ -264,7 +264,7 @@ QVariantList SeriesDetailsState::seasonChips() const
         return chips;
     for (const qint64 season : m_details.seasons())
         chips.append(QVariantMap{{QStringLiteral("season"), season},
-                                 {QStringLiteral("label"), seasonName(screenLocalizations(), season)},
+                                 {QStringLiteral("label"), seasonName(browseLocalizations(), season)},
                                  {QStringLiteral("selected"), season == *shown}});
     return chips;
 }
@@ -287,7 +287,7 @@ QString SeriesDetailsState::seasonLine() const
     const std::optional<qint64> shown = shownSeason();
     if (!shown)
         return {};
-    const AppLocalizations &l10n = screenLocalizations();
+    const AppLocalizations &l10n = browseLocalizations();
     return seasonName(l10n, *shown) + QStringLiteral(" · ") +
            watchedCountText(l10n, watchedEpisodeCount(m_details, shown, storedEpisodeProgress()),
                             int(shownEpisodes().size()));
@@ -304,15 +304,15 @@ QString SeriesDetailsState::seasonButtonLabel() const
 {
     if (!shownSeason())
         return {};
-    return seasonWatched() ? screenLocalizations().tx(QStringLiteral("Mark the season as unwatched"),
+    return seasonWatched() ? browseLocalizations().tx(QStringLiteral("Mark the season as unwatched"),
                                                       QStringLiteral("Marquer la saison comme non vue"))
-                           : screenLocalizations().tx(QStringLiteral("Mark the season as watched"),
+                           : browseLocalizations().tx(QStringLiteral("Mark the season as watched"),
                                                       QStringLiteral("Marquer la saison comme vue"));
 }
 
 QVariantList SeriesDetailsState::episodeRows() const
 {
-    const AppLocalizations &l10n = screenLocalizations();
+    const AppLocalizations &l10n = browseLocalizations();
     const EpisodeProgressReader progress = storedEpisodeProgress();
     QVariantList rows;
     for (const SeriesEpisode &episode : shownEpisodes()) {
@@ -335,7 +335,7 @@ QVariantList SeriesDetailsState::episodeRows() const
 
 QString SeriesDetailsState::favoriteLabel() const
 {
-    return favoriteLabelText(screenLocalizations(), m_favorite.value());
+    return favoriteLabelText(browseLocalizations(), m_favorite.value());
 }
 
 // ---- Actions
@@ -395,7 +395,7 @@ QCoro::Task<void> SeriesDetailsState::playEpisodeAsking(SeriesEpisode episode)
     QPointer<SeriesDetailsState> self = this;
     std::optional<qint64> start = episodeResumePoint(episode, storedEpisodeProgress());
     if (start) {
-        const std::optional<bool> resume = co_await context->ask(resumeQuestionTexts(screenLocalizations(), *start));
+        const std::optional<bool> resume = co_await context->ask(resumeQuestionTexts(browseLocalizations(), *start));
         if (!resume || !self)
             co_return;
         if (!*resume)

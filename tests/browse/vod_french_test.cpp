@@ -59,9 +59,12 @@ TEST_F(VodFrench, TheFilmPagesSpeakTheChosenLanguage)
 
     // A change of language rebuilds the page.
     QSignalSpy rebuilds(&details, &FilmDetailsState::changed);
+    QSignalSpy playerTexts(&player, &FilmPlayerState::textsChanged);
     language->choose(QStringLiteral("en"));
     EXPECT_GE(rebuilds.size(), 1);
+    EXPECT_GE(playerTexts.size(), 1);
     EXPECT_EQ(details.playLabel(), QStringLiteral("Resume at 00:30"));
+    EXPECT_EQ(player.unavailableText(), QStringLiteral("Couldn't play this movie right now."));
 }
 
 TEST_F(VodFrench, TheSeriesPagesSpeakTheChosenLanguage)

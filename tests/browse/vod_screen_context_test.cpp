@@ -52,7 +52,7 @@ protected:
     // The answer of a question started now, kept when it comes.
     QCoro::Task<void> askInto(std::optional<std::optional<bool>> &answer)
     {
-        answer = co_await context->ask(resumeQuestionTexts(screenLocalizations(), 30 * kSecond));
+        answer = co_await context->ask(resumeQuestionTexts(browseLocalizations(), 30 * kSecond));
     }
 
     App app;
