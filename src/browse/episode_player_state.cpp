@@ -157,11 +157,16 @@ PlayerView EpisodePlayerState::playerView()
                 self->stepTo(target);
         };
     // Both capture the episode this playback was built for: the player's last report of an
-    // episode arrives after the page has moved on to the next one.
-    vod.onProgress = [series = m_series, episode = m_current](qint64 positionMicros, qint64 durationMicros) {
-        saveEpisodeProgress(*series, episode, positionMicros, durationMicros);
+    // episode arrives after the page has moved on to the next one. That report comes after the
+    // finish and would store the episode again without its watched mark (lost for good when the
+    // last position lags behind the end), so a finished playback stores no more reports.
+    auto finished = std::make_shared<bool>(false);
+    vod.onProgress = [series = m_series, episode = m_current, finished](qint64 positionMicros, qint64 durationMicros) {
+        if (!*finished)
+            saveEpisodeProgress(*series, episode, positionMicros, durationMicros);
     };
-    vod.onFinished = [self, episode = m_current] {
+    vod.onFinished = [self, episode = m_current, finished] {
+        *finished = true;
         if (self)
             self->onEpisodeFinished(episode);
     };

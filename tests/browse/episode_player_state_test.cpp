@@ -97,10 +97,18 @@ TEST_F(EpisodePlayer, SteppingStartsTheTargetAtItsResumePointAndCountsAgain)
     QObject::connect(player.get(), &EpisodePlayerState::viewChanged, [&] { h.controller->update(player->playerView()); });
     EXPECT_EQ(h.fake->logged(QStringLiteral("open")).last(), openOf(QStringLiteral("s1e2"), 600 * kSecond));
 
+    h.play(601 * kSecond);
+    h.fake->reportDuration(2400 * kSecond);
+    h.scheduler.advance(5s);
+    h.fake->reportPosition(700 * kSecond); // not reported yet: the player's last report follows
+
     // The player's next button, across the season's end.
     player->playerView().vod->onNextEpisode();
     EXPECT_EQ(player->currentEpisode().id, QStringLiteral("s2e1"));
     EXPECT_EQ(player->currentStart(), 300 * kSecond);
+    // The last report of the episode left stays with it; the target's progress is untouched.
+    EXPECT_EQ(progressOf(QStringLiteral("s1e2")), (PlaybackProgress{700 * kSecond, 2400 * kSecond, false}));
+    EXPECT_EQ(progressOf(QStringLiteral("s2e1")), (PlaybackProgress{300 * kSecond, 2400 * kSecond, false}));
     EXPECT_EQ(h.fake->logged(QStringLiteral("open")).last(), openOf(QStringLiteral("s2e1"), 300 * kSecond));
     EXPECT_NEAR(seriesScore(), 2.0, 1e-6);
     EXPECT_TRUE(screen.questions.isEmpty());
@@ -174,6 +182,24 @@ TEST_F(EpisodePlayer, TheEndOfASeasonGoesOnWithTheNextSeasonFromItsBeginning)
     EXPECT_TRUE(progressOf(QStringLiteral("s1e2"))->isFinished());
 }
 
+TEST_F(EpisodePlayer, TheLastReportOfAFinishedEpisodeKeepsItsWatchedMark)
+{
+    auto player = page(QStringLiteral("s1e1"));
+    ControllerHarness h;
+    h.controller->start(player->playerView());
+    QObject::connect(player.get(), &EpisodePlayerState::viewChanged, [&] { h.controller->update(player->playerView()); });
+    // The stream ends while the last position seen lags far behind the stated duration.
+    h.play(1 * kSecond);
+    h.fake->reportDuration(2400 * kSecond);
+    h.scheduler.advance(11s);
+    h.fake->reportPosition(1200 * kSecond);
+    h.fake->reportCompleted(true);
+    ASSERT_EQ(player->currentEpisode().id, QStringLiteral("s1e2"));
+    EXPECT_EQ(progressOf(QStringLiteral("s1e1")), (PlaybackProgress{2400 * kSecond, 2400 * kSecond, true}));
+    EXPECT_FALSE(progressOf(QStringLiteral("s1e2")));
+    EXPECT_EQ(WatchProgressStore::lastEpisodeOfSeries(*series), QStringLiteral("s1e1"));
+}
+
 TEST_F(EpisodePlayer, AFinishThatComesAfterAStepChangesNothingMore)
 {
     auto player = page(QStringLiteral("s1e1"));
@@ -195,15 +221,15 @@ TEST_F(EpisodePlayer, AFinishThatComesAfterAStepChangesNothingMore)
     EXPECT_TRUE(screen.notices.isEmpty());
     EXPECT_EQ(screen.leaves, 0);
 
-    // Once the page is gone a late finish does nothing; a late report is still stored under
-    // its own episode.
+    // Once the page is gone its player's last report is still stored under its own episode,
+    // and a late finish goes no further.
     const PlayerView second = player->playerView();
     player.reset();
+    second.vod->onProgress(10 * kSecond, 2400 * kSecond);
+    EXPECT_EQ(progressOf(QStringLiteral("s1e2")), (PlaybackProgress{10 * kSecond, 2400 * kSecond, false}));
     second.vod->onFinished();
     EXPECT_TRUE(screen.notices.isEmpty());
     EXPECT_EQ(screen.leaves, 0);
-    second.vod->onProgress(10 * kSecond, 2400 * kSecond);
-    EXPECT_EQ(progressOf(QStringLiteral("s1e2")), (PlaybackProgress{10 * kSecond, 2400 * kSecond, false}));
 }
 
 TEST_F(EpisodePlayer, WithoutALoginNothingPlays)
