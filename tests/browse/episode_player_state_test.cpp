@@ -31,6 +31,21 @@ protected:
     {
         return WatchProgressStore::readEpisodeProgress(episodeRef(episode(id)));
     }
+    // A player over the page's views, following every step of the page.
+    static void attach(ControllerHarness &h, EpisodePlayerState &player)
+    {
+        h.controller->start(player.playerView());
+        QObject::connect(&player, &EpisodePlayerState::viewChanged, &player,
+                         [&h, &player] { h.controller->update(player.playerView()); });
+    }
+    // The episode (of 2400 s) plays and reports the position once.
+    static void reportAt(ControllerHarness &h, qint64 seconds)
+    {
+        h.play(1 * kSecond);
+        h.fake->reportDuration(2400 * kSecond);
+        h.scheduler.advance(11s);
+        h.fake->reportPosition(seconds * kSecond);
+    }
     double seriesScore() const { return UsageStore::seriesItemUsage()->at(series->id()).score(); }
     QString openOf(const QString &id, std::optional<qint64> start = std::nullopt) const
     {
@@ -93,8 +108,7 @@ TEST_F(EpisodePlayer, SteppingStartsTheTargetAtItsResumePointAndCountsAgain)
     auto player = page(QStringLiteral("s1e2"), 600 * kSecond);
     player->start();
     ControllerHarness h;
-    h.controller->start(player->playerView());
-    QObject::connect(player.get(), &EpisodePlayerState::viewChanged, [&] { h.controller->update(player->playerView()); });
+    attach(h, *player);
     EXPECT_EQ(h.fake->logged(QStringLiteral("open")).last(), openOf(QStringLiteral("s1e2"), 600 * kSecond));
 
     h.play(601 * kSecond);
@@ -152,14 +166,10 @@ TEST_F(EpisodePlayer, TheEndOfASeasonGoesOnWithTheNextSeasonFromItsBeginning)
     auto player = page(QStringLiteral("s1e2"));
     player->start();
     ControllerHarness h;
-    h.controller->start(player->playerView());
-    QObject::connect(player.get(), &EpisodePlayerState::viewChanged, [&] { h.controller->update(player->playerView()); });
+    attach(h, *player);
 
-    // The player reaches the end: its last report, then the finish.
-    h.play(1 * kSecond);
-    h.fake->reportDuration(2400 * kSecond);
-    h.scheduler.advance(11s);
-    h.fake->reportPosition(2399 * kSecond);
+    // The player reaches the end: a report, then the finish.
+    reportAt(h, 2399);
     h.fake->reportCompleted(true);
 
     EXPECT_EQ(screen.notices, (QList<std::pair<QString, int>>{{"Next episode: S2·E1", 4000}}));
@@ -168,16 +178,12 @@ TEST_F(EpisodePlayer, TheEndOfASeasonGoesOnWithTheNextSeasonFromItsBeginning)
     EXPECT_EQ(player->currentStart(), std::nullopt);
     EXPECT_EQ(h.fake->logged(QStringLiteral("open")).last(), openOf(QStringLiteral("s2e1")));
     EXPECT_NEAR(seriesScore(), 2.0, 1e-6);
-    // The finished episode's last report stayed with it: still finished, and the next episode's
-    // own progress is untouched.
+    // The finished episode stays finished, and the next episode's own progress is untouched.
     EXPECT_TRUE(progressOf(QStringLiteral("s1e2"))->isFinished());
     EXPECT_EQ(progressOf(QStringLiteral("s2e1")), (PlaybackProgress{300 * kSecond, 2400 * kSecond, false}));
 
     // Later reports belong to the episode that plays now.
-    h.play(5 * kSecond);
-    h.fake->reportDuration(2400 * kSecond);
-    h.scheduler.advance(11s);
-    h.fake->reportPosition(40 * kSecond);
+    reportAt(h, 40);
     EXPECT_EQ(progressOf(QStringLiteral("s2e1")), (PlaybackProgress{40 * kSecond, 2400 * kSecond, false}));
     EXPECT_TRUE(progressOf(QStringLiteral("s1e2"))->isFinished());
 }
@@ -186,13 +192,9 @@ TEST_F(EpisodePlayer, TheLastReportOfAFinishedEpisodeKeepsItsWatchedMark)
 {
     auto player = page(QStringLiteral("s1e1"));
     ControllerHarness h;
-    h.controller->start(player->playerView());
-    QObject::connect(player.get(), &EpisodePlayerState::viewChanged, [&] { h.controller->update(player->playerView()); });
+    attach(h, *player);
     // The stream ends while the last position seen lags far behind the stated duration.
-    h.play(1 * kSecond);
-    h.fake->reportDuration(2400 * kSecond);
-    h.scheduler.advance(11s);
-    h.fake->reportPosition(1200 * kSecond);
+    reportAt(h, 1200);
     h.fake->reportCompleted(true);
     ASSERT_EQ(player->currentEpisode().id, QStringLiteral("s1e2"));
     EXPECT_EQ(progressOf(QStringLiteral("s1e1")), (PlaybackProgress{2400 * kSecond, 2400 * kSecond, true}));
