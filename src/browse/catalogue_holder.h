@@ -124,6 +124,13 @@ public:
     // ControlledCategoriesUser
     void refreshControlledCategories() override;
 
+    // The item was opened: item usage +1 and category usage +weight, then its id heads the
+    // recents (emitted, then saved). Nothing is waited for.
+    void recordOpened(const T &item, double categoryWeight);
+    // Adds the item's id to the favourites or removes it (emitted, then saved); true when it is
+    // a favourite now.
+    bool toggleFavorite(const T &item);
+
     // The state's fields for the screens (the films and series holders declare them).
     QString statusForQml() const { return catalogueStatusName(this->state().status); }
     // A new model whenever the list changes; its rows are read on demand.

@@ -31,6 +31,10 @@ public:
     Q_INVOKABLE QCoro::QmlTask retry() { return download(); }
     Q_INVOKABLE void addScreenUser() { addListUser(); }
     Q_INVOKABLE void removeScreenUser() { removeListUser(); }
+
+    // Opened (details, preview or list): usage, then the recents.
+    void recordFilmPlayed(const Film &item) { recordOpened(item, 2.0); }
+    bool toggleFavoriteFilm(const Film &item) { return toggleFavorite(item); }
 };
 
 } // namespace telvora

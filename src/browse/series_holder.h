@@ -31,6 +31,10 @@ public:
     Q_INVOKABLE QCoro::QmlTask retry() { return download(); }
     Q_INVOKABLE void addScreenUser() { addListUser(); }
     Q_INVOKABLE void removeScreenUser() { removeListUser(); }
+
+    // Opened (details, preview or list): usage, then the recents.
+    void recordSeriesOpened(const Series &item) { recordOpened(item, 1.0); }
+    bool toggleFavoriteSeries(const Series &item) { return toggleFavorite(item); }
 };
 
 } // namespace telvora

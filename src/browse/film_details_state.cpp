@@ -1,0 +1,294 @@
+#include "browse/film_details_state.h"
+
+#include "browse/browse_log.h"
+#include "browse/info_services.h"
+#include "browse/play_addresses.h"
+#include "library/watch_progress.h"
+#include "shell/app.h"
+#include "shell/localization.h"
+#include "shell/ui/card_texts.h"
+
+namespace telvora {
+
+QCoro::Task<void> playFilmAskingResume(QPointer<VodScreenContext> context, FilmPtr film)
+{
+    if (!context || !film)
+        co_return;
+    std::optional<qint64> start = WatchProgressStore::readMovieResumePosition(*film);
+    if (start) {
+        const std::optional<bool> resume = co_await context->ask(resumeQuestionTexts(browseLocalizations(), *start));
+        if (!resume)
+            co_return;
+        if (!*resume)
+            start.reset();
+    }
+    if (!context || !context->isShown())
+        co_return;
+    co_await context->openFilmPlayer(film, start);
+}
+
+FilmPtr filmFromVariant(const QVariant &value)
+{
+    return value.canConvert<FilmPtr>() ? value.value<FilmPtr>() : nullptr;
+}
+
+// ---- Details page
+
+FilmDetailsState::FilmDetailsState(QObject *parent) : QObject(parent)
+{
+    // The texts follow the screens' language.
+    if (App *app = App::instance())
+        connect(app, &App::languageChanged, this, &FilmDetailsState::changed);
+}
+
+FilmDetailsState::FilmDetailsState(FilmsHolder &films, FilmPtr film, VodScreenContext &context, QObject *parent)
+    : FilmDetailsState(parent)
+{
+    m_film = std::move(film);
+    m_context = &context;
+    setFilms(&films);
+}
+
+FilmDetailsState::~FilmDetailsState() = default;
+
+void FilmDetailsState::setFilms(FilmsHolder *films)
+{
+    m_films = films;
+    watchHolder();
+    emit inputsChanged();
+}
+
+void FilmDetailsState::setContext(VodScreenContext *context)
+{
+    m_context = context;
+    emit inputsChanged();
+}
+
+QVariant FilmDetailsState::filmValue() const
+{
+    return QVariant::fromValue(m_film);
+}
+
+void FilmDetailsState::setFilmValue(const QVariant &value)
+{
+    m_film = filmFromVariant(value);
+    watchHolder();
+    emit inputsChanged();
+    emit changed();
+}
+
+void FilmDetailsState::watchHolder()
+{
+    // Only this item's favourite mark rebuilds the star.
+    m_favorite.follow(this, m_films, m_film, [this] { emit favoriteChanged(); });
+}
+
+QString FilmDetailsState::name() const
+{
+    return m_film ? m_film->name() : QString();
+}
+
+QString FilmDetailsState::posterUrl() const
+{
+    return m_film ? m_film->poster().value_or(QString()) : QString();
+}
+
+QString FilmDetailsState::ratingText() const
+{
+    return m_film ? ratingBadgeText(m_film->rating()) : QString();
+}
+
+QStringList FilmDetailsState::facts() const
+{
+    QStringList parts;
+    const auto add = [&parts](const std::optional<QString> &value) {
+        if (value && !value->isEmpty())
+            parts.append(*value);
+    };
+    if (m_details) {
+        add(m_details->releaseDate);
+        add(m_details->duration);
+    }
+    if (m_film)
+        add(m_film->category());
+    return parts;
+}
+
+std::optional<qint64> FilmDetailsState::resumePoint() const
+{
+    return m_film ? WatchProgressStore::readMovieResumePosition(*m_film) : std::nullopt;
+}
+
+QString FilmDetailsState::playLabel() const
+{
+    const AppLocalizations &l10n = browseLocalizations();
+    if (const std::optional<qint64> point = resumePoint())
+        return resumeAtText(l10n, *point);
+    return l10n.tx(QStringLiteral("Play"), QStringLiteral("Lecture"));
+}
+
+QString FilmDetailsState::startOverLabel() const
+{
+    return browseLocalizations().tx(QStringLiteral("Start over"), QStringLiteral("Depuis le début"));
+}
+
+QString FilmDetailsState::synopsis() const
+{
+    return synopsisText(browseLocalizations(), m_details ? m_details->plot : std::nullopt);
+}
+
+QList<DetailRow> FilmDetailsState::rows() const
+{
+    return m_details ? filmDetailRows(browseLocalizations(), *m_details) : QList<DetailRow>();
+}
+
+bool FilmDetailsState::favorite() const
+{
+    return m_favorite.value();
+}
+
+QString FilmDetailsState::favoriteLabel() const
+{
+    return favoriteLabelText(browseLocalizations(), m_favorite.value());
+}
+
+void FilmDetailsState::start()
+{
+    open();
+}
+
+QCoro::Task<void> FilmDetailsState::open()
+{
+    if (m_started || !m_films || !m_film)
+        co_return;
+    m_started = true;
+    m_films->recordFilmPlayed(*m_film);
+    QPointer<FilmDetailsState> self = this;
+    FilmInfo info;
+    try {
+        info = co_await m_films->infoService().filmInfo(m_film);
+    } catch (...) {
+        // The page shows empty details; nothing else is reported.
+        qCDebug(lcBrowse, "film details could not be read");
+    }
+    if (!self)
+        co_return;
+    m_details = std::move(info);
+    emit changed();
+}
+
+void FilmDetailsState::play()
+{
+    playFrom(resumePoint());
+}
+
+void FilmDetailsState::startOver()
+{
+    playFrom(std::nullopt);
+}
+
+QCoro::Task<void> FilmDetailsState::playFrom(std::optional<qint64> startMicros)
+{
+    QPointer<VodScreenContext> context = m_context;
+    if (!context || !m_film)
+        co_return;
+    QPointer<FilmDetailsState> self = this;
+    co_await context->openFilmPlayer(m_film, startMicros);
+    if (self)
+        emit self->changed();
+}
+
+void FilmDetailsState::toggleFavorite()
+{
+    if (m_films && m_film)
+        m_films->toggleFavoriteFilm(*m_film);
+}
+
+// ---- Player page
+
+FilmPlayerState::FilmPlayerState(QObject *parent) : QObject(parent)
+{
+    if (App *app = App::instance())
+        connect(app, &App::languageChanged, this, &FilmPlayerState::textsChanged);
+}
+
+FilmPlayerState::FilmPlayerState(FilmPtr film, std::optional<qint64> startMicros, VodScreenContext &context,
+                                 QObject *parent)
+    : FilmPlayerState(parent)
+{
+    m_context = &context;
+    m_film = std::move(film);
+    m_start = startMicros;
+    resolve();
+}
+
+void FilmPlayerState::setContext(VodScreenContext *context)
+{
+    m_context = context;
+    emit inputsChanged();
+}
+
+QVariant FilmPlayerState::filmValue() const
+{
+    return QVariant::fromValue(m_film);
+}
+
+void FilmPlayerState::setFilmValue(const QVariant &value)
+{
+    m_film = filmFromVariant(value);
+    resolve();
+    emit inputsChanged();
+}
+
+QVariant FilmPlayerState::startValue() const
+{
+    return startToVariant(m_start);
+}
+
+void FilmPlayerState::setStartValue(const QVariant &value)
+{
+    m_start = startFromVariant(value);
+    emit inputsChanged();
+}
+
+void FilmPlayerState::resolve()
+{
+    m_url = m_film ? filmPlayUrl(*m_film) : std::nullopt;
+}
+
+QString FilmPlayerState::title() const
+{
+    return m_film ? m_film->name() : QString();
+}
+
+QString FilmPlayerState::unavailableText() const
+{
+    return browseLocalizations().tx(QStringLiteral("Couldn't play this movie right now."),
+                                    QStringLiteral("Impossible de lire ce film pour le moment."));
+}
+
+void FilmPlayerState::start()
+{
+    m_fullscreen->trigger();
+}
+
+PlayerView FilmPlayerState::playerView() const
+{
+    if (!m_film || !m_url)
+        return {};
+    PlayerView view = pagePlayerView(m_film->name(), *m_url, m_context, m_fullscreen.get());
+    VodPlayback vod;
+    vod.kind = VodKind::movie;
+    vod.isEpisode = false;
+    vod.item = m_film->name();
+    vod.startMicros = m_start;
+    // The film is captured: a last report may come after the page has gone.
+    const FilmPtr film = m_film;
+    vod.onProgress = [film](qint64 positionMicros, qint64 durationMicros) {
+        WatchProgressStore::saveMovieProgress(*film, positionMicros, durationMicros);
+    };
+    view.vod = std::move(vod);
+    return view;
+}
+
+} // namespace telvora

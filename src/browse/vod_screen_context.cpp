@@ -1,0 +1,161 @@
+#include "browse/vod_screen_context.h"
+
+#include "base/platform_services.h"
+#include "shell/qml_modules.h"
+#include "shell/ui/notices.h"
+
+namespace telvora {
+
+std::optional<qint64> startFromVariant(const QVariant &value)
+{
+    bool ok = false;
+    const qint64 micros = value.toLongLong(&ok);
+    return value.isValid() && !value.isNull() && ok ? std::optional<qint64>(micros) : std::nullopt;
+}
+
+QVariant startToVariant(std::optional<qint64> startMicros)
+{
+    return startMicros ? QVariant::fromValue(*startMicros) : QVariant();
+}
+
+PlayerView pagePlayerView(const QString &title, const QString &url, QPointer<VodScreenContext> context,
+                          QObject *fullscreenRequest)
+{
+    PlayerView view;
+    view.channel = {title, url};
+    view.onChannelSelected = [](const PlayerChannel &) {};
+    view.channelList = std::make_shared<const QList<PlayerChannel>>();
+    const auto leave = [context] {
+        if (context)
+            context->leavePage();
+    };
+    view.onBack = leave;
+    view.onExitFullscreen = leave;
+    view.autoHideControls = true;
+    view.fullscreenRequest = fullscreenRequest;
+    return view;
+}
+
+void VodScreenContext::showNotice(const QString &text, int durationMs)
+{
+    notices().show(text, durationMs, true);
+}
+
+NavigatorVodScreenContext::NavigatorVodScreenContext(QObject *parent) : VodScreenContext(parent) {}
+
+NavigatorVodScreenContext::NavigatorVodScreenContext(Navigator *navigator, Route *route, QObject *parent)
+    : VodScreenContext(parent)
+{
+    setNavigator(navigator);
+    setRoute(route);
+}
+
+void NavigatorVodScreenContext::setNavigator(Navigator *navigator)
+{
+    m_navigator = navigator;
+    emit inputsChanged();
+}
+
+void NavigatorVodScreenContext::setRoute(Route *route)
+{
+    m_route = route;
+    m_hasRoute = route != nullptr;
+    emit inputsChanged();
+}
+
+QUrl NavigatorVodScreenContext::filmPlayerScreen()
+{
+    return qmlModuleFile(QStringLiteral("Browse"), QStringLiteral("FilmPlayerPage.qml"));
+}
+
+QUrl NavigatorVodScreenContext::episodePlayerScreen()
+{
+    return qmlModuleFile(QStringLiteral("Browse"), QStringLiteral("EpisodePlayerPage.qml"));
+}
+
+QUrl NavigatorVodScreenContext::questionScreen()
+{
+    return qmlModuleFile(QStringLiteral("Browse"), QStringLiteral("ResumeQuestionDialog.qml"));
+}
+
+bool NavigatorVodScreenContext::isShown() const
+{
+    if (!m_hasRoute)
+        return true;
+    return m_route && !m_route->isFinished();
+}
+
+namespace {
+
+// Television remotes get no page transition.
+RouteSpec pageRoute(QUrl screen, QVariantMap arguments)
+{
+    RouteSpec spec;
+    spec.screen = std::move(screen);
+    spec.arguments = std::move(arguments);
+    spec.kind = deviceFlags().isTvDevice ? RouteKind::plain : RouteKind::standard;
+    return spec;
+}
+
+// Initializer lists stay out of the coroutines (g++ 12 cannot lower them there).
+QVariantMap filmPageArguments(const FilmPtr &film, std::optional<qint64> startMicros)
+{
+    return {{QStringLiteral("film"), QVariant::fromValue(film)}, {QStringLiteral("start"), startToVariant(startMicros)}};
+}
+
+QVariantMap episodePageArguments(const SeriesPtr &series, const SeriesInfo &details, const SeriesEpisode &episode,
+                                 std::optional<qint64> startMicros)
+{
+    return {{QStringLiteral("series"), QVariant::fromValue(series)},
+            {QStringLiteral("details"), QVariant::fromValue(details)},
+            {QStringLiteral("episode"), QVariant::fromValue(episode)},
+            {QStringLiteral("start"), startToVariant(startMicros)}};
+}
+
+QVariantMap questionArguments(const QuestionTexts &texts)
+{
+    return {{QStringLiteral("title"), texts.title},
+            {QStringLiteral("message"), texts.message},
+            {QStringLiteral("declineLabel"), texts.declineLabel},
+            {QStringLiteral("acceptLabel"), texts.acceptLabel}};
+}
+
+} // namespace
+
+QCoro::Task<void> NavigatorVodScreenContext::pushPage(QUrl screen, QVariantMap arguments)
+{
+    QPointer<Navigator> navigator = m_navigator;
+    if (!navigator || !isShown())
+        co_return;
+    co_await navigator->push(pageRoute(std::move(screen), std::move(arguments)));
+}
+
+QCoro::Task<void> NavigatorVodScreenContext::openFilmPlayer(FilmPtr film, std::optional<qint64> startMicros)
+{
+    co_await pushPage(filmPlayerScreen(), filmPageArguments(film, startMicros));
+}
+
+QCoro::Task<void> NavigatorVodScreenContext::openEpisodePlayer(SeriesPtr series, SeriesInfo details,
+                                                               SeriesEpisode episode, std::optional<qint64> startMicros)
+{
+    co_await pushPage(episodePlayerScreen(), episodePageArguments(series, details, episode, startMicros));
+}
+
+QCoro::Task<std::optional<bool>> NavigatorVodScreenContext::ask(QuestionTexts texts)
+{
+    QPointer<Navigator> navigator = m_navigator;
+    if (!navigator || !isShown())
+        co_return std::nullopt;
+    const QVariant answer = co_await navigator->showDialog(questionScreen(), questionArguments(texts));
+    if (answer.typeId() != QMetaType::Bool)
+        co_return std::nullopt;
+    co_return answer.toBool();
+}
+
+void NavigatorVodScreenContext::leavePage()
+{
+    if (m_navigator && m_route && m_navigator->top() == m_route)
+        m_navigator->maybePop();
+}
+
+} // namespace telvora
