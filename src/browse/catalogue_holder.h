@@ -124,6 +124,19 @@ public:
     // ControlledCategoriesUser
     void refreshControlledCategories() override;
 
+    // The user's library, under the active catalogue key (emitted at once, then stored; without
+    // a key nothing is stored).
+    // Both usage maps read again, so that the orders reflect what was played since the load.
+    void refreshUsage();
+    // A film opened or started (item +1, category +2.0), a series' details opened (item +1,
+    // category +1); the id moves to the front of the recents. Nothing is waited for.
+    void recordOpened(const T &item);
+    // Adds or removes the id among the favourites; true when it is now a favourite.
+    bool toggleFavorite(const T &item);
+    // Stores the pinned prefix of the screen order (compacted against the visible categories,
+    // with years).
+    void saveCategoryOrder(const QStringList &screenOrder);
+
     // The state's fields for the screens (the films and series holders declare them).
     QString statusForQml() const { return catalogueStatusName(this->state().status); }
     // A new model whenever the list changes; its rows are read on demand.
