@@ -82,6 +82,8 @@ public:
     void setGrabbed(const QString &name);
     // Moves one row from one place to another (both within the rows); false otherwise.
     bool moveName(int from, int to);
+    // The row of a name, -1 when absent.
+    Q_INVOKABLE int indexOf(const QString &name) const { return int(m_names.indexOf(name)); }
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role) const override;

@@ -1,6 +1,6 @@
 #include "library/category_order_screen.h"
 
-#include "library/category_order.h"
+#include "fake_order_source.h"
 #include "shell/navigation/app_routes.h"
 
 #include <QSignalSpy>
@@ -8,29 +8,9 @@
 #include <gtest/gtest.h>
 
 using namespace telvora;
+using namespace telvora::test;
 
 namespace {
-
-// A kind's holder as the order screen sees it: it keeps the pinned prefix of what it is given
-// (nothing when it has no playlist key) and shows the names in the resulting order.
-class FakeOrderSource final : public CategoryOrderSource {
-public:
-    QStringList names{"A", "B", "C", "D", "E"};
-    QStringList pinned;
-    QList<QStringList> saves;
-    bool hasKey = true;
-
-    QStringList orderedCategories() const override { return orderCategories(names, {}, pinned); }
-    bool hasStoredOrder() const override { return !pinned.isEmpty(); }
-    void saveCategoryOrder(const QStringList &order) override
-    {
-        saves.append(order);
-        if (!hasKey)
-            return;
-        pinned = compactCategoryOrder(order, names, {}, false);
-        emit changed();
-    }
-};
 
 struct OrderScreen {
     FakeOrderSource source;
