@@ -41,8 +41,19 @@ Rectangle {
                 anchors.leftMargin: 8
                 anchors.verticalCenter: parent.verticalCenter
                 focusPolicy: Qt.NoFocus
-                text: "←"
-                font.pixelSize: 20
+                contentItem: Text {
+                    text: "←"
+                    font.pixelSize: 20
+                    color: App.theme.onSurface
+                    horizontalAlignment: Text.AlignHCenter
+                    verticalAlignment: Text.AlignVCenter
+                }
+                background: Rectangle {
+                    implicitWidth: 40
+                    implicitHeight: 40
+                    radius: App.theme.radius
+                    color: back.down ? App.theme.raisedSurface : "transparent"
+                }
                 ToolTip.visible: hovered
                 ToolTip.text: App.tx("Back", "Retour")
                 onClicked: if (!order.back()) screen.navigator.maybePop()
@@ -111,7 +122,8 @@ Rectangle {
             anchors.topMargin: 12
             anchors.bottom: parent.bottom
             anchors.horizontalCenter: parent.horizontalCenter
-            width: Math.min(680, parent.width)
+            // Room on the sides for the focus border.
+            width: Math.min(680, parent.width - 16)
 
             FocusListView {
                 id: list
