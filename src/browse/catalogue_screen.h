@@ -120,6 +120,7 @@ public:
 
     // Starts the load (not waited for) and, from now on, loads again on every idle state.
     void loadAndFollow();
+    CatalogueHolder<T> *holder() const { return m_holder; }
 
 private:
     QPointer<CatalogueHolder<T>> m_holder;

@@ -52,44 +52,34 @@ QString controlledKindTitle(const AppLocalizations &l10n, CatalogueKind kind)
     return QString();
 }
 
-// --- ControlledContentScreenState
+// --- ControlledContentInputs
 
-ControlledContentScreenState::ControlledContentScreenState(QObject *parent) : QObject(parent) {}
-
-ControlledContentScreenState::~ControlledContentScreenState() = default;
-
-void ControlledContentScreenState::follow(HolderBase *holder, QMetaObject::Connection &connection)
+template <typename H>
+void ControlledContentInputs::replace(QPointer<H> &field, H *holder)
 {
-    QObject::disconnect(connection);
-    if (holder)
-        connection = connect(holder, &HolderBase::changed, this, &ControlledContentScreenState::countsChanged);
-    emit inputsChanged();
-    emit countsChanged();
-}
-
-void ControlledContentScreenState::setParental(ParentalHolder *holder)
-{
-    if (holder == m_parental)
+    if (holder == field)
         return;
-    m_parental = holder;
-    QObject::disconnect(m_parentalChanges);
-    if (holder)
-        m_parentalChanges = connect(holder, &HolderBase::changed, this, &ControlledContentScreenState::stateChanged);
+    field = holder;
+    holdersChanged();
     emit inputsChanged();
-    emit stateChanged();
 }
 
-QObject *ControlledContentScreenState::dialogsObject() const
+void ControlledContentInputs::setParental(ParentalHolder *holder)
+{
+    replace(m_parental, holder);
+}
+
+QObject *ControlledContentInputs::dialogsObject() const
 {
     return m_dialogs;
 }
 
-void ControlledContentScreenState::setDialogsObject(QObject *dialogs)
+void ControlledContentInputs::setDialogsObject(QObject *dialogs)
 {
     setDialogs(qobject_cast<ParentalDialogs *>(dialogs));
 }
 
-void ControlledContentScreenState::setDialogs(ParentalDialogs *dialogs)
+void ControlledContentInputs::setDialogs(ParentalDialogs *dialogs)
 {
     if (dialogs == m_dialogs)
         return;
@@ -97,40 +87,61 @@ void ControlledContentScreenState::setDialogs(ParentalDialogs *dialogs)
     emit inputsChanged();
 }
 
-void ControlledContentScreenState::setChannels(ChannelsHolder *holder)
+void ControlledContentInputs::setChannels(ChannelsHolder *holder)
 {
-    if (holder == m_channels)
-        return;
-    m_channels = holder;
-    follow(holder, m_channelChanges);
+    replace(m_channels, holder);
 }
 
-void ControlledContentScreenState::setFilms(FilmsHolder *holder)
+void ControlledContentInputs::setFilms(FilmsHolder *holder)
 {
-    if (holder == m_films)
-        return;
-    m_films = holder;
-    m_filmUse = holder ? std::make_unique<CatalogueListUse<Film>>(holder) : nullptr;
-    if (holder && m_unlocked)
-        m_filmUse->loadAndFollow();
-    follow(holder, m_filmChanges);
+    replace(m_films, holder);
 }
 
-void ControlledContentScreenState::setSeries(SeriesHolder *holder)
+void ControlledContentInputs::setSeries(SeriesHolder *holder)
 {
-    if (holder == m_series)
-        return;
-    m_series = holder;
-    m_seriesUse = holder ? std::make_unique<CatalogueListUse<Series>>(holder) : nullptr;
-    if (holder && m_unlocked)
-        m_seriesUse->loadAndFollow();
-    follow(holder, m_seriesChanges);
+    replace(m_series, holder);
+}
+
+// --- ControlledContentScreenState
+
+ControlledContentScreenState::ControlledContentScreenState(QObject *parent) : ControlledContentInputs(parent) {}
+
+ControlledContentScreenState::~ControlledContentScreenState()
+{
+    for (const QMetaObject::Connection &connection : m_connections)
+        QObject::disconnect(connection);
+}
+
+void ControlledContentScreenState::holdersChanged()
+{
+    for (const QMetaObject::Connection &connection : m_connections)
+        QObject::disconnect(connection);
+    m_connections.clear();
+    if (ParentalHolder *holder = parental())
+        m_connections.push_back(connect(holder, &HolderBase::changed, this, &ControlledContentScreenState::stateChanged));
+    for (HolderBase *holder : std::initializer_list<HolderBase *>{channels(), films(), series()}) {
+        if (holder)
+            m_connections.push_back(connect(holder, &HolderBase::changed, this, &ControlledContentScreenState::countsChanged));
+    }
+    // Counted among the list users while the screen lives; loading once unlocked.
+    if (!m_filmUse || m_filmUse->holder() != films()) {
+        m_filmUse = films() ? std::make_unique<CatalogueListUse<Film>>(films()) : nullptr;
+        if (m_filmUse && m_unlocked)
+            m_filmUse->loadAndFollow();
+    }
+    if (!m_seriesUse || m_seriesUse->holder() != series()) {
+        m_seriesUse = series() ? std::make_unique<CatalogueListUse<Series>>(series()) : nullptr;
+        if (m_seriesUse && m_unlocked)
+            m_seriesUse->loadAndFollow();
+    }
+    emit stateChanged();
+    emit countsChanged();
 }
 
 QString ControlledContentScreenState::lockedText() const
 {
     const AppLocalizations &l10n = screenLocalizations();
-    if (m_parental && m_parental->pinSet())
+    if (parental() && parental()->pinSet())
         return l10n.tx(QStringLiteral("Enter your code to reach the categories under parental control."),
                        QStringLiteral("Saisissez votre code pour accéder aux catégories sous contrôle parental."));
     return l10n.tx(QStringLiteral("Set a parental code first to use this section."),
@@ -140,29 +151,29 @@ QString ControlledContentScreenState::lockedText() const
 QString ControlledContentScreenState::unlockLabel() const
 {
     const AppLocalizations &l10n = screenLocalizations();
-    if (m_parental && m_parental->pinSet())
+    if (parental() && parental()->pinSet())
         return l10n.tx(QStringLiteral("Enter the code"), QStringLiteral("Saisir le code"));
     return l10n.tx(QStringLiteral("Set the parental code"), QStringLiteral("Définir le code parental"));
 }
 
 bool ControlledContentScreenState::showsFilmAndSeriesRows() const
 {
-    return m_channels && m_channels->service().hasActiveXtreamPlaylist();
+    return channels() && channels()->service().hasActiveXtreamPlaylist();
 }
 
 int ControlledContentScreenState::channelCategoryCount() const
 {
-    return m_channels ? hiddenCount(channelCategoryFields(m_channels->state())) : 0;
+    return channels() ? hiddenCount(channelCategoryFields(channels()->state())) : 0;
 }
 
 int ControlledContentScreenState::filmCategoryCount() const
 {
-    return m_films ? hiddenCount(m_films->state().browseFields()) : 0;
+    return films() ? hiddenCount(films()->state().browseFields()) : 0;
 }
 
 int ControlledContentScreenState::seriesCategoryCount() const
 {
-    return m_series ? hiddenCount(m_series->state().browseFields()) : 0;
+    return series() ? hiddenCount(series()->state().browseFields()) : 0;
 }
 
 void ControlledContentScreenState::firstFrame()
@@ -182,19 +193,19 @@ void ControlledContentScreenState::unlock()
 
 QCoro::Task<void> ControlledContentScreenState::unlockStep()
 {
-    if (m_busy || m_unlocked || !m_dialogs || !m_parental)
+    if (m_busy || m_unlocked || !dialogs() || !parental())
         co_return;
     m_busy = true;
     emit stateChanged();
     QPointer<ControlledContentScreenState> self(this);
-    QPointer<ParentalDialogs> dialogs(m_dialogs);
+    QPointer<ParentalDialogs> screen(dialogs());
     bool granted = false;
-    auto asking = ensureParentalAccess(m_dialogs, m_parental);
+    auto asking = ensureParentalAccess(dialogs(), parental());
     granted = co_await asking;
     if (!self)
         co_return;
     m_busy = false;
-    if (granted && dialogs && dialogs->isShown()) {
+    if (granted && screen && screen->isShown()) {
         m_unlocked = true;
         if (m_filmUse)
             m_filmUse->loadAndFollow();
@@ -211,16 +222,57 @@ void ControlledContentScreenState::openKind(const QString &kind)
         m_actions->openControlledCategories(*chosen);
 }
 
+// --- ControlledCategoryRows
+
+void ControlledCategoryRows::setRows(std::vector<ControlledCategoryRow> rows)
+{
+    if (rows == m_rows)
+        return;
+    const bool countChanges = rows.size() != m_rows.size();
+    beginResetModel();
+    m_rows = std::move(rows);
+    endResetModel();
+    if (countChanges)
+        emit countChanged();
+}
+
+int ControlledCategoryRows::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : count();
+}
+
+QVariant ControlledCategoryRows::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= count())
+        return {};
+    const ControlledCategoryRow &row = m_rows[size_t(index.row())];
+    switch (role) {
+    case NameRole:
+    case Qt::DisplayRole: return row.name;
+    case CountRole: return qlonglong(row.count);
+    case AdultRole: return row.adult;
+    }
+    return {};
+}
+
+QHash<int, QByteArray> ControlledCategoryRows::roleNames() const
+{
+    return {{NameRole, "name"}, {CountRole, "count"}, {AdultRole, "adult"}};
+}
+
 // --- ControlledCategoriesPageState
 
-ControlledCategoriesPageState::ControlledCategoriesPageState(QObject *parent) : QAbstractListModel(parent) {}
+ControlledCategoriesPageState::ControlledCategoriesPageState(QObject *parent)
+    : ControlledContentInputs(parent), m_rows(new ControlledCategoryRows(this))
+{
+}
 
 void ControlledCategoriesPageState::setKind(CatalogueKind kind)
 {
     if (kind == m_kind)
         return;
     m_kind = kind;
-    attachHolders();
+    holdersChanged();
     emit inputsChanged();
 }
 
@@ -238,67 +290,14 @@ void ControlledCategoriesPageState::setAvailableWidth(double width)
     emit inputsChanged();
 }
 
-void ControlledCategoriesPageState::setParental(ParentalHolder *holder)
-{
-    if (holder == m_parental)
-        return;
-    m_parental = holder;
-    emit inputsChanged();
-}
-
-QObject *ControlledCategoriesPageState::dialogsObject() const
-{
-    return m_dialogs;
-}
-
-void ControlledCategoriesPageState::setDialogsObject(QObject *dialogs)
-{
-    setDialogs(qobject_cast<ParentalDialogs *>(dialogs));
-}
-
-void ControlledCategoriesPageState::setDialogs(ParentalDialogs *dialogs)
-{
-    if (dialogs == m_dialogs)
-        return;
-    m_dialogs = dialogs;
-    emit inputsChanged();
-}
-
-void ControlledCategoriesPageState::setChannels(ChannelsHolder *holder)
-{
-    if (holder == m_channels)
-        return;
-    m_channels = holder;
-    attachHolders();
-    emit inputsChanged();
-}
-
-void ControlledCategoriesPageState::setFilms(FilmsHolder *holder)
-{
-    if (holder == m_films)
-        return;
-    m_films = holder;
-    attachHolders();
-    emit inputsChanged();
-}
-
-void ControlledCategoriesPageState::setSeries(SeriesHolder *holder)
-{
-    if (holder == m_series)
-        return;
-    m_series = holder;
-    attachHolders();
-    emit inputsChanged();
-}
-
-void ControlledCategoriesPageState::attachHolders()
+void ControlledCategoriesPageState::holdersChanged()
 {
     QObject::disconnect(m_changes);
     HolderBase *holder = nullptr;
     switch (m_kind) {
-    case CatalogueKind::live: holder = m_channels; break;
-    case CatalogueKind::movies: holder = m_films; break;
-    case CatalogueKind::series: holder = m_series; break;
+    case CatalogueKind::live: holder = channels(); break;
+    case CatalogueKind::movies: holder = films(); break;
+    case CatalogueKind::series: holder = series(); break;
     }
     if (holder)
         m_changes = connect(holder, &HolderBase::changed, this, &ControlledCategoriesPageState::rebuild);
@@ -310,24 +309,19 @@ void ControlledCategoriesPageState::rebuild()
     std::vector<ControlledCategoryRow> rows;
     switch (m_kind) {
     case CatalogueKind::live:
-        if (m_channels)
-            rows = controlledCategoryRows(channelCategoryFields(m_channels->state()));
+        if (channels())
+            rows = controlledCategoryRows(channelCategoryFields(channels()->state()));
         break;
     case CatalogueKind::movies:
-        if (m_films)
-            rows = controlledCategoryRows(m_films->state().browseFields());
+        if (films())
+            rows = controlledCategoryRows(films()->state().browseFields());
         break;
     case CatalogueKind::series:
-        if (m_series)
-            rows = controlledCategoryRows(m_series->state().browseFields());
+        if (series())
+            rows = controlledCategoryRows(series()->state().browseFields());
         break;
     }
-    if (rows == m_rows)
-        return;
-    beginResetModel();
-    m_rows = std::move(rows);
-    endResetModel();
-    emit rowsChanged();
+    m_rows->setRows(std::move(rows));
 }
 
 QString ControlledCategoriesPageState::title() const
@@ -335,35 +329,11 @@ QString ControlledCategoriesPageState::title() const
     return controlledKindTitle(screenLocalizations(), m_kind);
 }
 
-int ControlledCategoriesPageState::rowCount(const QModelIndex &parent) const
-{
-    return parent.isValid() ? 0 : count();
-}
-
-QVariant ControlledCategoriesPageState::data(const QModelIndex &index, int role) const
-{
-    if (!index.isValid() || index.row() >= count())
-        return {};
-    const ControlledCategoryRow &row = m_rows[size_t(index.row())];
-    switch (role) {
-    case NameRole:
-    case Qt::DisplayRole: return row.name;
-    case CountRole: return qlonglong(row.count);
-    case AdultRole: return row.adult;
-    }
-    return {};
-}
-
-QHash<int, QByteArray> ControlledCategoriesPageState::roleNames() const
-{
-    return {{NameRole, "name"}, {CountRole, "count"}, {AdultRole, "adult"}};
-}
-
 void ControlledCategoriesPageState::openRow(int row)
 {
-    if (row < 0 || row >= count() || !m_actions)
+    if (row < 0 || row >= m_rows->count() || !m_actions)
         return;
-    const QString &name = m_rows[size_t(row)].name;
+    const QString &name = categoryRows()[size_t(row)].name;
     if (screenSizeOf(m_width) == ScreenSize::compact)
         m_actions->openListPage(m_kind, BrowseFilter::ofCategory(name));
     else
@@ -372,15 +342,15 @@ void ControlledCategoriesPageState::openRow(int row)
 
 void ControlledCategoriesPageState::holdRow(int row)
 {
-    if (row < 0 || row >= count())
+    if (row < 0 || row >= m_rows->count())
         return;
-    const ControlledCategoryRow &chosen = m_rows[size_t(row)];
+    const ControlledCategoryRow &chosen = categoryRows()[size_t(row)];
     if (chosen.adult) {
         (m_notices ? *m_notices : notices()).showSnack(adultCategoriesNote(screenLocalizations()));
         return;
     }
-    if (m_dialogs && m_parental)
-        m_step = std::make_shared<QCoro::Task<void>>(releaseCategory(m_dialogs, m_parental, m_kind, chosen.name));
+    if (dialogs() && parental())
+        m_step = std::make_shared<QCoro::Task<void>>(releaseCategory(dialogs(), parental(), m_kind, chosen.name));
 }
 
 QCoro::Task<void> ControlledCategoriesPageState::lastStep()

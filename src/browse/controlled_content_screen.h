@@ -46,15 +46,56 @@ std::vector<ControlledCategoryRow> controlledCategoryRows(const CategoryBrowseFi
     return rows;
 }
 
-class ControlledContentScreenState : public QObject {
+// What both controlled content states are given: the parental holder, the screen's dialogs
+// and the three list holders.
+class ControlledContentInputs : public QObject {
     Q_OBJECT
-    QML_ELEMENT
     Q_PROPERTY(telvora::ParentalHolder *parental READ parental WRITE setParental NOTIFY inputsChanged)
     // A ParentalDialogs (NavigatorParentalDialogs in the app).
     Q_PROPERTY(QObject *dialogs READ dialogsObject WRITE setDialogsObject NOTIFY inputsChanged)
     Q_PROPERTY(telvora::ChannelsHolder *channels READ channels WRITE setChannels NOTIFY inputsChanged)
     Q_PROPERTY(telvora::FilmsHolder *films READ films WRITE setFilms NOTIFY inputsChanged)
     Q_PROPERTY(telvora::SeriesHolder *series READ series WRITE setSeries NOTIFY inputsChanged)
+
+public:
+    ParentalHolder *parental() const { return m_parental; }
+    void setParental(ParentalHolder *holder);
+    QObject *dialogsObject() const;
+    ParentalDialogs *dialogs() const { return m_dialogs; }
+    void setDialogsObject(QObject *dialogs);
+    void setDialogs(ParentalDialogs *dialogs);
+    ChannelsHolder *channels() const { return m_channels; }
+    void setChannels(ChannelsHolder *holder);
+    FilmsHolder *films() const { return m_films; }
+    void setFilms(FilmsHolder *holder);
+    SeriesHolder *series() const { return m_series; }
+    void setSeries(SeriesHolder *holder);
+    void setActions(CatalogueScreenActions *actions) { m_actions = actions; }
+
+Q_SIGNALS:
+    void inputsChanged();
+
+protected:
+    explicit ControlledContentInputs(QObject *parent) : QObject(parent) {}
+    // After any holder was replaced.
+    virtual void holdersChanged() = 0;
+
+    CatalogueScreenActions *m_actions = nullptr;
+
+private:
+    template <typename H>
+    void replace(QPointer<H> &field, H *holder);
+
+    QPointer<ParentalHolder> m_parental;
+    QPointer<ParentalDialogs> m_dialogs;
+    QPointer<ChannelsHolder> m_channels;
+    QPointer<FilmsHolder> m_films;
+    QPointer<SeriesHolder> m_series;
+};
+
+class ControlledContentScreenState : public ControlledContentInputs {
+    Q_OBJECT
+    QML_ELEMENT
     Q_PROPERTY(bool unlocked READ unlocked NOTIFY stateChanged)
     Q_PROPERTY(bool busy READ busy NOTIFY stateChanged)
     // The locked body's text and button, by whether a code is set.
@@ -69,19 +110,6 @@ class ControlledContentScreenState : public QObject {
 public:
     explicit ControlledContentScreenState(QObject *parent = nullptr);
     ~ControlledContentScreenState() override;
-
-    ParentalHolder *parental() const { return m_parental; }
-    void setParental(ParentalHolder *holder);
-    QObject *dialogsObject() const;
-    void setDialogsObject(QObject *dialogs);
-    void setDialogs(ParentalDialogs *dialogs);
-    ChannelsHolder *channels() const { return m_channels; }
-    void setChannels(ChannelsHolder *holder);
-    FilmsHolder *films() const { return m_films; }
-    void setFilms(FilmsHolder *holder);
-    SeriesHolder *series() const { return m_series; }
-    void setSeries(SeriesHolder *holder);
-    void setActions(CatalogueScreenActions *actions) { m_actions = actions; }
 
     bool unlocked() const { return m_unlocked; }
     bool busy() const { return m_busy; }
@@ -104,49 +132,59 @@ public:
     QCoro::Task<void> unlockStep();
 
 Q_SIGNALS:
-    void inputsChanged();
     void stateChanged();
     void countsChanged();
 
-private:
-    void follow(HolderBase *holder, QMetaObject::Connection &connection);
+protected:
+    void holdersChanged() override;
 
-    QPointer<ParentalHolder> m_parental;
-    QPointer<ParentalDialogs> m_dialogs;
-    QPointer<ChannelsHolder> m_channels;
-    QPointer<FilmsHolder> m_films;
-    QPointer<SeriesHolder> m_series;
-    QMetaObject::Connection m_parentalChanges;
-    QMetaObject::Connection m_channelChanges;
-    QMetaObject::Connection m_filmChanges;
-    QMetaObject::Connection m_seriesChanges;
+private:
+    std::vector<QMetaObject::Connection> m_connections;
     std::unique_ptr<CatalogueListUse<Film>> m_filmUse;
     std::unique_ptr<CatalogueListUse<Series>> m_seriesUse;
-    CatalogueScreenActions *m_actions = nullptr;
     bool m_unlocked = false;
     bool m_busy = false;
     bool m_firstFrameSeen = false;
     std::shared_ptr<QCoro::Task<void>> m_step;
 };
 
-// The held-back categories of one kind.
-class ControlledCategoriesPageState : public QAbstractListModel {
+// The held-back categories of one kind, as rows: name, item count, adult.
+class ControlledCategoryRows : public QAbstractListModel {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by the controlled categories page")
+    Q_PROPERTY(int count READ count NOTIFY countChanged)
+public:
+    enum Role { NameRole = Qt::UserRole + 1, CountRole, AdultRole };
+
+    explicit ControlledCategoryRows(QObject *parent = nullptr) : QAbstractListModel(parent) {}
+
+    // Resets only when the rows differ.
+    void setRows(std::vector<ControlledCategoryRow> rows);
+    const std::vector<ControlledCategoryRow> &rows() const { return m_rows; }
+    int count() const { return int(m_rows.size()); }
+
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+Q_SIGNALS:
+    void countChanged();
+
+private:
+    std::vector<ControlledCategoryRow> m_rows;
+};
+
+class ControlledCategoriesPageState : public ControlledContentInputs {
     Q_OBJECT
     QML_ELEMENT
     // "live", "movies" or "series".
     Q_PROPERTY(QString kind READ kindName WRITE setKindName NOTIFY inputsChanged)
     Q_PROPERTY(double availableWidth READ availableWidth WRITE setAvailableWidth NOTIFY inputsChanged)
-    Q_PROPERTY(telvora::ParentalHolder *parental READ parental WRITE setParental NOTIFY inputsChanged)
-    Q_PROPERTY(QObject *dialogs READ dialogsObject WRITE setDialogsObject NOTIFY inputsChanged)
-    Q_PROPERTY(telvora::ChannelsHolder *channels READ channels WRITE setChannels NOTIFY inputsChanged)
-    Q_PROPERTY(telvora::FilmsHolder *films READ films WRITE setFilms NOTIFY inputsChanged)
-    Q_PROPERTY(telvora::SeriesHolder *series READ series WRITE setSeries NOTIFY inputsChanged)
     Q_PROPERTY(QString title READ title NOTIFY inputsChanged)
-    Q_PROPERTY(int count READ count NOTIFY rowsChanged)
+    Q_PROPERTY(telvora::ControlledCategoryRows *rows READ rows CONSTANT)
 
 public:
-    enum Role { NameRole = Qt::UserRole + 1, CountRole, AdultRole };
-
     explicit ControlledCategoriesPageState(QObject *parent = nullptr);
 
     CatalogueKind kind() const { return m_kind; }
@@ -155,27 +193,11 @@ public:
     void setKindName(const QString &name);
     double availableWidth() const { return m_width; }
     void setAvailableWidth(double width);
-    ParentalHolder *parental() const { return m_parental; }
-    void setParental(ParentalHolder *holder);
-    QObject *dialogsObject() const;
-    void setDialogsObject(QObject *dialogs);
-    void setDialogs(ParentalDialogs *dialogs);
-    ChannelsHolder *channels() const { return m_channels; }
-    void setChannels(ChannelsHolder *holder);
-    FilmsHolder *films() const { return m_films; }
-    void setFilms(FilmsHolder *holder);
-    SeriesHolder *series() const { return m_series; }
-    void setSeries(SeriesHolder *holder);
-    void setActions(CatalogueScreenActions *actions) { m_actions = actions; }
     void setNotices(NoticeCenter *notices) { m_notices = notices; }
 
     QString title() const;
-    int count() const { return int(m_rows.size()); }
-    const std::vector<ControlledCategoryRow> &categoryRows() const { return m_rows; }
-
-    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
-    QVariant data(const QModelIndex &index, int role) const override;
-    QHash<int, QByteArray> roleNames() const override;
+    ControlledCategoryRows *rows() const { return m_rows; }
+    const std::vector<ControlledCategoryRow> &categoryRows() const { return m_rows->rows(); }
 
     // Tap or OK: the category's list page (compact) or category page of tab 4 (wider).
     Q_INVOKABLE void openRow(int row);
@@ -184,25 +206,17 @@ public:
 
     QCoro::Task<void> lastStep();
 
-Q_SIGNALS:
-    void inputsChanged();
-    void rowsChanged();
+protected:
+    void holdersChanged() override;
 
 private:
-    void attachHolders();
     void rebuild();
 
     CatalogueKind m_kind = CatalogueKind::live;
     double m_width = 0;
-    QPointer<ParentalHolder> m_parental;
-    QPointer<ParentalDialogs> m_dialogs;
-    QPointer<ChannelsHolder> m_channels;
-    QPointer<FilmsHolder> m_films;
-    QPointer<SeriesHolder> m_series;
     QMetaObject::Connection m_changes;
-    CatalogueScreenActions *m_actions = nullptr;
     NoticeCenter *m_notices = nullptr;
-    std::vector<ControlledCategoryRow> m_rows;
+    ControlledCategoryRows *m_rows;
     std::shared_ptr<QCoro::Task<void>> m_step;
 };
 

@@ -231,13 +231,13 @@ TEST_F(ControlledScreenTest, AnAdultOnlyPageShowsTheNoteInsteadOfReleasing)
     auto live = page(CatalogueKind::live, &dialogs, 1000);
     EXPECT_EQ(live->title(), "Channel categories");
     EXPECT_EQ(namesOf(*live), QStringList({"Adult Movies (adult)", "XXX Night (adult)"}));
-    EXPECT_EQ(live->data(live->index(0), ControlledCategoriesPageState::CountRole).toInt(), 1);
+    EXPECT_EQ(live->rows()->data(live->rows()->index(0), ControlledCategoryRows::CountRole).toInt(), 1);
 
     live->holdRow(1);
     EXPECT_EQ(noticeCenter.text(),
               "Adult categories are put here automatically: they can't be moved back to the normal lists.");
     EXPECT_TRUE(dialogLog->confirmations.isEmpty());
-    EXPECT_EQ(live->count(), 2);
+    EXPECT_EQ(live->rows()->count(), 2);
 }
 
 TEST_F(ControlledScreenTest, ReleasingTheLastCategoryEmptiesThePage)
@@ -251,12 +251,12 @@ TEST_F(ControlledScreenTest, ReleasingTheLastCategoryEmptiesThePage)
     EXPECT_EQ(movies->title(), "Film categories");
     ASSERT_EQ(namesOf(*movies), QStringList({"Drama"}));
     int resets = 0;
-    QObject::connect(movies.get(), &QAbstractItemModel::modelReset, [&] { ++resets; });
+    QObject::connect(movies->rows(), &QAbstractItemModel::modelReset, [&] { ++resets; });
 
     movies->holdRow(0);
     runTask(movies->lastStep());
     EXPECT_EQ(dialogLog->confirmations.size(), 1);
-    EXPECT_EQ(movies->count(), 0);
+    EXPECT_EQ(movies->rows()->count(), 0);
     EXPECT_EQ(resets, 1);
     EXPECT_FALSE(films->state().isCategoryHidden("Drama"));
 }
