@@ -368,39 +368,6 @@ void CatalogueHolder<T>::refreshControlledCategories()
     this->publish(this->state().copyWith({.controlledCategories = Traits::controlled()}));
 }
 
-template <typename T>
-void CatalogueHolder<T>::recordOpened(const T &item, double categoryWeight)
-{
-    const QString &id = tableSpecOf<T>().keyOf(item);
-    QStringList recents;
-    if constexpr (std::is_same_v<T, Film>) {
-        recordFilmItemUse(id);
-        recordFilmCategoryUse(item.category(), categoryWeight);
-    } else {
-        recordSeriesItemUse(id);
-        recordSeriesCategoryUse(item.category(), categoryWeight);
-    }
-    recents = movedToFrontOfRecents(*this->state().recentIds, id);
-    this->publish(this->state().copyWith({.recentIds = std::make_shared<const QStringList>(recents)}));
-    if constexpr (std::is_same_v<T, Film>)
-        saveRecentFilms(recents);
-    else
-        saveRecentSeries(recents);
-}
-
-template <typename T>
-bool CatalogueHolder<T>::toggleFavorite(const T &item)
-{
-    const QString &id = tableSpecOf<T>().keyOf(item);
-    const OrderedTextSet favorites = this->state().favouriteIds->toggled(id);
-    this->publish(this->state().copyWith({.favouriteIds = std::make_shared<const OrderedTextSet>(favorites)}));
-    if constexpr (std::is_same_v<T, Film>)
-        saveFavoriteFilms(favorites);
-    else
-        saveFavoriteSeries(favorites);
-    return favorites.contains(id);
-}
-
 template class CatalogueHolder<Film>;
 template class CatalogueHolder<Series>;
 

@@ -124,12 +124,18 @@ public:
     // ControlledCategoriesUser
     void refreshControlledCategories() override;
 
-    // The item was opened: item usage +1 and category usage +weight, then its id heads the
-    // recents (emitted, then saved). Nothing is waited for.
-    void recordOpened(const T &item, double categoryWeight);
-    // Adds the item's id to the favourites or removes it (emitted, then saved); true when it is
-    // a favourite now.
+    // The user's library, under the active catalogue key (emitted at once, then stored; without
+    // a key nothing is stored).
+    // Both usage maps read again, so that the orders reflect what was played since the load.
+    void refreshUsage();
+    // A film opened or started (item +1, category +2.0), a series' details opened (item +1,
+    // category +1); the id moves to the front of the recents. Nothing is waited for.
+    void recordOpened(const T &item);
+    // Adds or removes the id among the favourites; true when it is now a favourite.
     bool toggleFavorite(const T &item);
+    // Stores the pinned prefix of the screen order (compacted against the visible categories,
+    // with years).
+    void saveCategoryOrder(const QStringList &screenOrder);
 
     // The state's fields for the screens (the films and series holders declare them).
     QString statusForQml() const { return catalogueStatusName(this->state().status); }

@@ -71,11 +71,6 @@ QCoro::Task<ProgrammeSearchMatches> searchProgrammes(const SearchGuide &guide, Q
     co_return search->mapRows(rows);
 }
 
-CategoryBrowseFields<Channel> channelCategoryFields(const ChannelsState &state)
-{
-    return {state.channels, state.controlledCategories, state.categoryOrder, state.categoryUsage};
-}
-
 QString noResultText(const QString &query, const AppLocalizations &language)
 {
     return language.tx(QStringLiteral("No results for “") + query + QStringLiteral("”."),

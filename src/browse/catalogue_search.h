@@ -168,7 +168,4 @@ QCoro::Task<SearchRows> searchCatalogues(SearchRequest request, const SearchGuid
 // "No results for “q”." in the language.
 QString noResultText(const QString &query, const AppLocalizations &language);
 
-// The category fields of the channels state.
-CategoryBrowseFields<Channel> channelCategoryFields(const ChannelsState &state);
-
 } // namespace telvora

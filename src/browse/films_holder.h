@@ -33,7 +33,7 @@ public:
     Q_INVOKABLE void removeScreenUser() { removeListUser(); }
 
     // Opened (details, preview or list): usage, then the recents.
-    void recordFilmPlayed(const Film &item) { recordOpened(item, 2.0); }
+    void recordFilmPlayed(const Film &item) { recordOpened(item); }
     bool toggleFavoriteFilm(const Film &item) { return toggleFavorite(item); }
 };
 

@@ -33,7 +33,7 @@ public:
     Q_INVOKABLE void removeScreenUser() { removeListUser(); }
 
     // Opened (details, preview or list): usage, then the recents.
-    void recordSeriesOpened(const Series &item) { recordOpened(item, 1.0); }
+    void recordSeriesOpened(const Series &item) { recordOpened(item); }
     bool toggleFavoriteSeries(const Series &item) { return toggleFavorite(item); }
 };
 

@@ -4,6 +4,7 @@
 #include "base/platform_services.h"
 #include "catalogue/catalogue_upkeep.h"
 #include "catalogue/db_list.h"
+#include "library/library_screens.h"
 #include "shell/ui/decoded_image_cache.h"
 
 #include <QPointer>
@@ -106,6 +107,7 @@ void AppRootState::buildScreenTree()
     // Each subsystem puts the screens of its routes in the table.
     auto table = std::make_shared<AppRouteTable>();
     registerAccountScreens(*table, *m_auth, *m_startupCatalogue);
+    registerLibraryScreens(*table, *m_channels, this);
     m_navigator = std::make_unique<Navigator>(std::move(table));
     m_app->setNavigator(m_navigator.get());
     Q_EMIT navigatorChanged();
