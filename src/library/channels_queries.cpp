@@ -6,11 +6,11 @@ namespace telvora {
 
 namespace {
 
-// The favourite URLs as the key list the visible view looks up, one list per favourites
-// object, so the view's memo of that list stays valid between rebuilds.
-struct FavoriteUrlsMemo {
+// The visible favourites of one favourites object. The view remembers one key list only, and
+// the recents ask it too.
+struct FavoriteChannelsMemo {
     FavoriteSetPtr source;
-    KeyListPtr keys;
+    CatalogueListPtr<Channel> rows;
 };
 
 } // namespace
@@ -47,13 +47,19 @@ qsizetype ChannelsState::visibleChannelCount() const
 
 CatalogueListPtr<Channel> ChannelsState::favoriteChannels() const
 {
-    const CatalogueViewPtr<Channel> view = channelViewOf(visibleChannels());
-    FavoriteUrlsMemo &memo = view->attached<FavoriteUrlsMemo>();
-    if (!memo.keys || memo.source != favouriteUrls) {
-        memo.keys = std::make_shared<const QStringList>(favouriteUrls ? favouriteUrls->toList() : QStringList());
+    const CatalogueListPtr<Channel> visible = visibleChannels();
+    const CatalogueViewPtr<Channel> view = channelViewOf(visible);
+    FavoriteChannelsMemo &memo = view->attached<FavoriteChannelsMemo>();
+    if (memo.rows && memo.source == favouriteUrls)
+        return memo.rows;
+    const auto keys = std::make_shared<const QStringList>(favouriteUrls ? favouriteUrls->toList() : QStringList());
+    CatalogueListPtr<Channel> rows = view->rowsByKeys(keys);
+    // The view must never hold its own list.
+    if (rows != visible) {
         memo.source = favouriteUrls;
+        memo.rows = rows;
     }
-    return view->rowsByKeys(memo.keys);
+    return rows;
 }
 
 CatalogueListPtr<Channel> ChannelsState::recentChannels() const

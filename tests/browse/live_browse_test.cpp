@@ -153,8 +153,10 @@ TEST_F(LiveBrowseRules, QueriesOfTheChannelsState)
 TEST_F(LiveBrowseRules, QueriesGiveTheSameListsForTheSameState)
 {
     const ChannelsState state = fixture();
-    EXPECT_EQ(state.favoriteChannels(), state.favoriteChannels());
-    EXPECT_EQ(state.recentChannels(), state.recentChannels());
+    const CatalogueListPtr<Channel> favorites = state.favoriteChannels();
+    const CatalogueListPtr<Channel> recents = state.recentChannels();
+    EXPECT_EQ(state.favoriteChannels(), favorites) << "asking for the recents in between changes nothing";
+    EXPECT_EQ(state.recentChannels(), recents);
     EXPECT_EQ(state.allChannelsRanked(), state.allChannelsRanked());
     EXPECT_EQ(state.orderedCategories(), state.orderedCategories());
     const ChannelsState used = state.copyWith({.itemUsage = std::make_shared<const UsageMap>()});
