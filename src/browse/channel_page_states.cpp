@@ -154,8 +154,9 @@ void LiveChannelPageState::switchTo(const ChannelPtr &channel)
     const bool categoryChanged = !m_current || channel->category() != m_current->category();
     if (categoryChanged)
         m_positioned = false;
+    m_switched = true;
     PlayingChannelState::switchTo(channel);
-    rebuildPanel();
+    rebuildPanel(false);
 }
 
 void LiveChannelPageState::refresh(bool force)
@@ -165,20 +166,21 @@ void LiveChannelPageState::refresh(bool force)
     if (!force && m_seen && fields && !browseFieldsChanged(*m_seen, *fields))
         return;
     m_seen = fields;
-    rebuildPanel();
+    rebuildPanel(force);
 }
 
-void LiveChannelPageState::rebuildPanel()
+void LiveChannelPageState::rebuildPanel(bool argumentsChanged)
 {
     CatalogueListPtr<Channel> list = argumentList();
     if (m_holder && m_current && m_current->category() && !m_current->category()->isEmpty())
         list = m_holder->state().channelsOfCategory(*m_current->category());
-    if (list != m_panelList) {
+    const bool listChanged = list != m_panelList;
+    if (listChanged) {
         m_panelList = list;
         modelOfList(m_panelModel, list, this);
         emit panelChanged();
     }
-    if (!m_positioned && m_current)
+    if (m_current && (!m_positioned || (argumentsChanged && listChanged && !m_switched)))
         resetPosition();
 }
 

@@ -129,7 +129,9 @@ protected:
     void refresh(bool force) override;
 
 private:
-    void rebuildPanel();
+    // A new argument before the first switch positions the list again: QML sets the page's
+    // properties in any order.
+    void rebuildPanel(bool argumentsChanged);
     void resetPosition();
 
     bool m_openedByTouch = false;
@@ -140,6 +142,7 @@ private:
     int m_positionEpoch = 0;
     double m_initialOffset = 0;
     bool m_positioned = false;
+    bool m_switched = false;
     FullscreenRequest *m_fullscreenRequest;
 };
 

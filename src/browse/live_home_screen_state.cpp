@@ -94,6 +94,7 @@ void LiveHomeScreenState::setChannels(ChannelsHolder *holder)
         m_seen = holder->state();
         rebuildBrowse(*m_seen);
     }
+    refreshSelectionChannels();
     emit inputsChanged();
     updateFace(faceBefore);
 }

@@ -132,6 +132,14 @@ TEST_F(ChannelPagesTest, LiveChannelPageStartsWithTheCurrentChannelSecond)
         EXPECT_EQ(page->panelCount(), c.panelCount);
         EXPECT_EQ(page->currentUrl(), c.current->url());
     }
+
+    // QML may give the channel before the holder and the list.
+    LiveChannelPageState late;
+    late.setInitialChannel(QVariant::fromValue(at(9)));
+    late.setChannelList(QVariant::fromValue(list));
+    late.setChannels(channels.get());
+    EXPECT_EQ(late.panelCount(), 12);
+    EXPECT_DOUBLE_EQ(late.initialOffset(), 512);
 }
 
 TEST_F(ChannelPagesTest, SwitchingKeepsThePositionWithinACategoryAndRepositionsAcrossOnes)
