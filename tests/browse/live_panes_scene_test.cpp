@@ -56,6 +56,7 @@ protected:
                 property int longPresses: 0
                 property string pressed
                 property LiveHomeScreenState screenState: LiveHomeScreenState { availableWidth: 700 }
+                color: App.theme.background
                 TvTraversalPolicy { anchors.fill: parent
                 FocusScope { anchors.fill: parent; focus: true
                 LiveCategoryPane {

@@ -63,6 +63,10 @@ Rectangle {
             focusPolicy: Qt.NoFocus
             ToolTip.visible: hovered
             ToolTip.text: App.tx("Category order", "Ordre des catégories")
+            background: Rectangle {
+                radius: 18
+                color: orderButton.hovered ? App.theme.raisedSurface : "transparent"
+            }
             contentItem: LineIcon { name: "reorder"; color: App.theme.mutedText }
             onClicked: pane.categoryOrderRequested()
         }
@@ -89,6 +93,7 @@ Rectangle {
                         title: App.tx("All channels", "Toutes les chaînes")
                         count: pane.screenState.visibleChannelCount
                         highlighted: pane.screenState.selectionKind === "all"
+                        titleColor: highlighted ? App.theme.accent : App.theme.onSurface
                         autofocus: !pane.screenState.hasSelection
                         onSelect: pane.screenState.chooseAll()
                     }
@@ -100,6 +105,7 @@ Rectangle {
                         title: App.tx("Favorites", "Favoris")
                         count: pane.screenState.favoriteCount
                         highlighted: pane.screenState.selectionKind === "favorites"
+                        titleColor: highlighted ? App.theme.accent : App.theme.onSurface
                         onSelect: pane.screenState.chooseFavorites()
                     }
                 },
@@ -110,6 +116,7 @@ Rectangle {
                         title: App.tx("Recently watched", "Vus récemment")
                         count: pane.screenState.recentCount
                         highlighted: pane.screenState.selectionKind === "recent"
+                        titleColor: highlighted ? App.theme.accent : App.theme.onSurface
                         onSelect: pane.screenState.chooseRecent()
                     }
                 },
@@ -128,6 +135,7 @@ Rectangle {
                     count: item ? item.count : 0
                     highlighted: pane.screenState.selectionKind === "category"
                                  && pane.screenState.selectionCategory === title
+                    titleColor: highlighted ? App.theme.accent : App.theme.onSurface
                     onSelect: pane.screenState.chooseCategory(title)
                     onLongPress: pane.categoryLongPressed(title)
                 }
