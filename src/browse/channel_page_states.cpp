@@ -44,13 +44,8 @@ Route *playChannelFromPage(Navigator &navigator, ChannelsHolder &holder, Channel
 
 void PlayingChannelState::setChannels(ChannelsHolder *holder)
 {
-    if (holder == m_holder)
+    if (!followChannelsHolder(this, m_holder, holder, [this] { refresh(false); }))
         return;
-    if (m_holder)
-        disconnect(m_holder, nullptr, this, nullptr);
-    m_holder = holder;
-    if (holder)
-        connect(holder, &HolderBase::changed, this, [this] { refresh(false); });
     emit inputsChanged();
     refresh(true);
 }
@@ -196,13 +191,8 @@ void LiveChannelPageState::resetPosition()
 
 void ChannelListPageState::setChannels(ChannelsHolder *holder)
 {
-    if (holder == m_holder)
+    if (!followChannelsHolder(this, m_holder, holder, [this] { refresh(); }))
         return;
-    if (m_holder)
-        disconnect(m_holder, nullptr, this, nullptr);
-    m_holder = holder;
-    if (holder)
-        connect(holder, &HolderBase::changed, this, &ChannelListPageState::refresh);
     emit inputsChanged();
     refresh();
 }
@@ -302,13 +292,8 @@ void ChannelListPageState::refresh()
 
 void ChannelCategoryPageState::setChannels(ChannelsHolder *holder)
 {
-    if (holder == m_holder)
+    if (!followChannelsHolder(this, m_holder, holder, [this] { refresh(false); }))
         return;
-    if (m_holder)
-        disconnect(m_holder, nullptr, this, nullptr);
-    m_holder = holder;
-    if (holder)
-        connect(holder, &HolderBase::changed, this, [this] { refresh(false); });
     emit inputsChanged();
     refresh(true);
 }

@@ -108,4 +108,17 @@ ChannelPageOpening channelPageOpening(ChannelPageOrigin origin, bool isTvDevice)
     return {true, isTvDevice ? RouteKind::plain : RouteKind::standard, true};
 }
 
+bool followChannelsHolder(QObject *owner, QPointer<ChannelsHolder> &held, ChannelsHolder *holder,
+                          const std::function<void()> &onChange)
+{
+    if (holder == held)
+        return false;
+    if (held)
+        QObject::disconnect(held, nullptr, owner, nullptr);
+    held = holder;
+    if (holder)
+        QObject::connect(holder, &HolderBase::changed, owner, onChange);
+    return true;
+}
+
 } // namespace telvora

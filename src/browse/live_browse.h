@@ -3,13 +3,16 @@
 // channels it stands for, the count words, the widths of the panes, whether a channel was
 // opened by a touch, where a channel page's list starts, and how a channel page is opened.
 
+#include "library/channels_holder.h"
 #include "library/channels_state.h"
 #include "shell/localization.h"
 #include "shell/navigation/navigator.h"
 
 #include <QInputDevice>
+#include <QPointer>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace telvora {
@@ -84,5 +87,10 @@ struct ChannelPageOpening {
 // From a channel list page: without transition on a television, else the standard one; from a
 // category page: never a transition, and the text focus stays.
 ChannelPageOpening channelPageOpening(ChannelPageOrigin origin, bool isTvDevice);
+
+// A screen state takes another channels holder: `onChange` runs at each of its new states.
+// False (nothing done) when it is the holder already held.
+bool followChannelsHolder(QObject *owner, QPointer<ChannelsHolder> &held, ChannelsHolder *holder,
+                          const std::function<void()> &onChange);
 
 } // namespace telvora

@@ -82,15 +82,11 @@ LiveHomeScreenState::LiveHomeScreenState(QObject *parent)
 
 void LiveHomeScreenState::setChannels(ChannelsHolder *holder)
 {
-    if (holder == m_holder)
-        return;
-    if (m_holder)
-        disconnect(m_holder, nullptr, this, nullptr);
     const QString faceBefore = face();
-    m_holder = holder;
+    if (!followChannelsHolder(this, m_holder, holder, [this] { onHolderChanged(); }))
+        return;
     m_seen.reset();
     if (holder) {
-        connect(holder, &HolderBase::changed, this, &LiveHomeScreenState::onHolderChanged);
         m_seen = holder->state();
         rebuildBrowse(*m_seen);
     }
