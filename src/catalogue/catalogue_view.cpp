@@ -324,7 +324,10 @@ std::vector<RecordPtr<T>> DbCatalogueView<T>::rowsForKeys(const QStringList &key
 {
     const CatalogueTableSpec<T> &spec = m_base.spec();
     const SqlCondition where = m_base.filter().whereClause();
+    // Without statistics the planner prefers walking the whole generation in pos order to
+    // looking the keys up; the key's index is named after the table and the key column.
     QString head = QStringLiteral("SELECT ") + spec.columns + QStringLiteral(", pos AS _pos FROM ") + spec.table() +
+                   QStringLiteral(" INDEXED BY ") + spec.table() + QStringLiteral("_by_") + spec.keyColumn +
                    QStringLiteral(" WHERE ") + where.sql;
     std::vector<DbValue> headArgs = where.args;
     if (extraWhere) {

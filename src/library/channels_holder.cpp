@@ -145,6 +145,12 @@ void ChannelsHolder::loadStoredChannels()
     }
 }
 
+void ChannelsHolder::reloadLiveUsage()
+{
+    const std::optional<QString> key = state().activeKey;
+    emitState({.categoryUsage = UsageStore::liveCategoryUsage(key), .itemUsage = UsageStore::liveItemUsage(key)});
+}
+
 QCoro::Task<void> ChannelsHolder::reloadChannels(bool clearSelection)
 {
     auto alive = m_alive;
@@ -432,7 +438,7 @@ void ChannelsHolder::recordChannelPlayed(const Channel &channel)
     const std::optional<QString> key = state().activeKey;
     recordChannelItemUse(key, channel.url());
     recordChannelCategoryUse(key, channel.category(), 2.0);
-    emitState({.categoryUsage = UsageStore::liveCategoryUsage(key), .itemUsage = UsageStore::liveItemUsage(key)});
+    reloadLiveUsage();
 }
 
 void ChannelsHolder::toggleFavoriteChannel(const Channel &channel)

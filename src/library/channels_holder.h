@@ -75,6 +75,8 @@ public:
     ChannelsState rebuildState(const ChannelListPtr &channels) const;
     void finishPlaylistAdd(const ChannelListPtr &channels);
     void loadStoredChannels();
+    // The live usage maps read again under the state's key (what other screens recorded).
+    Q_INVOKABLE void reloadLiveUsage();
 
     QCoro::Task<void> reloadChannels(bool clearSelection = false);
     // False (and no change) when the id is the only active one.

@@ -75,6 +75,29 @@ struct ChannelsState {
 
     ChannelsBrowseFields browseFields() const;
 
+    // The live screens' questions. Answers come from the views of the list and of its parental
+    // split, so the same argument objects give the same answer objects.
+    CategoryBrowseFields<Channel> categoryFields() const;
+    ParentalPartitionPtr<Channel> parentalPartition() const;
+    bool isCategoryHidden(const QString &category) const;
+    qsizetype categoryItemCount(const QString &category) const;
+    // Every channel whose category is not hidden.
+    CatalogueListPtr<Channel> visibleChannels() const;
+    qsizetype visibleChannelCount() const;
+    // The visible favourites in the favourites' order, the visible recents newest first.
+    CatalogueListPtr<Channel> favoriteChannels() const;
+    CatalogueListPtr<Channel> recentChannels() const;
+    // The visible channels, most used first.
+    CatalogueListPtr<Channel> allChannelsRanked() const;
+    // Ranked within the category, from the hidden part when the category is hidden.
+    CatalogueListPtr<Channel> channelsOfCategory(const QString &category) const;
+    // The visible categories: pinned first, then the automatic order with the category usage.
+    KeyListPtr orderedCategories() const;
+    // The stored playlists that are active, in stored order.
+    QList<Playlist> activePlaylists() const;
+    // "N playlists" for two or more active ones, the name of a single one, else "Playlist".
+    QString playlistsLabel() const;
+
     // Collections by their elements (the same object is equal at once), the channel list by
     // identity, or both empty.
     bool operator==(const ChannelsState &other) const;

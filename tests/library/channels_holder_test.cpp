@@ -4,6 +4,7 @@
 #include "library/category_order.h"
 #include "library/channels_holder.h"
 #include "library/recents_favorites.h"
+#include "library/usage_store.h"
 #include "shell/localization.h"
 #include "sources/playlist_registry.h"
 #include "sources/source_texts.h"
@@ -482,6 +483,26 @@ TEST_F(ChannelsHolderTest, LibraryStepsEmitFirstThenWriteInOrder)
     // One category alone is already in automatic order: nothing pinned, but stored.
     EXPECT_TRUE(h.state().categoryOrder->isEmpty());
     installPreferences(&prefs);
+}
+
+TEST_F(ChannelsHolderTest, LiveUsageReadAgainPublishesOnlyWhatOtherScreensRecorded)
+{
+    const QString a = storeM3u("/a", 3);
+    ChannelsHolder &h = makeHolder();
+    const UsageMapPtr items = h.state().itemUsage;
+    const UsageMapPtr categories = h.state().categoryUsage;
+    h.reloadLiveUsage();
+    EXPECT_TRUE(published.empty()) << "nothing new";
+    EXPECT_EQ(h.state().itemUsage, items) << "the same objects, so ranked lists stay";
+
+    recordChannelItemUse(a, QStringLiteral("http://h/a2"));
+    recordChannelCategoryUse(a, QStringLiteral("G"), 1);
+    EXPECT_FALSE(h.state().itemUsage->contains(QStringLiteral("http://h/a2")));
+    h.reloadLiveUsage();
+    ASSERT_EQ(published.size(), 1u);
+    EXPECT_TRUE(h.state().itemUsage->contains(QStringLiteral("http://h/a2")));
+    EXPECT_TRUE(h.state().categoryUsage->contains(QStringLiteral("G")));
+    EXPECT_NE(h.state().categoryUsage, categories);
 }
 
 TEST_F(ChannelsHolderTest, RemovingAnInactiveOneKeepsTheList)

@@ -1,7 +1,8 @@
 import QtQuick
 
 // Small icons of the browsing tiles, drawn on a 24-unit square: "star" (filled), "chevron"
-// (pointing right) and "touch" (an outlined pointing finger).
+// (pointing right), "touch" (an outlined pointing finger), and the live lists' "tv",
+// "starOutline", "history" and "reorder" (the category order button).
 Canvas {
     id: icon
     property string name: "star"
@@ -55,6 +56,47 @@ Canvas {
             ctx.lineTo(10.5, 20);
             ctx.lineTo(6, 15);
             ctx.quadraticCurveTo(6.5, 13, 9, 14.5);
+            ctx.stroke();
+        } else if (icon.name === "tv") {
+            ctx.rect(3, 6, 18, 12);
+            ctx.moveTo(8, 21);
+            ctx.lineTo(16, 21);
+            ctx.moveTo(9, 2);
+            ctx.lineTo(12, 5);
+            ctx.lineTo(15, 2);
+            ctx.stroke();
+        } else if (icon.name === "starOutline") {
+            for (let j = 0; j < 10; ++j) {
+                const radius = j % 2 === 0 ? 9.5 : 4.2;
+                const angle = -Math.PI / 2 + j * Math.PI / 5;
+                if (j === 0)
+                    ctx.moveTo(12 + radius * Math.cos(angle), 12.8 + radius * Math.sin(angle));
+                else
+                    ctx.lineTo(12 + radius * Math.cos(angle), 12.8 + radius * Math.sin(angle));
+            }
+            ctx.closePath();
+            ctx.stroke();
+        } else if (icon.name === "history") {
+            ctx.arc(12, 12, 8.5, -Math.PI * 0.9, Math.PI * 0.75, false);
+            ctx.moveTo(3.5, 5);
+            ctx.lineTo(3.5, 9.5);
+            ctx.lineTo(8, 9.5);
+            ctx.moveTo(12, 7.5);
+            ctx.lineTo(12, 12);
+            ctx.lineTo(15, 14);
+            ctx.stroke();
+        } else if (icon.name === "reorder") {
+            ctx.moveTo(4, 7);
+            ctx.lineTo(14, 7);
+            ctx.moveTo(4, 12);
+            ctx.lineTo(14, 12);
+            ctx.moveTo(4, 17);
+            ctx.lineTo(10, 17);
+            ctx.moveTo(18, 5);
+            ctx.lineTo(18, 19);
+            ctx.moveTo(15.5, 16.5);
+            ctx.lineTo(18, 19);
+            ctx.lineTo(20.5, 16.5);
             ctx.stroke();
         }
     }

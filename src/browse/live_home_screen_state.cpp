@@ -1,0 +1,329 @@
+#include "browse/live_home_screen_state.h"
+
+#include "library/usage_store.h"
+#include "shell/ui/grid_layouts.h"
+
+namespace telvora {
+
+LiveCategoryListModel::LiveCategoryListModel(QObject *parent) : QAbstractListModel(parent)
+{
+    m_names = std::make_shared<const QStringList>();
+}
+
+bool LiveCategoryListModel::setSource(const ChannelsState &state)
+{
+    const CategoryBrowseFields<Channel> fields = state.categoryFields();
+    const KeyListPtr names = state.orderedCategories();
+    // The counts come from the list and its split: the same objects give the same counts.
+    const bool sameCounts = fields.list == m_fields.list && fields.controlled == m_fields.controlled;
+    if (sameCounts && (names == m_names || *names == *m_names)) {
+        m_names = names;
+        m_fields = fields;
+        return false;
+    }
+    const int before = rowCount();
+    beginResetModel();
+    m_names = names;
+    m_fields = fields;
+    endResetModel();
+    if (rowCount() != before)
+        emit countChanged();
+    return true;
+}
+
+QString LiveCategoryListModel::nameAt(int row) const
+{
+    if (row < 0 || row >= rowCount())
+        return QString();
+    return m_names->at(row);
+}
+
+int LiveCategoryListModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_names->size());
+}
+
+QVariant LiveCategoryListModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= rowCount())
+        return QVariant();
+    const QString &name = m_names->at(index.row());
+    switch (role) {
+    case Qt::DisplayRole:
+    case NameRole: return name;
+    case CountRole:
+        try {
+            return qint64(m_fields.categoryItemCount(name));
+        } catch (...) {
+            // A count the database could not give shows as none.
+            return qint64(0);
+        }
+    }
+    return QVariant();
+}
+
+QHash<int, QByteArray> LiveCategoryListModel::roleNames() const
+{
+    return {{NameRole, "name"}, {CountRole, "count"}};
+}
+
+QVariantMap LiveCategoryListModel::get(int row) const
+{
+    if (row < 0 || row >= rowCount())
+        return {};
+    const QModelIndex at = index(row);
+    return {{QStringLiteral("name"), data(at, NameRole)}, {QStringLiteral("count"), data(at, CountRole)}};
+}
+
+LiveHomeScreenState::LiveHomeScreenState(QObject *parent)
+    : QObject(parent), m_fullscreenRequest(new FullscreenRequest(this)), m_categories(new LiveCategoryListModel(this))
+{
+}
+
+void LiveHomeScreenState::setChannels(ChannelsHolder *holder)
+{
+    const QString faceBefore = face();
+    if (!followChannelsHolder(this, m_holder, holder, [this] { onHolderChanged(); }))
+        return;
+    m_seen.reset();
+    if (holder) {
+        m_seen = holder->state();
+        rebuildBrowse(*m_seen);
+    }
+    refreshSelectionChannels();
+    emit inputsChanged();
+    updateFace(faceBefore);
+}
+
+void LiveHomeScreenState::setAvailableWidth(double width)
+{
+    if (width == m_width)
+        return;
+    const QString faceBefore = face();
+    m_width = width;
+    emit layoutChanged();
+    updateFace(faceBefore);
+}
+
+QString LiveHomeScreenState::face() const
+{
+    if (m_empty)
+        return QStringLiteral("empty");
+    return compact() ? QStringLiteral("compact") : QStringLiteral("browser");
+}
+
+bool LiveHomeScreenState::compact() const
+{
+    return screenSizeOf(m_width) == ScreenSize::compact;
+}
+
+LiveBrowserWidths LiveHomeScreenState::widths() const
+{
+    return liveBrowserWidths(m_width, hasSelection(), hasChannel());
+}
+
+QString LiveHomeScreenState::selectionKind() const
+{
+    return m_selection ? browseKindName(m_selection->kind) : QString();
+}
+
+QString LiveHomeScreenState::selectionCategory() const
+{
+    return m_selection ? m_selection->category.value_or(QString()) : QString();
+}
+
+QString LiveHomeScreenState::selectionKey() const
+{
+    if (!m_selection)
+        return QString();
+    return selectionKind() + QLatin1Char(':') + selectionCategory();
+}
+
+CatalogueListPtr<Channel> LiveHomeScreenState::selectionList() const
+{
+    return m_selectionList ? m_selectionList : emptyCatalogueList<Channel>();
+}
+
+int LiveHomeScreenState::selectionChannelCount() const
+{
+    return int(selectionList()->length());
+}
+
+void LiveHomeScreenState::chooseSelection(const LiveBrowseSelection &selection)
+{
+    if (selection.kind == BrowseKind::category && selection.category && m_holder)
+        recordChannelCategoryUse(m_holder->state().activeKey, selection.category, 1.0);
+    setSelection(selection);
+}
+
+void LiveHomeScreenState::tapChannel(const ChannelPtr &channel)
+{
+    if (!channel)
+        return;
+    setChannel(channel);
+    recordPlayed(channel);
+    if (openedByTouch())
+        m_fullscreenRequest->trigger();
+}
+
+void LiveHomeScreenState::playerChannelSelected(const ChannelPtr &channel)
+{
+    if (!channel)
+        return;
+    setChannel(channel);
+    recordPlayed(channel);
+}
+
+void LiveHomeScreenState::zapTo(const ChannelPtr &channel)
+{
+    if (!channel)
+        return;
+    setSelection(selectionOfChannel(*channel));
+    setChannel(channel);
+    recordPlayed(channel);
+}
+
+void LiveHomeScreenState::tapChannelAt(int row)
+{
+    tapChannel(selectionRow(row));
+}
+
+void LiveHomeScreenState::playerChannelSelectedAt(int row)
+{
+    playerChannelSelected(selectionRow(row));
+}
+
+void LiveHomeScreenState::zapToRow(int row)
+{
+    zapTo(selectionRow(row));
+}
+
+bool LiveHomeScreenState::handleBack()
+{
+    if (m_channel) {
+        setChannel(nullptr);
+        return true;
+    }
+    if (m_selection) {
+        setSelection(std::nullopt);
+        return true;
+    }
+    return false;
+}
+
+bool LiveHomeScreenState::handleEscape()
+{
+    return !compact() && handleBack();
+}
+
+void LiveHomeScreenState::refreshUsage()
+{
+    if (m_holder)
+        m_holder->reloadLiveUsage();
+}
+
+QString LiveHomeScreenState::channelCountText(int count, const QString &language) const
+{
+    const AppLocalizations &l10n = language == QLatin1String("fr") ? lookupAppLocalizations(QStringLiteral("fr"))
+                                                                   : lookupAppLocalizations(QStringLiteral("en"));
+    return telvora::channelCountText(l10n, count);
+}
+
+void LiveHomeScreenState::onHolderChanged()
+{
+    if (!m_holder)
+        return;
+    const ChannelsState &next = m_holder->state();
+    const bool dropped = m_seen && liveSelectionDroppedBy(*m_seen, next);
+    const bool rebuild = !m_seen || browseFieldsChanged(m_seen->browseFields(), next.browseFields());
+    m_seen = next;
+    const QString faceBefore = face();
+    if (rebuild)
+        rebuildBrowse(next);
+    if (dropped)
+        clearSelectionAndChannel();
+    else if (rebuild)
+        refreshSelectionChannels();
+    updateFace(faceBefore);
+}
+
+void LiveHomeScreenState::rebuildBrowse(const ChannelsState &state)
+{
+    m_empty = state.channels->isEmpty();
+    m_visibleCount = int(state.visibleChannelCount());
+    m_favoriteCount = int(state.favoriteChannels()->length());
+    m_recentCount = int(state.recentChannels()->length());
+    m_playlistsLabel = state.playlistsLabel();
+    m_categories->setSource(state);
+    emit browseChanged();
+}
+
+void LiveHomeScreenState::refreshSelectionChannels()
+{
+    const CatalogueListPtr<Channel> list =
+        m_selection && m_holder ? channelsOfSelection(m_holder->state(), *m_selection) : nullptr;
+    if (list == m_selectionList)
+        return;
+    m_selectionList = list;
+    if (!list) {
+        if (m_selectionModel)
+            m_selectionModel->deleteLater();
+        m_selectionModel = nullptr;
+    } else {
+        modelOfList(m_selectionModel, list, this);
+    }
+    emit selectionChannelsChanged();
+}
+
+void LiveHomeScreenState::setSelection(const std::optional<LiveBrowseSelection> &selection)
+{
+    if (selection == m_selection)
+        return;
+    const bool appeared = !m_selection && selection;
+    m_selection = selection;
+    emit selectionChanged();
+    emit layoutChanged();
+    refreshSelectionChannels();
+    if (appeared)
+        emit scrollToEndRequested();
+}
+
+void LiveHomeScreenState::setChannel(const ChannelPtr &channel)
+{
+    const bool hadChannel = bool(m_channel);
+    if (channel == m_channel)
+        return;
+    m_channel = channel;
+    emit channelChanged();
+    if (hadChannel != bool(channel))
+        emit layoutChanged();
+    if (!hadChannel && channel)
+        emit scrollToEndRequested();
+}
+
+void LiveHomeScreenState::clearSelectionAndChannel()
+{
+    setChannel(nullptr);
+    setSelection(std::nullopt);
+}
+
+ChannelPtr LiveHomeScreenState::selectionRow(int row) const
+{
+    if (row < 0)
+        return nullptr;
+    return selectionList()->tryAt(row);
+}
+
+void LiveHomeScreenState::recordPlayed(const ChannelPtr &channel)
+{
+    if (m_holder)
+        m_holder->recordChannelPlayed(*channel);
+}
+
+void LiveHomeScreenState::updateFace(const QString &before)
+{
+    if (face() != before)
+        emit faceChanged();
+}
+
+} // namespace telvora

@@ -1,0 +1,226 @@
+#pragma once
+// The state of the live home screen (route "/categories"): which face it shows, what the wide
+// layout's category pane has chosen and which channel plays in its preview, and the lists and
+// counts its panes show. The screen creates it and gives it the channels holder; the QML lays
+// it out. Lists reach QML as models reading their rows on demand.
+
+#include "browse/live_browse.h"
+#include "catalogue/catalogue_list_model.h"
+#include "library/channels_holder.h"
+#include "shell/ui/display_elements.h"
+
+#include <QAbstractListModel>
+#include <QObject>
+#include <QPointer>
+#include <QtQml/qqmlregistration.h>
+
+#include <optional>
+
+namespace telvora {
+
+// The ordered categories of the channels state with their counts, for the category lists. The
+// model keeps its rows while the names, the list and the controlled set stay the same.
+class LiveCategoryListModel : public QAbstractListModel {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("given by a screen state")
+    Q_PROPERTY(int count READ count NOTIFY countChanged)
+public:
+    enum Role { NameRole = Qt::UserRole + 1, CountRole };
+    Q_ENUM(Role)
+
+    explicit LiveCategoryListModel(QObject *parent = nullptr);
+
+    // True when the rows were replaced.
+    bool setSource(const ChannelsState &state);
+    int count() const { return rowCount(); }
+    QString nameAt(int row) const;
+
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    QHash<int, QByteArray> roleNames() const override;
+    // {name, count} of a row; an empty map outside the list.
+    Q_INVOKABLE QVariantMap get(int row) const;
+
+signals:
+    void countChanged();
+
+private:
+    KeyListPtr m_names;
+    CategoryBrowseFields<Channel> m_fields;
+};
+
+// The fields of a channel a screen shows beside its player.
+class ShownChannel {
+    Q_GADGET
+    QML_VALUE_TYPE(shownChannel)
+    Q_PROPERTY(bool present READ present)
+    Q_PROPERTY(QString url READ url)
+    Q_PROPERTY(QString name READ name)
+    Q_PROPERTY(QString displayName READ displayName)
+    Q_PROPERTY(bool hasCategory READ hasCategory)
+    Q_PROPERTY(QString category READ category)
+    Q_PROPERTY(QString logo READ logo)
+    Q_PROPERTY(QString source READ source)
+public:
+    ShownChannel() = default;
+    explicit ShownChannel(ChannelPtr channel) : m_channel(std::move(channel)) {}
+    const ChannelPtr &channel() const { return m_channel; }
+    bool present() const { return bool(m_channel); }
+    QString url() const { return m_channel ? m_channel->url() : QString(); }
+    QString name() const { return m_channel ? m_channel->name() : QString(); }
+    QString displayName() const { return m_channel ? m_channel->displayName() : QString(); }
+    // A non-empty category.
+    bool hasCategory() const { return m_channel && m_channel->category() && !m_channel->category()->isEmpty(); }
+    QString category() const { return m_channel ? m_channel->category().value_or(QString()) : QString(); }
+    QString logo() const { return m_channel ? m_channel->logo().value_or(QString()) : QString(); }
+    QString source() const { return m_channel ? m_channel->source().value_or(QString()) : QString(); }
+
+private:
+    ChannelPtr m_channel;
+};
+
+class LiveHomeScreenState : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(telvora::ChannelsHolder *channels READ channels WRITE setChannels NOTIFY inputsChanged)
+    // The width the screen's body may use, in logical pixels.
+    Q_PROPERTY(double availableWidth READ availableWidth WRITE setAvailableWidth NOTIFY layoutChanged)
+    // "empty" (no channel at all), "compact" (narrower than 600) or "browser".
+    Q_PROPERTY(QString face READ face NOTIFY faceChanged)
+    Q_PROPERTY(double categoryPaneWidth READ categoryPaneWidth NOTIFY layoutChanged)
+    // 0 without a selection.
+    Q_PROPERTY(double channelPaneWidth READ channelPaneWidth NOTIFY layoutChanged)
+    Q_PROPERTY(double contentWidth READ contentWidth NOTIFY layoutChanged)
+
+    Q_PROPERTY(bool hasSelection READ hasSelection NOTIFY selectionChanged)
+    // "all", "favorites", "recent", "category"; empty without a selection.
+    Q_PROPERTY(QString selectionKind READ selectionKind NOTIFY selectionChanged)
+    Q_PROPERTY(QString selectionCategory READ selectionCategory NOTIFY selectionChanged)
+    // The channel pane's identity: another selection gives a fresh pane.
+    Q_PROPERTY(QString selectionKey READ selectionKey NOTIFY selectionChanged)
+    // The channels of the selection (the channel pane's rows and the preview's zapping list);
+    // null without a selection.
+    Q_PROPERTY(telvora::CatalogueListModel *selectionChannels READ selectionChannels NOTIFY selectionChannelsChanged)
+    Q_PROPERTY(int selectionChannelCount READ selectionChannelCount NOTIFY selectionChannelsChanged)
+
+    Q_PROPERTY(bool hasChannel READ hasChannel NOTIFY channelChanged)
+    // Rows compare their URL with currentUrl, so only the rows whose mark changes are redrawn.
+    Q_PROPERTY(QString currentUrl READ currentUrl NOTIFY channelChanged)
+    Q_PROPERTY(telvora::ShownChannel channel READ shownChannel NOTIFY channelChanged)
+    Q_PROPERTY(telvora::FullscreenRequest *fullscreenRequest READ fullscreenRequest CONSTANT)
+
+    Q_PROPERTY(int visibleChannelCount READ visibleChannelCount NOTIFY browseChanged)
+    Q_PROPERTY(int favoriteCount READ favoriteCount NOTIFY browseChanged)
+    Q_PROPERTY(int recentCount READ recentCount NOTIFY browseChanged)
+    Q_PROPERTY(QString playlistsLabel READ playlistsLabel NOTIFY browseChanged)
+    Q_PROPERTY(telvora::LiveCategoryListModel *categories READ categories CONSTANT)
+
+public:
+    explicit LiveHomeScreenState(QObject *parent = nullptr);
+
+    ChannelsHolder *channels() const { return m_holder; }
+    void setChannels(ChannelsHolder *holder);
+    double availableWidth() const { return m_width; }
+    void setAvailableWidth(double width);
+    QString face() const;
+    bool compact() const;
+    double categoryPaneWidth() const { return widths().categoryPane; }
+    double channelPaneWidth() const { return widths().channelPane; }
+    double contentWidth() const { return widths().content; }
+
+    const std::optional<LiveBrowseSelection> &selection() const { return m_selection; }
+    bool hasSelection() const { return m_selection.has_value(); }
+    QString selectionKind() const;
+    QString selectionCategory() const;
+    QString selectionKey() const;
+    // The channels of the selection; the empty list without one.
+    CatalogueListPtr<Channel> selectionList() const;
+    CatalogueListModel *selectionChannels() const { return m_selectionModel; }
+    int selectionChannelCount() const;
+
+    const ChannelPtr &selectedChannel() const { return m_channel; }
+    bool hasChannel() const { return bool(m_channel); }
+    QString currentUrl() const { return m_channel ? m_channel->url() : QString(); }
+    ShownChannel shownChannel() const { return ShownChannel(m_channel); }
+    FullscreenRequest *fullscreenRequest() const { return m_fullscreenRequest; }
+
+    int visibleChannelCount() const { return m_visibleCount; }
+    int favoriteCount() const { return m_favoriteCount; }
+    int recentCount() const { return m_recentCount; }
+    QString playlistsLabel() const { return m_playlistsLabel; }
+    LiveCategoryListModel *categories() const { return m_categories; }
+
+    // A row of the category pane: the selection changes, the channel stays; a category counts
+    // one use of it.
+    void chooseSelection(const LiveBrowseSelection &selection);
+    // A row of the channel pane: it plays in the preview, is recorded as played (not waited
+    // for) and, after a touch, asks the player for full screen.
+    void tapChannel(const ChannelPtr &channel);
+    // The preview player chose another channel.
+    void playerChannelSelected(const ChannelPtr &channel);
+    // The user changed channel inside the player: the panes follow its category.
+    void zapTo(const ChannelPtr &channel);
+
+    Q_INVOKABLE void chooseAll() { chooseSelection(LiveBrowseSelection::all()); }
+    Q_INVOKABLE void chooseFavorites() { chooseSelection({BrowseKind::favorites, std::nullopt}); }
+    Q_INVOKABLE void chooseRecent() { chooseSelection({BrowseKind::recent, std::nullopt}); }
+    Q_INVOKABLE void chooseCategory(const QString &category) { chooseSelection(LiveBrowseSelection::ofCategory(category)); }
+    // Rows of selectionChannels; nothing for a row that cannot be read.
+    Q_INVOKABLE void tapChannelAt(int row);
+    Q_INVOKABLE void playerChannelSelectedAt(int row);
+    Q_INVOKABLE void zapToRow(int row);
+
+    // The wide layout's back step: clears the channel, else the selection; false when neither
+    // was there.
+    Q_INVOKABLE bool handleBack();
+    // Escape (a key-down while the screen's route is current): the back step on the wide
+    // layout, never taken on the compact one.
+    Q_INVOKABLE bool handleEscape();
+    // Once after the first frame: the usage recorded on other screens.
+    Q_INVOKABLE void refreshUsage();
+
+    // The count in words in a language ("en" or "fr"); bindings pass App.language.
+    Q_INVOKABLE QString channelCountText(int count, const QString &language) const;
+
+signals:
+    void inputsChanged();
+    void layoutChanged();
+    void faceChanged();
+    void selectionChanged();
+    void selectionChannelsChanged();
+    void channelChanged();
+    void browseChanged();
+    // A selection or a channel appeared: the browser scrolls to its end after the next frame.
+    void scrollToEndRequested();
+
+private:
+    LiveBrowserWidths widths() const;
+    void onHolderChanged();
+    void rebuildBrowse(const ChannelsState &state);
+    void refreshSelectionChannels();
+    void setSelection(const std::optional<LiveBrowseSelection> &selection);
+    void setChannel(const ChannelPtr &channel);
+    void clearSelectionAndChannel();
+    ChannelPtr selectionRow(int row) const;
+    void recordPlayed(const ChannelPtr &channel);
+    // Notifies what follows from a change of the face's inputs.
+    void updateFace(const QString &before);
+
+    QPointer<ChannelsHolder> m_holder;
+    std::optional<ChannelsState> m_seen;
+    double m_width = 0;
+    std::optional<LiveBrowseSelection> m_selection;
+    ChannelPtr m_channel;
+    CatalogueListPtr<Channel> m_selectionList;
+    QPointer<CatalogueListModel> m_selectionModel;
+    FullscreenRequest *m_fullscreenRequest;
+    LiveCategoryListModel *m_categories;
+    int m_visibleCount = 0;
+    int m_favoriteCount = 0;
+    int m_recentCount = 0;
+    bool m_empty = true;
+    QString m_playlistsLabel;
+};
+
+} // namespace telvora

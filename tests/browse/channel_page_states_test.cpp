@@ -1,0 +1,253 @@
+#include "base/platform_services.h"
+#include "browse/channel_page_states.h"
+#include "browse_fixture.h"
+#include "library/usage_store.h"
+#include "shell/navigation/app_routes.h"
+
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+using namespace telvora;
+using namespace telvora::test;
+
+namespace {
+
+ChannelPtr channel(const QString &name, std::optional<QString> category)
+{
+    return std::make_shared<const Channel>(name, QStringLiteral("http://tv.example/") + name, std::nullopt, category);
+}
+
+// Twelve Sport channels s00..s11 (the category sorts them by name), two Kids, one without a category, one with an empty one.
+CatalogueListPtr<Channel> channelList()
+{
+    std::vector<ChannelPtr> rows;
+    for (int i = 0; i < 12; ++i)
+        rows.push_back(channel(QStringLiteral("s%1").arg(i, 2, 10, QLatin1Char('0')), QStringLiteral("Sport")));
+    rows.push_back(channel("k0", QStringLiteral("Kids")));
+    rows.push_back(channel("k1", QStringLiteral("Kids")));
+    rows.push_back(channel("u0", std::nullopt));
+    rows.push_back(channel("e0", QString()));
+    return MemoryList<Channel>::create(std::move(rows));
+}
+
+QStringList namesOf(const CatalogueListPtr<Channel> &list)
+{
+    QStringList names;
+    for (const ChannelPtr &row : allRowsOf(*list))
+        names.append(row->name());
+    return names;
+}
+
+class ChannelPagesTest : public BrowseTest {
+protected:
+    void SetUp() override
+    {
+        BrowseTest::SetUp();
+        playlists({"1"}, {"1"});
+        list = channelList();
+        catalogueListCaches().channels[QStringLiteral("1")] = list;
+        channels = std::make_unique<ChannelsHolder>(service, playlistData);
+        navigator.start(routes::categories);
+    }
+    void TearDown() override
+    {
+        setDeviceFlagsForTests({});
+        BrowseTest::TearDown();
+    }
+    ChannelPtr at(int row) const { return list->at(row); }
+    // A live channel page opened on a channel of the holder's list.
+    std::unique_ptr<LiveChannelPageState> livePage(const ChannelPtr &current, bool touched = false)
+    {
+        auto page = std::make_unique<LiveChannelPageState>();
+        page->setChannels(channels.get());
+        page->setChannelList(QVariant::fromValue(list));
+        page->setOpenedByTouch(touched);
+        page->setInitialChannel(QVariant::fromValue(current));
+        return page;
+    }
+
+    CatalogueListPtr<Channel> list;
+    Navigator navigator{std::make_shared<AppRouteTable>()};
+};
+
+} // namespace
+
+TEST_F(ChannelPagesTest, PlayFlowRecordsAndPushesThePageWithItsRouteKind)
+{
+    const struct {
+        const char *name;
+        ChannelPageOrigin origin;
+        bool tv;
+        QUrl screen;
+        RouteKind kind;
+    } cases[] = {
+        {"list page", ChannelPageOrigin::channelList, false, compactChannelPageScreen(), RouteKind::standard},
+        {"list page on a television", ChannelPageOrigin::channelList, true, compactChannelPageScreen(), RouteKind::plain},
+        {"category page", ChannelPageOrigin::channelCategory, false, liveChannelPageScreen(), RouteKind::plain},
+    };
+    int played = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        setDeviceFlagsForTests({.isTvDevice = c.tv});
+        const ChannelPtr tapped = at(3 + played++);
+        Route *route = playChannelFromPage(navigator, *channels, c.origin, tapped, list, 4);
+        ASSERT_EQ(navigator.top(), route);
+        EXPECT_EQ(route->screen(), c.screen);
+        EXPECT_EQ(route->kind(), c.kind);
+        EXPECT_EQ(route->arguments().value("channel").value<ChannelPtr>(), tapped);
+        EXPECT_EQ(route->arguments().value("channelList").value<CatalogueListPtr<Channel>>(), list);
+        EXPECT_EQ(route->pageProperties().value("channels").value<QObject *>(), channels.get());
+        const bool live = c.origin == ChannelPageOrigin::channelCategory;
+        EXPECT_EQ(route->arguments().contains("tab"), live);
+        if (live) {
+            EXPECT_EQ(route->arguments().value("tab").toInt(), 4);
+            EXPECT_FALSE(route->arguments().value("openedByTouch").toBool());
+        }
+        // Recorded before the page shows, not when some store write ends.
+        EXPECT_EQ(channels->state().recentUrls->first(), tapped->url());
+        navigator.pop();
+    }
+}
+
+TEST_F(ChannelPagesTest, LiveChannelPageStartsWithTheCurrentChannelSecond)
+{
+    const struct {
+        const char *name;
+        ChannelPtr current;
+        double offset;
+        int panelCount;
+    } cases[] = {
+        {"10th of its category", at(9), 512, 12},
+        {"1st", at(0), 0, 12},
+        {"2nd", at(1), 0, 12},
+        {"not in the list", channel("gone", QStringLiteral("Sport")), 0, 12},
+        {"without a category: the route's list", at(14), 13 * 64, 16},
+        {"an empty category is none too", at(15), 14 * 64, 16},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto page = livePage(c.current);
+        EXPECT_DOUBLE_EQ(page->initialOffset(), c.offset);
+        EXPECT_EQ(page->panelCount(), c.panelCount);
+        EXPECT_EQ(page->currentUrl(), c.current->url());
+    }
+
+    // QML may give the channel before the holder and the list.
+    LiveChannelPageState late;
+    late.setInitialChannel(QVariant::fromValue(at(9)));
+    late.setChannelList(QVariant::fromValue(list));
+    late.setChannels(channels.get());
+    EXPECT_EQ(late.panelCount(), 12);
+    EXPECT_DOUBLE_EQ(late.initialOffset(), 512);
+}
+
+TEST_F(ChannelPagesTest, SwitchingKeepsThePositionWithinACategoryAndRepositionsAcrossOnes)
+{
+    auto page = livePage(at(9));
+    const int epoch = page->positionEpoch();
+    CatalogueListModel *sportModel = page->panelChannels();
+
+    page->tapRow(4);
+    EXPECT_EQ(page->positionEpoch(), epoch) << "the same category keeps its scroll position";
+    EXPECT_EQ(channels->state().recentUrls->first(), page->currentUrl());
+
+    page->switchTo(at(13));
+    EXPECT_EQ(page->positionEpoch(), epoch + 1);
+    EXPECT_EQ(namesOf(page->panelList()), (QStringList{"k1", "k0"})) << "the played channel ranks first";
+    EXPECT_NE(page->panelChannels(), sportModel);
+    EXPECT_DOUBLE_EQ(page->initialOffset(), 0);
+
+    page->switchTo(at(14));
+    EXPECT_EQ(page->positionEpoch(), epoch + 2);
+    EXPECT_EQ(page->panelCount(), 16) << "no category: the route's list";
+    page->switchTo(at(15));
+    EXPECT_EQ(page->positionEpoch(), epoch + 3) << "missing and empty categories differ";
+}
+
+TEST_F(ChannelPagesTest, LiveChannelPageWidthsAndFullScreenAfterATouch)
+{
+    auto touched = livePage(at(0), true);
+    auto clicked = livePage(at(0), false);
+    touched->start();
+    clicked->start();
+    EXPECT_TRUE(touched->fullscreenRequest()->pending());
+    EXPECT_FALSE(clicked->fullscreenRequest()->pending());
+
+    const struct {
+        double width;
+        double panel;
+        double player;
+    } cases[] = {{600, 220, 380}, {1000, 280, 720}, {1500, 340, 1000}, {2400, 340, 1000}};
+    for (const auto &c : cases) {
+        clicked->setAvailableWidth(c.width);
+        EXPECT_DOUBLE_EQ(clicked->panelWidth(), c.panel) << c.width;
+        EXPECT_DOUBLE_EQ(clicked->playerContentWidth(), c.player) << c.width;
+    }
+}
+
+TEST_F(ChannelPagesTest, ChannelListPageFollowsItsArgumentAndTheChips)
+{
+    ChannelListPageState page;
+    page.setChannels(channels.get());
+    page.setCategory(QStringLiteral("Kids"));
+    page.start();
+    EXPECT_EQ(page.filter(), QStringLiteral("Kids"));
+    EXPECT_EQ(UsageStore::liveCategoryUsage(QStringLiteral("1"))->count(QStringLiteral("Kids")), 1u);
+    EXPECT_EQ(namesOf(page.channelList()), (QStringList{"k0", "k1"}));
+    EXPECT_TRUE(page.chipsShown());
+    EXPECT_EQ(page.chips().size(), 2);
+
+    page.chooseChip(QString());
+    EXPECT_EQ(page.filter(), QString());
+    EXPECT_EQ(page.channelCount(), 16) << "every visible channel";
+    EXPECT_EQ(page.title("en"), QStringLiteral("Kids")) << "the title follows the argument";
+
+    // Favourites: no chips, the filter stays, and the layout choice is the holder's.
+    channels->toggleFavoriteChannel(*at(5));
+    channels->selectCategory(QStringLiteral("Sport"));
+    ChannelListPageState favorites;
+    favorites.setChannels(channels.get());
+    favorites.setFavorites(true);
+    favorites.start();
+    EXPECT_FALSE(favorites.chipsShown());
+    EXPECT_TRUE(favorites.chips().isEmpty());
+    EXPECT_EQ(channels->state().selectedCategory, QStringLiteral("Sport"));
+    EXPECT_EQ(namesOf(favorites.channelList()), QStringList{"s05"});
+    EXPECT_EQ(favorites.title("fr"), QStringLiteral("Favoris"));
+    EXPECT_TRUE(page.gridView());
+    favorites.setGridLayout(false);
+    EXPECT_FALSE(page.gridView());
+
+    ChannelListPageState all;
+    all.setChannels(channels.get());
+    all.start();
+    EXPECT_EQ(channels->state().selectedCategory, std::nullopt) << "opening all clears the filter";
+    EXPECT_EQ(all.title("fr"), QStringLiteral("16 chaînes"));
+    ChannelListPageState recents;
+    recents.setRecents(true);
+    EXPECT_EQ(recents.title("en"), QStringLiteral("Recently watched"));
+
+    all.play(2, &navigator);
+    EXPECT_EQ(navigator.top()->screen(), compactChannelPageScreen());
+}
+
+TEST_F(ChannelPagesTest, CategoryPageListsItsCategoryEvenWhenHidden)
+{
+    saveControlledCategories(CatalogueKind::live, QStringLiteral("1"), OrderedTextSet::fromList({"Kids"}));
+    channels->refreshControlledCategories();
+    ChannelCategoryPageState page;
+    page.setChannels(channels.get());
+    page.setCategory(QStringLiteral("Kids"));
+    page.setTab(4);
+    EXPECT_EQ(namesOf(page.channelList()), (QStringList{"k0", "k1"}));
+    CatalogueListModel *model = page.channelModel();
+    QSignalSpy lists(&page, &ChannelCategoryPageState::listChanged);
+    channels->setGridLayout(false);
+    EXPECT_EQ(lists.count(), 0) << "no browse field changed";
+    page.play(1, &navigator);
+    EXPECT_EQ(navigator.top()->arguments().value("tab").toInt(), 4);
+    EXPECT_EQ(navigator.top()->screen(), liveChannelPageScreen());
+    EXPECT_NE(page.channelModel(), model) << "playing ranked the category again";
+    EXPECT_EQ(namesOf(page.channelList()), (QStringList{"k1", "k0"}));
+}

@@ -1,0 +1,251 @@
+#include "browse/live_home_screen_state.h"
+#include "browse_fixture.h"
+#include "library/recents_favorites.h"
+#include "library/usage_store.h"
+#include "shell/ui/tap_tracker.h"
+
+#include <QPointingDevice>
+#include <QSignalSpy>
+#include <QTouchEvent>
+#include <QWindow>
+
+#include <gtest/gtest.h>
+
+using namespace telvora;
+using namespace telvora::test;
+
+namespace {
+
+ChannelPtr channel(const QString &name, std::optional<QString> category)
+{
+    return std::make_shared<const Channel>(name, QStringLiteral("http://tv.example/") + name, std::nullopt, category);
+}
+
+CatalogueListPtr<Channel> channelList(const QString &prefix)
+{
+    return MemoryList<Channel>::create({channel(prefix + "s1", QStringLiteral("Sport")),
+                                        channel(prefix + "s2", QStringLiteral("Sport")),
+                                        channel(prefix + "k1", QStringLiteral("Kids")),
+                                        channel(prefix + "u1", std::nullopt)});
+}
+
+class LiveHomeScreenStateTest : public BrowseTest {
+protected:
+    // Playlists 1, 2 and 3 stored, the given ones active, each key with its list in memory.
+    LiveHomeScreenState &open(const QStringList &active, double width = 900)
+    {
+        playlists({"1", "2", "3"}, active);
+        for (const QString key : {"1", "2", "3", "mix"})
+            catalogueListCaches().channels[key] = channelList(key + ":");
+        channels = std::make_unique<ChannelsHolder>(service, playlistData);
+        screen = std::make_unique<LiveHomeScreenState>();
+        screen->setChannels(channels.get());
+        screen->setAvailableWidth(width);
+        return *screen;
+    }
+    ChannelPtr row(int index) const { return screen->selectionList()->at(index); }
+    QString key() const { return *channels->state().activeKey; }
+
+    std::unique_ptr<LiveHomeScreenState> screen;
+};
+
+} // namespace
+
+TEST_F(LiveHomeScreenStateTest, BackStepClearsTheChannelThenTheSelection)
+{
+    LiveHomeScreenState &s = open({"1"});
+    EXPECT_FALSE(s.handleBack()) << "nothing chosen yet";
+    s.chooseCategory(QStringLiteral("Sport"));
+    s.tapChannelAt(1);
+    ASSERT_TRUE(s.hasChannel());
+
+    EXPECT_TRUE(s.handleEscape());
+    EXPECT_FALSE(s.hasChannel());
+    EXPECT_TRUE(s.hasSelection());
+    EXPECT_TRUE(s.handleEscape());
+    EXPECT_FALSE(s.hasSelection());
+    EXPECT_FALSE(s.handleEscape());
+
+    s.chooseAll();
+    s.tapChannelAt(0);
+    s.setAvailableWidth(599);
+    EXPECT_EQ(s.face(), QStringLiteral("compact"));
+    EXPECT_FALSE(s.handleEscape()) << "never taken on the compact layout";
+    EXPECT_TRUE(s.hasChannel()) << "kept for when the window grows back";
+    s.setAvailableWidth(600);
+    EXPECT_EQ(s.face(), QStringLiteral("browser"));
+    EXPECT_TRUE(s.handleEscape());
+}
+
+TEST_F(LiveHomeScreenStateTest, SelectionDroppedOnKeyIdsOrControlledChangeOnly)
+{
+    const struct {
+        const char *name;
+        QStringList active;
+        std::function<void()> change;
+        bool dropped;
+    } cases[] = {
+        {"usage refresh", {"1"},
+         [this] {
+             recordChannelItemUse(key(), QStringLiteral("http://tv.example/1:k1"));
+             recordChannelCategoryUse(key(), QStringLiteral("Kids"), 3);
+             screen->refreshUsage();
+         },
+         false},
+        {"another favourite", {"1"},
+         [this] { channels->toggleFavoriteChannel(*channel("1:k1", QStringLiteral("Kids"))); },
+         false},
+        {"a category chosen on the channel list page", {"1"},
+         [this] { channels->selectCategory(QStringLiteral("Kids")); }, false},
+        {"another playlist key", {"1"},
+         [this] {
+             PlaylistRegistry::saveActiveIds({"2"});
+             channels->loadStoredChannels();
+         },
+         true},
+        {"other active ids under the same key", {"1", "2"},
+         [this] {
+             PlaylistRegistry::saveActiveIds({"1", "3"});
+             channels->loadStoredChannels();
+         },
+         true},
+        {"a category put under control", {"1"},
+         [this] {
+             saveControlledCategories(CatalogueKind::live, key(), OrderedTextSet::fromList({"Kids"}));
+             channels->refreshControlledCategories();
+         },
+         true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        freshCase();
+        LiveHomeScreenState &s = open(c.active);
+        s.chooseCategory(QStringLiteral("Sport"));
+        s.tapChannelAt(0);
+        const ChannelsState before = channels->state();
+        c.change();
+        ASSERT_FALSE(channels->state() == before) << "the holder published something new";
+        EXPECT_EQ(s.hasSelection(), !c.dropped);
+        EXPECT_EQ(s.hasChannel(), !c.dropped);
+    }
+}
+
+TEST_F(LiveHomeScreenStateTest, FacesFollowTheListAndTheWidth)
+{
+    LiveHomeScreenState &s = open({"1"}, 599);
+    EXPECT_EQ(s.face(), QStringLiteral("compact"));
+    s.setAvailableWidth(600);
+    EXPECT_EQ(s.face(), QStringLiteral("browser"));
+
+    // Every category hidden: still the list, with nothing visible.
+    saveControlledCategories(CatalogueKind::live, key(), OrderedTextSet::fromList({"Sport", "Kids"}));
+    channels->refreshControlledCategories();
+    EXPECT_EQ(s.face(), QStringLiteral("browser"));
+    EXPECT_EQ(s.visibleChannelCount(), 1);
+    EXPECT_EQ(s.categories()->count(), 0);
+
+    QSignalSpy faces(&s, &LiveHomeScreenState::faceChanged);
+    catalogueListCaches().channels[QStringLiteral("2")] = emptyCatalogueList<Channel>();
+    PlaylistRegistry::saveActiveIds({"2"});
+    channels->loadStoredChannels();
+    EXPECT_EQ(s.face(), QStringLiteral("empty"));
+    EXPECT_EQ(faces.count(), 1);
+}
+
+TEST_F(LiveHomeScreenStateTest, PaneCountsAndCategoriesFollowTheHolder)
+{
+    LiveHomeScreenState &s = open({"1", "2"});
+    EXPECT_EQ(s.playlistsLabel(), QStringLiteral("2 playlists"));
+    EXPECT_EQ(s.visibleChannelCount(), 4);
+    EXPECT_EQ(s.favoriteCount(), 0);
+    ASSERT_EQ(s.categories()->count(), 2);
+    EXPECT_EQ(s.categories()->get(0).value("count").toInt() + s.categories()->get(1).value("count").toInt(), 3);
+
+    channels->toggleFavoriteChannel(*channel("mix:k1", QStringLiteral("Kids")));
+    channels->recordChannelPlayed(*channel("mix:s2", QStringLiteral("Sport")));
+    EXPECT_EQ(s.favoriteCount(), 1);
+    EXPECT_EQ(s.recentCount(), 1);
+    EXPECT_EQ(s.channelCountText(s.visibleChannelCount(), "fr"), QStringLiteral("4 chaînes"));
+    EXPECT_EQ(s.channelCountText(0, "en"), QStringLiteral("0 channels"));
+}
+
+TEST_F(LiveHomeScreenStateTest, PlayingRecordsAtOnceAndATouchAsksForFullScreen)
+{
+    LiveHomeScreenState &s = open({"1"});
+    TapTracker::instance().resetForTests();
+    s.chooseCategory(QStringLiteral("Kids"));
+    EXPECT_EQ(UsageStore::liveCategoryUsage(key())->count(QStringLiteral("Kids")), 1u) << "a chosen category is used";
+    s.tapChannelAt(0);
+    EXPECT_EQ(channels->state().recentUrls->value(0), QStringLiteral("http://tv.example/1:k1"));
+    EXPECT_FALSE(s.fullscreenRequest()->pending()) << "no touch recorded";
+
+    QWindow window;
+    QPointingDevice touchScreen(QStringLiteral("touch"), 4713, QInputDevice::DeviceType::TouchScreen,
+                                QPointingDevice::PointerType::Finger, QInputDevice::Capability::Position, 10, 0);
+    TapTracker::registerGlobal();
+    const QEventPoint point(1, QEventPoint::State::Pressed, QPointF(5, 5), QPointF(5, 5));
+    QTouchEvent touch(QEvent::TouchBegin, &touchScreen, Qt::NoModifier, {point});
+    QCoreApplication::sendEvent(&window, &touch);
+    s.chooseAll();
+    s.tapChannelAt(1);
+    EXPECT_TRUE(s.fullscreenRequest()->pending());
+    EXPECT_EQ(channels->state().recentUrls->size(), 2);
+    TapTracker::instance().resetForTests();
+}
+
+TEST_F(LiveHomeScreenStateTest, ScrollsToTheEndOnlyWhenAnAreaAppears)
+{
+    LiveHomeScreenState &s = open({"1"}, 700);
+    QSignalSpy scrolls(&s, &LiveHomeScreenState::scrollToEndRequested);
+    EXPECT_DOUBLE_EQ(s.contentWidth(), 700);
+    s.chooseAll();
+    EXPECT_EQ(scrolls.count(), 1) << "a selection appeared";
+    s.tapChannelAt(0);
+    EXPECT_EQ(scrolls.count(), 2) << "a channel appeared";
+    EXPECT_DOUBLE_EQ(s.contentWidth(), 800);
+    s.tapChannelAt(1);
+    s.chooseCategory(QStringLiteral("Kids"));
+    s.chooseCategory(QStringLiteral("Kids"));
+    s.handleBack();
+    s.handleBack();
+    EXPECT_EQ(scrolls.count(), 2) << "replaced or cleared: no scroll";
+    EXPECT_DOUBLE_EQ(s.contentWidth(), 700);
+}
+
+TEST_F(LiveHomeScreenStateTest, ZappingMovesTheSelection)
+{
+    LiveHomeScreenState &s = open({"1"});
+    s.chooseCategory(QStringLiteral("Sport"));
+    s.tapChannelAt(0);
+    s.zapTo(channel("1:k1", QStringLiteral("Kids")));
+    EXPECT_EQ(s.selectionKind(), QStringLiteral("category"));
+    EXPECT_EQ(s.selectionCategory(), QStringLiteral("Kids"));
+    EXPECT_EQ(s.currentUrl(), QStringLiteral("http://tv.example/1:k1"));
+    s.zapTo(channel("1:u1", std::nullopt));
+    EXPECT_EQ(s.selectionKind(), QStringLiteral("all"));
+    EXPECT_EQ(channels->state().recentUrls->first(), QStringLiteral("http://tv.example/1:u1"));
+}
+
+TEST_F(LiveHomeScreenStateTest, TheCurrentMarkMovesWithoutANewModel)
+{
+    LiveHomeScreenState &s = open({"1"});
+    channels->toggleFavoriteChannel(*channel("1:k1", QStringLiteral("Kids")));
+    channels->toggleFavoriteChannel(*channel("1:s2", QStringLiteral("Sport")));
+    s.chooseFavorites();
+    CatalogueListModel *model = s.selectionChannels();
+    ASSERT_NE(model, nullptr);
+    ASSERT_EQ(model->rowCount(), 2);
+    QSignalSpy resets(model, &QAbstractItemModel::modelReset);
+    QSignalSpy models(&s, &LiveHomeScreenState::selectionChannelsChanged);
+    QSignalSpy marks(&s, &LiveHomeScreenState::channelChanged);
+    s.tapChannelAt(0);
+    EXPECT_EQ(s.currentUrl(), QStringLiteral("http://tv.example/1:k1"));
+    s.tapChannelAt(1);
+    EXPECT_EQ(s.currentUrl(), QStringLiteral("http://tv.example/1:s2"));
+    EXPECT_EQ(marks.count(), 2);
+    // Playing changed the recents and the usage, not the favourites' list.
+    EXPECT_EQ(s.recentCount(), 2);
+    EXPECT_EQ(s.selectionChannels(), model);
+    EXPECT_EQ(models.count(), 0);
+    EXPECT_EQ(resets.count(), 0);
+}

@@ -1,0 +1,168 @@
+// The live category pane and the selection prompt offscreen, driven by real key and mouse events
+// over the screen state of a channels holder.
+
+#include "base/clock.h"
+#include "base/scheduler.h"
+#include "browse/live_home_screen_state.h"
+#include "browse_fixture.h"
+#include "shell/app.h"
+#include "shell/display_settings.h"
+#include "shell/focus/focus_highlight_mode.h"
+#include "support/qml_scene.h"
+
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace telvora;
+using namespace telvora::test;
+
+namespace {
+
+ChannelPtr channel(const QString &name, std::optional<QString> category)
+{
+    return std::make_shared<const Channel>(name, QStringLiteral("http://tv.example/") + name, std::nullopt, category);
+}
+
+class LivePanesScene : public BrowseTest {
+protected:
+    void SetUp() override
+    {
+        BrowseTest::SetUp();
+        App::install(&app);
+        setAppScheduler(&scheduler);
+        setAppClock(&clock);
+        FocusHighlightMode::registerGlobal();
+        FocusHighlightMode::instance().setTraditional(true);
+        playlists({"1"}, {"1"});
+        catalogueListCaches().channels[QStringLiteral("1")] = MemoryList<Channel>::create(
+            {channel("s1", QStringLiteral("Sport")), channel("s2", QStringLiteral("Sport")),
+             channel("n1", QStringLiteral("News")), channel("u1", std::nullopt)});
+        channels = std::make_unique<ChannelsHolder>(service, playlistData);
+    }
+    void TearDown() override
+    {
+        scene.reset();
+        setAppScheduler(nullptr);
+        setAppClock(nullptr);
+        App::install(nullptr);
+        BrowseTest::TearDown();
+    }
+
+    // The pane in a window, over a state the window holds.
+    LiveHomeScreenState *loadPane()
+    {
+        if (!scene.load(R"(
+                property int longPresses: 0
+                property string pressed
+                property LiveHomeScreenState screenState: LiveHomeScreenState { availableWidth: 700 }
+                color: App.theme.background
+                TvTraversalPolicy { anchors.fill: parent
+                FocusScope { anchors.fill: parent; focus: true
+                LiveCategoryPane {
+                    objectName: "pane"; width: 240; height: 600
+                    screenState: Window.window.screenState
+                    onCategoryLongPressed: (category) => { Window.window.longPresses += 1; Window.window.pressed = category }
+                }}}
+            )",
+                        "import Telvora.Shell\nimport Telvora.Browse\n", 700, 600))
+            return nullptr;
+        auto *state = scene.object->property("screenState").value<LiveHomeScreenState *>();
+        state->setChannels(channels.get());
+        scene.settle();
+        return state;
+    }
+    QQuickItem *categoryRow(const QString &title)
+    {
+        QList<QQuickItem *> pending{scene.window->contentItem()};
+        while (!pending.isEmpty()) {
+            QQuickItem *item = pending.takeFirst();
+            if (item->objectName() == QLatin1String("categoryRow") && item->property("title").toString() == title)
+                return item;
+            pending.append(item->childItems());
+        }
+        return nullptr;
+    }
+    QString text(const QString &name) { return scene.item(name)->property("text").toString(); }
+
+    ManualClock clock;
+    ManualScheduler scheduler{&clock};
+    App app;
+    QmlScene scene;
+};
+
+} // namespace
+
+TEST_F(LivePanesScene, CategoryPaneChoosesWithKeysAndPointers)
+{
+    LiveHomeScreenState *state = loadPane();
+    ASSERT_TRUE(state);
+    EXPECT_EQ(text("paneCountLine"), QStringLiteral("P1 · 4"));
+    EXPECT_EQ(text("paneTitle"), QStringLiteral("Categories"));
+    QQuickItem *all = scene.item(QStringLiteral("allChannelsRow"));
+    ASSERT_TRUE(all);
+    EXPECT_TRUE(all->property("autofocus").toBool()) << "takes the focus while nothing is chosen";
+    EXPECT_EQ(all->property("count").toInt(), 4);
+
+    all->forceActiveFocus();
+    scene.key(Qt::Key_Down);
+    EXPECT_EQ(scene.focusName(), QStringLiteral("favoritesRow"));
+    scene.key(Qt::Key_Return);
+    EXPECT_EQ(state->selectionKind(), QStringLiteral("favorites"));
+    EXPECT_TRUE(scene.item(QStringLiteral("favoritesRow"))->property("highlighted").toBool());
+    EXPECT_FALSE(all->property("highlighted").toBool());
+    EXPECT_FALSE(all->property("autofocus").toBool());
+
+    QQuickItem *sport = categoryRow(QStringLiteral("Sport"));
+    ASSERT_TRUE(sport);
+    EXPECT_EQ(sport->property("count").toInt(), 2);
+    scene.click(sport);
+    EXPECT_EQ(state->selectionCategory(), QStringLiteral("Sport"));
+    EXPECT_TRUE(sport->property("highlighted").toBool());
+    EXPECT_FALSE(categoryRow(QStringLiteral("News"))->property("highlighted").toBool());
+
+    // OK held 600 ms on a category row asks to put it under control; the fixed rows have none.
+    sport->forceActiveFocus();
+    QTest::keyPress(scene.window, Qt::Key_Return);
+    scheduler.advance(std::chrono::milliseconds(600));
+    QTest::keyRelease(scene.window, Qt::Key_Return);
+    EXPECT_EQ(scene.object->property("longPresses").toInt(), 1);
+    EXPECT_EQ(scene.object->property("pressed").toString(), QStringLiteral("Sport"));
+    all->forceActiveFocus();
+    QTest::keyPress(scene.window, Qt::Key_Return);
+    scheduler.advance(std::chrono::milliseconds(600));
+    QTest::keyRelease(scene.window, Qt::Key_Return);
+    EXPECT_EQ(scene.object->property("longPresses").toInt(), 1);
+
+    LanguageHolder language(prefs);
+    app.setLanguageHolder(&language);
+    language.setLanguage(QStringLiteral("fr"));
+    scene.settle();
+    EXPECT_EQ(text("paneTitle"), QStringLiteral("Catégories"));
+    EXPECT_EQ(scene.item(QStringLiteral("allChannelsRow"))->property("title").toString(),
+              QStringLiteral("Toutes les chaînes"));
+    app.setLanguageHolder(nullptr);
+}
+
+TEST_F(LivePanesScene, CategoryRowsFollowTheHolder)
+{
+    LiveHomeScreenState *state = loadPane();
+    ASSERT_TRUE(state);
+    ASSERT_TRUE(categoryRow(QStringLiteral("News")));
+    saveControlledCategories(CatalogueKind::live, QStringLiteral("1"), OrderedTextSet::fromList({"News"}));
+    channels->refreshControlledCategories();
+    scene.settle();
+    EXPECT_FALSE(categoryRow(QStringLiteral("News"))) << "a controlled category leaves the pane";
+    EXPECT_EQ(scene.item(QStringLiteral("allChannelsRow"))->property("count").toInt(), 3);
+    EXPECT_EQ(text("paneCountLine"), QStringLiteral("P1 · 3"));
+}
+
+TEST_F(LivePanesScene, SelectionPromptNamesWhatToChooseNext)
+{
+    for (const auto &[selection, prompt] : {std::pair{false, "SELECT A CATEGORY"}, {true, "SELECT A CHANNEL"}}) {
+        ASSERT_TRUE(scene.load(QByteArray("SelectionPrompt { anchors.fill: parent; hasSelection: ") +
+                                   (selection ? "true" : "false") + " }",
+                               "import Telvora.Shell\nimport Telvora.Browse\n"));
+        EXPECT_EQ(text("selectionPrompt"), QString::fromUtf8(prompt));
+    }
+}
