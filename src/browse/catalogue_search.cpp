@@ -204,7 +204,7 @@ QCoro::Task<SearchRows> searchCatalogues(SearchRequest request, const SearchGuid
     const QString lq = lowerText(q);
     const SearchScope scope = request.scope;
     const bool xtream = guide.hasActiveXtreamPlaylist();
-    const CategoryBrowseFields<Channel> channelFields = channelCategoryFields(request.channels);
+    const CategoryBrowseFields<Channel> channelFields = request.channels.categoryFields();
 
     // Every kind starts before any is awaited.
     Started<KindResult<Channel>> channels;

@@ -163,7 +163,7 @@ bool ControlledContentScreenState::showsFilmAndSeriesRows() const
 
 int ControlledContentScreenState::channelCategoryCount() const
 {
-    return channels() ? hiddenCount(channelCategoryFields(channels()->state())) : 0;
+    return channels() ? hiddenCount(channels()->state().categoryFields()) : 0;
 }
 
 int ControlledContentScreenState::filmCategoryCount() const
@@ -310,7 +310,7 @@ void ControlledCategoriesPageState::rebuild()
     switch (m_kind) {
     case CatalogueKind::live:
         if (channels())
-            rows = controlledCategoryRows(channelCategoryFields(channels()->state()));
+            rows = controlledCategoryRows(channels()->state().categoryFields());
         break;
     case CatalogueKind::movies:
         if (films())

@@ -24,7 +24,7 @@ void ChannelsCategoryOrder::setHolder(ChannelsHolder *holder)
 
 QStringList ChannelsCategoryOrder::orderedCategories() const
 {
-    return m_holder ? *channelCategoryFields(m_holder->state()).orderedCategories() : QStringList();
+    return m_holder ? *m_holder->state().categoryFields().orderedCategories() : QStringList();
 }
 
 bool ChannelsCategoryOrder::hasStoredOrder() const

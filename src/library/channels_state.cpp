@@ -68,9 +68,4 @@ bool ChannelsState::operator==(const ChannelsState &other) const
            formError == other.formError && testedCount == other.testedCount && testError == other.testError;
 }
 
-CategoryBrowseFields<Channel> channelCategoryFields(const ChannelsState &state)
-{
-    return {state.channels, state.controlledCategories, state.categoryOrder, state.categoryUsage};
-}
-
 } // namespace telvora

@@ -103,7 +103,4 @@ struct ChannelsState {
     bool operator==(const ChannelsState &other) const;
 };
 
-// The browse fields of the channels state, as the films' and series' states give theirs.
-CategoryBrowseFields<Channel> channelCategoryFields(const ChannelsState &state);
-
 } // namespace telvora
