@@ -1,6 +1,7 @@
 #include "root/app_root.h"
 
 #include "account/account_screens.h"
+#include "home/home_screens.h"
 #include "base/platform_services.h"
 #include "catalogue/catalogue_upkeep.h"
 #include "catalogue/db_list.h"
@@ -84,6 +85,7 @@ void AppRootState::buildScreenTree()
     // Each subsystem puts the screens of its routes in the table.
     auto table = std::make_shared<AppRouteTable>();
     registerAccountScreens(*table, *m_auth, *m_startupCatalogue);
+    registerHomeScreens(*table, *m_channels, *m_auth, *m_parental);
     m_navigator = std::make_unique<Navigator>(std::move(table));
     m_app->setNavigator(m_navigator.get());
     Q_EMIT navigatorChanged();
