@@ -145,7 +145,9 @@ QCoro::Task<void> ImportPlaylistScreenState::connectXtream(QString name, QString
     Q_EMIT changed();
     if (m_xtreamNameError || server.isEmpty() || username.isEmpty() || password.isEmpty())
         co_return;
-    co_await actions->addXtreamPlaylist(XtreamCredentials{server, username, password}, name);
+    // A named value: g++ 12 destroys a braced temporary inside a co_await expression twice.
+    XtreamCredentials credentials{server, username, password};
+    co_await actions->addXtreamPlaylist(std::move(credentials), name);
     if (self)
         self->closeAfterImport();
 }
