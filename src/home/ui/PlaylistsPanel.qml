@@ -26,7 +26,6 @@ Item {
         textFormat: Text.PlainText
         text: "PLAYLISTS"
         font: App.theme.font(11, 700)
-        font.letterSpacing: 1
         color: App.theme.mutedText
     }
     FocusListView {
