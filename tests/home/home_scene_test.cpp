@@ -176,6 +176,30 @@ TEST_F(HomeScene, APanelRowTogglesItsPlaylistAndARefusalIsTold)
     EXPECT_EQ(noticeText(), QStringLiteral("At least one playlist must stay active."));
 }
 
+TEST_F(HomeScene, TheFocusVisitsTheContentFirstAndEntersTheRailAtTheCurrentDestination)
+{
+    ASSERT_TRUE(show(routes::settings, 800));
+    scene.key(Qt::Key_Tab);
+    scene.settle();
+    QQuickItem *focused = scene.window->activeFocusItem();
+    ASSERT_TRUE(focused);
+    QQuickItem *content = scene.item(QStringLiteral("homeContentPanel"));
+    bool inContent = false;
+    for (QQuickItem *p = focused; p; p = p->parentItem())
+        inContent = inContent || p == content;
+    EXPECT_TRUE(inContent) << focused->objectName().toStdString();
+
+    scene.key(Qt::Key_Left);
+    scene.settle();
+    EXPECT_EQ(scene.focusName(), QStringLiteral("homeNavRailItem5"));
+    scene.key(Qt::Key_Up);
+    scene.settle();
+    EXPECT_EQ(scene.focusName(), QStringLiteral("homeNavRailItem4"));
+    scene.key(Qt::Key_Return);
+    scene.settle();
+    EXPECT_EQ(navigator->routeNames(), QStringList{routes::controlled});
+}
+
 // ---- The import screen
 
 class ImportScene : public HomeScene {
@@ -311,6 +335,19 @@ TEST_F(HomeScene, SettingsShowsTheAccountCardAndThePlaylistRowsFromTheHolders)
     scene.settle();
     ASSERT_EQ(navigator->depth(), 2);
     EXPECT_EQ(navigator->top()->arguments().value(QStringLiteral("title")).toString(), QStringLiteral("Delete playlist?"));
+}
+
+TEST_F(HomeScene, SettingsScrollsToTheFooterOnSignOutAndBackToTheTopOnTheFirstBlock)
+{
+    playlists.list = {playlist("1", "Sport", 3), playlist("2", "Films")};
+    ASSERT_TRUE(show(routes::settings, 800, 480));
+    QQuickItem *list = scene.item(QStringLiteral("settingsList"));
+    const auto end = [&] { return list->property("contentHeight").toDouble() - list->height(); };
+    ASSERT_GT(end(), 100);
+    scene.item(QStringLiteral("signOutRow"))->forceActiveFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(pumpUntil([&] { return std::abs(list->property("contentY").toDouble() - end()) < 1; }, 2000));
+    scene.item(QStringLiteral("themeChoice_dark"))->forceActiveFocus(Qt::TabFocusReason);
+    EXPECT_TRUE(pumpUntil([&] { return list->property("contentY").toDouble() < 1; }, 2000));
 }
 
 TEST_F(HomeScene, SettingsOnTelevisionHasTheDisplaySize)

@@ -103,36 +103,33 @@ Item {
                 anchors.fill: parent
                 allowedDirections: shell.compact ? 0 : (FocusPanel.Up | FocusPanel.Down)
 
-                Loader {
+                // Plain items, not loaders: a loader is a focus scope, which would split the
+                // frame's page in two for the traversal.
+                HomeNavBar {
                     anchors.fill: parent
-                    sourceComponent: shell.compact ? barComponent : shell.layout === 1 ? railComponent : sideComponent
+                    visible: shell.compact
+                    enabled: visible
+                    current: shell.homeIndex
+                    onChosen: (index) => shellState.switchTab(index)
+                }
+                HomeNavRail {
+                    anchors.fill: parent
+                    visible: shell.layout === 1
+                    enabled: visible
+                    current: shell.homeIndex
+                    onChosen: (index) => shellState.switchTab(index)
+                }
+                HomeSidePanel {
+                    anchors.fill: parent
+                    visible: shell.layout === 2
+                    enabled: visible
+                    current: shell.homeIndex
+                    playlists: shell.playlists
+                    auth: shell.auth
+                    navigator: shell.navigator
+                    onChosen: (index) => shellState.switchTab(index)
                 }
             }
-        }
-    }
-
-    Component {
-        id: barComponent
-        HomeNavBar {
-            current: shell.homeIndex
-            onChosen: (index) => shellState.switchTab(index)
-        }
-    }
-    Component {
-        id: railComponent
-        HomeNavRail {
-            current: shell.homeIndex
-            onChosen: (index) => shellState.switchTab(index)
-        }
-    }
-    Component {
-        id: sideComponent
-        HomeSidePanel {
-            current: shell.homeIndex
-            playlists: shell.playlists
-            auth: shell.auth
-            navigator: shell.navigator
-            onChosen: (index) => shellState.switchTab(index)
         }
     }
 
