@@ -149,6 +149,17 @@ TEST_F(HomeScene, TheRailSwitchesDestinationsAndBackFromThemReachesLive)
     EXPECT_EQ(navigator->routeNames(), QStringList{routes::categories});
 }
 
+TEST_F(HomeScene, APageThatReplacedTheRouteBelowItTakesClicks)
+{
+    // As the start screen is replaced by the live categories: the new page's index moves down.
+    ASSERT_TRUE(show(routes::categories, 800));
+    navigator->pushReplacementNamed(routes::settings);
+    scene.settle();
+    scene.click(scene.item(QStringLiteral("homeNavRailItem2")));
+    scene.settle();
+    EXPECT_EQ(navigator->routeNames(), QStringList{routes::films});
+}
+
 TEST_F(HomeScene, TheSidePanelFooterShowsTheUserOnlyWhenSignedIn)
 {
     ASSERT_TRUE(show(routes::films, 1300));
