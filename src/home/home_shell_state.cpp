@@ -7,6 +7,17 @@
 
 namespace telvora {
 
+bool routeIsShown(const Navigator *navigator, const Route *route)
+{
+    if (!navigator || !route)
+        return true;
+    for (int i = 0; i < navigator->depth(); ++i) {
+        if (navigator->routeAt(i) == route)
+            return true;
+    }
+    return false;
+}
+
 ScreenSize homeLayoutFor(double windowWidth, bool tvDevice)
 {
     const ScreenSize size = screenSizeOf(windowWidth);

@@ -12,6 +12,10 @@
 
 namespace telvora {
 
+// Whether a screen is still shown: its route is still on the stack. Without a route or a
+// navigator to look in, the screen counts as shown for as long as it exists.
+bool routeIsShown(const Navigator *navigator, const Route *route);
+
 // screenSizeOf of the width; on television an expanded size counts as medium (no side panel).
 ScreenSize homeLayoutFor(double windowWidth, bool tvDevice);
 

@@ -1,5 +1,6 @@
 #include "home/import_playlist_state.h"
 
+#include "home/home_shell_state.h"
 #include "home/home_texts.h"
 #include "shell/app.h"
 #include "shell/localization.h"
@@ -102,15 +103,7 @@ QString ImportPlaylistScreenState::importText() const
 
 bool ImportPlaylistScreenState::isShown() const
 {
-    if (!m_route)
-        return !m_navigator;
-    if (!m_navigator)
-        return true;
-    for (int i = 0; i < m_navigator->depth(); ++i) {
-        if (m_navigator->routeAt(i) == m_route)
-            return true;
-    }
-    return false;
+    return routeIsShown(m_navigator, m_route);
 }
 
 QCoro::Task<void> ImportPlaylistScreenState::submitM3u(QString name, QString link)

@@ -2,6 +2,7 @@
 
 #include "base/clock.h"
 #include "home/home_log.h"
+#include "home/home_shell_state.h"
 #include "home/home_texts.h"
 #include "shell/app.h"
 #include "shell/localization.h"
@@ -132,13 +133,7 @@ QString SettingsScreenState::playlistsNote() const
 
 bool SettingsScreenState::isShown() const
 {
-    if (!m_navigator || !m_route)
-        return true;
-    for (int i = 0; i < m_navigator->depth(); ++i) {
-        if (m_navigator->routeAt(i) == m_route)
-            return true;
-    }
-    return false;
+    return routeIsShown(m_navigator, m_route);
 }
 
 std::optional<Playlist> SettingsScreenState::playlistOf(const QString &id) const

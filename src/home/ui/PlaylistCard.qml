@@ -104,6 +104,14 @@ TvFocusable {
                     glyphColor: App.theme.onAccent
                 }
             }
+            background: Rectangle {
+                color: parent.hovered ? Qt.rgba(App.theme.onSurface.r, App.theme.onSurface.g, App.theme.onSurface.b, 0.08)
+                                      : "transparent"
+                radius: App.theme.radius
+                FocusBorder {
+                    shown: parent.parent.visualFocus
+                }
+            }
             onClicked: {
                 if (!card.refreshing)
                     card.refreshRequested();
@@ -122,6 +130,14 @@ TvFocusable {
                     height: 20
                     name: "bin"
                     color: App.theme.error
+                }
+            }
+            background: Rectangle {
+                color: parent.hovered ? Qt.rgba(App.theme.onSurface.r, App.theme.onSurface.g, App.theme.onSurface.b, 0.08)
+                                      : "transparent"
+                radius: App.theme.radius
+                FocusBorder {
+                    shown: parent.parent.visualFocus
                 }
             }
             onClicked: card.deleteRequested()
