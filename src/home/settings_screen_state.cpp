@@ -216,7 +216,7 @@ QCoro::Task<void> SettingsScreenState::confirmDeletePlaylist(QString playlistId)
                      QStringLiteral("” and its channels will be removed from this device. This can't be undone."),
                  QStringLiteral("« ") + name +
                      QStringLiteral(" » et ses chaînes seront supprimées de cet appareil. Cette action est irréversible.")),
-        texts.tx(QStringLiteral("Delete"), QStringLiteral("Supprimer")));
+        texts.tx(QStringLiteral("Delete"), QStringLiteral("Supprimer")), true);
     if (!confirmed || !self || !self->isShown() || !self->m_actions)
         co_return;
     co_await self->m_actions->removePlaylist(playlistId);

@@ -346,6 +346,9 @@ TEST_F(HomeScene, SettingsShowsTheAccountCardAndThePlaylistRowsFromTheHolders)
     scene.settle();
     ASSERT_EQ(navigator->depth(), 2);
     EXPECT_EQ(navigator->top()->arguments().value(QStringLiteral("title")).toString(), QStringLiteral("Delete playlist?"));
+    auto *confirm = scene.item(QStringLiteral("confirmButton"))->property("contentItem").value<QQuickItem *>();
+    ASSERT_TRUE(confirm);
+    EXPECT_EQ(confirm->property("color").value<QColor>(), app.theme()->error());
 }
 
 TEST_F(HomeScene, SettingsScrollsToTheFooterOnSignOutAndBackToTheTopOnTheFirstBlock)

@@ -188,6 +188,8 @@ TEST_F(SettingsState, DeletionAsksFirstAndDeletesNothingOnceTheScreenHasClosed)
     EXPECT_EQ(dialog->arguments().value(QStringLiteral("title")).toString(), QStringLiteral("Delete playlist?"));
     EXPECT_EQ(dialog->arguments().value(QStringLiteral("message")).toString(),
               QString::fromUtf8("“Sport” and its channels will be removed from this device. This can't be undone."));
+    EXPECT_EQ(dialog->arguments().value(QStringLiteral("confirmLabel")).toString(), QStringLiteral("Delete"));
+    EXPECT_TRUE(dialog->arguments().value(QStringLiteral("destructive")).toBool());
     navigator.popRoute(dialog, true);
     ASSERT_TRUE(pumpUntil([&] { return playlists.count(QStringLiteral("remove:")) == 1; }));
 
