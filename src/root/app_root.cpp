@@ -1,6 +1,7 @@
 #include "root/app_root.h"
 
 #include "account/account_screens.h"
+#include "home/home_screens.h"
 #include "base/platform_services.h"
 #include "catalogue/catalogue_upkeep.h"
 #include "catalogue/db_list.h"
@@ -108,6 +109,7 @@ void AppRootState::buildScreenTree()
     auto table = std::make_shared<AppRouteTable>();
     registerAccountScreens(*table, *m_auth, *m_startupCatalogue);
     registerLibraryScreens(*table, *m_channels, this);
+    registerHomeScreens(*table, *m_channels, *m_auth, *m_parental);
     m_navigator = std::make_unique<Navigator>(std::move(table));
     m_app->setNavigator(m_navigator.get());
     Q_EMIT navigatorChanged();

@@ -44,7 +44,11 @@ QUrl AppRouteTable::screenOf(const QString &name) const
 
 RouteSpec AppRouteTable::routeOf(const QString &name, const QVariantMap &arguments, RouteKind defaultKind) const
 {
-    RouteSpec spec{name, placeholderScreen(), arguments, defaultKind, true, {}};
+    RouteSpec spec;
+    spec.name = name;
+    spec.screen = placeholderScreen();
+    spec.arguments = arguments;
+    spec.kind = defaultKind;
     if (const auto it = m_screens.constFind(name); it != m_screens.cend()) {
         spec.screen = it->screen;
         spec.kind = it->kind;
@@ -60,6 +64,20 @@ std::optional<RouteSpec> AppRouteTable::generateHomeRoute(const QString &name, c
     // Home destinations never animate, whatever their screen was registered with.
     RouteSpec spec = routeOf(name, arguments, RouteKind::plain);
     spec.kind = RouteKind::plain;
+    return framed(std::move(spec), int(homeTabRoutes().indexOf(name)));
+}
+
+void AppRouteTable::setHomeFrame(QUrl frame, QVariantMap frameProperties)
+{
+    m_homeFrame = std::move(frame);
+    m_homeFrameProperties = std::move(frameProperties);
+}
+
+RouteSpec AppRouteTable::framed(RouteSpec spec, int homeIndex) const
+{
+    spec.homeIndex = homeIndex;
+    spec.frame = m_homeFrame;
+    spec.frameProperties = m_homeFrameProperties;
     return spec;
 }
 

@@ -53,10 +53,17 @@ public:
 
     static QUrl placeholderScreen();
 
+    // The frame that the home destinations are shown in (registered by the subsystem that owns
+    // it); a page pushed inside the frame takes it with `framed`.
+    void setHomeFrame(QUrl frame, QVariantMap frameProperties);
+    RouteSpec framed(RouteSpec spec, int homeIndex) const;
+
 private:
     RouteSpec routeOf(const QString &name, const QVariantMap &arguments, RouteKind defaultKind) const;
 
     QHash<QString, ScreenEntry> m_screens;
+    QUrl m_homeFrame;
+    QVariantMap m_homeFrameProperties;
 };
 
 } // namespace telvora

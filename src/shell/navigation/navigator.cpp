@@ -114,6 +114,9 @@ void Navigator::removeAt(size_t index, const QVariant &result)
     beginRemoveRows({}, int(index), int(index));
     m_routes.erase(m_routes.begin() + qsizetype(index));
     endRemoveRows();
+    // The routes above moved down: their pages read their index to know whether they are on top.
+    if (index < m_routes.size())
+        Q_EMIT dataChanged(this->index(int(index)), this->index(int(m_routes.size()) - 1), {IndexRole});
     Q_EMIT depthChanged();
     route->finish(result);
     route->deleteLater();

@@ -33,6 +33,12 @@ struct RouteSpec {
     // Initial properties of the page besides `route` and `navigator`: the holders its
     // subsystem registered for it, which the page declares as typed required properties.
     QVariantMap pageProperties;
+    // A frame around the page (the home frame), given `route`, `navigator`, `homeIndex`,
+    // `bodyScreen`, `bodyProperties` and its own properties; none shows the page alone.
+    QUrl frame;
+    QVariantMap frameProperties;
+    // The home destination the page belongs to (0 to 5), or -1.
+    int homeIndex = -1;
 };
 
 class Route;
@@ -53,6 +59,9 @@ class Route : public QObject {
     Q_PROPERTY(bool barrierDismissible READ barrierDismissible CONSTANT)
     Q_PROPERTY(bool blocksPop READ blocksPop NOTIFY guardChanged)
     Q_PROPERTY(QVariantMap pageProperties READ pageProperties CONSTANT)
+    Q_PROPERTY(QUrl frame READ frame CONSTANT)
+    Q_PROPERTY(QVariantMap frameProperties READ frameProperties CONSTANT)
+    Q_PROPERTY(int homeIndex READ homeIndex CONSTANT)
 
 public:
     explicit Route(RouteSpec spec, QObject *parent = nullptr);
@@ -67,6 +76,9 @@ public:
     bool barrierDismissible() const { return m_spec.barrierDismissible; }
     bool blocksPop() const { return bool(m_guard); }
     QVariantMap pageProperties() const { return m_spec.pageProperties; }
+    QUrl frame() const { return m_spec.frame; }
+    QVariantMap frameProperties() const { return m_spec.frameProperties; }
+    int homeIndex() const { return m_spec.homeIndex; }
 
     // A page sets its guard while it is shown (the quit guard, unsaved forms, ...).
     void setPopGuard(PopGuard guard);

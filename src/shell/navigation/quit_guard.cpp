@@ -39,11 +39,13 @@ bool quitDialogShowing()
     return dialogShowing;
 }
 
-QCoro::Task<bool> confirmAction(Navigator &navigator, QString title, QString message, QString confirmLabel)
+QCoro::Task<bool> confirmAction(Navigator &navigator, QString title, QString message, QString confirmLabel,
+                                bool destructive)
 {
     QVariantMap arguments{{QStringLiteral("title"), title},
                           {QStringLiteral("message"), message},
-                          {QStringLiteral("confirmLabel"), confirmLabel}};
+                          {QStringLiteral("confirmLabel"), confirmLabel},
+                          {QStringLiteral("destructive"), destructive}};
     auto dialog = navigator.showDialog(confirmDialogScreen(), arguments, true);
     const QVariant result = co_await dialog;
     co_return result.isValid() && result.toBool();

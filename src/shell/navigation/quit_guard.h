@@ -22,8 +22,10 @@ QCoro::Task<void> confirmQuit(Navigator &navigator);
 bool quitDialogShowing();
 
 // The shared confirmation dialog: title, message, "Cancel" (focused, false) and the confirming
-// button (true); tapping outside gives false.
-QCoro::Task<bool> confirmAction(Navigator &navigator, QString title, QString message, QString confirmLabel);
+// button (true); tapping outside gives false. A destructive confirmation shows its button's text
+// in the error colour.
+QCoro::Task<bool> confirmAction(Navigator &navigator, QString title, QString message, QString confirmLabel,
+                                bool destructive = false);
 
 QUrl confirmDialogScreen();
 

@@ -55,10 +55,20 @@ Rectangle {
                 onClicked: dialog.close(false)
             }
             ThemeButton {
+                id: confirm
                 objectName: "confirmButton"
-                kind: "solid"
+                kind: dialog.args.destructive === true ? "text" : "solid"
                 text: dialog.args.confirmLabel || ""
                 onClicked: dialog.close(true)
+                contentItem: ThemeText {
+                    role: App.theme.labelLarge
+                    text: confirm.text
+                    color: dialog.args.destructive === true ? App.theme.error : confirm.labelColor
+                    opacity: confirm.enabled ? 1 : 0.4
+                    horizontalAlignment: Text.AlignHCenter
+                    verticalAlignment: Text.AlignVCenter
+                    elide: Text.ElideRight
+                }
             }
         }
     }

@@ -2,7 +2,8 @@ import QtQuick
 import Telvora.Shell
 
 // Renders a navigator's stack. Every route stays alive while covered; the top route is shown,
-// and so is whatever lies below a dialog.
+// and so is whatever lies below a dialog. A route with a frame shows the frame, which makes the
+// page inside itself.
 Item {
     id: view
     property Navigator navigator: null
@@ -50,10 +51,25 @@ Item {
                 anchors.fill: slot.route.isDialog ? undefined : parent
                 anchors.centerIn: slot.route.isDialog ? parent : undefined
                 focus: slot.enabled
-                Component.onCompleted: setSource(slot.route.screen, Object.assign({
-                    "route": slot.route,
-                    "navigator": view.navigator
-                }, slot.route.pageProperties))
+                // A framed page is made by its frame, which keeps it in place while only the
+                // frame's own parts change.
+                Component.onCompleted: {
+                    const own = Object.assign({
+                        "route": slot.route,
+                        "navigator": view.navigator
+                    }, slot.route.pageProperties);
+                    if (slot.route.frame.toString() === "") {
+                        setSource(slot.route.screen, own);
+                        return;
+                    }
+                    setSource(slot.route.frame, Object.assign({
+                        "route": slot.route,
+                        "navigator": view.navigator,
+                        "homeIndex": slot.route.homeIndex,
+                        "bodyScreen": slot.route.screen,
+                        "bodyProperties": own
+                    }, slot.route.frameProperties));
+                }
                 opacity: 1
 
                 NumberAnimation on opacity {

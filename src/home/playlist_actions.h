@@ -1,0 +1,98 @@
+#pragma once
+// The channels holder as the home screens use it: the playlists with their active ids, the
+// import form's fields, and the playlist operations. ChannelsPlaylistActions is the holder
+// itself; tests give the screens a fake.
+
+#include "sources/playlist.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+#include <QVariantList>
+#include <QtQml/qqmlregistration.h>
+
+#include <qcoro/qcorotask.h>
+
+#include <optional>
+
+namespace telvora {
+
+class ChannelsHolder;
+
+class PlaylistActions : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("given by the home screens' registration")
+    // Maps of id, name, active, channelCount, in stored order.
+    Q_PROPERTY(QVariantList playlistRows READ playlistRows NOTIFY playlistsChanged)
+    Q_PROPERTY(bool busy READ busy NOTIFY changed)
+    Q_PROPERTY(QString formError READ formErrorText NOTIFY changed)
+
+public:
+    using QObject::QObject;
+
+    virtual QList<Playlist> playlists() const = 0;
+    virtual QStringList activeIds() const = 0;
+    virtual bool loading() const = 0;
+    virtual bool busy() const = 0;
+    virtual std::optional<QString> formError() const = 0;
+    virtual std::optional<qint64> testedCount() const = 0;
+    virtual std::optional<QString> testError() const = 0;
+    virtual bool isNameTaken(const QString &name) const = 0;
+
+    // False when refused (the last active playlist stays on).
+    virtual QCoro::Task<bool> toggleActivePlaylist(QString playlistId) = 0;
+    // True when the playlist was refreshed.
+    virtual QCoro::Task<bool> refreshPlaylist(QString playlistId) = 0;
+    virtual QCoro::Task<void> removePlaylist(QString playlistId) = 0;
+    // Errors end as formError / testError, never as exceptions.
+    virtual QCoro::Task<void> addM3uPlaylist(QString link, QString name) = 0;
+    virtual QCoro::Task<void> addXtreamPlaylist(XtreamCredentials credentials, QString name) = 0;
+    virtual QCoro::Task<void> testM3uLink(QString link) = 0;
+    virtual void cancelFormRequests() = 0;
+
+    QVariantList playlistRows() const;
+    QString formErrorText() const { return formError().value_or(QString()); }
+
+    // The playlists panel's row: when the holder refuses and the panel is still there, the
+    // notice that one playlist must stay active.
+    Q_INVOKABLE void toggleFromPanel(const QString &playlistId, QObject *panel);
+
+Q_SIGNALS:
+    // Any field changed.
+    void changed();
+    // The playlists or the active ids changed.
+    void playlistsChanged();
+};
+
+class ChannelsPlaylistActions final : public PlaylistActions {
+    Q_OBJECT
+public:
+    explicit ChannelsPlaylistActions(ChannelsHolder &holder, QObject *parent = nullptr);
+
+    QList<Playlist> playlists() const override;
+    QStringList activeIds() const override;
+    bool loading() const override;
+    bool busy() const override;
+    std::optional<QString> formError() const override;
+    std::optional<qint64> testedCount() const override;
+    std::optional<QString> testError() const override;
+    bool isNameTaken(const QString &name) const override;
+
+    QCoro::Task<bool> toggleActivePlaylist(QString playlistId) override;
+    QCoro::Task<bool> refreshPlaylist(QString playlistId) override;
+    QCoro::Task<void> removePlaylist(QString playlistId) override;
+    QCoro::Task<void> addM3uPlaylist(QString link, QString name) override;
+    QCoro::Task<void> addXtreamPlaylist(XtreamCredentials credentials, QString name) override;
+    QCoro::Task<void> testM3uLink(QString link) override;
+    void cancelFormRequests() override;
+
+private:
+    void onHolderChanged();
+
+    QPointer<ChannelsHolder> m_holder;
+    QList<Playlist> m_lastPlaylists;
+    QStringList m_lastActive;
+};
+
+} // namespace telvora

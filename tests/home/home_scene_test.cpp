@@ -1,0 +1,379 @@
+#include "base/platform_services.h"
+#include "home/home_screens.h"
+#include "home_fixture.h"
+#include "library/parental_holder.h"
+#include "shell/navigation/app_routes.h"
+#include "shell/theme.h"
+#include "support/qml_scene.h"
+
+#include <gtest/gtest.h>
+
+namespace telvora::test {
+namespace {
+
+// The navigator's view as the main window shows it, with the home screens registered over the
+// fake channels holder, at a chosen window size; real clicks and keys.
+class HomeScene : public HomeTest {
+protected:
+    void SetUp() override
+    {
+        HomeTest::SetUp();
+        ASSERT_TRUE(loadAppFonts());
+        parental = std::make_unique<ParentalHolder>(nullptr, nullptr, nullptr);
+        auto table = std::make_shared<AppRouteTable>();
+        registerHomeScreens(*table, playlists, auth, *parental);
+        navigator = std::make_unique<Navigator>(table);
+        app.setNavigator(navigator.get());
+    }
+    void TearDown() override
+    {
+        scene.reset();
+        app.setNavigator(nullptr);
+        navigator.reset();
+        parental.reset();
+        setDeviceFlagsForTests(DeviceFlags{});
+        HomeTest::TearDown();
+    }
+    bool show(const QString &route, int width, int height = 720)
+    {
+        navigator->start(route);
+        const bool shown = scene.load(R"(
+            TvTraversalPolicy {
+                anchors.fill: parent
+                NavigatorView { anchors.fill: parent; navigator: App.navigator }
+            })", "import Telvora.Shell\n", width, height);
+        scene.settle();
+        return shown;
+    }
+    bool shows(const char *name) const
+    {
+        QQuickItem *found = scene.item(QString::fromLatin1(name));
+        return found && found->isVisible();
+    }
+    QQuickItem *body() const
+    {
+        QQuickItem *holder = scene.item(QStringLiteral("homeBody"));
+        return holder && !holder->childItems().isEmpty() ? holder->childItems().first() : nullptr;
+    }
+    void resize(int width)
+    {
+        scene.window->setWidth(width);
+        scene.settle();
+    }
+    QQuickItem *input(const char *field) const
+    {
+        QQuickItem *found = scene.item(QString::fromLatin1(field));
+        return found ? found->property("input").value<QQuickItem *>() : nullptr;
+    }
+    void type(const QString &text)
+    {
+        for (const QChar c : text)
+            QTest::keyClick(scene.window, c.toLatin1());
+    }
+
+    std::unique_ptr<ParentalHolder> parental;
+    std::unique_ptr<Navigator> navigator;
+    QmlScene scene;
+};
+
+TEST_F(HomeScene, TheWindowWidthPicksBarRailOrSidePanelAndTelevisionTheRail)
+{
+    struct Case {
+        int width;
+        bool tv;
+        const char *navigation;
+    };
+    const Case cases[] = {
+        {500, false, "homeNavBar"},
+        {800, false, "homeNavRail"},
+        {1300, false, "homeSidePanel"},
+        {1300, true, "homeNavRail"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.width);
+        setDeviceFlagsForTests(DeviceFlags{.isTvDevice = c.tv});
+        auto table = std::make_shared<AppRouteTable>();
+        registerHomeScreens(*table, playlists, auth, *parental);
+        navigator = std::make_unique<Navigator>(table);
+        app.setNavigator(navigator.get());
+        ASSERT_TRUE(show(routes::films, c.width));
+        for (const char *name : {"homeNavBar", "homeNavRail", "homeSidePanel"})
+            EXPECT_EQ(shows(name), std::string(name) == c.navigation) << name;
+        // The destination's page is inside the frame: the placeholder until its screen exists.
+        ASSERT_TRUE(body());
+        EXPECT_EQ(body()->property("route").value<Route *>(), navigator->top());
+        EXPECT_FALSE(shows("homeLogoBar"));
+        scene.reset();
+    }
+}
+
+TEST_F(HomeScene, TheCompactLogoBarIsOnLiveOnly)
+{
+    ASSERT_TRUE(show(routes::categories, 500));
+    EXPECT_TRUE(shows("homeLogoBar"));
+    scene.click(scene.item(QStringLiteral("homeNavBarItem2")));
+    scene.settle();
+    EXPECT_EQ(navigator->routeNames(), QStringList{routes::films});
+    EXPECT_FALSE(shows("homeLogoBar"));
+}
+
+TEST_F(HomeScene, ThePageKeepsItsIdentityWhileOnlyTheNavigationChanges)
+{
+    ASSERT_TRUE(show(routes::films, 800));
+    QPointer<QQuickItem> page = body();
+    ASSERT_TRUE(page);
+    QQuickItem *holder = scene.item(QStringLiteral("homeBody"));
+    for (const auto &[width, navigation] :
+         {std::pair{1300, "homeSidePanel"}, std::pair{800, "homeNavRail"}, std::pair{500, "homeNavBar"}}) {
+        SCOPED_TRACE(width);
+        resize(width);
+        EXPECT_TRUE(shows(navigation));
+        EXPECT_EQ(body(), page.data());
+        EXPECT_EQ(page->parentItem(), holder);
+        EXPECT_NEAR(page->width(), holder->width(), 0.5);
+    }
+}
+
+TEST_F(HomeScene, TheRailSwitchesDestinationsAndBackFromThemReachesLive)
+{
+    ASSERT_TRUE(show(routes::films, 800));
+    scene.click(scene.item(QStringLiteral("homeNavRailItem2")));
+    scene.settle();
+    EXPECT_EQ(navigator->depth(), 1);
+    scene.click(scene.item(QStringLiteral("homeNavRailItem5")));
+    scene.settle();
+    EXPECT_EQ(navigator->routeNames(), QStringList{routes::settings});
+    ASSERT_TRUE(shows("settingsScreen"));
+    scene.key(Qt::Key_Escape);
+    scene.settle();
+    EXPECT_EQ(navigator->routeNames(), QStringList{routes::categories});
+}
+
+TEST_F(HomeScene, APageThatReplacedTheRouteBelowItTakesClicks)
+{
+    // As the start screen is replaced by the live categories: the new page's index moves down.
+    ASSERT_TRUE(show(routes::categories, 800));
+    navigator->pushReplacementNamed(routes::settings);
+    scene.settle();
+    scene.click(scene.item(QStringLiteral("homeNavRailItem2")));
+    scene.settle();
+    EXPECT_EQ(navigator->routeNames(), QStringList{routes::films});
+}
+
+TEST_F(HomeScene, TheSidePanelFooterShowsTheUserOnlyWhenSignedIn)
+{
+    ASSERT_TRUE(show(routes::films, 1300));
+    EXPECT_FALSE(shows("homeSideFooter"));
+    signIn(QStringLiteral(" ann"));
+    scene.settle();
+    ASSERT_TRUE(shows("homeSideFooter"));
+    EXPECT_EQ(scene.item(QStringLiteral("homeAvatarInitial"))->property("text").toString(), QStringLiteral("A"));
+    signIn(QStringLiteral(""));
+    scene.settle();
+    EXPECT_EQ(scene.item(QStringLiteral("homeAvatarInitial"))->property("text").toString(), QStringLiteral("?"));
+}
+
+TEST_F(HomeScene, APanelRowTogglesItsPlaylistAndARefusalIsTold)
+{
+    playlists.list = {playlist("1", "Sport", 12)};
+    playlists.active = {QStringLiteral("1")};
+    playlists.refuseToggle = true;
+    ASSERT_TRUE(show(routes::films, 1300));
+    QQuickItem *row = scene.item(QStringLiteral("playlistsPanelRow0"));
+    ASSERT_TRUE(row);
+    scene.click(row);
+    ASSERT_TRUE(pumpUntil([&] { return app.notices()->showing(); }));
+    EXPECT_EQ(playlists.calls, QStringList{QStringLiteral("toggle:1")});
+    EXPECT_EQ(noticeText(), QStringLiteral("At least one playlist must stay active."));
+}
+
+TEST_F(HomeScene, TheFocusVisitsTheContentFirstAndEntersTheRailAtTheCurrentDestination)
+{
+    ASSERT_TRUE(show(routes::settings, 800));
+    scene.key(Qt::Key_Tab);
+    scene.settle();
+    QQuickItem *focused = scene.window->activeFocusItem();
+    ASSERT_TRUE(focused);
+    QQuickItem *content = scene.item(QStringLiteral("homeContentPanel"));
+    bool inContent = false;
+    for (QQuickItem *p = focused; p; p = p->parentItem())
+        inContent = inContent || p == content;
+    EXPECT_TRUE(inContent) << focused->objectName().toStdString();
+
+    scene.key(Qt::Key_Left);
+    scene.settle();
+    EXPECT_EQ(scene.focusName(), QStringLiteral("homeNavRailItem5"));
+    scene.key(Qt::Key_Up);
+    scene.settle();
+    EXPECT_EQ(scene.focusName(), QStringLiteral("homeNavRailItem4"));
+    scene.key(Qt::Key_Return);
+    scene.settle();
+    EXPECT_EQ(navigator->routeNames(), QStringList{routes::controlled});
+}
+
+// ---- The import screen
+
+class ImportScene : public HomeScene {
+protected:
+    bool open(int width = 800)
+    {
+        if (!show(routes::settings, width))
+            return false;
+        navigator->pushNamedRoute(routes::addPlaylist);
+        scene.settle();
+        return shows("importPlaylistScreen");
+    }
+};
+
+TEST_F(ImportScene, BusyDisablesEveryButtonAndTheDoneKey)
+{
+    playlists.isBusy = true;
+    ASSERT_TRUE(open());
+    EXPECT_FALSE(scene.item(QStringLiteral("connectButton"))->isEnabled());
+    scene.click(scene.item(QStringLiteral("importTab1")));
+    scene.settle();
+    EXPECT_FALSE(scene.item(QStringLiteral("importButton"))->isEnabled());
+    EXPECT_FALSE(scene.item(QStringLiteral("testLinkButton"))->isEnabled());
+
+    scene.click(input("m3uNameField"));
+    type(QStringLiteral("home"));
+    scene.click(input("m3uLinkField"));
+    type(QStringLiteral("http://h/a.m3u"));
+    scene.key(Qt::Key_Return);
+    scene.settle();
+    EXPECT_TRUE(playlists.calls.isEmpty());
+
+    playlists.isBusy = false;
+    playlists.publish();
+    scene.settle();
+    EXPECT_TRUE(scene.item(QStringLiteral("importButton"))->isEnabled());
+    scene.click(input("m3uLinkField"));
+    scene.key(Qt::Key_Return);
+    ASSERT_TRUE(pumpUntil([&] { return !playlists.calls.isEmpty(); }));
+    EXPECT_EQ(playlists.calls.first(), QStringLiteral("m3u:home|http://h/a.m3u"));
+}
+
+TEST_F(ImportScene, ABlankNameShowsNameRequiredAndTypedTextSurvivesATabSwitch)
+{
+    ASSERT_TRUE(open());
+    scene.click(input("xtreamServerField"));
+    type(QStringLiteral("http://h:8000"));
+    scene.click(scene.item(QStringLiteral("connectButton")));
+    scene.settle();
+    QQuickItem *error = scene.item(QStringLiteral("xtreamNameField"))->findChild<QQuickItem *>(QStringLiteral("fieldError"));
+    ASSERT_TRUE(error);
+    EXPECT_TRUE(error->isVisible());
+    EXPECT_EQ(error->property("text").toString(), QStringLiteral("Name required"));
+    EXPECT_TRUE(playlists.calls.isEmpty());
+
+    scene.click(scene.item(QStringLiteral("importTab1")));
+    scene.settle();
+    scene.click(input("m3uLinkField"));
+    type(QStringLiteral("http://h/list.m3u"));
+    scene.click(scene.item(QStringLiteral("importTab0")));
+    scene.settle();
+    EXPECT_EQ(input("xtreamServerField")->property("text").toString(), QStringLiteral("http://h:8000"));
+    scene.click(scene.item(QStringLiteral("importTab1")));
+    scene.settle();
+    EXPECT_EQ(input("m3uLinkField")->property("text").toString(), QStringLiteral("http://h/list.m3u"));
+}
+
+TEST_F(ImportScene, TheCloseButtonLeavesAndCancelsOnce)
+{
+    ASSERT_TRUE(open());
+    scene.click(scene.item(QStringLiteral("importCloseButton")));
+    ASSERT_TRUE(pumpUntil([&] { return playlists.count(QStringLiteral("cancel")) > 0; }));
+    pumpUntil([] { return false; }, 50);
+    EXPECT_EQ(navigator->routeNames(), QStringList{routes::settings});
+    EXPECT_EQ(playlists.calls, QStringList{QStringLiteral("cancel")});
+}
+
+TEST_F(ImportScene, TheTestBoxAndTheImportButtonFollowTheLinkTest)
+{
+    language.choose(QStringLiteral("fr"));
+    ASSERT_TRUE(open());
+    scene.click(scene.item(QStringLiteral("importTab1")));
+    scene.settle();
+    EXPECT_FALSE(shows("m3uTestBox"));
+    playlists.tested = 0;
+    playlists.publish();
+    scene.settle();
+    EXPECT_TRUE(shows("m3uTestBox"));
+    EXPECT_EQ(scene.item(QStringLiteral("m3uTestTitle"))->property("text").toString(),
+              QString::fromUtf8("Aucune chaîne détectée"));
+    EXPECT_EQ(scene.item(QStringLiteral("importButton"))->property("text").toString(),
+              QString::fromUtf8("Importer 0 chaînes"));
+}
+
+// ---- The settings screen
+
+TEST_F(HomeScene, SettingsLanguageSystemRemovesTheStoredCodeAndEnglishStoresEn)
+{
+    ASSERT_TRUE(show(routes::settings, 1300));
+    scene.click(scene.item(QStringLiteral("languageChoice_fr")));
+    scene.settle();
+    EXPECT_EQ(prefs.getString(QStringLiteral("language_code")), QStringLiteral("fr"));
+    EXPECT_EQ(scene.item(QStringLiteral("settingsTitle"))->property("text").toString(),
+              QString::fromUtf8("Préférences"));
+    scene.click(scene.item(QStringLiteral("languageChoice_system")));
+    scene.settle();
+    EXPECT_FALSE(prefs.containsKey(QStringLiteral("language_code")));
+    scene.click(scene.item(QStringLiteral("languageChoice_en")));
+    scene.settle();
+    EXPECT_EQ(prefs.getString(QStringLiteral("language_code")), QStringLiteral("en"));
+}
+
+TEST_F(HomeScene, SettingsShowsTheAccountCardAndThePlaylistRowsFromTheHolders)
+{
+    ASSERT_TRUE(show(routes::settings, 800));
+    EXPECT_FALSE(shows("accountCard"));
+    EXPECT_TRUE(shows("noPlaylistRow"));
+    EXPECT_FALSE(shows("playlistsNote"));
+    EXPECT_FALSE(shows("displaySizeSection"));
+
+    signIn(QStringLiteral("zoé martin"));
+    playlists.list = {playlist("1", "Sport", 3), playlist("2", "Films")};
+    playlists.active = {QStringLiteral("1")};
+    playlists.publish();
+    scene.settle();
+    EXPECT_TRUE(shows("accountCard"));
+    EXPECT_EQ(scene.item(QStringLiteral("accountInitials"))->property("text").toString(), QStringLiteral("ZM"));
+    EXPECT_FALSE(shows("noPlaylistRow"));
+    EXPECT_TRUE(shows("playlistCard1"));
+    EXPECT_TRUE(shows("playlistsNote"));
+
+    scene.click(scene.item(QStringLiteral("playlistCard0"))->findChild<QQuickItem *>(QStringLiteral("playlistCardDelete")));
+    scene.settle();
+    ASSERT_EQ(navigator->depth(), 2);
+    EXPECT_EQ(navigator->top()->arguments().value(QStringLiteral("title")).toString(), QStringLiteral("Delete playlist?"));
+    auto *confirm = scene.item(QStringLiteral("confirmButton"))->property("contentItem").value<QQuickItem *>();
+    ASSERT_TRUE(confirm);
+    EXPECT_EQ(confirm->property("color").value<QColor>(), app.theme()->error());
+}
+
+TEST_F(HomeScene, SettingsScrollsToTheFooterOnSignOutAndBackToTheTopOnTheFirstBlock)
+{
+    playlists.list = {playlist("1", "Sport", 3), playlist("2", "Films")};
+    ASSERT_TRUE(show(routes::settings, 800, 480));
+    QQuickItem *list = scene.item(QStringLiteral("settingsList"));
+    const auto end = [&] { return list->property("contentHeight").toDouble() - list->height(); };
+    ASSERT_GT(end(), 100);
+    scene.item(QStringLiteral("signOutRow"))->forceActiveFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(pumpUntil([&] { return std::abs(list->property("contentY").toDouble() - end()) < 1; }, 2000));
+    scene.item(QStringLiteral("themeChoice_dark"))->forceActiveFocus(Qt::TabFocusReason);
+    EXPECT_TRUE(pumpUntil([&] { return list->property("contentY").toDouble() < 1; }, 2000));
+}
+
+TEST_F(HomeScene, SettingsOnTelevisionHasTheDisplaySize)
+{
+    setDeviceFlagsForTests(DeviceFlags{.isTvDevice = true});
+    ASSERT_TRUE(show(routes::settings, 1300));
+    EXPECT_TRUE(shows("displaySizeSection"));
+    EXPECT_TRUE(shows("homeNavRail"));
+    scene.click(scene.item(QStringLiteral("densityChoice_large")));
+    scene.settle();
+    EXPECT_EQ(density.densityName(), QStringLiteral("large"));
+}
+
+} // namespace
+} // namespace telvora::test
