@@ -78,8 +78,7 @@ HttpClient &logoHttpClient()
         HttpClientOptions options;
         options.connectTimeoutMs = 15'000;
         options.receiveTimeoutMs = g_transferTimeoutMs;
-        options.idleConnectionSeconds = 15;
-        // The whole-answer client's connection pool allows six connections per host.
+        // The whole-answer client lets six answers per host run at once.
         g_client = std::make_unique<HttpClient>(options);
     }
     return *g_client;
