@@ -134,6 +134,31 @@ protected:
             QTest::keyClick(window, c.toLatin1());
     }
     QString fieldText(const char *name) const { return item(name)->property("text").toString(); }
+    // The window's picture, when pictures are asked for.
+    void shot(const QString &name) const
+    {
+        if (const QByteArray dir = qgetenv("TELVORA_SHOT_DIR"); !dir.isEmpty())
+            window->grabWindow().save(QString::fromUtf8(dir) + QLatin1Char('/') + name + QStringLiteral(".png"));
+    }
+    // Shown texts that do not fit their box, or lie outside the window.
+    QStringList cutTexts(QQuickItem *root) const
+    {
+        QStringList cut;
+        if (!root->isVisible() || root->opacity() == 0)
+            return cut;
+        const QString text = root->property("text").toString();
+        if (root->inherits("QQuickText") && !text.isEmpty()) {
+            const QRectF box = root->mapRectToScene(QRectF(0, 0, root->width(), root->height()));
+            const bool fits = root->property("contentWidth").toReal() <= root->width() + 0.5
+                              && root->property("contentHeight").toReal() <= root->height() + 0.5
+                              && !root->property("truncated").toBool();
+            if (!fits || box.right() > window->width() + 0.5 || box.left() < -0.5)
+                cut << text;
+        }
+        for (QQuickItem *child : root->childItems())
+            cut << cutTexts(child);
+        return cut;
+    }
 
     MemoryPreferenceStore preferences;
     ThemeModeHolder mode{preferences};
@@ -275,6 +300,32 @@ TEST_F(AccountFocus, BackOnTheSignInPageGoesThroughTheQuitGuard)
         object.reset();
         engine.reset();
         navigator->clear();
+    }
+}
+
+// Both entry pages, in both languages, on a narrow and a wide window: every text fits its box
+// and the window.
+TEST_F(AccountFocus, EntryPagesFitInBothLanguages)
+{
+    for (const char *code : {"en", "fr"}) {
+        language.choose(QString::fromLatin1(code));
+        for (const int width : {420, 1000}) {
+            SCOPED_TRACE(std::string(code) + " " + std::to_string(width));
+            show(routes::signIn);
+            window->resize(width, 800);
+            ASSERT_TRUE(pumpUntil([&] { return focusIn("emailField") && item("signInPanel")->width() == width; }));
+            EXPECT_EQ(cutTexts(window->contentItem()), QStringList());
+            if (width == 1000)
+                shot(QStringLiteral("sign-in-") + QLatin1String(code));
+            navigator->pushNamedRoute(routes::signUp);
+            ASSERT_TRUE(pumpUntil([&] { return focusIn("nameField"); }));
+            key(Qt::Key_Down);
+            EXPECT_EQ(cutTexts(window->contentItem()), QStringList());
+            if (width == 1000)
+                shot(QStringLiteral("sign-up-") + QLatin1String(code));
+            object.reset();
+            engine.reset();
+        }
     }
 }
 
