@@ -137,8 +137,11 @@ protected:
     // The window's picture, when pictures are asked for.
     void shot(const QString &name) const
     {
-        if (const QByteArray dir = qgetenv("TELVORA_SHOT_DIR"); !dir.isEmpty())
-            window->grabWindow().save(QString::fromUtf8(dir) + QLatin1Char('/') + name + QStringLiteral(".png"));
+        const QByteArray dir = qgetenv("TELVORA_SHOT_DIR");
+        if (dir.isEmpty())
+            return;
+        QTest::qWait(400); // the page's fade-in
+        window->grabWindow().save(QString::fromUtf8(dir) + QLatin1Char('/') + name + QStringLiteral(".png"));
     }
     // Shown texts that do not fit their box, or lie outside the window.
     QStringList cutTexts(QQuickItem *root) const
