@@ -1,6 +1,7 @@
 #pragma once
-// A small HTTP client, one per thread: every answer goes over a connection of its own with a
-// bounded read buffer (http_stream_transport.h), whole answers gathered up to their size limit. Answers come decoded (JSON by media type, else text) or as chunks
+// A small HTTP client, one per thread: whole answers over QNetworkAccessManager (it belongs to
+// the thread that made it), streamed ones over a connection of their own with a bounded read
+// buffer (http_stream_transport.h). Answers come decoded (JSON by media type, else text) or as chunks
 // while they arrive. Every transfer has an inactivity time-out; error texts never contain the
 // address, because panel addresses carry the user's password. Besides it, every transfer has an
 // overall limit and a minimum rate, and a whole answer a size limit, so no server can hold a
@@ -19,6 +20,8 @@
 #include <memory>
 #include <optional>
 #include <utility>
+
+class QNetworkAccessManager;
 
 namespace telvora {
 
@@ -80,8 +83,6 @@ enum class RedirectPolicy {
 
 using QueryParameters = QList<std::pair<QString, QString>>;
 
-// Most whole answers of one client under way at once to one host; more wait for a place.
-inline constexpr int kMaxWholeAnswersPerHost = 6;
 // Most bytes of a whole answer (streamed answers are bounded by their readers).
 inline constexpr qint64 kMaxWholeAnswerBytes = qint64(64) << 20;
 // Overall limits of a transfer, from the request to the last byte: short for whole answers
@@ -151,6 +152,8 @@ struct HttpClientOptions {
     // How long the headers may take, counted from the request (a connection time-out).
     std::optional<int> connectTimeoutMs;
     RedirectPolicy redirects = RedirectPolicy::Follow;
+    // Whole answers: idle keep-alive connections are closed after this many seconds.
+    std::optional<int> idleConnectionSeconds;
     // The read buffer of a streamed answer's connection: past it the connection is not read
     // until the chunk handler is done, so a slow consumer holds the server back.
     qint64 readBufferBytes = 1 << 20;
@@ -197,11 +200,11 @@ public:
     static bool isJsonMediaType(const QByteArray &mediaType);
 
 private:
-    struct HostSlots;
+    struct Transfer;
     QCoro::Task<HttpResponse> run(HttpRequest request);
 
     HttpClientOptions m_options;
-    std::unique_ptr<HostSlots> m_slots;
+    std::unique_ptr<QNetworkAccessManager> m_manager;
 };
 
 } // namespace telvora

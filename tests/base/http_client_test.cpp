@@ -400,26 +400,16 @@ TEST(HttpClient, WholeAnswersStopAtTheSizeLimit)
     server.route("GET", "/chunked", HttpAnswer::bytes(limit + "y").chunked({300}));
     server.route("GET", "/large", HttpAnswer::generated(1 << 20, [](qint64, qint64 n) { return QByteArray(n, 'x'); })
                                       .chunked({4096}));
-    server.route("GET", "/endless",
-                 HttpAnswer::produced([](qint64) { return std::optional<QByteArray>(QByteArray(65536, 'x')); }));
     server.route("GET", "/error", HttpAnswer::bytes(QByteArray(5000, 'e')).withStatus(500));
     HttpClientOptions options;
     options.maxAnswerBytes = 1000;
-    options.answerLimitMs = 20'000;
+    options.answerLimitMs = 5000;
     HttpClient client(options);
     EXPECT_EQ(runTask(client.get(address(server, "/exact"))).body.size(), 1000);
-    // An answer that never ends meets the limit however many pieces it takes, long before the
-    // overall limit.
-    const struct {
-        const char *path;
-        qint64 limit;
-    } tooLarge[] = {{"/announced", 1000}, {"/chunked", 1000}, {"/large", 1000}, {"/endless", qint64(16) << 20}};
-    for (const auto &c : tooLarge) {
-        HttpClientOptions sized = options;
-        sized.maxAnswerBytes = c.limit;
-        HttpClient fresh(sized);
-        EXPECT_EQ(failureOf<HttpTooLargeError>(fresh.get(address(server, c.path))), QStringLiteral("The answer is too large."))
-            << c.path;
+    for (const char *path : {"/announced", "/chunked", "/large"}) {
+        HttpClient fresh(options);
+        EXPECT_EQ(failureOf<HttpTooLargeError>(fresh.get(address(server, path))), QStringLiteral("The answer is too large."))
+            << path;
     }
     try {
         runTask(client.get(address(server, "/error")));

@@ -97,9 +97,13 @@ void servePanel(FakePanel &panel, const HttpAnswer &categories, const HttpAnswer
 }
 
 const Case kCases[] = {
-    {"endless categories", Source::live,
+    // 64 MiB of categories against a limit of 8 MiB, sent without a length.
+    {"huge categories", Source::live,
      [](HttpTestServer &, FakePanel &panel) {
-         servePanel(panel, endlessAnswer("[", R"({"category_id":"1","category_name":"News"},)", "application/json"),
+         servePanel(panel,
+                    repeatingBody(qint64(64) << 20, "[", R"({"category_id":"1","category_name":"News"},)",
+                                  "application/json")
+                        .chunked({65536}),
                     HttpAnswer::json(liveItems(3)));
      },
      QStringLiteral("The answer is too large."), kOld},

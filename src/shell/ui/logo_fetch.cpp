@@ -78,7 +78,8 @@ HttpClient &logoHttpClient()
         HttpClientOptions options;
         options.connectTimeoutMs = 15'000;
         options.receiveTimeoutMs = g_transferTimeoutMs;
-        // The whole-answer client lets six answers per host run at once.
+        options.idleConnectionSeconds = 15;
+        // The whole-answer client's connection pool allows six connections per host.
         g_client = std::make_unique<HttpClient>(options);
     }
     return *g_client;
