@@ -12,6 +12,8 @@
 #include "shell/ui/display_elements.h"
 #include "shell/ui/notices.h"
 
+#include "support/qml_scene.h"
+
 #include <QQmlComponent>
 #include <QQmlContext>
 #include <QQmlEngine>
@@ -22,30 +24,13 @@
 namespace telvora::test {
 namespace {
 
-QQuickItem *visibleItem(QQuickItem *root, const QString &name)
-{
-    if (!root->isVisible())
-        return nullptr;
-    if (root->objectName() == name)
-        return root;
-    for (QQuickItem *child : root->childItems()) {
-        if (QQuickItem *found = visibleItem(child, name))
-            return found;
-    }
-    return nullptr;
-}
-
 // The account pages in the application's frame (traversal, the text fields' remote keys, the
 // focus keeper, the navigator's stack), driven by keys only.
-class AccountFocus : public AccountTest {
+class AccountFocus : public AccountAppTest {
 protected:
     void SetUp() override
     {
-        AccountTest::SetUp();
-        ASSERT_TRUE(loadAppFonts());
-        app.setThemeModeHolder(&mode);
-        app.setLanguageHolder(&language);
-        App::install(&app);
+        AccountAppTest::SetUp();
         language.choose(QStringLiteral("en"));
         FocusHighlightMode::registerGlobal();
         FocusHighlightMode::instance().setTraditional(true);
@@ -57,13 +42,10 @@ protected:
         if (navigator)
             navigator->clear();
         navigator.reset();
-        while (app.notices()->showing())
-            app.notices()->hideCurrent();
-        App::install(nullptr);
         setDeviceFlagsForTests({});
         setQuitConfirmationForTests(std::nullopt);
         setExternalLauncherForTests({});
-        AccountTest::TearDown();
+        AccountAppTest::TearDown();
     }
 
     // The frame around the navigator, its first route shown.
@@ -107,7 +89,7 @@ protected:
         ASSERT_TRUE(pumpUntil([&] { return window->isActive() && window->isExposed(); }));
     }
 
-    QQuickItem *item(const char *name) const { return visibleItem(window->contentItem(), QString::fromLatin1(name)); }
+    QQuickItem *item(const char *name) const { return visibleQuickItem(window->contentItem(), QString::fromLatin1(name)); }
     // The focus is on the named item or inside it (a field's input).
     bool focusIn(const char *name) const
     {
@@ -163,11 +145,6 @@ protected:
         return cut;
     }
 
-    MemoryPreferenceStore preferences;
-    ThemeModeHolder mode{preferences};
-    LanguageHolder language{preferences};
-    App app;
-    AuthHolder auth;
     std::unique_ptr<Navigator> navigator;
     std::unique_ptr<QQmlEngine> engine;
     std::unique_ptr<QObject> object;
