@@ -6,6 +6,7 @@
 #include "shell/app.h"
 #include "shell/localization.h"
 #include "shell/navigation/app_routes.h"
+#include "shell/navigation/quit_guard.h"
 #include "shell/qml_modules.h"
 #include "shell/ui/display_elements.h"
 #include "shell/ui/notices.h"
@@ -242,7 +243,41 @@ QCoro::Task<void> EntryScreenState::googleFlow(QPointer<EntryScreenState> self)
 
 // ---- SignInScreenState
 
-SignInScreenState::SignInScreenState(QObject *parent) : EntryScreenState(EntryHolder::Kind::signIn, parent) {}
+SignInScreenState::SignInScreenState(QObject *parent) : EntryScreenState(EntryHolder::Kind::signIn, parent)
+{
+    connect(this, &EntryScreenState::inputsChanged, this, &SignInScreenState::guardRoute);
+}
+
+SignInScreenState::~SignInScreenState()
+{
+    releaseGuard();
+}
+
+void SignInScreenState::setRoute(Route *route)
+{
+    if (m_route == route)
+        return;
+    releaseGuard();
+    m_route = route;
+    emit inputsChanged();
+}
+
+// The screen is a root screen: back asks whether to quit when this build confirms quitting, and
+// otherwise behaves as on any page.
+void SignInScreenState::guardRoute()
+{
+    if (!m_navigator || !m_route || m_guarded == m_route)
+        return;
+    installQuitGuard(*m_navigator, *m_route, {}, quitConfirmationEnabled());
+    m_guarded = m_route;
+}
+
+void SignInScreenState::releaseGuard()
+{
+    if (m_guarded)
+        m_guarded->clearPopGuard();
+    m_guarded = nullptr;
+}
 
 void SignInScreenState::submit(const QString &email, const QString &password)
 {

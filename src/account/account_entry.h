@@ -125,12 +125,17 @@ private:
 class SignInScreenState : public EntryScreenState {
     Q_OBJECT
     QML_ELEMENT
+    // The page's route: a back request on it goes through the quit guard while the page lives.
+    Q_PROPERTY(telvora::Route *route READ route WRITE setRoute NOTIFY inputsChanged)
     Q_PROPERTY(QString emailError READ emailError NOTIFY changed)
     Q_PROPERTY(QString passwordError READ passwordError NOTIFY changed)
 
 public:
     explicit SignInScreenState(QObject *parent = nullptr);
+    ~SignInScreenState() override;
 
+    Route *route() const { return m_route; }
+    void setRoute(Route *route);
     QString emailError() const { return m_emailError; }
     QString passwordError() const { return m_passwordError; }
 
@@ -147,6 +152,11 @@ protected:
     void finishGoogleSignUp(const AccountUser &user) override;
 
 private:
+    void guardRoute();
+    void releaseGuard();
+
+    QPointer<Route> m_route;
+    QPointer<Route> m_guarded;
     QString m_emailError;
     QString m_passwordError;
 };

@@ -7,7 +7,12 @@
 #include "account/stored_user.h"
 #include "base/clock.h"
 #include "base/secure_store.h"
+#include "shell/app.h"
+#include "shell/display_settings.h"
 #include "shell/localization.h"
+#include "shell/theme.h"
+#include "shell/ui/display_elements.h"
+#include "shell/ui/notices.h"
 #include "support/async.h"
 #include "support/http_test_server.h"
 
@@ -105,6 +110,32 @@ protected:
     HttpTestServer server;
     std::shared_ptr<RecordingSecureBackend> backend;
     ManualClock clock;
+};
+
+// The same with the application object of the screens installed: fonts, theme, language.
+class AccountAppTest : public AccountTest {
+protected:
+    void SetUp() override
+    {
+        AccountTest::SetUp();
+        ASSERT_TRUE(loadAppFonts());
+        app.setThemeModeHolder(&mode);
+        app.setLanguageHolder(&language);
+        App::install(&app);
+    }
+    void TearDown() override
+    {
+        while (app.notices()->showing())
+            app.notices()->hideCurrent();
+        App::install(nullptr);
+        AccountTest::TearDown();
+    }
+
+    MemoryPreferenceStore preferences;
+    ThemeModeHolder mode{preferences};
+    LanguageHolder language{preferences};
+    App app;
+    AuthHolder auth;
 };
 
 } // namespace telvora::test

@@ -23,24 +23,17 @@ QByteArray signedInAnswer()
 }
 
 // One account page in a window, as the navigator shows it, driven by real keys and clicks.
-class AccountScreens : public AccountTest {
+class AccountScreens : public AccountAppTest {
 protected:
     void SetUp() override
     {
-        AccountTest::SetUp();
-        ASSERT_TRUE(loadAppFonts());
-        app.setThemeModeHolder(&mode);
-        app.setLanguageHolder(&language);
-        App::install(&app);
+        AccountAppTest::SetUp();
         language.choose(QStringLiteral("fr"));
     }
     void TearDown() override
     {
         window.reset();
-        while (app.notices()->showing())
-            app.notices()->hideCurrent();
-        App::install(nullptr);
-        AccountTest::TearDown();
+        AccountAppTest::TearDown();
     }
 
     // Shows `file` as the page of the navigator's top route.
@@ -97,11 +90,6 @@ protected:
         keys(text);
     }
 
-    MemoryPreferenceStore preferences;
-    ThemeModeHolder mode{preferences};
-    LanguageHolder language{preferences};
-    App app;
-    AuthHolder auth;
     Navigator navigator{std::make_shared<AppRouteTable>()};
     QQmlEngine engine;
     std::unique_ptr<QQuickWindow> window;

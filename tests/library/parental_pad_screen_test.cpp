@@ -9,6 +9,8 @@
 #include "shell/theme.h"
 #include "shell/ui/notices.h"
 
+#include "support/qml_scene.h"
+
 #include <QQmlComponent>
 #include <QQmlContext>
 #include <QQmlEngine>
@@ -22,23 +24,11 @@
 using namespace telvora;
 using telvora::test::pumpUntil;
 using telvora::test::runTask;
+using telvora::test::visibleQuickItem;
 
 namespace {
 
 const QString kCode = QStringLiteral("2468");
-
-QQuickItem *visibleItem(QQuickItem *root, const QString &name)
-{
-    if (!root->isVisible())
-        return nullptr;
-    if (root->objectName() == name)
-        return root;
-    for (QQuickItem *child : root->childItems()) {
-        if (QQuickItem *found = visibleItem(child, name))
-            return found;
-    }
-    return nullptr;
-}
 
 // The whole window: the navigator's stack as the application renders it, a settings page at
 // the bottom, and the parental dialogs of that page.
@@ -99,7 +89,7 @@ protected:
         LibraryTest::TearDown();
     }
 
-    QQuickItem *item(const QString &name) const { return visibleItem(window->contentItem(), name); }
+    QQuickItem *item(const QString &name) const { return visibleQuickItem(window->contentItem(), name); }
     // Waits for a pad with this title, its key 5 focused.
     bool padShown(const QString &title)
     {

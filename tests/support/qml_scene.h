@@ -26,6 +26,19 @@ inline QQuickItem *findQuickItem(QQuickItem *root, const QString &name)
     return nullptr;
 }
 
+// The same among the shown items only (a covered page is hidden, and so is all below it).
+inline QQuickItem *visibleQuickItem(QQuickItem *root, const QString &name)
+{
+    if (!root->isVisible())
+        return nullptr;
+    if (root->objectName() == name)
+        return root;
+    for (QQuickItem *child : root->childItems())
+        if (QQuickItem *found = visibleQuickItem(child, name))
+            return found;
+    return nullptr;
+}
+
 class QmlScene {
 public:
     // `imports` and a Window of the given size around `items`; true once shown and active.

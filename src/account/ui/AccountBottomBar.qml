@@ -19,28 +19,32 @@ Rectangle {
         width: Math.min(implicitWidth, 480, bar.width - 48)
         Text {
             id: question
+            anchors.verticalCenter: parent.verticalCenter
             textFormat: Text.PlainText
             font.family: App.theme.fontFamily
             font.pixelSize: 14
             color: App.theme.mutedText
         }
-        Text {
-            id: linkText
+        TvFocusable {
+            id: link
             objectName: "bottomLink"
-            textFormat: Text.PlainText
-            font.family: App.theme.fontFamily
-            font.pixelSize: 14
-            font.weight: 800
-            font.underline: activeFocus
-            color: App.theme.accent
-            activeFocusOnTab: true
-            Keys.onReturnPressed: bar.activated()
-            Keys.onEnterPressed: bar.activated()
-            MouseArea {
-                anchors.fill: parent
-                cursorShape: Qt.PointingHandCursor
-                onClicked: bar.activated()
+            // Room around the words for the focus highlight.
+            implicitWidth: linkText.implicitWidth + 12
+            implicitHeight: linkText.implicitHeight + 8
+            anchors.verticalCenter: parent.verticalCenter
+            Accessible.role: Accessible.Link
+            Accessible.name: linkText.text
+            onSelect: bar.activated()
+            Text {
+                id: linkText
+                anchors.centerIn: parent
+                textFormat: Text.PlainText
+                font.family: App.theme.fontFamily
+                font.pixelSize: 14
+                font.weight: 800
+                color: App.theme.accent
             }
+            HoverHandler { cursorShape: Qt.PointingHandCursor }
         }
     }
 }

@@ -36,22 +36,37 @@ ColumnLayout {
         inputMethodHints: field.password ? (Qt.ImhSensitiveData | Qt.ImhNoPredictiveText | Qt.ImhHiddenText)
                         : field.email ? Qt.ImhEmailCharactersOnly : Qt.ImhNone
         rightPadding: field.toggles ? 44 : 12
-        onAccepted: field.accepted()
+        // The keyboard's action is the field's own and runs once: the key goes no further, so
+        // the frame's remote keys do not move the focus a second time.
+        Keys.onPressed: (event) => {
+            if (event.key !== Qt.Key_Return && event.key !== Qt.Key_Enter)
+                return;
+            event.accepted = true;
+            if (event.isAutoRepeat)
+                return;
+            Qt.inputMethod.commit();
+            field.accepted();
+        }
 
-        ToolButton {
+        // Focusable for the remote (to the right of the text); a click leaves the focus in the field.
+        TvFocusable {
+            id: eye
             objectName: "eyeButton"
             visible: field.toggles
             anchors.right: parent.right
             anchors.verticalCenter: parent.verticalCenter
+            anchors.rightMargin: 2
             width: 40
             height: 40
-            focusPolicy: Qt.NoFocus
-            onClicked: field.toggled()
-            contentItem: EyeIcon {
+            Accessible.role: Accessible.Button
+            onSelect: field.toggled()
+            EyeIcon {
+                anchors.centerIn: parent
+                width: 20
+                height: 20
                 crossed: field.obscure
                 color: App.theme.mutedText
             }
-            background: Item {}
         }
     }
     ThemeText {

@@ -31,69 +31,80 @@ Rectangle {
         // The forced page refuses every way back.
         canLeave: function () { return !screen.forced }
 
-        ThemeButton {
-            id: back
-            visible: !screen.forced
-            kind: "text"
-            x: 8
-            y: 8
-            text: "\u2190"
-            onClicked: screen.navigator.maybePop()
-        }
-        AccountPageLayout {
+        FocusPanel {
+            objectName: "changePasswordPanel"
             anchors.fill: parent
-            anchors.topMargin: screen.forced ? 0 : back.height + 8
-            title: App.tx("New password", "Nouveau mot de passe")
-            subtitle: screen.forced
-                      ? App.tx("You signed in with a temporary password: choose a new one to continue.",
-                               "Vous vous êtes connecté avec un mot de passe temporaire : choisissez-en un nouveau pour continuer.")
-                      : App.tx("Choose a new password of at least 8 characters.",
-                               "Choisissez un nouveau mot de passe d'au moins 8 caractères.")
+            allowedDirections: FocusPanel.Up | FocusPanel.Down | FocusPanel.Left | FocusPanel.Right
 
-            AccountField {
-                id: current
-                objectName: "currentField"
+            BackButtonMarker {
+                x: 8
+                y: 8
+                width: back.width
+                height: back.height
                 visible: !screen.forced
-                label: App.tx("Current password", "Mot de passe actuel")
-                password: true
-                obscure: state.obscure
-                input.focus: !screen.forced
-                onAccepted: next.input.forceActiveFocus()
+                ThemeButton {
+                    id: back
+                    objectName: "backButton"
+                    kind: "text"
+                    text: "\u2190"
+                    onClicked: screen.navigator.maybePop()
+                }
             }
-            AccountField {
-                id: next
-                objectName: "newField"
-                label: App.tx("New password", "Nouveau mot de passe")
-                password: true
-                toggles: true
-                obscure: state.obscure
-                error: state.newError
-                input.focus: screen.forced
-                onToggled: state.obscure = !state.obscure
-                onAccepted: confirm.input.forceActiveFocus()
-            }
-            AccountField {
-                id: confirm
-                objectName: "confirmField"
-                label: App.tx("Confirm password", "Confirmer le mot de passe")
-                password: true
-                obscure: state.obscure
-                error: state.confirmError
-                onAccepted: screen.save()
-            }
-            BusyButton {
-                objectName: "saveButton"
-                busy: state.saving
-                text: App.tx("Save password", "Enregistrer le mot de passe")
-                onClicked: screen.save()
-            }
-            ThemeButton {
-                objectName: "signOutButton"
-                visible: screen.forced
-                kind: "text"
-                Layout.alignment: Qt.AlignHCenter
-                text: App.tx("Sign out", "Se déconnecter")
-                onClicked: state.signOut()
+            AccountPageLayout {
+                anchors.fill: parent
+                anchors.topMargin: screen.forced ? 0 : back.height + 8
+                title: App.tx("New password", "Nouveau mot de passe")
+                subtitle: screen.forced
+                          ? App.tx("You signed in with a temporary password: choose a new one to continue.",
+                                   "Vous vous êtes connecté avec un mot de passe temporaire : choisissez-en un nouveau pour continuer.")
+                          : App.tx("Choose a new password of at least 8 characters.",
+                                   "Choisissez un nouveau mot de passe d'au moins 8 caractères.")
+
+                AccountField {
+                    id: current
+                    objectName: "currentField"
+                    visible: !screen.forced
+                    label: App.tx("Current password", "Mot de passe actuel")
+                    password: true
+                    obscure: state.obscure
+                    input.focus: !screen.forced
+                    onAccepted: next.input.forceActiveFocus()
+                }
+                AccountField {
+                    id: next
+                    objectName: "newField"
+                    label: App.tx("New password", "Nouveau mot de passe")
+                    password: true
+                    toggles: true
+                    obscure: state.obscure
+                    error: state.newError
+                    input.focus: screen.forced
+                    onToggled: state.obscure = !state.obscure
+                    onAccepted: confirm.input.forceActiveFocus()
+                }
+                AccountField {
+                    id: confirm
+                    objectName: "confirmField"
+                    label: App.tx("Confirm password", "Confirmer le mot de passe")
+                    password: true
+                    obscure: state.obscure
+                    error: state.confirmError
+                    onAccepted: screen.save()
+                }
+                BusyButton {
+                    objectName: "saveButton"
+                    busy: state.saving
+                    text: App.tx("Save password", "Enregistrer le mot de passe")
+                    onClicked: screen.save()
+                }
+                ThemeButton {
+                    objectName: "signOutButton"
+                    visible: screen.forced
+                    kind: "text"
+                    Layout.alignment: Qt.AlignHCenter
+                    text: App.tx("Sign out", "Se déconnecter")
+                    onClicked: state.signOut()
+                }
             }
         }
     }

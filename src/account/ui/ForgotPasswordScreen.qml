@@ -23,74 +23,85 @@ Rectangle {
         route: screen.route
         focus: true
 
-        ThemeButton {
-            id: back
-            kind: "text"
-            x: 8
-            y: 8
-            text: "\u2190"
-            onClicked: screen.navigator.maybePop()
-        }
-        AccountPageLayout {
+        FocusPanel {
+            objectName: "forgotPanel"
             anchors.fill: parent
-            anchors.topMargin: back.height + 8
-            title: App.tx("Forgot password", "Mot de passe oublié")
-            subtitle: App.tx("Enter your account's email: we'll send you a temporary password, to be changed as soon as you sign in.",
-                             "Saisissez l'email de votre compte : nous vous enverrons un mot de passe temporaire, à changer dès votre connexion.")
+            allowedDirections: FocusPanel.Up | FocusPanel.Down | FocusPanel.Left | FocusPanel.Right
 
-            AccountField {
-                id: email
-                objectName: "emailField"
-                visible: !state.sent
-                label: App.tx("Email address", "Adresse e-mail")
-                email: true
-                text: screen.route ? (screen.route.arguments.email || "") : ""
-                error: state.emailError
-                input.focus: true
-                input.EnterKey.type: Qt.EnterKeySend
-                onAccepted: state.send(email.text)
-            }
-            BusyButton {
-                objectName: "sendButton"
-                visible: !state.sent
-                busy: state.sending
-                text: App.tx("Get a temporary password", "Recevoir un mot de passe temporaire")
-                onClicked: state.send(email.text)
-            }
-            Rectangle {
-                objectName: "sentPanel"
-                visible: state.sent
-                Layout.fillWidth: true
-                implicitHeight: sentRow.implicitHeight + 32
-                color: "transparent"
-                border.width: 1
-                border.color: App.theme.outline
-                radius: App.theme.radius
-                RowLayout {
-                    id: sentRow
-                    anchors.fill: parent
-                    anchors.margins: 16
-                    spacing: 12
-                    Text {
-                        text: "\u2709"
-                        font.pixelSize: 22
-                        color: App.theme.accent
-                    }
-                    ThemeText {
-                        objectName: "sentMessage"
-                        Layout.fillWidth: true
-                        wrapMode: Text.Wrap
-                        text: state.sentMessage
-                    }
+            BackButtonMarker {
+                x: 8
+                y: 8
+                width: back.width
+                height: back.height
+                ThemeButton {
+                    id: back
+                    objectName: "backButton"
+                    kind: "text"
+                    text: "\u2190"
+                    onClicked: screen.navigator.maybePop()
                 }
             }
-            BusyButton {
-                id: backToSignIn
-                objectName: "backToSignIn"
-                visible: state.sent
-                text: App.tx("Back to sign in", "Retour à la connexion")
-                onVisibleChanged: if (visible) forceActiveFocus()
-                onClicked: state.backToSignIn()
+            AccountPageLayout {
+                anchors.fill: parent
+                anchors.topMargin: back.height + 8
+                title: App.tx("Forgot password", "Mot de passe oublié")
+                subtitle: App.tx("Enter your account's email: we'll send you a temporary password, to be changed as soon as you sign in.",
+                                 "Saisissez l'email de votre compte : nous vous enverrons un mot de passe temporaire, à changer dès votre connexion.")
+
+                AccountField {
+                    id: email
+                    objectName: "emailField"
+                    visible: !state.sent
+                    label: App.tx("Email address", "Adresse e-mail")
+                    email: true
+                    text: screen.route ? (screen.route.arguments.email || "") : ""
+                    error: state.emailError
+                    input.focus: true
+                    input.EnterKey.type: Qt.EnterKeySend
+                    onAccepted: state.send(email.text)
+                }
+                BusyButton {
+                    objectName: "sendButton"
+                    visible: !state.sent
+                    busy: state.sending
+                    text: App.tx("Get a temporary password", "Recevoir un mot de passe temporaire")
+                    onClicked: state.send(email.text)
+                }
+                Rectangle {
+                    objectName: "sentPanel"
+                    visible: state.sent
+                    Layout.fillWidth: true
+                    implicitHeight: sentRow.implicitHeight + 32
+                    color: "transparent"
+                    border.width: 1
+                    border.color: App.theme.outline
+                    radius: App.theme.radius
+                    RowLayout {
+                        id: sentRow
+                        anchors.fill: parent
+                        anchors.margins: 16
+                        spacing: 12
+                        Text {
+                            text: "\u2709"
+                            font.pixelSize: 22
+                            color: App.theme.accent
+                        }
+                        ThemeText {
+                            objectName: "sentMessage"
+                            Layout.fillWidth: true
+                            wrapMode: Text.Wrap
+                            text: state.sentMessage
+                        }
+                    }
+                }
+                BusyButton {
+                    id: backToSignIn
+                    objectName: "backToSignIn"
+                    visible: state.sent
+                    text: App.tx("Back to sign in", "Retour à la connexion")
+                    onVisibleChanged: if (visible) forceActiveFocus()
+                    onClicked: state.backToSignIn()
+                }
             }
         }
     }

@@ -23,41 +23,52 @@ Rectangle {
         route: screen.route
         focus: true
 
-        ThemeButton {
-            id: back
-            kind: "text"
-            x: 8
-            y: 8
-            text: "\u2190"
-            onClicked: screen.navigator.maybePop()
-        }
-        AccountPageLayout {
+        FocusPanel {
+            objectName: "confirmPanel"
             anchors.fill: parent
-            anchors.topMargin: back.height + 8
-            title: App.tx("Check your information", "Vérifiez vos informations")
-            subtitle: App.tx("These details come from your Google account. You can edit your name before creating your Telvora account.",
-                             "Ces informations viennent de votre compte Google. Vous pouvez modifier votre nom avant de créer votre compte Telvora.")
+            allowedDirections: FocusPanel.Up | FocusPanel.Down | FocusPanel.Left | FocusPanel.Right
 
-            AccountField {
-                id: name
-                objectName: "nameField"
-                label: App.tx("Full name", "Nom complet")
-                text: state.initialName
-                error: state.nameError
-                input.focus: true
-                onAccepted: state.confirm(name.text)
+            BackButtonMarker {
+                x: 8
+                y: 8
+                width: back.width
+                height: back.height
+                ThemeButton {
+                    id: back
+                    objectName: "backButton"
+                    kind: "text"
+                    text: "\u2190"
+                    onClicked: screen.navigator.maybePop()
+                }
             }
-            AccountField {
-                objectName: "emailField"
-                label: App.tx("Email address", "Adresse e-mail")
-                readOnly: true
-                text: state.email
-            }
-            BusyButton {
-                objectName: "confirmButton"
-                busy: state.busy
-                text: App.tx("Confirm and create my account", "Confirmer et créer mon compte")
-                onClicked: state.confirm(name.text)
+            AccountPageLayout {
+                anchors.fill: parent
+                anchors.topMargin: back.height + 8
+                title: App.tx("Check your information", "Vérifiez vos informations")
+                subtitle: App.tx("These details come from your Google account. You can edit your name before creating your Telvora account.",
+                                 "Ces informations viennent de votre compte Google. Vous pouvez modifier votre nom avant de créer votre compte Telvora.")
+
+                AccountField {
+                    id: name
+                    objectName: "nameField"
+                    label: App.tx("Full name", "Nom complet")
+                    text: state.initialName
+                    error: state.nameError
+                    input.focus: true
+                    onAccepted: state.confirm(name.text)
+                }
+                AccountField {
+                    objectName: "emailField"
+                    label: App.tx("Email address", "Adresse e-mail")
+                    readOnly: true
+                    text: state.email
+                }
+                BusyButton {
+                    objectName: "confirmButton"
+                    busy: state.busy
+                    text: App.tx("Confirm and create my account", "Confirmer et créer mon compte")
+                    onClicked: state.confirm(name.text)
+                }
             }
         }
     }

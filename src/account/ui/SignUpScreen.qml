@@ -26,138 +26,164 @@ Rectangle {
         route: screen.route
         focus: true
 
-        AccountPageLayout {
+        FocusPanel {
+            objectName: "signUpPanel"
             anchors.fill: parent
-            anchors.bottomMargin: bottomBar.height
-            title: App.tx("Create account", "Création de compte")
-            subtitle: App.tx("Create your account to access your channels and manage your subscription.",
-                             "Créez votre compte pour accéder à vos chaînes et gérer votre abonnement.")
+            allowedDirections: FocusPanel.Up | FocusPanel.Down | FocusPanel.Left | FocusPanel.Right
 
-            GoogleButton {
-                objectName: "googleButton"
-                busy: state.googleBusy
-                onClicked: state.continueWithGoogle()
-            }
-            OrDivider { text: App.tx("OR BY EMAIL", "OU PAR E-MAIL") }
-            AccountField {
-                id: name
-                objectName: "nameField"
-                label: App.tx("Full name", "Nom complet")
-                error: state.nameError
-                input.focus: true
-                onAccepted: email.input.forceActiveFocus()
-            }
-            AccountField {
-                id: email
-                objectName: "emailField"
-                label: App.tx("Email address", "Adresse e-mail")
-                email: true
-                error: state.emailError
-                onAccepted: password.input.forceActiveFocus()
-            }
-            AccountField {
-                id: password
-                objectName: "passwordField"
-                label: App.tx("Password", "Mot de passe")
-                password: true
-                error: state.passwordError
-                onAccepted: confirm.input.forceActiveFocus()
-            }
-            Text {
-                visible: state.passwordError.length === 0
-                Layout.topMargin: -8
-                textFormat: Text.PlainText
-                font.family: App.theme.fontFamily
-                font.pixelSize: 11
-                color: App.theme.mutedText
-                text: App.tx("8 characters minimum", "8 caractères minimum")
-            }
-            AccountField {
-                id: confirm
-                objectName: "confirmField"
-                label: App.tx("Confirm password", "Confirmer le mot de passe")
-                password: true
-                error: state.confirmError
-                onAccepted: screen.submit()
-            }
-            Item {
-                id: terms
-                objectName: "termsRow"
-                Layout.fillWidth: true
-                implicitHeight: Math.max(20, termsText.implicitHeight)
-                activeFocusOnTab: true
-                Keys.onSpacePressed: state.toggleTerms()
-                Keys.onReturnPressed: state.toggleTerms()
-                Keys.onEnterPressed: state.toggleTerms()
+            AccountPageLayout {
+                anchors.fill: parent
+                anchors.bottomMargin: bottomBar.height
+                title: App.tx("Create account", "Création de compte")
+                subtitle: App.tx("Create your account to access your channels and manage your subscription.",
+                                 "Créez votre compte pour accéder à vos chaînes et gérer votre abonnement.")
 
-                Rectangle {
-                    id: box
-                    objectName: "termsBox"
-                    width: 20
-                    height: 20
-                    radius: 3
-                    border.width: 1
-                    border.color: state.termsAccepted ? App.theme.accent : App.theme.outline
-                    color: state.termsAccepted ? App.theme.accent : "transparent"
-                    FocusBorder { shown: terms.activeFocus }
-                    Text {
-                        anchors.centerIn: parent
-                        visible: state.termsAccepted
-                        text: "\u2713"
-                        font.pixelSize: 14
-                        color: App.theme.onAccent
-                    }
+                GoogleButton {
+                    objectName: "googleButton"
+                    busy: state.googleBusy
+                    onClicked: state.continueWithGoogle()
+                }
+                OrDivider { text: App.tx("OR BY EMAIL", "OU PAR E-MAIL") }
+                AccountField {
+                    id: name
+                    objectName: "nameField"
+                    label: App.tx("Full name", "Nom complet")
+                    error: state.nameError
+                    input.focus: true
+                    onAccepted: email.input.forceActiveFocus()
+                }
+                AccountField {
+                    id: email
+                    objectName: "emailField"
+                    label: App.tx("Email address", "Adresse e-mail")
+                    email: true
+                    error: state.emailError
+                    onAccepted: password.input.forceActiveFocus()
+                }
+                AccountField {
+                    id: password
+                    objectName: "passwordField"
+                    label: App.tx("Password", "Mot de passe")
+                    password: true
+                    error: state.passwordError
+                    onAccepted: confirm.input.forceActiveFocus()
                 }
                 Text {
-                    id: termsText
-                    objectName: "termsText"
-                    anchors.left: box.right
-                    anchors.leftMargin: 12
-                    anchors.right: parent.right
-                    wrapMode: Text.Wrap
+                    visible: state.passwordError.length === 0
+                    Layout.topMargin: -8
+                    textFormat: Text.PlainText
                     font.family: App.theme.fontFamily
-                    font.pixelSize: 13
-                    lineHeightMode: Text.ProportionalHeight
-                    lineHeight: 1.45
-                    color: App.theme.onSurface
-                    linkColor: App.theme.accent
-                    textFormat: Text.StyledText
-                    // Our own fixed texts only: nothing from outside goes into this rich text.
-                    text: App.tx("I accept the ", "J'accepte les ")
-                          + "<a href=\"terms\"><b>" + App.tx("terms of use", "conditions d'utilisation") + "</b></a>"
-                          + App.tx(" and the ", " et la ")
-                          + "<a href=\"privacy\"><b>" + App.tx("privacy policy", "politique de confidentialité") + "</b></a>."
+                    font.pixelSize: 11
+                    color: App.theme.mutedText
+                    text: App.tx("8 characters minimum", "8 caractères minimum")
                 }
-                MouseArea {
-                    anchors.fill: parent
-                    cursorShape: Qt.PointingHandCursor
-                    onClicked: (mouse) => {
-                        const point = mapToItem(termsText, mouse.x, mouse.y);
-                        const link = termsText.linkAt(point.x, point.y);
-                        if (link === "terms")
-                            state.openTerms();
-                        else if (link === "privacy")
-                            state.openPrivacy();
-                        else
-                            state.toggleTerms();
+                AccountField {
+                    id: confirm
+                    objectName: "confirmField"
+                    label: App.tx("Confirm password", "Confirmer le mot de passe")
+                    password: true
+                    error: state.confirmError
+                    onAccepted: screen.submit()
+                }
+                // One focusable row: OK or a tap toggles the box; a tap on a link opens its page.
+                TvFocusable {
+                    id: terms
+                    objectName: "termsRow"
+                    Layout.fillWidth: true
+                    implicitHeight: Math.max(20, termsText.implicitHeight) + 8
+                    onSelect: state.toggleTerms()
+
+                    Rectangle {
+                        id: box
+                        objectName: "termsBox"
+                        x: 4
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: 20
+                        height: 20
+                        radius: 3
+                        border.width: 1
+                        border.color: state.termsAccepted ? App.theme.accent : App.theme.outline
+                        color: state.termsAccepted ? App.theme.accent : "transparent"
+                        Text {
+                            anchors.centerIn: parent
+                            visible: state.termsAccepted
+                            text: "\u2713"
+                            font.pixelSize: 14
+                            color: App.theme.onAccent
+                        }
+                    }
+                    Text {
+                        id: termsText
+                        objectName: "termsText"
+                        anchors.left: box.right
+                        anchors.leftMargin: 12
+                        anchors.right: parent.right
+                        anchors.rightMargin: 4
+                        anchors.verticalCenter: parent.verticalCenter
+                        wrapMode: Text.Wrap
+                        font.family: App.theme.fontFamily
+                        font.pixelSize: 13
+                        lineHeightMode: Text.ProportionalHeight
+                        lineHeight: 1.45
+                        color: App.theme.onSurface
+                        linkColor: App.theme.accent
+                        textFormat: Text.StyledText
+                        // Our own fixed texts only: nothing from outside goes into this rich text.
+                        text: App.tx("I accept the ", "J'accepte les ")
+                              + "<a href=\"terms\"><b>" + App.tx("terms of use", "conditions d'utilisation") + "</b></a>"
+                              + App.tx(" and the ", " et la ")
+                              + "<a href=\"privacy\"><b>" + App.tx("privacy policy", "politique de confidentialité") + "</b></a>."
+                    }
+                    MouseArea {
+                        anchors.fill: parent
+                        cursorShape: Qt.PointingHandCursor
+                        onClicked: (mouse) => {
+                            const point = mapToItem(termsText, mouse.x, mouse.y);
+                            const link = termsText.linkAt(point.x, point.y);
+                            if (link === "terms")
+                                state.openTerms();
+                            else if (link === "privacy")
+                                state.openPrivacy();
+                            else
+                                state.toggleTerms();
+                        }
                     }
                 }
+                // The inline links take no remote focus: on television the pages have buttons too.
+                Flow {
+                    objectName: "tvLinks"
+                    visible: App.isTvDevice
+                    Layout.fillWidth: true
+                    spacing: 8
+                    ThemeButton {
+                        objectName: "tvTermsButton"
+                        kind: "text"
+                        text: App.tx("terms of use", "conditions d'utilisation")
+                        onClicked: state.openTerms()
+                    }
+                    ThemeButton {
+                        objectName: "tvPrivacyButton"
+                        kind: "text"
+                        text: App.tx("privacy policy", "politique de confidentialité")
+                        onClicked: state.openPrivacy()
+                    }
+                }
+                BusyButton {
+                    objectName: "submitButton"
+                    busy: state.busy
+                    text: App.tx("Create my account", "Créer mon compte")
+                    onClicked: screen.submit()
+                }
             }
-            BusyButton {
-                objectName: "submitButton"
-                busy: state.busy
-                text: App.tx("Create my account", "Créer mon compte")
-                onClicked: screen.submit()
+
+            AccountBottomBar {
+                id: bottomBar
+                anchors.bottom: parent.bottom
+                width: parent.width
+                question: App.tx("Already have an account? ", "Vous avez déjà un compte ? ")
+                link: App.tx("Sign in", "Connectez-vous")
+                onActivated: screen.navigator.maybePop()
             }
         }
-    }
-
-    AccountBottomBar {
-        id: bottomBar
-        anchors.bottom: parent.bottom
-        width: parent.width
-        question: App.tx("Already have an account? ", "Vous avez déjà un compte ? ")
-        link: App.tx("Sign in", "Connectez-vous")
-        onActivated: screen.navigator.maybePop()
     }
 }

@@ -10,6 +10,17 @@ namespace telvora {
 
 namespace {
 bool dialogShowing = false;
+std::optional<bool> confirmationForTests;
+} // namespace
+
+bool quitConfirmationEnabled()
+{
+    return confirmationForTests.value_or(kQuitConfirmationEnabled);
+}
+
+void setQuitConfirmationForTests(std::optional<bool> enabled)
+{
+    confirmationForTests = enabled;
 }
 
 QUrl confirmDialogScreen()

@@ -4,11 +4,15 @@
 #include "shell/navigation/navigator.h"
 
 #include <functional>
+#include <optional>
 
 namespace telvora {
 
 // Whether this build asks before quitting; the desktop sends no back action to root screens.
 inline constexpr bool kQuitConfirmationEnabled = false;
+// The switch of the run: the build's, unless a test set another.
+bool quitConfirmationEnabled();
+void setQuitConfirmationForTests(std::optional<bool> enabled);
 
 // Wraps a root route: a back request first runs the back step (true: handled), then asks before
 // quitting when confirmation is on, else pops. Without a back step and without confirmation it
