@@ -42,6 +42,9 @@ void NowPlayingState::setChannel(ChannelPtr channel)
     const bool moved = m_shared->channel && channel && channel->url() != m_shared->channel->url();
     m_shared->channel = std::move(channel);
     if (moved) {
+        // A lookup still out for the former channel is no longer wanted, also when the new
+        // channel asks nothing.
+        ++m_shared->counter;
         m_shared->programme = nullptr;
         m_shared->changed();
         load();

@@ -40,8 +40,11 @@ void ChannelProgrammeState::setChannel(ChannelPtr channel)
     const bool first = !m_shared->channel;
     const bool moved = !first && channel && channel->url() != m_shared->channel->url();
     m_shared->channel = std::move(channel);
-    if (moved)
+    if (moved) {
+        // The former channel's answer is dropped, also when the new channel has no guide.
+        ++m_shared->counter;
         load();
+    }
 }
 
 bool ChannelProgrammeState::guided() const
