@@ -8,18 +8,12 @@
 #include "shell/shell_scene_fixture.h"
 #include "sources/now_next_state.h"
 #include "sources/programme_guide.h"
+#include "support/fake_programme_guide.h"
 #include "support/stores.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
-#include <QFuture>
-#include <QPromise>
-
-#include <qcoro/qcorofuture.h>
-
 #include <gtest/gtest.h>
-
-#include <deque>
 
 using namespace telvora;
 using telvora::test::pumpUntil;
@@ -37,50 +31,7 @@ ProgrammePtr show(const char *title, qint64 start, qint64 stop, std::optional<QS
 }
 
 using Programmes = std::vector<ProgrammePtr>;
-
-// Channels whose address starts with "xt:" have a guide; every request waits for the test.
-class FakeGuide : public ProgrammeGuide {
-public:
-    struct ListAsked {
-        QString url;
-        std::shared_ptr<QPromise<Programmes>> promise;
-    };
-    struct NowAsked {
-        QString url;
-        int priority;
-        StillWanted wanted;
-        std::shared_ptr<QPromise<ProgrammePtr>> promise;
-    };
-
-    bool isGuided(const Channel &channel) const override { return channel.url().startsWith(QLatin1String("xt:")); }
-    QCoro::Task<ProgrammePtr> currentProgramme(ChannelPtr channel, int priority, StillWanted wanted) override
-    {
-        auto promise = std::make_shared<QPromise<ProgrammePtr>>();
-        promise->start();
-        nowAsked.push_back({channel->url(), priority, std::move(wanted), promise});
-        co_return co_await promise->future();
-    }
-    QCoro::Task<Programmes> shortEpg(ChannelPtr channel) override
-    {
-        auto promise = std::make_shared<QPromise<Programmes>>();
-        promise->start();
-        listAsked.push_back({channel->url(), promise});
-        co_return co_await promise->future();
-    }
-
-    template <typename Promise, typename Value>
-    static void settle(Promise &promise, Value value)
-    {
-        promise->addResult(std::move(value));
-        promise->finish();
-        pumpUntil([] { return false; }, 30);
-    }
-    void answerList(size_t i, Programmes programmes) { settle(listAsked.at(i).promise, std::move(programmes)); }
-    void answerNow(size_t i, ProgrammePtr programme) { settle(nowAsked.at(i).promise, std::move(programme)); }
-
-    std::deque<ListAsked> listAsked;
-    std::deque<NowAsked> nowAsked;
-};
+using telvora::test::FakeGuide;
 
 QVariant channelValue(const char *url, const char *name = "News 24", const char *category = "")
 {

@@ -28,7 +28,7 @@ Item {
         x: 8
         anchors.verticalCenter: parent.verticalCenter
         width: Math.min(110, name.implicitWidth + 10)
-        height: name.implicitHeight + 2
+        height: name.height + 2
         color: "transparent"
         border.width: 1
         border.color: Qt.rgba(badge.color.r, badge.color.g, badge.color.b, 0.5)
@@ -38,6 +38,9 @@ Item {
             x: 5
             y: 1
             width: box.width - 10
+            // One line 1.3 times the text's size, the text in its middle.
+            height: Math.ceil(fontInfo.pixelSize * 1.3)
+            verticalAlignment: Text.AlignVCenter
             text: badge.text
             textFormat: Text.PlainText
             elide: Text.ElideRight
@@ -45,8 +48,6 @@ Item {
             font.family: App.theme.fontFamily
             font.pointSize: 10
             font.weight: 700
-            lineHeightMode: Text.ProportionalHeight
-            lineHeight: 1.3
             color: badge.color
         }
     }
