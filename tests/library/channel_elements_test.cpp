@@ -1,19 +1,8 @@
 // The channel grid, tile, row, title and source badge offscreen, driven by real keys, over a
 // channels holder with stored playlists and a channel list model.
 
-#include "base/scheduler.h"
-#include "catalogue/catalogue_list_model.h"
-#include "catalogue/catalogue_store.h"
-#include "catalogue/catalogue_upkeep.h"
 #include "catalogue/channel_item.h"
-#include "catalogue/stored_catalogue_lists.h"
-#include "library/channels_holder.h"
-#include "library_fixture.h"
-#include "shell/app.h"
-#include "shell/focus/focus_highlight_mode.h"
-#include "support/async.h"
-#include "support/qml_scene.h"
-#include "support/recording_playlist_data.h"
+#include "channel_scene_fixture.h"
 
 #include <QSignalSpy>
 
@@ -28,50 +17,14 @@ namespace {
 
 const QByteArray kImports = "import Telvora.Shell\nimport Telvora.Catalogue\nimport Telvora.Library\n";
 
-// A stored row of a merged catalogue: the channel knows its source playlist.
 ChannelPtr makeChannel(const QString &name, int i, const char *source = "a", const char *category = "News")
 {
-    return Channel::fromRow(DbRow::of(
-        {QStringLiteral("name"), QStringLiteral("url"), QStringLiteral("logo"), QStringLiteral("category"),
-         QStringLiteral("epg_stream_id"), QStringLiteral("epg_channel_id"), QStringLiteral("source")},
-        {DbValue(name), DbValue(QStringLiteral("http://host/live/%1").arg(i)), DbValue(std::monostate()), DbValue(QString::fromUtf8(category)),
-         DbValue(std::monostate()), DbValue(std::monostate()), DbValue(QString::fromLatin1(source))}));
+    return telvora::test::storedChannel(name, QStringLiteral("http://host/live/%1").arg(i), QString::fromLatin1(source),
+                                        QString::fromUtf8(category));
 }
 
-class ChannelElementsTest : public telvora::test::LibraryTest {
+class ChannelElementsTest : public telvora::test::ChannelSceneTest {
 protected:
-    void SetUp() override
-    {
-        LibraryTest::SetUp();
-        catalogueListCaches().clear();
-        catalogueFolderInit();
-        openCatalogueDatabase(catalogueFolderPath());
-        App::install(&app);
-        setAppScheduler(&scheduler);
-        FocusHighlightMode::registerGlobal();
-        FocusHighlightMode::instance().setTraditional(true);
-    }
-    void TearDown() override
-    {
-        scene.reset();
-        model.reset();
-        holder.reset();
-        setAppScheduler(nullptr);
-        App::install(nullptr);
-        catalogueListCaches().clear();
-        catalogueStore().reset();
-        LibraryTest::TearDown();
-    }
-    ChannelsHolder &makeHolder()
-    {
-        holder = std::make_unique<ChannelsHolder>(service, playlistData);
-        runTask(holder->reloadChannels());
-        return *holder;
-    }
-    void setModel(std::vector<ChannelPtr> channels)
-    {
-        model = std::make_unique<CatalogueListModel>(MemoryList<Channel>::create(std::move(channels)));
-    }
     bool load(const QByteArray &items)
     {
         if (!scene.load("id: root\nproperty ChannelsHolder holder: null\nproperty CatalogueListModel model: null\n" +
@@ -89,14 +42,6 @@ protected:
         return o ? findQuickItem(o, QString::fromLatin1(name)) : nullptr;
     }
     int windowInt(const char *name) const { return scene.object->property(name).toInt(); }
-
-    ManualScheduler scheduler{&clock};
-    App app;
-    PlaylistService service;
-    telvora::test::RecordingPlaylistData playlistData;
-    std::unique_ptr<ChannelsHolder> holder;
-    std::unique_ptr<CatalogueListModel> model;
-    telvora::test::QmlScene scene;
 };
 
 // Three title labels: channels of playlist "a", of "b" and of a playlist no longer stored.

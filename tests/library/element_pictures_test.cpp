@@ -1,23 +1,11 @@
 // A poster grid, a list of channel rows and a programme panel drawn together in both languages;
 // with TELVORA_PICTURES_DIR set, the pictures are written there to be looked at.
 
-#include "base/scheduler.h"
-#include "catalogue/catalogue_list_model.h"
-#include "catalogue/catalogue_store.h"
-#include "catalogue/catalogue_upkeep.h"
 #include "catalogue/channel_item.h"
-#include "catalogue/stored_catalogue_lists.h"
-#include "library/channels_holder.h"
-#include "library_fixture.h"
-#include "shell/app.h"
-#include "shell/display_settings.h"
-#include "shell/focus/focus_highlight_mode.h"
-#include "shell/localization.h"
+#include "channel_scene_fixture.h"
 #include "shell/theme.h"
 #include "sources/now_next_state.h"
 #include "support/fake_programme_guide.h"
-#include "support/qml_scene.h"
-#include "support/recording_playlist_data.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -27,29 +15,12 @@
 
 using namespace telvora;
 using telvora::test::Programmes;
+using telvora::test::at;
 using telvora::test::pumpUntil;
+using telvora::test::show;
 using telvora::test::runTask;
 
 namespace {
-
-qint64 at(int day, int hour, int minute = 0)
-{
-    return QDateTime(QDate(2026, 12, day), QTime(hour, minute)).toMSecsSinceEpoch() * 1000;
-}
-
-ProgrammePtr show(const char *title, qint64 start, qint64 stop, std::optional<QString> description = std::nullopt)
-{
-    return std::make_shared<Programme>(QString::fromUtf8(title), start, stop, std::move(description));
-}
-
-ChannelPtr storedChannel(const QString &name, const QString &url, const char *source, const char *category)
-{
-    return Channel::fromRow(DbRow::of(
-        {QStringLiteral("name"), QStringLiteral("url"), QStringLiteral("logo"), QStringLiteral("category"),
-         QStringLiteral("epg_stream_id"), QStringLiteral("epg_channel_id"), QStringLiteral("source")},
-        {DbValue(name), DbValue(url), DbValue(std::monostate()), DbValue(QString::fromUtf8(category)),
-         DbValue(std::monostate()), DbValue(std::monostate()), DbValue(QString::fromLatin1(source))}));
-}
 
 const QByteArray kScene = R"(
     id: root
@@ -118,45 +89,16 @@ const QByteArray kScene = R"(
 const QByteArray kImports =
     "import Telvora.Shell\nimport Telvora.Catalogue\nimport Telvora.Sources\nimport Telvora.Library\n";
 
-class ElementPicturesTest : public telvora::test::LibraryTest {
+class ElementPicturesTest : public telvora::test::ChannelSceneTest {
 protected:
     void SetUp() override
     {
-        LibraryTest::SetUp();
+        ChannelSceneTest::SetUp();
         clock.setMicros(at(16, 22, 10));
-        catalogueListCaches().clear();
-        catalogueFolderInit();
-        openCatalogueDatabase(catalogueFolderPath());
         loadAppFonts();
-        app.setLanguageHolder(&language);
-        App::install(&app);
-        setAppScheduler(&scheduler);
-        FocusHighlightMode::registerGlobal();
-        FocusHighlightMode::instance().setTraditional(true);
         NowNextCache::shared().clear();
     }
-    void TearDown() override
-    {
-        scene.reset();
-        model.reset();
-        holder.reset();
-        setAppScheduler(nullptr);
-        App::install(nullptr);
-        app.setLanguageHolder(nullptr);
-        setCurrentLanguageCode(std::nullopt);
-        catalogueListCaches().clear();
-        catalogueStore().reset();
-        LibraryTest::TearDown();
-    }
 
-    ManualScheduler scheduler{&clock};
-    MemoryPreferenceStore languagePreferences;
-    LanguageHolder language{languagePreferences};
-    App app;
-    PlaylistService service;
-    telvora::test::RecordingPlaylistData playlistData;
-    std::unique_ptr<ChannelsHolder> holder;
-    std::unique_ptr<CatalogueListModel> model;
     telvora::test::ReadyGuide guide;
     telvora::test::QmlScene scene;
 };
@@ -166,14 +108,14 @@ protected:
 TEST_F(ElementPicturesTest, GridRowsAndProgrammePanelInBothLanguages)
 {
     activate({QStringLiteral("a"), QStringLiteral("b")});
-    holder = std::make_unique<ChannelsHolder>(service, playlistData);
-    runTask(holder->reloadChannels());
+    makeHolder();
 
     const char *names[] = {"France 24 HD", "Arte", "<i>Canal</i> Sport", "", "Euronews", "TV5 Monde Info Longue Chaîne"};
     std::vector<ChannelPtr> channels;
     for (int i = 0; i < 6; ++i) {
         const QString url = QStringLiteral("xt:%1").arg(i);
-        channels.push_back(storedChannel(QString::fromUtf8(names[i]), url, i % 2 ? "b" : "a", "Information"));
+        channels.push_back(telvora::test::storedChannel(QString::fromUtf8(names[i]), url,
+                                                        QLatin1String(i % 2 ? "b" : "a"), QStringLiteral("Information")));
         if (i != 2)
             guide.lists[url] = {show(i == 4 ? "No end in sight: the very long title of the late news" : "Le Journal",
                                      at(16, 21, 50), at(16, 22, 40))};
@@ -187,7 +129,7 @@ TEST_F(ElementPicturesTest, GridRowsAndProgrammePanelInBothLanguages)
         show("Documentaire", at(17, 0, 20), at(17, 1, 30)),
         show("Musique", at(17, 1, 30), at(17, 3, 0)),
     };
-    model = std::make_unique<CatalogueListModel>(MemoryList<Channel>::create(channels));
+    setModel(channels);
 
     struct Case {
         const char *language;

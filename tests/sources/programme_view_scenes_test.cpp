@@ -16,19 +16,11 @@
 #include <gtest/gtest.h>
 
 using namespace telvora;
+using telvora::test::at;
 using telvora::test::pumpUntil;
+using telvora::test::show;
 
 namespace {
-
-qint64 at(int day, int hour, int minute = 0)
-{
-    return QDateTime(QDate(2026, 12, day), QTime(hour, minute)).toMSecsSinceEpoch() * 1000;
-}
-
-ProgrammePtr show(const char *title, qint64 start, qint64 stop, std::optional<QString> description = std::nullopt)
-{
-    return std::make_shared<Programme>(QString::fromUtf8(title), start, stop, std::move(description));
-}
 
 using Programmes = std::vector<ProgrammePtr>;
 using telvora::test::FakeGuide;

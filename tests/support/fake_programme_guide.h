@@ -5,6 +5,8 @@
 #include "sources/programme_guide.h"
 #include "support/async.h"
 
+#include <QDate>
+#include <QDateTime>
 #include <QFuture>
 #include <QPromise>
 
@@ -18,6 +20,18 @@
 namespace telvora::test {
 
 using Programmes = std::vector<ProgrammePtr>;
+
+// Microseconds of a local time in December 2026.
+inline qint64 at(int day, int hour, int minute = 0)
+{
+    return QDateTime(QDate(2026, 12, day), QTime(hour, minute)).toMSecsSinceEpoch() * 1000;
+}
+
+inline ProgrammePtr show(const char *title, qint64 start, qint64 stop,
+                         std::optional<QString> description = std::nullopt)
+{
+    return std::make_shared<Programme>(QString::fromUtf8(title), start, stop, std::move(description));
+}
 
 class FakeGuide : public ProgrammeGuide {
 public:
