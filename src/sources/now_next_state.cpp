@@ -16,22 +16,13 @@ const NowNextCache::Entry *NowNextCache::find(const QString &url) const
     return it == m_entries.cend() ? nullptr : &*it;
 }
 
-struct NowNextState::Shared {
+struct NowNextState::Shared : ViewRequests {
     Request request;
     IsGuided isGuided;
     NowNextCache *cache = nullptr;
     ChannelPtr channel;
     std::vector<ProgrammePtr> programmes;
     qint64 now = appClock().nowMicros();
-    int counter = 0;
-    bool disposed = false;
-    std::function<void()> onChanged;
-
-    void changed() const
-    {
-        if (onChanged)
-            onChanged();
-    }
 };
 
 NowNextState::NowNextState(Request request, IsGuided isGuided, NowNextCache &cache)
@@ -44,9 +35,7 @@ NowNextState::NowNextState(Request request, IsGuided isGuided, NowNextCache &cac
 
 NowNextState::~NowNextState()
 {
-    m_shared->disposed = true;
-    ++m_shared->counter;
-    m_shared->onChanged = nullptr;
+    m_shared->dispose();
 }
 
 void NowNextState::setChannel(ChannelPtr channel)

@@ -1,25 +1,17 @@
 #include "sources/now_playing_state.h"
 
 #include "base/clock.h"
+#include "sources/programme_views.h"
 
 namespace telvora {
 
-struct NowPlayingState::Shared {
+struct NowPlayingState::Shared : ViewRequests {
     Request request;
     IsGuided isGuided;
     int priority = 0;
     ChannelPtr channel;
     ProgrammePtr programme;
     qint64 now = appClock().nowMicros();
-    int counter = 0;
-    bool disposed = false;
-    std::function<void()> onChanged;
-
-    void changed() const
-    {
-        if (onChanged)
-            onChanged();
-    }
 };
 
 NowPlayingState::NowPlayingState(Request request, IsGuided isGuided, int priority)
@@ -32,9 +24,7 @@ NowPlayingState::NowPlayingState(Request request, IsGuided isGuided, int priorit
 
 NowPlayingState::~NowPlayingState()
 {
-    m_shared->disposed = true;
-    ++m_shared->counter;
-    m_shared->onChanged = nullptr;
+    m_shared->dispose();
 }
 
 void NowPlayingState::setChannel(ChannelPtr channel)
