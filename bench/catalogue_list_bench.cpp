@@ -3,14 +3,12 @@
 // same page read by one plain ORDER BY ... LIMIT 100 OFFSET k query (prepared once, its rows
 // decoded into the same records).
 
+#include "film_catalogue.h"
 #include "fixtures.h"
 #include "goals.h"
 
 #include "catalogue/catalogue_store.h"
 #include "catalogue/stored_catalogue_lists.h"
-#include "catalogue/writer.h"
-
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -20,47 +18,10 @@ using namespace telvora;
 
 namespace {
 
-constexpr int kFilms = 200'000;
+using telvora::bench::catalogue;
+using telvora::bench::FilmCatalogue;
+using telvora::bench::kFilms;
 constexpr int kPage = kCataloguePageSize;
-
-struct FilmCatalogue {
-    QTemporaryDir dir;
-    CatalogueFilter filter;
-
-    FilmCatalogue()
-    {
-        openCatalogueDatabase(dir.filePath(QStringLiteral("catalogue")));
-        std::vector<CatalogueRecord> records;
-        records.reserve(kFilms);
-        std::mt19937 random(7);
-        for (int i = 0; i < kFilms; ++i) {
-            // Dates over ten years with many ties, some films without one.
-            std::optional<qint64> added;
-            if (i % 40 != 0)
-                added = (1'300'000'000'000 + qint64(random() % 3650) * 86'400'000) * 1000;
-            records.push_back(std::make_shared<const Film>(
-                QString::number(100'000 + i), QStringLiteral("Film %1 (%2)").arg(random() % 50'000).arg(1980 + i % 40),
-                QStringLiteral("mkv"), QStringLiteral("http://img.example.net/p/%1.jpg").arg(i),
-                QStringLiteral("VOD | Genre %1").arg(i % 120), 6.5, added));
-        }
-        writeCatalogueItems(CatalogueTarget(CatalogueKindDb::movies, QStringLiteral("1")), records);
-        filter = CatalogueFilter{QStringLiteral("1"), readCatalogueStamp(CatalogueKindDb::movies, QStringLiteral("1"))->gen,
-                                 std::nullopt, std::nullopt};
-    }
-    ~FilmCatalogue() { catalogueStore().reset(); }
-
-    DbListPtr<Film> list() const
-    {
-        const SqlCondition where = filter.whereClause();
-        return DbList<Film>::create(filmTableSpec(), filter, where.sql, where.args, filmTableSpec().orderBy, kFilms);
-    }
-};
-
-FilmCatalogue &catalogue()
-{
-    static telvora::bench::SharedFixture<FilmCatalogue> fixture;
-    return fixture.get([] { return std::make_unique<FilmCatalogue>(); });
-}
 
 std::vector<int> jumpPages()
 {

@@ -3,6 +3,7 @@
 // the process over the pass; then the same from the folder alone.
 
 #include "goals.h"
+#include "process_memory.h"
 
 #include "shell/ui/decoded_image_cache.h"
 #include "shell/ui/logo_cache.h"
@@ -23,6 +24,8 @@
 #include <vector>
 
 using namespace telvora;
+using telvora::bench::peakMemoryMb;
+using telvora::bench::resetPeakMemory;
 using telvora::test::HttpAnswer;
 using telvora::test::HttpTestServer;
 
@@ -40,26 +43,6 @@ QByteArray logoBytes(int index)
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "PNG");
     return bytes;
-}
-
-// Peak resident memory since the last reset, in MB (Linux).
-void resetPeakMemory()
-{
-    QFile file(QStringLiteral("/proc/self/clear_refs"));
-    if (file.open(QIODevice::WriteOnly))
-        file.write("5");
-}
-
-double peakMemoryMb()
-{
-    QFile file(QStringLiteral("/proc/self/status"));
-    if (!file.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : file.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
-    }
-    return -1;
 }
 
 // Decodes every logo at 96 pixels; returns the milliseconds taken and how many failed.

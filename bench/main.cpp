@@ -5,7 +5,7 @@
 #include "fixtures.h"
 #include "goals.h"
 
-#include <QCoreApplication>
+#include <QGuiApplication>
 #include <QStandardPaths>
 
 #include <benchmark/benchmark.h>
@@ -141,7 +141,8 @@ int main(int argc, char **argv)
     QCoreApplication::setOrganizationName(QStringLiteral("Corvanta"));
     QCoreApplication::setApplicationName(QStringLiteral("TelvoraBench"));
     QStandardPaths::setTestModeEnabled(true);
-    QCoreApplication app(argc, argv);
+    // A window of the screens' benchmarks needs the GUI (offscreen: scripts/bench sets it).
+    QGuiApplication app(argc, argv);
 
     // Repeated by default; --benchmark_repetitions=N given on the command line wins.
     std::vector<char *> args(argv, argv + argc);

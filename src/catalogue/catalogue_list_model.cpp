@@ -1,6 +1,7 @@
 #include "catalogue/catalogue_list_model.h"
 
 #include "catalogue/catalogue_log.h"
+#include "catalogue/channel_item.h"
 #include "catalogue/times.h"
 
 namespace telvora {
@@ -12,9 +13,11 @@ QVariant optional(const std::optional<QString> &text)
     return text ? QVariant(*text) : QVariant();
 }
 
-QVariant rowValue(const Channel &c, int role)
+QVariant rowValue(const ChannelPtr &row, int role)
 {
+    const Channel &c = *row;
     switch (role) {
+    case CatalogueListModel::ChannelRole: return QVariant::fromValue(ChannelItem(row));
     case CatalogueListModel::KeyRole:
     case CatalogueListModel::UrlRole: return c.url();
     case Qt::DisplayRole:
@@ -44,13 +47,15 @@ QVariant videoValue(const T &v, int role, const std::optional<QString> &image)
     }
 }
 
-QVariant rowValue(const Film &f, int role)
+QVariant rowValue(const FilmPtr &row, int role)
 {
+    const Film &f = *row;
     return videoValue(f, role, f.poster());
 }
 
-QVariant rowValue(const Series &s, int role)
+QVariant rowValue(const SeriesPtr &row, int role)
 {
+    const Series &s = *row;
     return videoValue(s, role, s.cover());
 }
 
@@ -80,7 +85,7 @@ QVariant CatalogueListModel::data(const QModelIndex &index, int role) const
             if (!row)
                 return {};
             try {
-                return rowValue(*row, role);
+                return rowValue(row, role);
             } catch (...) {
                 qCDebug(lcCatalogue, "a value of catalogue row %d could not be read", index.row());
                 return {};
@@ -95,6 +100,7 @@ QHash<int, QByteArray> CatalogueListModel::roleNames() const
         {KeyRole, "key"},       {NameRole, "name"},     {DisplayNameRole, "displayName"},
         {CategoryRole, "category"}, {ImageRole, "image"}, {UrlRole, "url"},
         {RatingRole, "rating"}, {AddedRole, "added"},   {SourceRole, "source"},
+        {ChannelRole, "channel"},
     };
 }
 

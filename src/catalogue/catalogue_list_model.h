@@ -33,6 +33,8 @@ public:
         // Milliseconds since the epoch; empty without a time.
         AddedRole,
         SourceRole,
+        // A channel list's row as a channelItem; empty otherwise.
+        ChannelRole,
     };
     Q_ENUM(Role)
 

@@ -94,7 +94,8 @@ QCoro::Task<void> purgePlaylistData(QString playlistId, QElapsedTimer watch)
 } // namespace
 
 ChannelsHolder::ChannelsHolder(PlaylistService &service, PlaylistDataOwner &playlistData, QObject *parent)
-    : StateHolder<ChannelsState>(ChannelsState::initial(), parent), m_service(&service), m_playlistData(&playlistData)
+    : StateHolder<ChannelsState>(ChannelsState::initial(), parent), m_service(&service),
+      m_programmeGuide(new SourceProgrammeGuide(service, this)), m_playlistData(&playlistData)
 {
     loadStoredChannels();
 }

@@ -9,6 +9,7 @@
 #include "base/state_holder.h"
 #include "sources/playlist_registry.h"
 #include "sources/playlist_service.h"
+#include "sources/programme_guide.h"
 
 #include <QFuture>
 #include <QPointer>
@@ -58,6 +59,8 @@ class ChannelsHolder : public StateHolder<ChannelsState>, public ChannelsControl
     // Undefined until a link test gave a count.
     Q_PROPERTY(QVariant testedCount READ testedCountForQml NOTIFY changed)
     Q_PROPERTY(QString testError READ testErrorForQml NOTIFY changed)
+    // What the programme views of the channel tiles, rows and panels ask.
+    Q_PROPERTY(telvora::ProgrammeGuide *programmeGuide READ programmeGuide CONSTANT)
 
 public:
     // The service and the owner of the data kept per playlist (told when a playlist is removed)
@@ -66,6 +69,7 @@ public:
     ~ChannelsHolder() override;
 
     PlaylistService &service() const { return *m_service; }
+    ProgrammeGuide *programmeGuide() const { return m_programmeGuide; }
     // Later reloads and refreshes of all playlists end without publishing.
     void close();
     bool isClosed() const { return m_closed; }
@@ -169,6 +173,7 @@ private:
     ChannelPtr channelAtRow(int row) const;
 
     PlaylistService *m_service;
+    ProgrammeGuide *m_programmeGuide;
     PlaylistDataOwner *m_playlistData;
     // The model of the current channel list; a replaced one goes once the event loop runs.
     mutable QPointer<CatalogueListModel> m_channelsModel;

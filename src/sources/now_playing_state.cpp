@@ -1,25 +1,17 @@
 #include "sources/now_playing_state.h"
 
 #include "base/clock.h"
+#include "sources/programme_views.h"
 
 namespace telvora {
 
-struct NowPlayingState::Shared {
+struct NowPlayingState::Shared : ViewRequests {
     Request request;
     IsGuided isGuided;
     int priority = 0;
     ChannelPtr channel;
     ProgrammePtr programme;
     qint64 now = appClock().nowMicros();
-    int counter = 0;
-    bool disposed = false;
-    std::function<void()> onChanged;
-
-    void changed() const
-    {
-        if (onChanged)
-            onChanged();
-    }
 };
 
 NowPlayingState::NowPlayingState(Request request, IsGuided isGuided, int priority)
@@ -32,9 +24,7 @@ NowPlayingState::NowPlayingState(Request request, IsGuided isGuided, int priorit
 
 NowPlayingState::~NowPlayingState()
 {
-    m_shared->disposed = true;
-    ++m_shared->counter;
-    m_shared->onChanged = nullptr;
+    m_shared->dispose();
 }
 
 void NowPlayingState::setChannel(ChannelPtr channel)
@@ -42,6 +32,9 @@ void NowPlayingState::setChannel(ChannelPtr channel)
     const bool moved = m_shared->channel && channel && channel->url() != m_shared->channel->url();
     m_shared->channel = std::move(channel);
     if (moved) {
+        // A lookup still out for the former channel is no longer wanted, also when the new
+        // channel asks nothing.
+        ++m_shared->counter;
         m_shared->programme = nullptr;
         m_shared->changed();
         load();

@@ -4,22 +4,13 @@
 
 namespace telvora {
 
-struct ChannelProgrammeState::Shared {
+struct ChannelProgrammeState::Shared : ViewRequests {
     Request request;
     IsGuided isGuided;
     ChannelPtr channel;
     Status status = Status::loading;
     std::vector<ProgrammePtr> programmes;
     qint64 fetchedAt = appClock().nowMicros();
-    int counter = 0;
-    bool disposed = false;
-    std::function<void()> onChanged;
-
-    void changed() const
-    {
-        if (onChanged)
-            onChanged();
-    }
 };
 
 ChannelProgrammeState::ChannelProgrammeState(Request request, IsGuided isGuided) : m_shared(std::make_shared<Shared>())
@@ -30,9 +21,7 @@ ChannelProgrammeState::ChannelProgrammeState(Request request, IsGuided isGuided)
 
 ChannelProgrammeState::~ChannelProgrammeState()
 {
-    m_shared->disposed = true;
-    ++m_shared->counter;
-    m_shared->onChanged = nullptr;
+    m_shared->dispose();
 }
 
 void ChannelProgrammeState::setChannel(ChannelPtr channel)
@@ -40,8 +29,11 @@ void ChannelProgrammeState::setChannel(ChannelPtr channel)
     const bool first = !m_shared->channel;
     const bool moved = !first && channel && channel->url() != m_shared->channel->url();
     m_shared->channel = std::move(channel);
-    if (moved)
+    if (moved) {
+        // The former channel's answer is dropped, also when the new channel has no guide.
+        ++m_shared->counter;
         load();
+    }
 }
 
 bool ChannelProgrammeState::guided() const

@@ -6,6 +6,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -36,5 +37,26 @@ std::optional<QString> programmeDayHeader(qint64 previousStart, qint64 start, qi
 
 // "HH:mm – HH:mm" of a programme in local time.
 QString programmeTimes(const Programme &programme);
+
+// What the state of every programme view keeps to drop late answers: a counter raised by each
+// request (and at the end), the end itself, and the callback told of every change.
+struct ViewRequests {
+    int counter = 0;
+    bool disposed = false;
+    std::function<void()> onChanged;
+
+    void changed() const
+    {
+        if (onChanged)
+            onChanged();
+    }
+    // The view's end: later answers find it gone and tell nobody.
+    void dispose()
+    {
+        disposed = true;
+        ++counter;
+        onChanged = nullptr;
+    }
+};
 
 } // namespace telvora

@@ -148,3 +148,42 @@ TEST_F(PosterGridTest, OkSelectsOnPressWhenTheGridHasNoLongPress)
     QTest::keyRelease(scene.window, Qt::Key_Return);
     EXPECT_EQ(windowCount("longPresses"), 0);
 }
+
+TEST_F(PosterGridTest, OkHeldForTheHoldTimeTogglesTheFavouriteBadgeAtOnce)
+{
+    QByteArray grid = kGrid;
+    grid.replace("longPressEnabled: false", "longPressEnabled: true");
+    grid.replace("onLongPressed: function (index, key) { ++grid.Window.window.longPresses }",
+                 "onLongPressed: function (index, key) {\n"
+                 "    ++grid.Window.window.longPresses\n"
+                 "    grid.favouriteKeys = grid.favouriteKeys.indexOf(key) >= 0 ? [] : [key] }");
+    ASSERT_TRUE(scene.load(grid));
+    ASSERT_TRUE(pumpUntil([&] { return card(3) != nullptr; }));
+    card(3)->forceActiveFocus();
+
+    // A short press selects.
+    QTest::keyPress(scene.window, Qt::Key_Return);
+    scheduler.advance(std::chrono::milliseconds(300));
+    QTest::keyRelease(scene.window, Qt::Key_Return);
+    EXPECT_EQ(windowCount("taps"), 1);
+    EXPECT_EQ(windowCount("longPresses"), 0);
+
+    // Held: nothing before the hold time, then the long press alone, its badge at once.
+    QTest::keyPress(scene.window, Qt::Key_Return);
+    scheduler.advance(std::chrono::milliseconds(599));
+    EXPECT_EQ(windowCount("longPresses"), 0);
+    EXPECT_FALSE(shown(3, "favouriteBadge"));
+    scheduler.advance(std::chrono::milliseconds(1));
+    EXPECT_EQ(windowCount("longPresses"), 1);
+    EXPECT_TRUE(shown(3, "favouriteBadge"));
+    QTest::keyRelease(scene.window, Qt::Key_Return);
+    EXPECT_EQ(windowCount("taps"), 1);
+
+    // Held again: the mark goes.
+    QTest::keyPress(scene.window, Qt::Key_Return);
+    scheduler.advance(std::chrono::milliseconds(600));
+    QTest::keyRelease(scene.window, Qt::Key_Return);
+    EXPECT_EQ(windowCount("longPresses"), 2);
+    EXPECT_FALSE(shown(3, "favouriteBadge"));
+    EXPECT_EQ(windowCount("taps"), 1);
+}

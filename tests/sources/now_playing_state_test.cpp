@@ -128,3 +128,15 @@ TEST_F(NowPlayingStateTest, AChannelWithoutAGuideShowsTheFallbackAndAsksNothing)
     EXPECT_FALSE(state.shown());
     EXPECT_TRUE(lookup.asked.empty());
 }
+
+TEST_F(NowPlayingStateTest, ALookupOutWhenTheChannelMovesToOneWithoutAGuideIsDropped)
+{
+    NowPlayingState state(lookup.request(), guidedUrl, 0);
+    state.setChannel(channel("xt:1"));
+    state.load();
+    state.setChannel(channel("http://m3u/2"));
+    ASSERT_EQ(lookup.asked.size(), 1u);
+    EXPECT_FALSE(lookup.asked[0].wanted());
+    lookup.answer(0, show("xtream programme", at(20), at(21)));
+    EXPECT_FALSE(state.shown());
+}

@@ -144,3 +144,14 @@ TEST_F(ProgrammeListStateTest, AChannelWithoutAGuideAsksNothing)
     EXPECT_FALSE(state.guided());
     EXPECT_TRUE(guide.asked.empty());
 }
+
+TEST_F(ProgrammeListStateTest, AnAnswerOutWhenTheChannelMovesToOneWithoutAGuideIsDropped)
+{
+    ChannelProgrammeState state(guide.request(), guidedUrl);
+    state.setChannel(channel("xt:1"));
+    state.load();
+    state.setChannel(channel("http://m3u/2"));
+    guide.answer({show("xtream programme", at(20), at(21))});
+    EXPECT_EQ(state.status(), ChannelProgrammeState::Status::loading);
+    EXPECT_FALSE(state.split().current);
+}

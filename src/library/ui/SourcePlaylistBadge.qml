@@ -1,0 +1,54 @@
+import QtQuick
+import Telvora.Shell
+import Telvora.Catalogue
+import Telvora.Library
+
+// The name of the playlist a channel comes from, while two or more playlists are active;
+// zero size otherwise, and without a holder.
+Item {
+    id: badge
+    required property channelItem channel
+    property ChannelsHolder holder: null
+    // The theme's secondary text colour when not given.
+    property color color: App.theme.mutedText
+
+    readonly property string text: watch.text
+    implicitWidth: text === "" ? 0 : 8 + box.width
+    implicitHeight: text === "" ? 0 : box.height
+    visible: text !== ""
+
+    SourceBadgeText {
+        id: watch
+        holder: badge.holder
+        sourceId: badge.channel.source
+    }
+    Rectangle {
+        id: box
+        objectName: "sourceBadge"
+        x: 8
+        anchors.verticalCenter: parent.verticalCenter
+        width: Math.min(110, name.implicitWidth + 10)
+        height: name.height + 2
+        color: "transparent"
+        border.width: 1
+        border.color: Qt.rgba(badge.color.r, badge.color.g, badge.color.b, 0.5)
+        Text {
+            id: name
+            objectName: "sourceBadgeText"
+            x: 5
+            y: 1
+            width: box.width - 10
+            // One line 1.3 times the text's size, the text in its middle.
+            height: Math.ceil(fontInfo.pixelSize * 1.3)
+            verticalAlignment: Text.AlignVCenter
+            text: badge.text
+            textFormat: Text.PlainText
+            elide: Text.ElideRight
+            maximumLineCount: 1
+            font.family: App.theme.fontFamily
+            font.pointSize: 10
+            font.weight: 700
+            color: badge.color
+        }
+    }
+}

@@ -1,0 +1,222 @@
+// The channel grid, tile, row, title and source badge offscreen, driven by real keys, over a
+// channels holder with stored playlists and a channel list model.
+
+#include "catalogue/channel_item.h"
+#include "channel_scene_fixture.h"
+
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+using namespace telvora;
+using telvora::test::findQuickItem;
+using telvora::test::pumpUntil;
+using telvora::test::runTask;
+
+namespace {
+
+const QByteArray kImports = "import Telvora.Shell\nimport Telvora.Catalogue\nimport Telvora.Library\n";
+
+ChannelPtr makeChannel(const QString &name, int i, const char *source = "a", const char *category = "News")
+{
+    return telvora::test::storedChannel(name, QStringLiteral("http://host/live/%1").arg(i), QString::fromLatin1(source),
+                                        QString::fromUtf8(category));
+}
+
+class ChannelElementsTest : public telvora::test::ChannelSceneTest {
+protected:
+    bool load(const QByteArray &items)
+    {
+        if (!scene.load("id: root\nproperty ChannelsHolder holder: null\nproperty CatalogueListModel model: null\n" +
+                            items,
+                        kImports, 800, 600))
+            return false;
+        scene.object->setProperty("holder", QVariant::fromValue(holder.get()));
+        scene.object->setProperty("model", QVariant::fromValue(model.get()));
+        return true;
+    }
+    QQuickItem *item(const QString &name) const { return scene.item(name); }
+    QQuickItem *part(const QString &owner, const char *name) const
+    {
+        QQuickItem *o = item(owner);
+        return o ? findQuickItem(o, QString::fromLatin1(name)) : nullptr;
+    }
+    int windowInt(const char *name) const { return scene.object->property(name).toInt(); }
+};
+
+// Three title labels: channels of playlist "a", of "b" and of a playlist no longer stored.
+const QByteArray kTitles = R"(
+    property channelItem fromA
+    property channelItem fromB
+    property channelItem fromGone
+    Column {
+        width: 400
+        ChannelTitleLabel { objectName: "titleA"; width: 400; channel: root.fromA; holder: root.holder }
+        ChannelTitleLabel { objectName: "titleB"; width: 400; channel: root.fromB; holder: root.holder }
+        ChannelTitleLabel { objectName: "titleGone"; width: 400; channel: root.fromGone; holder: root.holder }
+        ChannelTitleLabel { objectName: "titleNoHolder"; width: 400; channel: root.fromA }
+    }
+)";
+
+} // namespace
+
+TEST_F(ChannelElementsTest, SourceBadgeOnlyWithTwoActivePlaylistsAndAStoredSource)
+{
+    activate({QStringLiteral("a"), QStringLiteral("b")});
+    PlaylistRegistry::saveActiveIds({QStringLiteral("a")});
+    makeHolder();
+    setModel({});
+    ASSERT_TRUE(load(kTitles));
+    scene.object->setProperty("fromA", QVariant::fromValue(ChannelItem(makeChannel("Alpha", 1, "a"))));
+    scene.object->setProperty("fromB", QVariant::fromValue(ChannelItem(makeChannel("Beta", 2, "b"))));
+    scene.object->setProperty("fromGone", QVariant::fromValue(ChannelItem(makeChannel("Gamma", 3, "gone"))));
+    const QStringList titles = {"titleA", "titleB", "titleGone", "titleNoHolder"};
+    const auto badge = [&](const QString &title) { return part(title, "sourceBadge"); };
+    const auto badgeShown = [&](const QString &title) { return badge(title)->parentItem()->isVisible(); };
+
+    // One active playlist: no badge, and the label is only its name.
+    for (const QString &title : titles) {
+        EXPECT_FALSE(badgeShown(title)) << title.toStdString();
+        EXPECT_EQ(item(title)->implicitWidth(), part(title, "channelName")->implicitWidth()) << title.toStdString();
+    }
+
+    // A second playlist active: every channel of a stored playlist names it.
+    QSignalSpy badgeTexts(badge("titleA")->parentItem(), SIGNAL(textChanged()));
+    runTask(holder->applyActiveIds({QStringLiteral("a"), QStringLiteral("b")}));
+    struct Case {
+        const char *title;
+        bool shown;
+        const char *text;
+    };
+    const Case cases[] = {{"titleA", true, "Playlist a"}, {"titleB", true, "Playlist b"}, {"titleGone", false, ""},
+                          {"titleNoHolder", false, ""}};
+    for (const Case &c : cases) {
+        const QString title = QString::fromLatin1(c.title);
+        EXPECT_EQ(badgeShown(title), c.shown) << c.title;
+        EXPECT_EQ(part(title, "sourceBadgeText")->property("text").toString(), c.text) << c.title;
+    }
+    EXPECT_LE(badge("titleA")->width(), 110);
+    EXPECT_GT(item("titleA")->implicitWidth(), part("titleA", "channelName")->implicitWidth() + 8);
+
+    // Another change of the channels state leaves the badge's text alone.
+    EXPECT_EQ(badgeTexts.count(), 1);
+    holder->setGridLayout(false);
+    EXPECT_EQ(badgeTexts.count(), 1);
+}
+
+namespace {
+
+const QByteArray kGrid = R"(
+    property int selections: 0
+    property int lastSelected: -1
+    property string lastName
+    TvTraversalPolicy { anchors.fill: parent
+    FocusScope { anchors.fill: parent; focus: true
+    ChannelGrid {
+        id: grid
+        objectName: "grid"
+        anchors.fill: parent
+        model: root.model
+        holder: root.holder
+        onChannelSelected: function (index, channel) {
+            ++root.selections; root.lastSelected = index; root.lastName = channel.name
+        }
+    }}}
+)";
+
+const QByteArray kRows = R"(
+    property int chosen: 0
+    TvTraversalPolicy { anchors.fill: parent
+    FocusScope { anchors.fill: parent; focus: true
+    FocusPanel {
+        anchors.fill: parent
+        allowedDirections: FocusPanel.Up | FocusPanel.Down
+        FocusListView {
+            anchors.fill: parent
+            model: root.model
+            delegate: ChannelListRow {
+                required property var model
+                objectName: "row-" + index
+                width: ListView.view.width
+                channel: model.channel
+                holder: root.holder
+                selected: index === root.chosen
+                onSelect: root.chosen = index
+            }
+        }
+    }}}
+)";
+
+} // namespace
+
+TEST_F(ChannelElementsTest, GridTilesMoveWithTheArrowsSelectWithOkAndShowProviderTextsAsTyped)
+{
+    activate({QStringLiteral("a")});
+    makeHolder();
+    std::vector<ChannelPtr> channels;
+    channels.push_back(makeChannel(QStringLiteral("<b>Bold</b> TV"), 0, "a", "<i>News</i>"));
+    for (int i = 1; i < 20; ++i)
+        channels.push_back(makeChannel(QStringLiteral("Channel %1").arg(i), i));
+    setModel(std::move(channels));
+    ASSERT_TRUE(load(kGrid));
+    ASSERT_TRUE(pumpUntil([&] { return item("channelTile-6") != nullptr; }));
+    const int columns = item("grid")->property("layout").toMap().value("columns").toInt();
+    ASSERT_GT(columns, 1);
+    EXPECT_EQ(item("channelTile-0")->width(), item("grid")->property("layout").toMap().value("cellWidth").toDouble());
+
+    // The provider's markup is shown as typed, and the category stands in for the programme.
+    QQuickItem *name = part("channelTile-0", "channelName");
+    EXPECT_EQ(name->property("text").toString(), "<b>Bold</b> TV");
+    EXPECT_EQ(name->property("textFormat").toInt(), int(Qt::PlainText));
+    ASSERT_TRUE(pumpUntil([&] { return part("channelTile-0", "tileCategory") != nullptr; }));
+    EXPECT_EQ(part("channelTile-0", "tileCategory")->property("text").toString(), "<i>News</i>");
+    EXPECT_EQ(part("channelTile-0", "tileCategory")->property("textFormat").toInt(), int(Qt::PlainText));
+    // No logo: the placeholder's two letters.
+    EXPECT_TRUE(part("channelTile-1", "logoPlaceholder")->isVisible());
+
+    item("channelTile-0")->forceActiveFocus();
+    scene.key(Qt::Key_Right);
+    EXPECT_EQ(scene.focusName(), "channelTile-1");
+    scene.key(Qt::Key_Down);
+    EXPECT_EQ(scene.focusName(), QStringLiteral("channelTile-%1").arg(1 + columns));
+    QTest::keyClick(scene.window, Qt::Key_Return);
+    EXPECT_EQ(windowInt("selections"), 1);
+    EXPECT_EQ(windowInt("lastSelected"), 1 + columns);
+    EXPECT_EQ(scene.object->property("lastName").toString(), QStringLiteral("Channel %1").arg(1 + columns));
+}
+
+TEST_F(ChannelElementsTest, ListRowsMarkTheSelectedOneAndShowTheInitial)
+{
+    activate({QStringLiteral("a")});
+    makeHolder();
+    setModel({makeChannel(QString(), 0), makeChannel(QStringLiteral(" éclair"), 1), makeChannel(QStringLiteral("Zed"), 2),
+              makeChannel(QStringLiteral("Yon"), 3)});
+    ASSERT_TRUE(load(kRows));
+    ASSERT_TRUE(pumpUntil([&] { return item("row-3") != nullptr; }));
+    EXPECT_EQ(part("row-0", "rowInitial")->property("text").toString(), "?");
+    EXPECT_EQ(part("row-1", "rowInitial")->property("text").toString(), "É");
+    EXPECT_EQ(part("row-2", "rowInitial")->property("text").toString(), "Z");
+
+    const auto marked = [&] {
+        std::vector<int> rows;
+        for (int i = 0; i < 4; ++i)
+            if (part(QStringLiteral("row-%1").arg(i), "selectedMark")->isVisible())
+                rows.push_back(i);
+        return rows;
+    };
+    EXPECT_EQ(marked(), std::vector<int>{0});
+    EXPECT_TRUE(part("row-0", "rowBackground")->isVisible());
+
+    item("row-0")->forceActiveFocus();
+    scene.key(Qt::Key_Down);
+    scene.key(Qt::Key_Down);
+    EXPECT_EQ(scene.focusName(), "row-2");
+    // Moving the focus does not choose.
+    EXPECT_EQ(marked(), std::vector<int>{0});
+    QTest::keyClick(scene.window, Qt::Key_Return);
+    EXPECT_EQ(marked(), std::vector<int>{2});
+    EXPECT_FALSE(part("row-0", "rowBackground")->isVisible());
+    EXPECT_TRUE(part("row-2", "rowBackground")->isVisible());
+    scene.key(Qt::Key_Up);
+    EXPECT_EQ(scene.focusName(), "row-1");
+}
