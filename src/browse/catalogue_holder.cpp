@@ -15,6 +15,8 @@
 
 #include <qcoro/qcorofuture.h>
 
+#include <utility>
+
 namespace telvora {
 
 namespace {
@@ -309,8 +311,9 @@ template <typename T>
 QCoro::Task<CatalogueListPtr<T>> CatalogueHolder<T>::listForKey(QString key)
 {
     CatalogueListCache<T> &cache = Traits::listCache();
+    // As const: the coroutine's return moves from a non-const lvalue, which would empty the entry.
     if (auto found = cache.find(key); found != cache.end())
-        co_return found->second;
+        co_return std::as_const(found->second);
     QFuture<void> imported = importLegacyCatalogueOnce(Traits::kind, Traits::keyPrefix(), key);
     co_await imported;
     const CatalogueListPtr<T> list = openCatalogueList(tableSpecOf<T>(), key);

@@ -206,6 +206,23 @@ TEST_F(BrowseTest, TheMemoryModeReleasesAListNoScreenShows)
     EXPECT_EQ(modeChangeListenerCount(), listeners);
 }
 
+TEST_F(BrowseTest, AListReleasedAndOpenedAgainComesWholeFromTheCacheEveryTime)
+{
+    playlists({"11"}, {"11"});
+    storeFilms("11", 2);
+    FilmsHolder &holder = makeHolder();
+    for (int visit = 0; visit < 3; ++visit) {
+        SCOPED_TRACE(visit);
+        runTask(holder.load());
+        ASSERT_EQ(holder.state().status, CatalogueStatus::ready);
+        ASSERT_TRUE(holder.state().list);
+        EXPECT_EQ(idsOf(holder.state().list), QStringList({"11-0", "11-1"}));
+        filmListUsers() = 0;
+        notifyModeChangeListeners();
+        ASSERT_EQ(holder.state().status, CatalogueStatus::idle);
+    }
+}
+
 TEST_F(BrowseTest, AFailedReadOfTheStoredListEndsInFailedWithTheOldList)
 {
     playlists({"11"}, {"11"});
