@@ -60,6 +60,8 @@ bool waitForFrame(QQuickWindow *window, bool &swapped)
     limit.start();
     while (!swapped && limit.elapsed() < 5000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    // No event loop runs here, so the rows the view let go of wait for their deferred deletion.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     return swapped;
 }
 
