@@ -1,6 +1,8 @@
 #pragma once
 // Small media files made by ffmpeg's lavfi sources at test time.
 
+#include "support/http_test_server.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <QProcess>
@@ -48,5 +50,19 @@ public:
 private:
     QTemporaryDir m_dir;
 };
+
+// `path` on `server` answers `ts` in 60 paced pieces and stalls halfway, then whole on the
+// next request: a live stream that stops and comes back after a reconnection.
+inline void routeStallingLiveStream(HttpTestServer &server, const QByteArray &path, const QByteArray &ts)
+{
+    const qint64 piece = ts.size() / 60 + 1;
+    HttpAnswer paced = HttpAnswer::produced([ts, piece](qint64 i) -> std::optional<QByteArray> {
+        if (i * piece >= ts.size())
+            return std::nullopt;
+        return ts.mid(i * piece, piece);
+    }, "video/mp2t");
+    paced.delayChunks(50).stallAfter(ts.size() / 2);
+    server.route("GET", path, QList<HttpAnswer>{paced, HttpAnswer::bytes(ts, "video/mp2t")});
+}
 
 } // namespace telvora::test

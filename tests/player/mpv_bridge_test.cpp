@@ -92,15 +92,8 @@ TEST(MpvBridge, FilmPlaysToItsEndThroughTheNativeEnd)
 TEST(MpvBridge, LiveStreamThatStallsReconnects)
 {
     const QByteArray ts = fixtures().transportStream(6);
-    const qint64 piece = ts.size() / 60 + 1;
-    HttpAnswer paced = HttpAnswer::produced([ts, piece](qint64 i) -> std::optional<QByteArray> {
-        if (i * piece >= ts.size())
-            return std::nullopt;
-        return ts.mid(i * piece, piece);
-    }, "video/mp2t");
-    paced.delayChunks(50).stallAfter(ts.size() / 2);
     HttpTestServer server;
-    server.route("GET", "/live/1.ts", QList<HttpAnswer>{paced, HttpAnswer::bytes(ts, "video/mp2t")});
+    routeStallingLiveStream(server, "/live/1.ts", ts);
     BridgedPlayer p;
     p.startLive(server.url("/live/1.ts"));
     ASSERT_TRUE(pumpUntil([&] { return p.controller->ready(); }, 15'000));

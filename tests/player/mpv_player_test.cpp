@@ -138,15 +138,8 @@ TEST(MpvPlayer, StartPositionIsHonoured)
 TEST(MpvPlayer, LiveStreamThatStallsReconnectsAndPlaysAgain)
 {
     const QByteArray ts = fixtures().transportStream(6);
-    const qint64 piece = ts.size() / 60 + 1;
-    HttpAnswer paced = HttpAnswer::produced([ts, piece](qint64 i) -> std::optional<QByteArray> {
-        if (i * piece >= ts.size())
-            return std::nullopt;
-        return ts.mid(i * piece, piece);
-    }, "video/mp2t");
-    paced.delayChunks(50).stallAfter(ts.size() / 2);
     HttpTestServer server;
-    server.route("GET", "/live/1.ts", QList<HttpAnswer>{paced, HttpAnswer::bytes(ts, "video/mp2t")});
+    routeStallingLiveStream(server, "/live/1.ts", ts);
     RealPlayer p;
     bool sawBuffering = false;
     QObject::connect(p.controller.get(), &PlayerController::stateChanged, [&] {
