@@ -1,6 +1,7 @@
 #include "root/app_root.h"
 
 #include "account/account_screens.h"
+#include "browse/browse_screens.h"
 #include "home/home_screens.h"
 #include "base/platform_services.h"
 #include "catalogue/catalogue_upkeep.h"
@@ -110,6 +111,8 @@ void AppRootState::buildScreenTree()
     registerAccountScreens(*table, *m_auth, *m_startupCatalogue);
     registerLibraryScreens(*table, *m_channels, this);
     registerHomeScreens(*table, *m_channels, *m_auth, *m_parental);
+    registerBrowseScreens(*table, {m_channels.get(), m_films.get(), m_series.get(), m_parental.get(),
+                                   m_filmInfo.get(), m_seriesInfo.get(), this});
     m_navigator = std::make_unique<Navigator>(std::move(table));
     m_app->setNavigator(m_navigator.get());
     Q_EMIT navigatorChanged();

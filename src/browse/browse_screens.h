@@ -1,0 +1,37 @@
+#pragma once
+// The browse subsystem's screens in the route table: live, films and series, controlled
+// content, details and players, search. Each group registers its own routes from its own file
+// (live_screens.cpp, catalogue_screens.cpp, details_screens.cpp, search_screens.cpp).
+
+#include <QObject>
+
+namespace telvora {
+
+class AppRouteTable;
+class ChannelsHolder;
+class FilmsHolder;
+class SeriesHolder;
+class ParentalHolder;
+class FilmInfoService;
+class SeriesInfoService;
+
+// The holders the browse screens receive; none is owned. `owner` parents whatever the
+// registration makes (adapters, contexts) so that it lives as long as the route table's users.
+struct BrowseScreenHolders {
+    ChannelsHolder *channels = nullptr;
+    FilmsHolder *films = nullptr;
+    SeriesHolder *series = nullptr;
+    ParentalHolder *parental = nullptr;
+    FilmInfoService *filmInfo = nullptr;
+    SeriesInfoService *seriesInfo = nullptr;
+    QObject *owner = nullptr;
+};
+
+void registerBrowseScreens(AppRouteTable &table, const BrowseScreenHolders &holders);
+
+void registerLiveScreens(AppRouteTable &table, const BrowseScreenHolders &holders);
+void registerCatalogueScreens(AppRouteTable &table, const BrowseScreenHolders &holders);
+void registerDetailsScreens(AppRouteTable &table, const BrowseScreenHolders &holders);
+void registerSearchScreens(AppRouteTable &table, const BrowseScreenHolders &holders);
+
+} // namespace telvora
