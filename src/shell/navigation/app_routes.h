@@ -56,7 +56,7 @@ public:
     // The frame that the home destinations are shown in (registered by the subsystem that owns
     // it); a page pushed inside the frame takes it with `framed`.
     void setHomeFrame(QUrl frame, QVariantMap frameProperties);
-    RouteSpec framed(RouteSpec spec, int homeIndex) const;
+    RouteSpec framed(RouteSpec spec, int homeIndex) const override;
 
 private:
     RouteSpec routeOf(const QString &name, const QVariantMap &arguments, RouteKind defaultKind) const;

@@ -108,6 +108,13 @@ class RouteTable {
 public:
     virtual ~RouteTable() = default;
     virtual RouteSpec resolve(const QString &name, const QVariantMap &arguments) const = 0;
+    // The spec inside the frame of home destination `homeIndex`; a table without a frame
+    // leaves it alone.
+    virtual RouteSpec framed(RouteSpec spec, int homeIndex) const
+    {
+        spec.homeIndex = homeIndex;
+        return spec;
+    }
 };
 
 class Navigator : public QAbstractListModel {
@@ -142,6 +149,8 @@ public:
     // Pushes and completes with the route's result when it is popped.
     QCoro::Task<QVariant> pushNamed(QString name, QVariantMap arguments = {});
     QCoro::Task<QVariant> push(RouteSpec spec);
+    // A page of a home destination, shown inside the home frame (see RouteTable::framed).
+    RouteSpec framed(RouteSpec spec, int homeIndex) const { return m_table->framed(std::move(spec), homeIndex); }
     // The same without waiting; gives the route.
     Route *pushRoute(RouteSpec spec);
     Q_INVOKABLE void pushNamedRoute(const QString &name, const QVariantMap &arguments = {});
