@@ -1,5 +1,6 @@
 #include "browse/catalogue_screen.h"
 
+#include "browse/live_browse.h"
 #include "library/usage_store.h"
 #include "shell/app.h"
 #include "shell/localization.h"
@@ -12,6 +13,8 @@ namespace {
 
 constexpr int kFilmsTab = 2;
 constexpr int kSeriesTab = 3;
+constexpr double kPanelFactor = 0.24;
+constexpr double kPanelMaximum = 300;
 
 bool isFilms(CatalogueKind kind)
 {
@@ -72,18 +75,15 @@ QString catalogueScreenPanelText(const AppLocalizations &l10n, CatalogueKind kin
 
 QString catalogueCountLine(const AppLocalizations &l10n, CatalogueKind kind, qint64 count)
 {
-    if (isFilms(kind)) {
-        return l10n
-            .plural(count, l10n.tx(QStringLiteral("%1 movies"), QStringLiteral("%1 films")),
-                    l10n.tx(QStringLiteral("1 movie"), QStringLiteral("1 film")),
-                    l10n.tx(QStringLiteral("No movies"), QStringLiteral("Aucun film")))
-            .arg(count);
-    }
-    return l10n
-        .plural(count, l10n.tx(QStringLiteral("%1 series"), QStringLiteral("%1 séries")),
-                l10n.tx(QStringLiteral("1 series"), QStringLiteral("1 série")),
-                l10n.tx(QStringLiteral("No series"), QStringLiteral("Aucune série")))
-        .arg(count);
+    const QString line =
+        isFilms(kind) ? l10n.plural(count, l10n.tx(QStringLiteral("%1 movies"), QStringLiteral("%1 films")),
+                                    l10n.tx(QStringLiteral("1 movie"), QStringLiteral("1 film")),
+                                    l10n.tx(QStringLiteral("No movies"), QStringLiteral("Aucun film")))
+                      : l10n.plural(count, l10n.tx(QStringLiteral("%1 series"), QStringLiteral("%1 séries")),
+                                    l10n.tx(QStringLiteral("1 series"), QStringLiteral("1 série")),
+                                    l10n.tx(QStringLiteral("No series"), QStringLiteral("Aucune série")));
+    // The zero and one forms carry no number.
+    return line.contains(QLatin1String("%1")) ? line.arg(count) : line;
 }
 
 QString browseFilterTitle(const AppLocalizations &l10n, CatalogueKind kind, const BrowseFilter &filter)
@@ -114,6 +114,22 @@ void toggleFavoriteFilmWithNotice(CatalogueHolder<Film> &holder, const Film &fil
     const QString tail = added ? l10n.tx(QStringLiteral(" added to favorites"), QStringLiteral(" ajouté aux favoris"))
                                : l10n.tx(QStringLiteral(" removed from favorites"), QStringLiteral(" retiré des favoris"));
     notices.show(film.name() + tail, kFavoriteNoticeMs, true);
+}
+
+// --- CatalogueActionsRef
+
+bool CatalogueActionsRef::setObject(QObject *object)
+{
+    m_plain = nullptr;
+    m_object = dynamic_cast<CatalogueScreenActions *>(object) ? object : nullptr;
+    return m_object || !object;
+}
+
+CatalogueScreenActions *CatalogueActionsRef::get() const
+{
+    if (m_object)
+        return dynamic_cast<CatalogueScreenActions *>(m_object.data());
+    return m_plain;
 }
 
 // --- CatalogueListUse
@@ -180,6 +196,16 @@ QString CatalogueCategoryRows::nameAt(int row) const
     return row >= 0 && row < m_names->size() ? m_names->at(row) : QString();
 }
 
+QVariantMap CatalogueCategoryRows::get(int row) const
+{
+    if (row < 0 || row >= m_names->size())
+        return {};
+    const QModelIndex at = index(row);
+    return {{QStringLiteral("name"), data(at, NameRole)},
+            {QStringLiteral("count"), data(at, CountRole)},
+            {QStringLiteral("selected"), data(at, SelectedRole)}};
+}
+
 int CatalogueCategoryRows::rowCount(const QModelIndex &parent) const
 {
     return parent.isValid() ? 0 : int(m_names->size());
@@ -209,6 +235,9 @@ QHash<int, QByteArray> CatalogueCategoryRows::roleNames() const
 CatalogueScreenState::CatalogueScreenState(QObject *parent)
     : QObject(parent), m_categories(new CatalogueCategoryRows(this))
 {
+    // The texts follow the screens' language.
+    if (App *app = App::instance())
+        connect(app, &App::languageChanged, this, &CatalogueScreenState::contentChanged);
 }
 
 CatalogueScreenState::~CatalogueScreenState() = default;
@@ -257,6 +286,19 @@ void CatalogueScreenState::setDialogs(ParentalDialogs *dialogs)
         return;
     m_dialogs = dialogs;
     emit inputsChanged();
+}
+
+void CatalogueScreenState::setActionsObject(QObject *actions)
+{
+    if (actions == m_actions.object())
+        return;
+    m_actions.setObject(actions);
+    emit inputsChanged();
+}
+
+double CatalogueScreenState::panelWidth() const
+{
+    return sidePanelWidth(m_width, kPanelFactor, kPanelMaximum);
 }
 
 bool CatalogueScreenState::wide() const
@@ -396,6 +438,11 @@ void CatalogueScreenState::focusPoster(int row)
     previewRow(row);
 }
 
+NoticeCenter &CatalogueScreenState::noticeCenter() const
+{
+    return m_notices ? *m_notices : notices();
+}
+
 void CatalogueScreenState::retry()
 {
     if (canRetry())
@@ -500,6 +547,24 @@ void CatalogueScreenOf<T>::clearPreview()
 }
 
 template <typename T>
+QStringList CatalogueScreenOf<T>::favoriteIds() const
+{
+    return m_holder ? m_holder->state().favouriteIds->toList() : QStringList();
+}
+
+template <typename T>
+void CatalogueScreenOf<T>::longPressPoster(int row)
+{
+    if constexpr (std::is_same_v<T, Film>) {
+        const RecordPtr<T> item = shown()->tryAt(row);
+        if (item && m_holder)
+            toggleFavoriteFilmWithNotice(*m_holder, *item, noticeCenter(), l10n());
+    } else {
+        Q_UNUSED(row);
+    }
+}
+
+template <typename T>
 int CatalogueScreenOf<T>::favoritesCount() const
 {
     return m_holder ? int(m_holder->state().favorites()->length()) : 0;
@@ -592,6 +657,12 @@ QCoro::Task<void> CatalogueScreenOf<T>::tapItem(int row)
 
 // --- CatalogueListPageState
 
+CatalogueListPageState::CatalogueListPageState(QObject *parent) : QObject(parent)
+{
+    if (App *app = App::instance())
+        connect(app, &App::languageChanged, this, &CatalogueListPageState::contentChanged);
+}
+
 const AppLocalizations &CatalogueListPageState::l10n() const
 {
     if (App *app = App::instance())
@@ -602,6 +673,14 @@ const AppLocalizations &CatalogueListPageState::l10n() const
 NoticeCenter &CatalogueListPageState::noticeCenter() const
 {
     return m_notices ? *m_notices : notices();
+}
+
+void CatalogueListPageState::setActionsObject(QObject *actions)
+{
+    if (actions == m_actions.object())
+        return;
+    m_actions.setObject(actions);
+    emit inputsChanged();
 }
 
 void CatalogueListPageState::setFilter(const BrowseFilter &filter)

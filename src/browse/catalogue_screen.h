@@ -106,6 +106,27 @@ public:
     virtual void openControlledCategories(CatalogueKind kind) = 0;
 };
 
+// The actions a state is given: a QML object implementing them (NavigatorCatalogueActions), or
+// a plain one of a test's. A QML object that goes first leaves none behind.
+class CatalogueActionsRef {
+public:
+    void set(CatalogueScreenActions *actions)
+    {
+        m_plain = actions;
+        m_object = nullptr;
+    }
+    // False when the object implements no actions.
+    bool setObject(QObject *object);
+    QObject *object() const { return m_object; }
+    CatalogueScreenActions *get() const;
+    CatalogueScreenActions *operator->() const { return get(); }
+    explicit operator bool() const { return get() != nullptr; }
+
+private:
+    CatalogueScreenActions *m_plain = nullptr;
+    QPointer<QObject> m_object;
+};
+
 // A screen that shows the film or series list: counted among the list's users while it lives,
 // and, while it follows the holder, loading again when the holder falls back to idle (the
 // active playlists changed), so it never waits on "Loading the catalogue…" for a load that
@@ -144,6 +165,8 @@ public:
     void setRows(KeyListPtr names, CountOf countOf, std::optional<QString> selected);
     int count() const { return rowCount(); }
     QString nameAt(int row) const;
+    // {name, count, selected} of a row, for lists that read their rows by index.
+    Q_INVOKABLE QVariantMap get(int row) const;
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role) const override;
@@ -192,6 +215,13 @@ class CatalogueScreenState : public QObject {
     Q_PROPERTY(telvora::CatalogueListModel *shownItems READ shownItemsModel NOTIFY contentChanged)
     // The previewed item's id; empty without one.
     Q_PROPERTY(QString previewedId READ previewedId NOTIFY contentChanged)
+    // The previewed item itself (a FilmPtr or SeriesPtr), for the preview pane.
+    Q_PROPERTY(QVariant previewed READ previewedValue NOTIFY contentChanged)
+    Q_PROPERTY(QStringList favoriteIds READ favoriteIds NOTIFY contentChanged)
+    // The wide layout's category panel, from the window's width.
+    Q_PROPERTY(double panelWidth READ panelWidth NOTIFY inputsChanged)
+    // A NavigatorCatalogueActions (or any object implementing CatalogueScreenActions).
+    Q_PROPERTY(QObject *actions READ actionsObject WRITE setActionsObject NOTIFY inputsChanged)
 
 public:
     ~CatalogueScreenState() override;
@@ -204,7 +234,10 @@ public:
     void setDialogsObject(QObject *dialogs);
     void setDialogs(ParentalDialogs *dialogs);
     // Not owned; must outlive the state (the root's, or a test's).
-    void setActions(CatalogueScreenActions *actions) { m_actions = actions; }
+    void setActions(CatalogueScreenActions *actions) { m_actions.set(actions); }
+    QObject *actionsObject() const { return m_actions.object(); }
+    void setActionsObject(QObject *actions);
+    double panelWidth() const;
 
     bool wide() const;
     virtual CatalogueKind kind() const = 0;
@@ -232,6 +265,8 @@ public:
     QString gridKey() const { return browseFilterGridKey(m_filter); }
     virtual CatalogueListModel *shownItemsModel() const = 0;
     virtual QString previewedId() const = 0;
+    virtual QVariant previewedValue() const = 0;
+    virtual QStringList favoriteIds() const = 0;
 
     // The screen opened: one more list user, and the load started without waiting.
     Q_INVOKABLE void open();
@@ -247,6 +282,9 @@ public:
     Q_INVOKABLE void tapPoster(int row);
     // A poster focused while the highlight follows the keys.
     Q_INVOKABLE void focusPoster(int row);
+    // Films: the favourite toggled with its notice; series: nothing.
+    Q_INVOKABLE virtual void longPressPoster(int row) = 0;
+    void setNotices(NoticeCenter *notices) { m_notices = notices; }
     Q_INVOKABLE void retry();
     Q_INVOKABLE void openCategoryOrder();
 
@@ -276,9 +314,11 @@ protected:
     virtual void rebuildRows() = 0;
     void keepStep(QCoro::Task<void> step);
     bool isOpen() const { return m_open; }
+    NoticeCenter &noticeCenter() const;
 
-    CatalogueScreenActions *m_actions = nullptr;
+    CatalogueActionsRef m_actions;
     CatalogueCategoryRows *m_categories;
+    NoticeCenter *m_notices = nullptr;
 
 private:
     QCoro::Task<void> longPressStep(QString category);
@@ -302,6 +342,9 @@ public:
     int shownCount() const override { return int(shown()->length()); }
     CatalogueListModel *shownItemsModel() const override;
     QString previewedId() const override { return m_previewed ? m_previewed->id() : QString(); }
+    QVariant previewedValue() const override { return m_previewed ? QVariant::fromValue(m_previewed) : QVariant(); }
+    QStringList favoriteIds() const override;
+    void longPressPoster(int row) override;
     RecordPtr<T> previewed() const { return m_previewed; }
     CatalogueHolder<T> *catalogueHolder() const { return m_holder; }
     CatalogueListPtr<T> shown() const;
@@ -363,6 +406,7 @@ class CatalogueListPageState : public QObject {
     Q_PROPERTY(QString countLine READ countLine NOTIFY contentChanged)
     Q_PROPERTY(telvora::CatalogueListModel *items READ itemsModel NOTIFY contentChanged)
     Q_PROPERTY(QStringList favoriteIds READ favoriteIds NOTIFY contentChanged)
+    Q_PROPERTY(QObject *actions READ actionsObject WRITE setActionsObject NOTIFY inputsChanged)
 
 public:
     QString category() const { return m_filter.category.value_or(QString()); }
@@ -376,7 +420,9 @@ public:
     void setFilter(const BrowseFilter &filter);
     const BrowseFilter &filter() const { return m_filter; }
     bool isCategoryPage() const { return m_tab >= 0; }
-    void setActions(CatalogueScreenActions *actions) { m_actions = actions; }
+    void setActions(CatalogueScreenActions *actions) { m_actions.set(actions); }
+    QObject *actionsObject() const { return m_actions.object(); }
+    void setActionsObject(QObject *actions);
     void setNotices(NoticeCenter *notices) { m_notices = notices; }
 
     virtual CatalogueKind kind() const = 0;
@@ -396,11 +442,11 @@ Q_SIGNALS:
     void contentChanged();
 
 protected:
-    explicit CatalogueListPageState(QObject *parent) : QObject(parent) {}
+    explicit CatalogueListPageState(QObject *parent);
     const AppLocalizations &l10n() const;
     NoticeCenter &noticeCenter() const;
 
-    CatalogueScreenActions *m_actions = nullptr;
+    CatalogueActionsRef m_actions;
 
 private:
     BrowseFilter m_filter;

@@ -87,6 +87,14 @@ void ControlledContentInputs::setDialogs(ParentalDialogs *dialogs)
     emit inputsChanged();
 }
 
+void ControlledContentInputs::setActionsObject(QObject *actions)
+{
+    if (actions == m_actions.object())
+        return;
+    m_actions.setObject(actions);
+    emit inputsChanged();
+}
+
 void ControlledContentInputs::setChannels(ChannelsHolder *holder)
 {
     replace(m_channels, holder);
@@ -104,7 +112,12 @@ void ControlledContentInputs::setSeries(SeriesHolder *holder)
 
 // --- ControlledContentScreenState
 
-ControlledContentScreenState::ControlledContentScreenState(QObject *parent) : ControlledContentInputs(parent) {}
+ControlledContentScreenState::ControlledContentScreenState(QObject *parent) : ControlledContentInputs(parent)
+{
+    // The texts follow the screens' language.
+    if (App *app = App::instance())
+        connect(app, &App::languageChanged, this, &ControlledContentScreenState::stateChanged);
+}
 
 ControlledContentScreenState::~ControlledContentScreenState()
 {
@@ -265,6 +278,8 @@ QHash<int, QByteArray> ControlledCategoryRows::roleNames() const
 ControlledCategoriesPageState::ControlledCategoriesPageState(QObject *parent)
     : ControlledContentInputs(parent), m_rows(new ControlledCategoryRows(this))
 {
+    if (App *app = App::instance())
+        connect(app, &App::languageChanged, this, &ControlledCategoriesPageState::inputsChanged);
 }
 
 void ControlledCategoriesPageState::setKind(CatalogueKind kind)

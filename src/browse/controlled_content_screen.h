@@ -56,6 +56,8 @@ class ControlledContentInputs : public QObject {
     Q_PROPERTY(telvora::ChannelsHolder *channels READ channels WRITE setChannels NOTIFY inputsChanged)
     Q_PROPERTY(telvora::FilmsHolder *films READ films WRITE setFilms NOTIFY inputsChanged)
     Q_PROPERTY(telvora::SeriesHolder *series READ series WRITE setSeries NOTIFY inputsChanged)
+    // A NavigatorCatalogueActions (or any object implementing CatalogueScreenActions).
+    Q_PROPERTY(QObject *actions READ actionsObject WRITE setActionsObject NOTIFY inputsChanged)
 
 public:
     ParentalHolder *parental() const { return m_parental; }
@@ -70,7 +72,9 @@ public:
     void setFilms(FilmsHolder *holder);
     SeriesHolder *series() const { return m_series; }
     void setSeries(SeriesHolder *holder);
-    void setActions(CatalogueScreenActions *actions) { m_actions = actions; }
+    void setActions(CatalogueScreenActions *actions) { m_actions.set(actions); }
+    QObject *actionsObject() const { return m_actions.object(); }
+    void setActionsObject(QObject *actions);
 
 Q_SIGNALS:
     void inputsChanged();
@@ -80,7 +84,7 @@ protected:
     // After any holder was replaced.
     virtual void holdersChanged() = 0;
 
-    CatalogueScreenActions *m_actions = nullptr;
+    CatalogueActionsRef m_actions;
 
 private:
     template <typename H>

@@ -256,7 +256,8 @@ TEST_F(FocusSceneTest, SingleLineAndMultiLineFields)
 }
 
 // OK released before 600 ms selects once, on release; held for 600 ms it runs the long press
-// once and the release does nothing. Without a long-press action OK selects on the way down.
+// once and the release does nothing. Without a long-press action OK selects on the way down; a
+// release without its press selects nothing.
 // A right click runs the long-press action, a left click selects.
 TEST_F(FocusSceneTest, OkTapHoldAndRightClick)
 {
@@ -299,6 +300,14 @@ TEST_F(FocusSceneTest, OkTapHoldAndRightClick)
     EXPECT_EQ(count("plain", "selects"), 1);
     keyUp(Qt::Key_Return);
     EXPECT_EQ(count("plain", "selects"), 1);
+
+    // A press that selected on its way down (and so may have opened a page) ends on another
+    // item: its release selects nothing there.
+    keyDown(Qt::Key_Return);
+    EXPECT_EQ(count("plain", "selects"), 2);
+    focusOn("held");
+    keyUp(Qt::Key_Return);
+    EXPECT_EQ(count("held", "selects"), 1);
 
     QTest::mouseClick(window, Qt::RightButton, Qt::NoModifier, centreOf("held"));
     EXPECT_EQ(count("held", "longPresses"), 2);

@@ -281,6 +281,7 @@ void TvFocusable::keyPressEvent(QKeyEvent *event)
     if (event->isAutoRepeat())
         return;
     m_longPressFired = false;
+    m_selectPressed = true;
     m_longPressTimer.cancel();
     QPointer<TvFocusable> self(this);
     m_longPressTimer = appScheduler().schedule(std::chrono::milliseconds(kSelectHoldMs), [self] {
@@ -299,9 +300,11 @@ void TvFocusable::keyReleaseEvent(QKeyEvent *event)
     if (event->isAutoRepeat())
         return;
     m_longPressTimer.cancel();
-    if (!m_longPressFired)
+    // A release whose press went elsewhere (the press opened this page) selects nothing.
+    if (m_selectPressed && !m_longPressFired)
         emit select();
     m_longPressFired = false;
+    m_selectPressed = false;
 }
 
 } // namespace telvora

@@ -125,6 +125,7 @@ private:
     bool m_showHighlight = true;
     bool m_selected = false;
     bool m_longPressFired = false;
+    bool m_selectPressed = false;
     ScheduledTask m_longPressTimer;
     FocusHighlightItem *m_highlight = nullptr;
 };

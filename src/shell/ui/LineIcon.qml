@@ -2,7 +2,8 @@ import QtQuick
 
 // Small icons of the browsing tiles, drawn on a 24-unit square: "star" (filled), "chevron"
 // (pointing right), "touch" (an outlined pointing finger), and the live lists' "tv",
-// "starOutline", "history" and "reorder" (the category order button).
+// "starOutline", "history" and "reorder" (the category order button), and the films, series and
+// controlled content screens' "lock", "lockOpen", "info", "eyeOff", "film", "series" and "back".
 Canvas {
     id: icon
     property string name: "star"
@@ -97,6 +98,63 @@ Canvas {
             ctx.moveTo(15.5, 16.5);
             ctx.lineTo(18, 19);
             ctx.lineTo(20.5, 16.5);
+            ctx.stroke();
+        } else if (icon.name === "lock" || icon.name === "lockOpen") {
+            ctx.rect(5, 11, 14, 10);
+            ctx.moveTo(8, 11);
+            ctx.lineTo(8, 7.5);
+            ctx.arc(12, 7.5, 4, Math.PI, 2 * Math.PI, false);
+            ctx.lineTo(16, icon.name === "lock" ? 11 : 8);
+            ctx.moveTo(12, 15);
+            ctx.lineTo(12, 17);
+            ctx.stroke();
+        } else if (icon.name === "info") {
+            ctx.arc(12, 12, 9, 0, 2 * Math.PI, false);
+            ctx.moveTo(12, 11);
+            ctx.lineTo(12, 17);
+            ctx.moveTo(12, 7.5);
+            ctx.lineTo(12, 7.6);
+            ctx.stroke();
+        } else if (icon.name === "eyeOff") {
+            ctx.moveTo(2.5, 12);
+            ctx.quadraticCurveTo(12, 3, 21.5, 12);
+            ctx.quadraticCurveTo(12, 21, 2.5, 12);
+            ctx.moveTo(15, 12);
+            ctx.arc(12, 12, 3, 0, 2 * Math.PI, false);
+            ctx.moveTo(4, 4);
+            ctx.lineTo(20, 20);
+            ctx.stroke();
+        } else if (icon.name === "film") {
+            ctx.rect(3, 5, 18, 14);
+            ctx.moveTo(7, 5);
+            ctx.lineTo(7, 19);
+            ctx.moveTo(17, 5);
+            ctx.lineTo(17, 19);
+            ctx.moveTo(3, 10);
+            ctx.lineTo(7, 10);
+            ctx.moveTo(3, 14);
+            ctx.lineTo(7, 14);
+            ctx.moveTo(17, 10);
+            ctx.lineTo(21, 10);
+            ctx.moveTo(17, 14);
+            ctx.lineTo(21, 14);
+            ctx.stroke();
+        } else if (icon.name === "series") {
+            ctx.rect(7, 8, 14, 11);
+            ctx.moveTo(3, 16);
+            ctx.lineTo(3, 4);
+            ctx.lineTo(17, 4);
+            ctx.moveTo(12, 11);
+            ctx.lineTo(16.5, 13.5);
+            ctx.lineTo(12, 16);
+            ctx.closePath();
+            ctx.stroke();
+        } else if (icon.name === "back") {
+            ctx.moveTo(20, 12);
+            ctx.lineTo(4, 12);
+            ctx.moveTo(10, 6);
+            ctx.lineTo(4, 12);
+            ctx.lineTo(10, 18);
             ctx.stroke();
         }
     }

@@ -1,0 +1,112 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Telvora.Shell
+import Telvora.Browse
+
+// The body of the film and series list and category pages: a back button, the count line
+// above the title, then the posters. The page's state decides what a tap opens.
+Rectangle {
+    id: page
+    required property Route route
+    required property Navigator navigator
+    required property CatalogueNavigation catalogue
+    // A FilmListPageState or a SeriesListPageState.
+    property QtObject pageState
+    property bool films: true
+
+    color: App.theme.background
+
+    NavigatorCatalogueActions {
+        id: actions
+        catalogue: page.catalogue
+        navigator: page.navigator
+        route: page.route
+    }
+    Component.onCompleted: pageState.actions = actions
+
+    ScreenBody {
+        anchors.fill: parent
+        navigator: page.navigator
+        route: page.route
+        focus: true
+
+        Item {
+            id: header
+            width: parent.width
+            height: 68
+
+            ToolButton {
+                id: back
+                objectName: "backButton"
+                anchors.left: parent.left
+                anchors.leftMargin: 8
+                anchors.verticalCenter: parent.verticalCenter
+                width: 40
+                height: 40
+                padding: 9
+                focusPolicy: Qt.NoFocus
+                ToolTip.visible: hovered
+                ToolTip.text: App.tx("Back", "Retour")
+                Accessible.name: App.tx("Back", "Retour")
+                contentItem: LineIcon {
+                    name: "back"
+                    color: App.theme.onSurface
+                }
+                background: Rectangle {
+                    radius: 20
+                    color: back.hovered ? App.theme.raisedSurface : "transparent"
+                }
+                onClicked: {
+                    if (page.navigator.top === page.route)
+                        page.navigator.maybePop();
+                }
+            }
+            Column {
+                anchors.left: back.right
+                anchors.leftMargin: 8
+                anchors.right: parent.right
+                anchors.rightMargin: 20
+                anchors.verticalCenter: parent.verticalCenter
+                spacing: 2
+                ThemeText {
+                    objectName: "countLine"
+                    width: parent.width
+                    role: App.theme.labelSmall
+                    color: App.theme.mutedText
+                    text: page.pageState ? page.pageState.countLine : ""
+                    elide: Text.ElideRight
+                }
+                ThemeText {
+                    objectName: "pageTitle"
+                    width: parent.width
+                    role: App.theme.titleLarge
+                    text: page.pageState ? page.pageState.title : ""
+                    maximumLineCount: 1
+                    elide: Text.ElideRight
+                }
+            }
+        }
+
+        FilmGrid {
+            objectName: "posterGrid"
+            visible: page.films
+            anchors.top: header.bottom
+            anchors.bottom: parent.bottom
+            width: parent.width
+            model: page.films && page.pageState ? page.pageState.items : null
+            favouriteKeys: page.films && page.pageState ? page.pageState.favoriteIds : []
+            onTapped: (index) => page.pageState.tapItem(index)
+            onLongPressed: (index) => page.pageState.longPressItem(index)
+        }
+        SeriesGrid {
+            objectName: "posterGrid"
+            visible: !page.films
+            anchors.top: header.bottom
+            anchors.bottom: parent.bottom
+            width: parent.width
+            model: !page.films && page.pageState ? page.pageState.items : null
+            favouriteKeys: !page.films && page.pageState ? page.pageState.favoriteIds : []
+            onTapped: (index) => page.pageState.tapItem(index)
+        }
+    }
+}

@@ -1,0 +1,91 @@
+// The films and series screens in the window over real holders: the wide layout's focus,
+// previews and second taps, the filters, and the compact list opening its pages.
+
+#include "catalogue_scene_fixture.h"
+#include "library/usage_store.h"
+
+using namespace telvora;
+using namespace telvora::test;
+
+namespace {
+
+class FilmsScene : public CatalogueSceneTest {};
+
+// Wide: the focus starts on the "All" entry; the first tap on a poster previews it, the second
+// plays the film or opens the series; a filter clears the preview.
+TEST_F(FilmsScene, WideFirstTapPreviewsSecondTapPlaysOrOpens)
+{
+    const struct {
+        QString route;
+        const char *screen;
+        const char *allLabel;
+        const char *secondTap;
+    } cases[] = {
+        {routes::films, "filmsScreen", "All movies", "FilmPlayerPage.qml"},
+        {routes::series, "seriesScreen", "All series", "SeriesDetailsPage.qml"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.screen);
+        closeWindow();
+        freshCase();
+        standardSetUp();
+        show(1300, c.route);
+        ASSERT_TRUE(pumpUntil([&] { return shown("wideLayout") && shown("poster-0"); }));
+        EXPECT_FALSE(shown("compactLayout"));
+        EXPECT_EQ(text("filterTitle"), QString::fromUtf8(c.allLabel));
+        EXPECT_TRUE(pumpUntil([&] { return focused(QStringLiteral("allRow")); }));
+
+        click(QStringLiteral("poster-0"));
+        ASSERT_TRUE(pumpUntil([&] { return item(QStringLiteral("poster-0"))->property("selected").toBool(); }));
+        EXPECT_EQ(navigator->depth(), 1);
+        click(QStringLiteral("poster-0"));
+        ASSERT_TRUE(pumpUntil([&] { return navigator->depth() == 2; }));
+        EXPECT_EQ(navigator->top()->screen().fileName(), QString::fromLatin1(c.secondTap));
+        navigator->pop();
+        ASSERT_TRUE(pumpUntil([&] { return shown("poster-0"); }));
+
+        click(QStringLiteral("favoritesRow"));
+        ASSERT_TRUE(pumpUntil([&] { return text("filterTitle") == "Favorites"; }));
+        EXPECT_FALSE(shown("poster-0"));
+        EXPECT_FALSE(shown("previewHost"));
+    }
+}
+
+// Compact: a category records its use and opens its list page; a poster there opens the
+// film's details (a page of another group, pushed whether or not it is here).
+TEST_F(FilmsScene, CompactCategoryOpensItsListPageAndAPosterTheDetails)
+{
+    standardSetUp();
+    show(500, routes::films);
+    ASSERT_TRUE(pumpUntil([&] { return shown("compactLayout") && shown("categoryRow:Drama"); }));
+    EXPECT_EQ(text("screenTitle"), "Movies");
+    EXPECT_EQ(text("countLine"), "4 movies");
+    EXPECT_TRUE(item(QStringLiteral("allRow"))->property("highlighted").toBool());
+
+    click(QStringLiteral("categoryRow:Drama"));
+    ASSERT_TRUE(pumpUntil([&] { return shown("filmListPage") && shown("poster-0"); }));
+    EXPECT_EQ(navigator->top()->screen().fileName(), "FilmListPage.qml");
+    EXPECT_EQ(text("pageTitle"), "Drama");
+    EXPECT_EQ(text("countLine"), "1 movie");
+    EXPECT_DOUBLE_EQ(UsageStore::filmCategoryUsage()->at(QStringLiteral("Drama")).score(), 1.0);
+
+    click(QStringLiteral("poster-0"));
+    ASSERT_TRUE(pumpUntil([&] { return navigator->depth() == 3; }));
+    EXPECT_EQ(navigator->top()->screen().fileName(), "FilmDetailsPage.qml");
+}
+
+// The failure panel offers Retry only when no list is there; an M3U playlist has none.
+TEST_F(FilmsScene, TheStatusPanelAndItsRetry)
+{
+    playlists({QStringLiteral("m1")}, {QStringLiteral("1")});
+    makeHolders();
+    show(1300, routes::films);
+    ASSERT_TRUE(pumpUntil([&] { return shown("statusPanel"); }));
+    EXPECT_TRUE(pumpUntil([&] {
+        QQuickItem *panel = item(QStringLiteral("statusPanel"));
+        return panel && panel->property("message").toString() == "Movies are only available for Xtream playlists.";
+    }));
+    EXPECT_FALSE(shown("wideLayout"));
+}
+
+} // namespace
