@@ -196,16 +196,6 @@ QString CatalogueCategoryRows::nameAt(int row) const
     return row >= 0 && row < m_names->size() ? m_names->at(row) : QString();
 }
 
-QVariantMap CatalogueCategoryRows::get(int row) const
-{
-    if (row < 0 || row >= m_names->size())
-        return {};
-    const QModelIndex at = index(row);
-    return {{QStringLiteral("name"), data(at, NameRole)},
-            {QStringLiteral("count"), data(at, CountRole)},
-            {QStringLiteral("selected"), data(at, SelectedRole)}};
-}
-
 int CatalogueCategoryRows::rowCount(const QModelIndex &parent) const
 {
     return parent.isValid() ? 0 : int(m_names->size());

@@ -165,8 +165,6 @@ public:
     void setRows(KeyListPtr names, CountOf countOf, std::optional<QString> selected);
     int count() const { return rowCount(); }
     QString nameAt(int row) const;
-    // {name, count, selected} of a row, for lists that read their rows by index.
-    Q_INVOKABLE QVariantMap get(int row) const;
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role) const override;

@@ -82,9 +82,13 @@ protected:
             Window {
                 width: )") + QByteArray::number(width) + R"(; height: 700; visible: true
                 color: App.theme.background
-                NavigatorView {
+                // The arrows no panel takes, as the main window's frame moves them.
+                TvTraversalPolicy {
                     anchors.fill: parent
-                    navigator: testNavigator
+                    NavigatorView {
+                        anchors.fill: parent
+                        navigator: testNavigator
+                    }
                 }
             }
         )", QUrl(QStringLiteral("qrc:/catalogue-scene.qml")));

@@ -11,8 +11,9 @@ namespace {
 
 class FilmsScene : public CatalogueSceneTest {};
 
-// Wide: the focus starts on the "All" entry; the first tap on a poster previews it, the second
-// plays the film or opens the series; a filter clears the preview.
+// Wide: the focus starts on the "All" entry and the arrows reach the posters, which preview as
+// the keys focus them; the first tap on a poster previews it, the second plays the film or
+// opens the series; a filter clears the preview.
 TEST_F(FilmsScene, WideFirstTapPreviewsSecondTapPlaysOrOpens)
 {
     const struct {
@@ -34,6 +35,14 @@ TEST_F(FilmsScene, WideFirstTapPreviewsSecondTapPlaysOrOpens)
         EXPECT_FALSE(shown("compactLayout"));
         EXPECT_EQ(text("filterTitle"), QString::fromUtf8(c.allLabel));
         EXPECT_TRUE(pumpUntil([&] { return focused(QStringLiteral("allRow")); }));
+        // The arrow leaves the panel for the posters; a poster focused by the keys is previewed.
+        QTest::keyClick(window, Qt::Key_Right);
+        ASSERT_TRUE(pumpUntil([&] { return focused(QStringLiteral("poster-0")); }));
+        EXPECT_TRUE(pumpUntil([&] { return item(QStringLiteral("poster-0"))->property("selected").toBool(); }));
+        QTest::keyClick(window, Qt::Key_Left);
+        EXPECT_TRUE(pumpUntil([&] { return focused(QStringLiteral("allRow")); }));
+        click(QStringLiteral("allRow"));
+        ASSERT_TRUE(pumpUntil([&] { return !item(QStringLiteral("poster-0"))->property("selected").toBool(); }));
 
         click(QStringLiteral("poster-0"));
         ASSERT_TRUE(pumpUntil([&] { return item(QStringLiteral("poster-0"))->property("selected").toBool(); }));

@@ -3,10 +3,11 @@ import QtQuick.Window
 import Telvora.Shell
 import Telvora.Browse
 
-// The entries of the films' or series' category panel: all, favourites, recents, the hint, then
-// one row per category in the kind's order. Compact rows open list pages; wide rows choose the
-// grid's filter (the state decides by its width).
-HeadedList {
+// The entries of the films' or series' category panel: all, favourites, recents and the hint
+// as the list's header, then one row per category in the kind's order. Compact rows open list
+// pages; wide rows choose the grid's filter (the state decides by its width). No row sits in a
+// loader: a loader is a focus scope, which would keep the arrows inside its one row.
+FocusListView {
     id: list
     // A FilmsScreenState or a SeriesScreenState.
     property QtObject screenState
@@ -24,65 +25,63 @@ HeadedList {
     }
 
     clip: true
-    items: screenState ? screenState.categories : []
-    head: [
-        Component {
-            CategoryPanelRow {
-                objectName: "allRow"
-                title: list.screenState ? list.screenState.allLabel : ""
-                count: list.screenState ? list.screenState.visibleCount : 0
-                highlighted: list.screenState !== null && list.screenState.allSelected
-                // The focus starts here on the wide layout only, once it is shown (the list is
-                // made while the catalogue still loads, and made again when its rows change).
-                autofocus: list.active && list.screenState !== null && list.screenState.wide
-                onSelect: list.screenState.tapAll()
-                onAutofocusChanged: Qt.callLater(takeStartFocus)
-                onVisibleChanged: Qt.callLater(takeStartFocus)
-                Component.onCompleted: Qt.callLater(takeStartFocus)
-                function takeStartFocus() {
-                    if (autofocus && visible && !list.holdsFocus())
-                        forceActiveFocus();
-                }
-            }
-        },
-        Component {
-            CategoryPanelRow {
-                objectName: "favoritesRow"
-                icon: "starOutline"
-                title: App.tx("Favorites", "Favoris")
-                count: list.screenState ? list.screenState.favoritesCount : 0
-                highlighted: list.screenState !== null && list.screenState.favoritesSelected
-                onSelect: list.screenState.tapFavorites()
-            }
-        },
-        Component {
-            CategoryPanelRow {
-                objectName: "recentsRow"
-                icon: "history"
-                title: App.tx("Recently watched", "Vus récemment")
-                count: list.screenState ? list.screenState.recentsCount : 0
-                highlighted: list.screenState !== null && list.screenState.recentsSelected
-                onSelect: list.screenState.tapRecents()
-            }
-        },
-        Component {
-            PanelHint {
-                objectName: "panelHint"
-                text: App.tx("Press and hold a category to move it to the controlled content.",
-                             "Maintenez appuyée une catégorie pour la basculer vers le contenu contrôlé.")
-            }
-        }
-    ]
-    itemDelegate: Component {
+    model: screenState ? screenState.categories : null
+    header: Column {
+        width: list.width
+
         CategoryPanelRow {
-            objectName: "categoryRow:" + title
-            title: item ? item.name : ""
-            count: item ? item.count : 0
-            highlighted: list.screenState !== null && list.screenState.wide
-                         && !list.screenState.favoritesSelected && !list.screenState.recentsSelected
-                         && list.screenState.selectedCategory === title
-            onSelect: list.screenState.tapCategory(title)
-            onLongPress: list.screenState.longPressCategory(title)
+            objectName: "allRow"
+            width: parent.width
+            title: list.screenState ? list.screenState.allLabel : ""
+            count: list.screenState ? list.screenState.visibleCount : 0
+            highlighted: list.screenState !== null && list.screenState.allSelected
+            // The focus starts here on the wide layout only, once it is shown (the list is
+            // made while the catalogue still loads).
+            autofocus: list.active && list.screenState !== null && list.screenState.wide
+            onSelect: list.screenState.tapAll()
+            onAutofocusChanged: Qt.callLater(takeStartFocus)
+            onVisibleChanged: Qt.callLater(takeStartFocus)
+            Component.onCompleted: Qt.callLater(takeStartFocus)
+            function takeStartFocus() {
+                if (autofocus && visible && !list.holdsFocus())
+                    forceActiveFocus();
+            }
         }
+        CategoryPanelRow {
+            objectName: "favoritesRow"
+            width: parent.width
+            icon: "starOutline"
+            title: App.tx("Favorites", "Favoris")
+            count: list.screenState ? list.screenState.favoritesCount : 0
+            highlighted: list.screenState !== null && list.screenState.favoritesSelected
+            onSelect: list.screenState.tapFavorites()
+        }
+        CategoryPanelRow {
+            objectName: "recentsRow"
+            width: parent.width
+            icon: "history"
+            title: App.tx("Recently watched", "Vus récemment")
+            count: list.screenState ? list.screenState.recentsCount : 0
+            highlighted: list.screenState !== null && list.screenState.recentsSelected
+            onSelect: list.screenState.tapRecents()
+        }
+        PanelHint {
+            objectName: "panelHint"
+            width: parent.width
+            text: App.tx("Press and hold a category to move it to the controlled content.",
+                         "Maintenez appuyée une catégorie pour la basculer vers le contenu contrôlé.")
+        }
+    }
+    delegate: CategoryPanelRow {
+        required property var model
+        objectName: "categoryRow:" + title
+        width: ListView.view.width
+        title: model.name ?? ""
+        count: model.count ?? 0
+        highlighted: list.screenState !== null && list.screenState.wide
+                     && !list.screenState.favoritesSelected && !list.screenState.recentsSelected
+                     && list.screenState.selectedCategory === title
+        onSelect: list.screenState.tapCategory(title)
+        onLongPress: list.screenState.longPressCategory(title)
     }
 }

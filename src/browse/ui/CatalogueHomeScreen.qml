@@ -49,15 +49,10 @@ Rectangle {
     AfterFirstFrame {
         onDrawn: if (screen.screenState) screen.screenState.firstFrame()
     }
-    KeyHandlerRegistration {
-        onKeyEvent: (event) => {
-            if (event.key !== Qt.Key_Escape || !event.isDown || !screen.visible)
-                return;
-            if (!screen.navigator || screen.navigator.top !== screen.route)
-                return;
-            event.accepted = true;
-            screen.navigator.maybePop();
-        }
+    EscapeGoesBack {
+        pageItem: screen
+        navigator: screen.navigator
+        route: screen.route
     }
 
     StatusView {

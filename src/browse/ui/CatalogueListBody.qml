@@ -24,11 +24,14 @@ Rectangle {
     }
     Component.onCompleted: pageState.actions = actions
 
-    ScreenBody {
-        anchors.fill: parent
+    EscapeGoesBack {
+        pageItem: page
         navigator: page.navigator
         route: page.route
-        focus: true
+    }
+
+    Item {
+        anchors.fill: parent
 
         Item {
             id: header

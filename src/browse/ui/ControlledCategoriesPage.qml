@@ -39,15 +39,10 @@ Rectangle {
         series: page.catalogue.series
         actions: actions
     }
-    KeyHandlerRegistration {
-        onKeyEvent: (event) => {
-            if (event.key !== Qt.Key_Escape || !event.isDown || !page.visible)
-                return;
-            if (!page.navigator || page.navigator.top !== page.route)
-                return;
-            event.accepted = true;
-            page.navigator.maybePop();
-        }
+    EscapeGoesBack {
+        pageItem: page
+        navigator: page.navigator
+        route: page.route
     }
 
     Item {

@@ -34,6 +34,11 @@ LiveCategoryRow {
             name: row.actionIcon
             color: App.theme.mutedText
         }
+        // No button face: the icon alone, tinted under the pointer.
+        background: Rectangle {
+            radius: width / 2
+            color: parent.hovered || parent.down ? App.theme.raisedSurface : "transparent"
+        }
         onClicked: row.action()
     }
 }
