@@ -122,6 +122,14 @@ protected:
         QTest::mouseClick(window, Qt::LeftButton, {},
                           target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint());
     }
+    // Keeps the window's picture when TELVORA_SHOT_DIR names a folder.
+    void shoot(const QString &file)
+    {
+        const QImage image = window->grabWindow();
+        ASSERT_FALSE(image.isNull());
+        if (const QByteArray dir = qgetenv("TELVORA_SHOT_DIR"); !dir.isEmpty())
+            image.save(QString::fromUtf8(dir) + QLatin1Char('/') + file);
+    }
     bool focused(const QString &name) const
     {
         QQuickItem *found = item(name);

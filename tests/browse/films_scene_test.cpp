@@ -61,7 +61,8 @@ TEST_F(FilmsScene, WideFirstTapPreviewsSecondTapPlaysOrOpens)
 }
 
 // Compact: a category records its use and opens its list page; a poster there opens the
-// film's details (a page of another group, pushed whether or not it is here).
+// film's details (a page of another group, pushed whether or not it is here). Set
+// TELVORA_SHOT_DIR to keep the pictures.
 TEST_F(FilmsScene, CompactCategoryOpensItsListPageAndAPosterTheDetails)
 {
     standardSetUp();
@@ -70,12 +71,15 @@ TEST_F(FilmsScene, CompactCategoryOpensItsListPageAndAPosterTheDetails)
     EXPECT_EQ(text("screenTitle"), "Movies");
     EXPECT_EQ(text("countLine"), "4 movies");
     EXPECT_TRUE(item(QStringLiteral("allRow"))->property("highlighted").toBool());
+    shoot(QStringLiteral("films-compact.png"));
 
     click(QStringLiteral("categoryRow:Drama"));
     ASSERT_TRUE(pumpUntil([&] { return shown("filmListPage") && shown("poster-0"); }));
     EXPECT_EQ(navigator->top()->screen().fileName(), "FilmListPage.qml");
     EXPECT_EQ(text("pageTitle"), "Drama");
     EXPECT_EQ(text("countLine"), "1 movie");
+    QTest::qWait(300); // the page's fade-in
+    shoot(QStringLiteral("film-list-page.png"));
     EXPECT_DOUBLE_EQ(UsageStore::filmCategoryUsage()->at(QStringLiteral("Drama")).score(), 1.0);
 
     click(QStringLiteral("poster-0"));
