@@ -3,6 +3,8 @@
 #include "base/clock.h"
 #include "browse/browse_log.h"
 #include "browse/catalogue_holder.h"
+#include "browse/search_result_opener.h"
+#include "catalogue/channel_item.h"
 #include "library/usage_store.h"
 #include "shell/app.h"
 #include "shell/localization.h"
@@ -78,6 +80,22 @@ std::vector<SearchRowGroup> groupSearchRows(const SearchRows &rows)
             groups.push_back({kind, i, 1});
     }
     return groups;
+}
+
+std::vector<SearchResultLine> searchResultLines(const std::vector<SearchRowGroup> &groups, int channelColumns,
+                                                int posterColumns)
+{
+    std::vector<SearchResultLine> lines;
+    for (const SearchRowGroup &g : groups) {
+        int perLine = 1;
+        if (g.kind == SearchRowGroup::Kind::channels)
+            perLine = std::max(1, channelColumns);
+        else if (g.kind != SearchRowGroup::Kind::list)
+            perLine = std::max(1, posterColumns);
+        for (int first = g.first; first < g.first + g.count; first += perLine)
+            lines.push_back({g.kind, first, std::min(perLine, g.first + g.count - first)});
+    }
+    return lines;
 }
 
 std::optional<SearchOpening> searchOpeningFor(const SearchRow &row, bool compact)
@@ -201,7 +219,26 @@ void SearchScreenState::setChannelsHolder(ChannelsHolder *holder)
         m_sources = m_ownSources.get();
         m_guide = m_ownGuide.get();
         start();
+        makeOwnOpener();
     }
+}
+
+void SearchScreenState::setNavigator(Navigator *navigator)
+{
+    if (m_navigator == navigator)
+        return;
+    m_navigator = navigator;
+    emit holdersChanged();
+    makeOwnOpener();
+}
+
+void SearchScreenState::makeOwnOpener()
+{
+    if (!m_navigator || !m_ownSources || m_ownOpener)
+        return;
+    m_ownOpener = std::make_unique<NavigatorSearchOpener>(*m_navigator, *m_channelsHolder, *m_filmsHolder,
+                                                          *m_seriesHolder);
+    m_opener = m_ownOpener.get();
 }
 
 void SearchScreenState::setFilmsHolder(FilmsHolder *holder)
@@ -510,6 +547,30 @@ QVariantList SearchScreenState::groupsForQml() const
     return out;
 }
 
+QVariantList SearchScreenState::lines(int channelColumns, int posterColumns) const
+{
+    QVariantList out;
+    for (const SearchResultLine &line : searchResultLines(groups(), channelColumns, posterColumns))
+        out.append(QVariantMap{{QStringLiteral("kind"), groupKindName(line.kind)},
+                               {QStringLiteral("first"), line.first},
+                               {QStringLiteral("count"), line.count}});
+    return out;
+}
+
+namespace {
+
+QVariant optionalText(const std::optional<QString> &text)
+{
+    return text ? QVariant(*text) : QVariant(QString());
+}
+
+QVariant optionalRating(const std::optional<double> &rating)
+{
+    return rating ? QVariant(*rating) : QVariant();
+}
+
+} // namespace
+
 QVariantMap SearchScreenState::rowAt(int index) const
 {
     if (!m_rows || index < 0 || index >= int(m_rows->size()))
@@ -524,18 +585,29 @@ QVariantMap SearchScreenState::rowAt(int index) const
                 {QStringLiteral("count"), qint64(r->count)},
                 {QStringLiteral("live"), r->kind == CatalogueKind::live}};
     if (const auto *r = std::get_if<ChannelRow>(&row))
-        return {{QStringLiteral("type"), QStringLiteral("channel")}, {QStringLiteral("text"), r->channel->displayName()}};
+        return {{QStringLiteral("type"), QStringLiteral("channel")},
+                {QStringLiteral("text"), r->channel->displayName()},
+                {QStringLiteral("channel"), QVariant::fromValue(ChannelItem(r->channel))}};
     if (const auto *r = std::get_if<ProgrammeRow>(&row))
         return {{QStringLiteral("type"), QStringLiteral("programme")},
                 {QStringLiteral("text"), r->programme->title()},
                 {QStringLiteral("line"), r->channel->displayName() + QStringLiteral(" · ") +
                                              formatClockTime(r->programme->start()) + QStringLiteral(" – ") +
                                              formatClockTime(r->programme->stop())},
-                {QStringLiteral("progress"), r->programme->progressAt(appClock().nowMicros())}};
+                {QStringLiteral("progress"), r->programme->progressAt(appClock().nowMicros())},
+                {QStringLiteral("channel"), QVariant::fromValue(ChannelItem(r->channel))}};
     if (const auto *r = std::get_if<FilmRow>(&row))
-        return {{QStringLiteral("type"), QStringLiteral("film")}, {QStringLiteral("text"), r->film->name()}};
+        return {{QStringLiteral("type"), QStringLiteral("film")},
+                {QStringLiteral("text"), r->film->name()},
+                {QStringLiteral("key"), r->film->id()},
+                {QStringLiteral("image"), optionalText(r->film->poster())},
+                {QStringLiteral("rating"), optionalRating(r->film->rating())}};
     if (const auto *r = std::get_if<SeriesRow>(&row))
-        return {{QStringLiteral("type"), QStringLiteral("series")}, {QStringLiteral("text"), r->series->name()}};
+        return {{QStringLiteral("type"), QStringLiteral("series")},
+                {QStringLiteral("text"), r->series->name()},
+                {QStringLiteral("key"), r->series->id()},
+                {QStringLiteral("image"), optionalText(r->series->cover())},
+                {QStringLiteral("rating"), optionalRating(r->series->rating())}};
     if (const auto *r = std::get_if<NoteRow>(&row))
         return {{QStringLiteral("type"), QStringLiteral("note")},
                 {QStringLiteral("text"), r->text},

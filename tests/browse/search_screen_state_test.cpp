@@ -1,3 +1,4 @@
+#include "browse/search_keys.h"
 #include "browse/search_screen_state.h"
 #include "browse/catalogue_holder.h"
 #include "base/scheduler.h"
@@ -333,6 +334,57 @@ TEST_F(SearchScreenStateTest, RowsAreGroupedIntoGridsAndLists)
     for (const Case &cs : cases) {
         SCOPED_TRACE(cs.name);
         EXPECT_EQ(groupSearchRows(cs.rows), cs.groups);
+    }
+}
+
+TEST_F(SearchScreenStateTest, GridRunsAreCutIntoLinesOfTheirColumnCount)
+{
+    using K = SearchRowGroup::Kind;
+    struct Case {
+        const char *name;
+        std::vector<SearchRowGroup> groups;
+        int channelColumns;
+        int posterColumns;
+        std::vector<SearchResultLine> lines;
+    };
+    const std::vector<Case> cases = {
+        {"a list row per line", {{K::list, 0, 3}}, 5, 6, {{K::list, 0, 1}, {K::list, 1, 1}, {K::list, 2, 1}}},
+        {"channels fill their lines, the last one partly",
+         {{K::list, 0, 1}, {K::channels, 1, 12}},
+         5,
+         6,
+         {{K::list, 0, 1}, {K::channels, 1, 5}, {K::channels, 6, 5}, {K::channels, 11, 2}}},
+        {"films and series by the poster columns, each run on lines of its own",
+         {{K::films, 0, 7}, {K::series, 7, 2}},
+         3,
+         6,
+         {{K::films, 0, 6}, {K::films, 6, 1}, {K::series, 7, 2}}},
+        {"a run that fills its lines exactly", {{K::channels, 0, 6}}, 3, 6, {{K::channels, 0, 3}, {K::channels, 3, 3}}},
+        {"no columns yet (zero width) count as one", {{K::films, 0, 2}}, 0, 0, {{K::films, 0, 1}, {K::films, 1, 1}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(searchResultLines(c.groups, c.channelColumns, c.posterColumns), c.lines);
+    }
+}
+
+TEST_F(SearchScreenStateTest, LeftLeavesTheFieldOnlyFromTheStartOfItsText)
+{
+    struct Case {
+        const char *name;
+        int cursor, selectionStart, selectionEnd;
+        bool leaves;
+    };
+    const Case cases[] = {
+        {"caret at the start", 0, 0, 0, true},
+        {"caret inside the text", 2, 2, 2, false},
+        {"selection anchored at the start, cursor at its end", 3, 0, 3, true},
+        {"selection dragged back to the start from 3", 0, 0, 3, false},
+        {"selection inside the text", 4, 1, 4, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(searchFieldLeftLeaves(c.cursor, c.selectionStart, c.selectionEnd), c.leaves);
     }
 }
 
