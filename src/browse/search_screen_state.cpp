@@ -395,6 +395,12 @@ void SearchScreenState::clear()
     emit focusFieldRequested();
 }
 
+int SearchScreenState::scopeIndex() const
+{
+    const auto *found = std::find(std::begin(kChipScopes), std::end(kChipScopes), m_scope);
+    return int(found - std::begin(kChipScopes));
+}
+
 void SearchScreenState::selectScope(int index)
 {
     if (index >= 0 && index < int(std::size(kChipScopes)))

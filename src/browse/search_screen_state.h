@@ -187,7 +187,8 @@ public:
     void setText(const QString &text);
     const QString &query() const { return m_query; }
     SearchScope scope() const { return m_scope; }
-    int scopeIndex() const { return int(m_scope); }
+    // The chips are not in the order of the scopes' values.
+    int scopeIndex() const;
     GuideStatus guideStatus() const { return m_guideStatus; }
     QString guideStatusName() const;
     QStringList chipLabels() const;

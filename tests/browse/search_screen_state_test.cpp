@@ -337,6 +337,24 @@ TEST_F(SearchScreenStateTest, RowsAreGroupedIntoGridsAndLists)
     }
 }
 
+TEST_F(SearchScreenStateTest, EachChipChosenByItsPlaceIsMarkedAndSearchesTheScopeItNames)
+{
+    auto state = make();
+    const AppLocalizations &en = lookupAppLocalizations(QStringLiteral("en"));
+    const SearchScope scopes[] = {SearchScope::all,     SearchScope::categories,      SearchScope::channels,
+                                  SearchScope::programs, SearchScope::movieCategories, SearchScope::movies,
+                                  SearchScope::seriesCategories, SearchScope::series};
+    const QStringList labels = state->chipLabels();
+    ASSERT_EQ(labels.size(), int(std::size(scopes)));
+    for (int chip = 0; chip < labels.size(); ++chip) {
+        SCOPED_TRACE(labels[chip].toStdString());
+        state->selectScope(chip);
+        EXPECT_EQ(state->scope(), scopes[chip]);
+        EXPECT_EQ(labels[chip], searchScopeLabel(scopes[chip], en));
+        EXPECT_EQ(state->scopeIndex(), chip) << "the chip the screen marks";
+    }
+}
+
 TEST_F(SearchScreenStateTest, GridRunsAreCutIntoLinesOfTheirColumnCount)
 {
     using K = SearchRowGroup::Kind;
