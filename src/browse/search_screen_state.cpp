@@ -540,6 +540,7 @@ QCoro::Task<void> SearchScreenState::runSearch(quint64 serial, SearchRequest req
 void SearchScreenState::setRows(SearchRows rows)
 {
     m_rows = std::move(rows);
+    ++m_rowsRevision;
     emit rowsChanged();
 }
 

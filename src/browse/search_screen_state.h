@@ -162,6 +162,9 @@ class SearchScreenState : public QObject {
     // {kind: "channels" | "films" | "series" | "list", first, count} per group of rows.
     Q_PROPERTY(QVariantList groups READ groupsForQml NOTIFY rowsChanged)
     Q_PROPERTY(int rowCount READ rowCount NOTIFY rowsChanged)
+    // Raised with every new list of rows: what the screen's rows re-read (the lines of a new
+    // list may equal the old ones).
+    Q_PROPERTY(int rowsRevision READ rowsRevision NOTIFY rowsChanged)
 
 public:
     // For QML: the holders come through the properties.
@@ -196,6 +199,7 @@ public:
     // None before the first rebuild.
     const std::optional<SearchRows> &rows() const { return m_rows; }
     int rowCount() const { return m_rows ? int(m_rows->size()) : 0; }
+    int rowsRevision() const { return m_rowsRevision; }
     std::vector<SearchRowGroup> groups() const { return m_rows ? groupSearchRows(*m_rows) : std::vector<SearchRowGroup>{}; }
     QVariantList groupsForQml() const;
     // The lines of the result list for the grids' column counts: {kind, first, count} each.
@@ -299,6 +303,7 @@ private:
     int m_batchDepth = 0;
     bool m_dirty = false;
     int m_searchesStarted = 0;
+    int m_rowsRevision = 0;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 

@@ -172,6 +172,12 @@ TEST_F(SearchScreenScene, TypingShowsTheResultsAndAChannelTileOpensItsLivePage)
     EXPECT_EQ(text(QStringLiteral("searchNote-0")),
               QStringLiteral("Type to search your channels, programmes, movies, series and their categories."));
 
+    // One notice for another: the list's lines are the same, its text is not.
+    typeAndWait(QStringLiteral("qqq"));
+    EXPECT_TRUE(pumpUntil([&] { return text(QStringLiteral("searchNote-0")) == QStringLiteral("No results for “qqq”."); }))
+        << text(QStringLiteral("searchNote-0")).toStdString();
+    scene.click(scene.item(QStringLiteral("searchClear")));
+
     typeAndWait(QStringLiteral("news"));
     ASSERT_TRUE(pumpUntil([&] { return shown(QStringLiteral("searchChannel-2")); }));
     EXPECT_EQ(text(QStringLiteral("searchHeader-0")), QStringLiteral("CHANNELS · 2"));

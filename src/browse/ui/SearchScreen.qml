@@ -46,6 +46,11 @@ Item {
     }
     readonly property alias screenState: searchState
 
+    // The row's fields, read again with every new list of rows.
+    function rowAt(index) {
+        return searchState.rowsRevision >= 0 ? searchState.rowAt(index) : ({});
+    }
+
     // The chips panel's remembered chip, else the chosen one, else the first.
     function focusChips() {
         Focus.requestFocusInPanels(chipRepeater.itemAt(0));
@@ -207,7 +212,7 @@ Item {
                         required property var modelData
                         readonly property string kind: modelData.kind
                         readonly property int first: modelData.first
-                        readonly property var row: kind === "list" ? searchState.rowAt(first) : null
+                        readonly property var row: kind === "list" ? screen.rowAt(first) : null
                         readonly property string type: row ? row.type : ""
 
                         width: ListView.view.width
@@ -225,7 +230,7 @@ Item {
                                     objectName: "searchChannel-" + rowIndex
                                     width: screen.channelLayout.cellWidth
                                     height: screen.channelLayout.cellHeight
-                                    channel: searchState.rowAt(rowIndex).channel
+                                    channel: screen.rowAt(rowIndex).channel
                                     holder: screen.channels
                                     onSelect: searchState.open(rowIndex, screen.compact)
                                 }
@@ -239,7 +244,7 @@ Item {
                                 delegate: PosterCard {
                                     required property int index
                                     readonly property int rowIndex: line.first + index
-                                    readonly property var item: searchState.rowAt(rowIndex)
+                                    readonly property var item: screen.rowAt(rowIndex)
                                     objectName: "searchPoster-" + rowIndex
                                     width: screen.posterLayout.cellWidth
                                     height: screen.posterLayout.cellHeight
