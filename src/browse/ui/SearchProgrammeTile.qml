@@ -57,13 +57,16 @@ TvFocusable {
             role: App.theme.bodyLarge
             font.weight: 600
             text: tile.title
+            horizontalAlignment: Text.AlignLeft
             elide: Text.ElideRight
             maximumLineCount: 1
         }
         ThemeText {
             objectName: "programmeLine"
             width: parent.width
-            text: tile.detail
+            // A left-to-right line whatever the channel's script, so the times keep their order.
+            text: "\u200E" + tile.detail
+            horizontalAlignment: Text.AlignLeft
             color: App.theme.mutedText
             elide: Text.ElideRight
             maximumLineCount: 1
