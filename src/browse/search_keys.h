@@ -1,6 +1,6 @@
 #pragma once
-// The search screen's own key rules: Left leaves the field only from the start of its text, and
-// the focus moves by the page's geometry from QML.
+// The search screen's own rules for QML: Left leaves the field only from the start of its text,
+// the focus moves by the page's geometry, and the compact size class of the window.
 
 #include <QObject>
 #include <QQuickItem>

@@ -92,7 +92,7 @@ void NavigatorSearchOpener::openSearchResult(const SearchOpening &opening)
         return;
     }
     case SearchDestination::filmDetails:
-        // A compact layout shows the details alone, marked with the films' tab.
+        // On a compact layout the details show alone, outside the home frame.
         openFilmDetails(*m_navigator, *m_films, opening.film,
                         opening.route == SearchRouteKind::plain ? opening.tab : -1,
                         opening.route == SearchRouteKind::plain);
