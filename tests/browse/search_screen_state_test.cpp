@@ -241,6 +241,44 @@ TEST_F(SearchScreenStateTest, TheFilmsChipStartsTheFilmLoadAndShowsTheResultsOnc
     EXPECT_EQ(sources.filmLoads, 1);
 }
 
+TEST_F(SearchScreenStateTest, AListBackToIdleIsLoadedAgainOnlyWhileAChipOfItsKindIsChosen)
+{
+    guide.xtream = false;
+    auto state = make(false);
+    type(*state, QStringLiteral("news"));
+    struct Case {
+        const char *name;
+        SearchScope scope;
+        bool films;
+        int filmLoads;
+        int seriesLoads;
+    };
+    // The loads the idle state adds to those of choosing the chip.
+    const Case cases[] = {
+        {"films, on the movies chip", SearchScope::movies, true, 1, 0},
+        {"films, on the movie categories chip", SearchScope::movieCategories, true, 1, 0},
+        {"films, on the channels chip", SearchScope::channels, true, 0, 0},
+        {"series, on the series chip", SearchScope::series, false, 0, 1},
+        {"series, on the movies chip", SearchScope::movies, false, 0, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        state->selectScope(c.scope);
+        const int films = sources.filmLoads;
+        const int series = sources.seriesLoads;
+        // The active playlists changed: the holder emits its idle state.
+        if (c.films) {
+            sources.films = FilmsState::initial();
+            emit sources.filmsChanged();
+        } else {
+            sources.series = SeriesState::initial();
+            emit sources.seriesChanged();
+        }
+        EXPECT_EQ(sources.filmLoads - films, c.filmLoads);
+        EXPECT_EQ(sources.seriesLoads - series, c.seriesLoads);
+    }
+}
+
 TEST_F(SearchScreenStateTest, OnlyChangesOfTheChannelsBrowseFieldsOrOfTheGuideSearchAgain)
 {
     auto state = make();
