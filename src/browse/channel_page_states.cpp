@@ -18,15 +18,9 @@ QUrl liveChannelPageScreen()
     return qmlModuleFile(QStringLiteral("Browse"), QStringLiteral("LiveChannelPage.qml"));
 }
 
-Route *playChannelFromPage(Navigator &navigator, ChannelsHolder &holder, ChannelPageOrigin origin,
-                           const ChannelPtr &channel, const CatalogueListPtr<Channel> &list, int tab)
+RouteSpec channelPageRoute(ChannelsHolder &holder, const ChannelPageOpening &opening, const ChannelPtr &channel,
+                           const CatalogueListPtr<Channel> &list, int tab)
 {
-    if (!channel)
-        return nullptr;
-    const ChannelPageOpening opening = channelPageOpening(origin, deviceFlags().isTvDevice);
-    if (opening.dropTextFocus)
-        dropTextFocus();
-    holder.recordChannelPlayed(*channel);
     RouteSpec spec;
     spec.screen = opening.compactPage ? compactChannelPageScreen() : liveChannelPageScreen();
     spec.kind = opening.routeKind;
@@ -37,7 +31,19 @@ Route *playChannelFromPage(Navigator &navigator, ChannelsHolder &holder, Channel
         spec.arguments.insert(QStringLiteral("openedByTouch"), openedByTouch());
     }
     spec.pageProperties = {{QStringLiteral("channels"), QVariant::fromValue<QObject *>(&holder)}};
-    return navigator.pushRoute(std::move(spec));
+    return spec;
+}
+
+Route *playChannelFromPage(Navigator &navigator, ChannelsHolder &holder, ChannelPageOrigin origin,
+                           const ChannelPtr &channel, const CatalogueListPtr<Channel> &list, int tab)
+{
+    if (!channel)
+        return nullptr;
+    const ChannelPageOpening opening = channelPageOpening(origin, deviceFlags().isTvDevice);
+    if (opening.dropTextFocus)
+        dropTextFocus();
+    holder.recordChannelPlayed(*channel);
+    return navigator.pushRoute(channelPageRoute(holder, opening, channel, list, tab));
 }
 
 // ---- PlayingChannelState

@@ -27,6 +27,9 @@ QUrl liveChannelPageScreen();
 // "tab" and "openedByTouch") and the holder as the page's "channels".
 Route *playChannelFromPage(Navigator &navigator, ChannelsHolder &holder, ChannelPageOrigin origin,
                            const ChannelPtr &channel, const CatalogueListPtr<Channel> &list, int tab = 0);
+// The page that flow pushes, for callers that record the play themselves.
+RouteSpec channelPageRoute(ChannelsHolder &holder, const ChannelPageOpening &opening, const ChannelPtr &channel,
+                           const CatalogueListPtr<Channel> &list, int tab = 0);
 
 // What both channel pages share: the playing channel and the switch to another one.
 class PlayingChannelState : public QObject {

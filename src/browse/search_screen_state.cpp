@@ -3,6 +3,8 @@
 #include "base/clock.h"
 #include "browse/browse_log.h"
 #include "browse/catalogue_holder.h"
+#include "browse/search_result_opener.h"
+#include "catalogue/channel_item.h"
 #include "library/usage_store.h"
 #include "shell/app.h"
 #include "shell/localization.h"
@@ -78,6 +80,22 @@ std::vector<SearchRowGroup> groupSearchRows(const SearchRows &rows)
             groups.push_back({kind, i, 1});
     }
     return groups;
+}
+
+std::vector<SearchResultLine> searchResultLines(const std::vector<SearchRowGroup> &groups, int channelColumns,
+                                                int posterColumns)
+{
+    std::vector<SearchResultLine> lines;
+    for (const SearchRowGroup &g : groups) {
+        int perLine = 1;
+        if (g.kind == SearchRowGroup::Kind::channels)
+            perLine = std::max(1, channelColumns);
+        else if (g.kind != SearchRowGroup::Kind::list)
+            perLine = std::max(1, posterColumns);
+        for (int first = g.first; first < g.first + g.count; first += perLine)
+            lines.push_back({g.kind, first, std::min(perLine, g.first + g.count - first)});
+    }
+    return lines;
 }
 
 std::optional<SearchOpening> searchOpeningFor(const SearchRow &row, bool compact)
@@ -201,7 +219,26 @@ void SearchScreenState::setChannelsHolder(ChannelsHolder *holder)
         m_sources = m_ownSources.get();
         m_guide = m_ownGuide.get();
         start();
+        makeOwnOpener();
     }
+}
+
+void SearchScreenState::setNavigator(Navigator *navigator)
+{
+    if (m_navigator == navigator)
+        return;
+    m_navigator = navigator;
+    emit holdersChanged();
+    makeOwnOpener();
+}
+
+void SearchScreenState::makeOwnOpener()
+{
+    if (!m_navigator || !m_ownSources || m_ownOpener)
+        return;
+    m_ownOpener = std::make_unique<NavigatorSearchOpener>(*m_navigator, *m_channelsHolder, *m_filmsHolder,
+                                                          *m_seriesHolder);
+    m_opener = m_ownOpener.get();
 }
 
 void SearchScreenState::setFilmsHolder(FilmsHolder *holder)
@@ -237,12 +274,22 @@ void SearchScreenState::start()
     ++seriesListUsers();
     m_channelFields = m_sources->channelsState().browseFields();
     connect(m_sources, &SearchSources::channelsChanged, this, &SearchScreenState::onChannelsChanged);
+    // A holder back to idle (the active playlists changed) is loaded again while a chip of its
+    // kind is chosen: nothing else would end "Loading the catalogue…".
     connect(m_sources, &SearchSources::filmsChanged, this, [this] {
         ++m_filmsRevision;
+        const Batch batch(*this);
+        if ((m_scope == SearchScope::movies || m_scope == SearchScope::movieCategories) &&
+            m_sources->filmsState().status == CatalogueStatus::idle)
+            m_sources->loadFilms();
         rebuild();
     });
     connect(m_sources, &SearchSources::seriesChanged, this, [this] {
         ++m_seriesRevision;
+        const Batch batch(*this);
+        if ((m_scope == SearchScope::series || m_scope == SearchScope::seriesCategories) &&
+            m_sources->seriesState().status == CatalogueStatus::idle)
+            m_sources->loadSeries();
         rebuild();
     });
     m_guideListener = m_guide->addGuideChangesListener([this](int) { rebuild(); });
@@ -356,6 +403,12 @@ void SearchScreenState::clear()
             rebuild();
     }
     emit focusFieldRequested();
+}
+
+int SearchScreenState::scopeIndex() const
+{
+    const auto *found = std::find(std::begin(kChipScopes), std::end(kChipScopes), m_scope);
+    return int(found - std::begin(kChipScopes));
 }
 
 void SearchScreenState::selectScope(int index)
@@ -497,6 +550,7 @@ QCoro::Task<void> SearchScreenState::runSearch(quint64 serial, SearchRequest req
 void SearchScreenState::setRows(SearchRows rows)
 {
     m_rows = std::move(rows);
+    ++m_rowsRevision;
     emit rowsChanged();
 }
 
@@ -509,6 +563,30 @@ QVariantList SearchScreenState::groupsForQml() const
                                {QStringLiteral("count"), g.count}});
     return out;
 }
+
+QVariantList SearchScreenState::lines(int channelColumns, int posterColumns) const
+{
+    QVariantList out;
+    for (const SearchResultLine &line : searchResultLines(groups(), channelColumns, posterColumns))
+        out.append(QVariantMap{{QStringLiteral("kind"), groupKindName(line.kind)},
+                               {QStringLiteral("first"), line.first},
+                               {QStringLiteral("count"), line.count}});
+    return out;
+}
+
+namespace {
+
+QVariant optionalText(const std::optional<QString> &text)
+{
+    return text ? QVariant(*text) : QVariant(QString());
+}
+
+QVariant optionalRating(const std::optional<double> &rating)
+{
+    return rating ? QVariant(*rating) : QVariant();
+}
+
+} // namespace
 
 QVariantMap SearchScreenState::rowAt(int index) const
 {
@@ -524,18 +602,29 @@ QVariantMap SearchScreenState::rowAt(int index) const
                 {QStringLiteral("count"), qint64(r->count)},
                 {QStringLiteral("live"), r->kind == CatalogueKind::live}};
     if (const auto *r = std::get_if<ChannelRow>(&row))
-        return {{QStringLiteral("type"), QStringLiteral("channel")}, {QStringLiteral("text"), r->channel->displayName()}};
+        return {{QStringLiteral("type"), QStringLiteral("channel")},
+                {QStringLiteral("text"), r->channel->displayName()},
+                {QStringLiteral("channel"), QVariant::fromValue(ChannelItem(r->channel))}};
     if (const auto *r = std::get_if<ProgrammeRow>(&row))
         return {{QStringLiteral("type"), QStringLiteral("programme")},
                 {QStringLiteral("text"), r->programme->title()},
                 {QStringLiteral("line"), r->channel->displayName() + QStringLiteral(" · ") +
                                              formatClockTime(r->programme->start()) + QStringLiteral(" – ") +
                                              formatClockTime(r->programme->stop())},
-                {QStringLiteral("progress"), r->programme->progressAt(appClock().nowMicros())}};
+                {QStringLiteral("progress"), r->programme->progressAt(appClock().nowMicros())},
+                {QStringLiteral("channel"), QVariant::fromValue(ChannelItem(r->channel))}};
     if (const auto *r = std::get_if<FilmRow>(&row))
-        return {{QStringLiteral("type"), QStringLiteral("film")}, {QStringLiteral("text"), r->film->name()}};
+        return {{QStringLiteral("type"), QStringLiteral("film")},
+                {QStringLiteral("text"), r->film->name()},
+                {QStringLiteral("key"), r->film->id()},
+                {QStringLiteral("image"), optionalText(r->film->poster())},
+                {QStringLiteral("rating"), optionalRating(r->film->rating())}};
     if (const auto *r = std::get_if<SeriesRow>(&row))
-        return {{QStringLiteral("type"), QStringLiteral("series")}, {QStringLiteral("text"), r->series->name()}};
+        return {{QStringLiteral("type"), QStringLiteral("series")},
+                {QStringLiteral("text"), r->series->name()},
+                {QStringLiteral("key"), r->series->id()},
+                {QStringLiteral("image"), optionalText(r->series->cover())},
+                {QStringLiteral("rating"), optionalRating(r->series->rating())}};
     if (const auto *r = std::get_if<NoteRow>(&row))
         return {{QStringLiteral("type"), QStringLiteral("note")},
                 {QStringLiteral("text"), r->text},

@@ -11,6 +11,7 @@
 #include "browse/films_holder.h"
 #include "browse/series_holder.h"
 #include "library/channels_holder.h"
+#include "shell/navigation/navigator.h"
 
 #include <QObject>
 #include <QPointer>
@@ -43,6 +44,18 @@ struct SearchRowGroup {
     bool operator==(const SearchRowGroup &) const = default;
 };
 std::vector<SearchRowGroup> groupSearchRows(const SearchRows &rows);
+
+// One line of the result list: a row of a grid (up to its column count of tiles) or one list
+// row, so that the list makes only the lines it shows.
+struct SearchResultLine {
+    SearchRowGroup::Kind kind = SearchRowGroup::Kind::list;
+    int first = 0;
+    int count = 0;
+    bool operator==(const SearchResultLine &) const = default;
+};
+// Columns below 1 count as 1.
+std::vector<SearchResultLine> searchResultLines(const std::vector<SearchRowGroup> &groups, int channelColumns,
+                                                int posterColumns);
 
 // Where a result leads and what is recorded before.
 enum class SearchDestination {
@@ -136,6 +149,8 @@ class SearchScreenState : public QObject {
     Q_PROPERTY(telvora::ChannelsHolder *channels READ channelsHolder WRITE setChannelsHolder NOTIFY holdersChanged)
     Q_PROPERTY(telvora::FilmsHolder *films READ filmsHolder WRITE setFilmsHolder NOTIFY holdersChanged)
     Q_PROPERTY(telvora::SeriesHolder *series READ seriesHolder WRITE setSeriesHolder NOTIFY holdersChanged)
+    // Where results open; with the holders it makes the screen's opener.
+    Q_PROPERTY(telvora::Navigator *navigator READ navigator WRITE setNavigator NOTIFY holdersChanged)
     // The field's text, which may be ahead of the query.
     Q_PROPERTY(QString text READ text WRITE setText NOTIFY textChanged)
     Q_PROPERTY(QString query READ query NOTIFY queryChanged)
@@ -147,6 +162,9 @@ class SearchScreenState : public QObject {
     // {kind: "channels" | "films" | "series" | "list", first, count} per group of rows.
     Q_PROPERTY(QVariantList groups READ groupsForQml NOTIFY rowsChanged)
     Q_PROPERTY(int rowCount READ rowCount NOTIFY rowsChanged)
+    // Raised with every new list of rows: what the screen's rows re-read (the lines of a new
+    // list may equal the old ones).
+    Q_PROPERTY(int rowsRevision READ rowsRevision NOTIFY rowsChanged)
 
 public:
     // For QML: the holders come through the properties.
@@ -162,6 +180,8 @@ public:
     void setChannelsHolder(ChannelsHolder *holder);
     void setFilmsHolder(FilmsHolder *holder);
     void setSeriesHolder(SeriesHolder *holder);
+    Navigator *navigator() const { return m_navigator; }
+    void setNavigator(Navigator *navigator);
     // The screen's opener (the page); none opens nothing.
     void setOpener(SearchResultOpener *opener) { m_opener = opener; }
 
@@ -170,7 +190,8 @@ public:
     void setText(const QString &text);
     const QString &query() const { return m_query; }
     SearchScope scope() const { return m_scope; }
-    int scopeIndex() const { return int(m_scope); }
+    // The chips are not in the order of the scopes' values.
+    int scopeIndex() const;
     GuideStatus guideStatus() const { return m_guideStatus; }
     QString guideStatusName() const;
     QStringList chipLabels() const;
@@ -178,10 +199,14 @@ public:
     // None before the first rebuild.
     const std::optional<SearchRows> &rows() const { return m_rows; }
     int rowCount() const { return m_rows ? int(m_rows->size()) : 0; }
+    int rowsRevision() const { return m_rowsRevision; }
     std::vector<SearchRowGroup> groups() const { return m_rows ? groupSearchRows(*m_rows) : std::vector<SearchRowGroup>{}; }
     QVariantList groupsForQml() const;
+    // The lines of the result list for the grids' column counts: {kind, first, count} each.
+    Q_INVOKABLE QVariantList lines(int channelColumns, int posterColumns) const;
     // The row's fields for the screen: type ("header", "category", "channel", "programme",
-    // "film", "series", "note", "loading") and its texts.
+    // "film", "series", "note", "loading"), its texts, the channel (a channelItem) of channel
+    // and programme rows, the key, image and rating of films and series.
     Q_INVOKABLE QVariantMap rowAt(int index) const;
     // Searches started so far (tests and the bench).
     int searchesStarted() const { return m_searchesStarted; }
@@ -230,6 +255,7 @@ private:
 
     void start();
     void stop();
+    void makeOwnOpener();
     void applyQuery(const QString &text);
     void setGuideStatus(GuideStatus status);
     void onChannelsChanged();
@@ -250,6 +276,8 @@ private:
     QPointer<SeriesHolder> m_seriesHolder;
     std::unique_ptr<SearchSources> m_ownSources;
     std::unique_ptr<SearchGuide> m_ownGuide;
+    QPointer<Navigator> m_navigator;
+    std::unique_ptr<SearchResultOpener> m_ownOpener;
 
     SearchSources *m_sources = nullptr;
     SearchGuide *m_guide = nullptr;
@@ -275,6 +303,7 @@ private:
     int m_batchDepth = 0;
     bool m_dirty = false;
     int m_searchesStarted = 0;
+    int m_rowsRevision = 0;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 

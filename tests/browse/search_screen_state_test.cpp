@@ -1,3 +1,4 @@
+#include "browse/search_keys.h"
 #include "browse/search_screen_state.h"
 #include "browse/catalogue_holder.h"
 #include "base/scheduler.h"
@@ -240,6 +241,44 @@ TEST_F(SearchScreenStateTest, TheFilmsChipStartsTheFilmLoadAndShowsTheResultsOnc
     EXPECT_EQ(sources.filmLoads, 1);
 }
 
+TEST_F(SearchScreenStateTest, AListBackToIdleIsLoadedAgainOnlyWhileAChipOfItsKindIsChosen)
+{
+    guide.xtream = false;
+    auto state = make(false);
+    type(*state, QStringLiteral("news"));
+    struct Case {
+        const char *name;
+        SearchScope scope;
+        bool films;
+        int filmLoads;
+        int seriesLoads;
+    };
+    // The loads the idle state adds to those of choosing the chip.
+    const Case cases[] = {
+        {"films, on the movies chip", SearchScope::movies, true, 1, 0},
+        {"films, on the movie categories chip", SearchScope::movieCategories, true, 1, 0},
+        {"films, on the channels chip", SearchScope::channels, true, 0, 0},
+        {"series, on the series chip", SearchScope::series, false, 0, 1},
+        {"series, on the movies chip", SearchScope::movies, false, 0, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        state->selectScope(c.scope);
+        const int films = sources.filmLoads;
+        const int series = sources.seriesLoads;
+        // The active playlists changed: the holder emits its idle state.
+        if (c.films) {
+            sources.films = FilmsState::initial();
+            emit sources.filmsChanged();
+        } else {
+            sources.series = SeriesState::initial();
+            emit sources.seriesChanged();
+        }
+        EXPECT_EQ(sources.filmLoads - films, c.filmLoads);
+        EXPECT_EQ(sources.seriesLoads - series, c.seriesLoads);
+    }
+}
+
 TEST_F(SearchScreenStateTest, OnlyChangesOfTheChannelsBrowseFieldsOrOfTheGuideSearchAgain)
 {
     auto state = make();
@@ -333,6 +372,75 @@ TEST_F(SearchScreenStateTest, RowsAreGroupedIntoGridsAndLists)
     for (const Case &cs : cases) {
         SCOPED_TRACE(cs.name);
         EXPECT_EQ(groupSearchRows(cs.rows), cs.groups);
+    }
+}
+
+TEST_F(SearchScreenStateTest, EachChipChosenByItsPlaceIsMarkedAndSearchesTheScopeItNames)
+{
+    auto state = make();
+    const AppLocalizations &en = lookupAppLocalizations(QStringLiteral("en"));
+    const SearchScope scopes[] = {SearchScope::all,     SearchScope::categories,      SearchScope::channels,
+                                  SearchScope::programs, SearchScope::movieCategories, SearchScope::movies,
+                                  SearchScope::seriesCategories, SearchScope::series};
+    const QStringList labels = state->chipLabels();
+    ASSERT_EQ(labels.size(), int(std::size(scopes)));
+    for (int chip = 0; chip < labels.size(); ++chip) {
+        SCOPED_TRACE(labels[chip].toStdString());
+        state->selectScope(chip);
+        EXPECT_EQ(state->scope(), scopes[chip]);
+        EXPECT_EQ(labels[chip], searchScopeLabel(scopes[chip], en));
+        EXPECT_EQ(state->scopeIndex(), chip) << "the chip the screen marks";
+    }
+}
+
+TEST_F(SearchScreenStateTest, GridRunsAreCutIntoLinesOfTheirColumnCount)
+{
+    using K = SearchRowGroup::Kind;
+    struct Case {
+        const char *name;
+        std::vector<SearchRowGroup> groups;
+        int channelColumns;
+        int posterColumns;
+        std::vector<SearchResultLine> lines;
+    };
+    const std::vector<Case> cases = {
+        {"a list row per line", {{K::list, 0, 3}}, 5, 6, {{K::list, 0, 1}, {K::list, 1, 1}, {K::list, 2, 1}}},
+        {"channels fill their lines, the last one partly",
+         {{K::list, 0, 1}, {K::channels, 1, 12}},
+         5,
+         6,
+         {{K::list, 0, 1}, {K::channels, 1, 5}, {K::channels, 6, 5}, {K::channels, 11, 2}}},
+        {"films and series by the poster columns, each run on lines of its own",
+         {{K::films, 0, 7}, {K::series, 7, 2}},
+         3,
+         6,
+         {{K::films, 0, 6}, {K::films, 6, 1}, {K::series, 7, 2}}},
+        {"a run that fills its lines exactly", {{K::channels, 0, 6}}, 3, 6, {{K::channels, 0, 3}, {K::channels, 3, 3}}},
+        {"no columns yet (zero width) count as one", {{K::films, 0, 2}}, 0, 0, {{K::films, 0, 1}, {K::films, 1, 1}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(searchResultLines(c.groups, c.channelColumns, c.posterColumns), c.lines);
+    }
+}
+
+TEST_F(SearchScreenStateTest, LeftLeavesTheFieldOnlyFromTheStartOfItsText)
+{
+    struct Case {
+        const char *name;
+        int cursor, selectionStart, selectionEnd;
+        bool leaves;
+    };
+    const Case cases[] = {
+        {"caret at the start", 0, 0, 0, true},
+        {"caret inside the text", 2, 2, 2, false},
+        {"selection anchored at the start, cursor at its end", 3, 0, 3, true},
+        {"selection dragged back to the start from 3", 0, 0, 3, false},
+        {"selection inside the text", 4, 1, 4, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(searchFieldLeftLeaves(c.cursor, c.selectionStart, c.selectionEnd), c.leaves);
     }
 }
 

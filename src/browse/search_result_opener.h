@@ -1,0 +1,31 @@
+#pragma once
+// The search screen's openings carried out over the navigator: channels through the channel
+// pages' play path (the state has recorded the play already), films and series through their
+// details pages, categories through the list pages (compact) or the category pages inside the
+// home frame.
+
+#include "browse/search_screen_state.h"
+
+#include <QPointer>
+
+namespace telvora {
+
+class Navigator;
+
+class NavigatorSearchOpener final : public SearchResultOpener {
+public:
+    // Everything given must outlive the opener.
+    NavigatorSearchOpener(Navigator &navigator, ChannelsHolder &channels, FilmsHolder &films, SeriesHolder &series);
+    void openSearchResult(const SearchOpening &opening) override;
+
+private:
+    Navigator *m_navigator;
+    ChannelsHolder *m_channels;
+    FilmsHolder *m_films;
+    SeriesHolder *m_series;
+};
+
+// The pages of the film and series lists and categories, by their file in the Browse module.
+QUrl searchCategoryPageScreen(SearchDestination destination);
+
+} // namespace telvora
