@@ -4,17 +4,13 @@
 #include "browse/browse_pages.h"
 #include "browse/episode_rules.h"
 #include "browse/play_addresses.h"
+#include "browse/preview_loader.h"
 #include "browse/vod_screen_context.h"
 #include "player/controller_harness.h"
-#include "shell/app.h"
-#include "shell/display_settings.h"
 #include "shell/focus/focus_highlight_mode.h"
-#include "shell/navigation/app_routes.h"
 #include "shell/qml_modules.h"
-#include "shell/theme.h"
 #include "shell/ui/notices.h"
-#include "support/qml_scene.h"
-#include "vod_fixture.h"
+#include "vod_scene_fixture.h"
 
 #include <QJsonDocument>
 
@@ -32,21 +28,13 @@ const QByteArray kTwoSeasons = R"({"info":{"plot":"Two seasons."},"episodes":{)"
                                R"("2":[{"id":"b1","episode_num":1,"info":{"duration_secs":2400}},)"
                                R"({"id":"b2","episode_num":2,"info":{"duration_secs":2400}}]}})";
 
-class DetailsScene : public VodTest {
+class DetailsScene : public VodSceneTest {
 protected:
     void SetUp() override
     {
-        VodTest::SetUp();
-        mode = std::make_unique<ThemeModeHolder>(prefs);
-        language = std::make_unique<LanguageHolder>(prefs);
-        language->choose(QStringLiteral("en"));
-        app.setThemeModeHolder(mode.get());
-        app.setLanguageHolder(language.get());
-        App::install(&app);
+        VodSceneTest::SetUp();
         FocusHighlightMode::registerGlobal();
         FocusHighlightMode::instance().setTraditional(true);
-        navigator = std::make_unique<Navigator>(std::make_shared<AppRouteTable>());
-        navigator->start(routes::settings);
         app.setNavigator(navigator.get());
         panel.on(QStringLiteral("get_vod_info"),
                  HttpAnswer::json(R"({"info":{"plot":"A long night.","genre":"Drama","director":"Ann Lee"}})"));
@@ -57,18 +45,6 @@ protected:
             )",
                                "import Telvora.Shell\nimport Telvora.Player\n", 1280, 720));
     }
-    void TearDown() override
-    {
-        scene.reset();
-        app.setNavigator(nullptr);
-        navigator->clear();
-        navigator.reset();
-        App::install(nullptr);
-        language.reset();
-        mode.reset();
-        VodTest::TearDown();
-    }
-
     // The details pages hand the test's player to the player pages they open.
     QVariantMap withPlayer(QVariantMap properties) const
     {
@@ -143,12 +119,7 @@ protected:
         }
     }
 
-    App app;
-    std::unique_ptr<ThemeModeHolder> mode;
-    std::unique_ptr<LanguageHolder> language;
-    std::unique_ptr<Navigator> navigator;
     ControllerHarness harness;
-    QmlScene scene;
 };
 
 } // namespace
@@ -330,4 +301,82 @@ TEST_F(DetailsScene, AnEpisodeThatEndsGoesOnWithTheNextSeasonAndTheLastOneCloses
     ASSERT_TRUE(pumpUntil([&] { return topIs("SeriesDetailsPage.qml"); }));
     EXPECT_TRUE(progressOf(QStringLiteral("b2"))->done);
     EXPECT_EQ(WatchProgressStore::lastEpisodeOfSeries(*series), QStringLiteral("b2"));
+}
+
+TEST_F(DetailsScene, ThePreviewsDescribeTheSelectionAndPlayAskingToResume)
+{
+    ManualScheduler debounce;
+    setAppScheduler(&debounce);
+    panel.on(QStringLiteral("get_vod_info"),
+             HttpAnswer::json(R"({"info":{"plot":"A long night.","genre":"Action, Drama","releasedate":"2020"}})"));
+    const FilmPtr film = sourcedFilm(QStringLiteral("7~5"), QStringLiteral("7"), QStringLiteral(" drama"));
+    const SeriesPtr series = testSeries(QStringLiteral("7~40"), QStringLiteral("7"), QStringLiteral("Crime"));
+    WatchProgressStore::saveMovieProgress(*film, 95 * kSecond, 0);
+    storeEpisodeProgress(testEpisode(QStringLiteral("a1"), 1, 1), 2400, 2400, true);
+    // The panes as a wide screen places them; the navigator's view shows what opens over them.
+    ASSERT_TRUE(scene.load(R"(
+            property var film
+            property var series
+            property int viewed: 0
+            Column {
+                width: 520
+                FilmPreviewPane {
+                    objectName: "filmPane"; width: 520; height: implicitHeight
+                    films: Window.window.films; navigator: App.navigator; route: App.navigator.top
+                    film: Window.window.film
+                }
+                SeriesPreviewPane {
+                    objectName: "seriesPane"; width: 520; height: implicitHeight
+                    seriesHolder: Window.window.seriesHolder
+                    series: Window.window.series
+                    onViewSeries: Window.window.viewed += 1
+                }
+            }
+            property FilmsHolder films
+            property SeriesHolder seriesHolder
+            NavigatorView { anchors.fill: parent; navigator: App.navigator; visible: App.navigator.depth > 1 }
+        )",
+                           "import Telvora.Shell\nimport Telvora.Browse\n", 1000, 720));
+    scene.object->setProperty("films", QVariant::fromValue<QObject *>(films.get()));
+    scene.object->setProperty("seriesHolder", QVariant::fromValue<QObject *>(seriesHolder.get()));
+    scene.object->setProperty("film", QVariant::fromValue(film));
+    scene.object->setProperty("series", QVariant::fromValue(series));
+    debounce.advance(kPreviewDebounce);
+    ASSERT_TRUE(pumpUntil([&] { return textOf(QStringLiteral("synopsis")) == QStringLiteral("A long night."); }));
+    QQuickItem *seriesPane = shown(QStringLiteral("seriesPane"));
+    ASSERT_TRUE(pumpUntil([&] { return visibleQuickItem(seriesPane, QStringLiteral("watchedText")) != nullptr; }));
+    // The category is one of the genres: left out.
+    EXPECT_EQ(textOf(QStringLiteral("metaLine")), QStringLiteral("2020  ·  Action, Drama"));
+    EXPECT_EQ(textOf(QStringLiteral("resumeNote")), QStringLiteral("Resume at 01:35"));
+    EXPECT_EQ(textOf(QStringLiteral("favoriteHint")), QStringLiteral("Hold OK to add or remove a favorite"));
+    EXPECT_EQ(visibleQuickItem(seriesPane, QStringLiteral("metaLine"))->property("text").toString(),
+              QStringLiteral("2 seasons  ·  Crime"));
+    EXPECT_EQ(visibleQuickItem(seriesPane, QStringLiteral("watchedText"))->property("text").toString(),
+              QStringLiteral("1 / 4 watched"));
+    shot(QStringLiteral("previews-en"));
+
+    // The hint shows only while the highlight follows the keys.
+    FocusHighlightMode::instance().setTraditional(false);
+    EXPECT_TRUE(pumpUntil([&] { return shown(QStringLiteral("favoriteHint")) == nullptr; }));
+    FocusHighlightMode::instance().setTraditional(true);
+
+    // Play records the film, asks, and a dismissal plays nothing.
+    activate(QStringLiteral("playButton"));
+    ASSERT_TRUE(waitFocus(QStringLiteral("acceptButton")));
+    EXPECT_EQ(*films->state().recentIds, QStringList({"7~5"}));
+    scene.key(Qt::Key_Escape);
+    ASSERT_TRUE(pumpUntil([&] { return navigator->depth() == 1; }));
+    scene.settle();
+    EXPECT_EQ(navigator->depth(), 1);
+
+    activate(QStringLiteral("viewSeriesButton"));
+    EXPECT_EQ(scene.object->property("viewed").toInt(), 1);
+
+    language->choose(QStringLiteral("fr"));
+    EXPECT_TRUE(pumpUntil([&] { return textOf(QStringLiteral("resumeNote")) == QStringLiteral("Reprendre à 01:35"); }));
+    EXPECT_EQ(visibleQuickItem(seriesPane, QStringLiteral("metaLine"))->property("text").toString(),
+              QStringLiteral("2 saisons  ·  Crime"));
+    shot(QStringLiteral("previews-fr"));
+    scene.reset();
+    setAppScheduler(nullptr);
 }
