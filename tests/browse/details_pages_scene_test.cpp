@@ -380,3 +380,18 @@ TEST_F(DetailsScene, ThePreviewsDescribeTheSelectionAndPlayAskingToResume)
     scene.reset();
     setAppScheduler(nullptr);
 }
+
+TEST_F(DetailsScene, ACompactPageHasOnlyTheBackArrowAndASmallerPoster)
+{
+    ASSERT_TRUE(scene.load("NavigatorView { anchors.fill: parent; navigator: App.navigator }",
+                           "import Telvora.Shell\n", 420, 720));
+    openFilm(sourcedFilm(QStringLiteral("7~5"), QStringLiteral("7")));
+    ASSERT_TRUE(waitFocus(QStringLiteral("playButton")));
+    ASSERT_TRUE(shown(QStringLiteral("backArrow")));
+    EXPECT_EQ(shown(QStringLiteral("backButton")), nullptr);
+    EXPECT_EQ(shown(QStringLiteral("poster"))->width(), 180);
+    shot(QStringLiteral("film-details-compact-en"));
+    QQuickItem *arrow = shown(QStringLiteral("backArrow"));
+    scene.click(arrow);
+    EXPECT_TRUE(pumpUntil([&] { return navigator->depth() == 1; }));
+}
