@@ -26,8 +26,10 @@ QString episodePlayerTitle(const Series &series, const SeriesEpisode &episode)
     return parts.join(QStringLiteral(" · "));
 }
 
-EpisodePlayerState::EpisodePlayerState(QObject *parent) : QObject(parent)
+EpisodePlayerState::EpisodePlayerState(QObject *parent) : PlayerViewSource(parent)
 {
+    // The player takes every new view at once, with the callbacks made for its episode.
+    connect(this, &EpisodePlayerState::viewChanged, this, &PlayerViewSource::playerViewChanged);
     if (App *app = App::instance())
         connect(app, &App::languageChanged, this, &EpisodePlayerState::textsChanged);
 }

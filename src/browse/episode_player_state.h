@@ -6,7 +6,7 @@
 
 #include "browse/episode_rules.h"
 #include "browse/vod_screen_context.h"
-#include "player/player_view.h"
+#include "player/player_view_source.h"
 #include "shell/ui/display_elements.h"
 
 #include <QObject>
@@ -31,7 +31,7 @@ void saveEpisodeProgress(const Series &series, const SeriesEpisode &episode, qin
 // "<series> · S1·E4 · <episode title>", the title only when the episode has one.
 QString episodePlayerTitle(const Series &series, const SeriesEpisode &episode);
 
-class EpisodePlayerState : public QObject {
+class EpisodePlayerState : public PlayerViewSource {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(telvora::VodScreenContext *context READ context WRITE setContext NOTIFY inputsChanged)
@@ -39,7 +39,7 @@ class EpisodePlayerState : public QObject {
     Q_PROPERTY(QVariant series READ seriesValue WRITE setSeriesValue NOTIFY inputsChanged)
     Q_PROPERTY(QVariant details READ detailsValue WRITE setDetailsValue NOTIFY inputsChanged)
     Q_PROPERTY(QVariant episode READ episodeValue WRITE setEpisodeValue NOTIFY inputsChanged)
-    Q_PROPERTY(QVariant start READ startValue WRITE setStartValue NOTIFY inputsChanged)
+    Q_PROPERTY(QVariant startPosition READ startValue WRITE setStartValue NOTIFY inputsChanged)
 
     Q_PROPERTY(QString title READ title NOTIFY viewChanged)
     Q_PROPERTY(bool playable READ playable NOTIFY viewChanged)
@@ -81,7 +81,7 @@ public:
     void stepTo(const SeriesEpisode &episode);
 
     // What the page's player view plays now; rebuilt after every viewChanged.
-    PlayerView playerView();
+    PlayerView playerView() override;
 
     // The player's end of an episode: marked watched (and remembered); then, when the page still
     // shows that episode, the next one from its beginning, or the page closes after the last.

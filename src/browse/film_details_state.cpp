@@ -206,7 +206,7 @@ void FilmDetailsState::toggleFavorite()
 
 // ---- Player page
 
-FilmPlayerState::FilmPlayerState(QObject *parent) : QObject(parent)
+FilmPlayerState::FilmPlayerState(QObject *parent) : PlayerViewSource(parent)
 {
     if (App *app = App::instance())
         connect(app, &App::languageChanged, this, &FilmPlayerState::textsChanged);
@@ -238,6 +238,7 @@ void FilmPlayerState::setFilmValue(const QVariant &value)
     m_film = filmFromVariant(value);
     resolve();
     emit inputsChanged();
+    emit playerViewChanged();
 }
 
 QVariant FilmPlayerState::startValue() const
@@ -249,6 +250,7 @@ void FilmPlayerState::setStartValue(const QVariant &value)
 {
     m_start = startFromVariant(value);
     emit inputsChanged();
+    emit playerViewChanged();
 }
 
 void FilmPlayerState::resolve()
@@ -272,7 +274,7 @@ void FilmPlayerState::start()
     m_fullscreen->trigger();
 }
 
-PlayerView FilmPlayerState::playerView() const
+PlayerView FilmPlayerState::playerView()
 {
     if (!m_film || !m_url)
         return {};

@@ -7,7 +7,7 @@
 #include "browse/films_holder.h"
 #include "browse/favorite_mark.h"
 #include "browse/vod_screen_context.h"
-#include "player/player_view.h"
+#include "player/player_view_source.h"
 #include "shell/ui/display_elements.h"
 #include "sources/xtream_details.h"
 
@@ -118,13 +118,13 @@ private:
 // The film player page: full screen at once, the film's address with the login of its
 // playlist, its progress stored with every report; "Couldn't play this movie right now."
 // without an address.
-class FilmPlayerState : public QObject {
+class FilmPlayerState : public PlayerViewSource {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(telvora::VodScreenContext *context READ context WRITE setContext NOTIFY inputsChanged)
     Q_PROPERTY(QVariant film READ filmValue WRITE setFilmValue NOTIFY inputsChanged)
     // Microseconds, or undefined for the beginning.
-    Q_PROPERTY(QVariant start READ startValue WRITE setStartValue NOTIFY inputsChanged)
+    Q_PROPERTY(QVariant startPosition READ startValue WRITE setStartValue NOTIFY inputsChanged)
     Q_PROPERTY(bool playable READ playable NOTIFY inputsChanged)
     Q_PROPERTY(QString title READ title NOTIFY inputsChanged)
     Q_PROPERTY(QString unavailableText READ unavailableText NOTIFY textsChanged)
@@ -150,7 +150,7 @@ public:
     // The page started: it asks for full screen.
     Q_INVOKABLE void start();
     // What the page's player view plays; only while playable.
-    PlayerView playerView() const;
+    PlayerView playerView() override;
 
 signals:
     void inputsChanged();

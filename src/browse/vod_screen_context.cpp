@@ -63,6 +63,12 @@ void NavigatorVodScreenContext::setRoute(Route *route)
     emit inputsChanged();
 }
 
+void NavigatorVodScreenContext::setPlayerController(PlayerController *controller)
+{
+    m_playerController = controller;
+    emit inputsChanged();
+}
+
 QUrl NavigatorVodScreenContext::filmPlayerScreen()
 {
     return qmlModuleFile(QStringLiteral("Browse"), QStringLiteral("FilmPlayerPage.qml"));
@@ -88,9 +94,11 @@ bool NavigatorVodScreenContext::isShown() const
 namespace {
 
 // Television remotes get no page transition.
-RouteSpec pageRoute(QUrl screen, QVariantMap arguments)
+RouteSpec pageRoute(QUrl screen, QVariantMap arguments, PlayerController *controller)
 {
     RouteSpec spec;
+    if (controller)
+        spec.pageProperties.insert(QStringLiteral("playerController"), QVariant::fromValue<QObject *>(controller));
     spec.screen = std::move(screen);
     spec.arguments = std::move(arguments);
     spec.kind = deviceFlags().isTvDevice ? RouteKind::plain : RouteKind::standard;
@@ -127,7 +135,7 @@ QCoro::Task<void> NavigatorVodScreenContext::pushPage(QUrl screen, QVariantMap a
     QPointer<Navigator> navigator = m_navigator;
     if (!navigator || !isShown())
         co_return;
-    co_await navigator->push(pageRoute(std::move(screen), std::move(arguments)));
+    co_await navigator->push(pageRoute(std::move(screen), std::move(arguments), m_playerController));
 }
 
 QCoro::Task<void> NavigatorVodScreenContext::openFilmPlayer(FilmPtr film, std::optional<qint64> startMicros)

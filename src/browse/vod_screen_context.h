@@ -5,6 +5,7 @@
 
 #include "browse/details_texts.h"
 #include "catalogue/records.h"
+#include "player/player_controller.h"
 #include "player/player_view.h"
 #include "shell/navigation/navigator.h"
 #include "sources/xtream_details.h"
@@ -32,7 +33,7 @@ public:
     // the other, none when it was dismissed without an answer.
     virtual QCoro::Task<std::optional<bool>> ask(QuestionTexts texts) = 0;
     // Closes the page when the navigator can.
-    virtual void leavePage() = 0;
+    Q_INVOKABLE virtual void leavePage() = 0;
     // The page is still on the stack.
     virtual bool isShown() const { return true; }
     // A notice of that long, hiding the current one.
@@ -56,6 +57,10 @@ class NavigatorVodScreenContext : public VodScreenContext {
     Q_PROPERTY(telvora::Navigator *navigator READ navigator WRITE setNavigator NOTIFY inputsChanged)
     // The page's own route; without one the page counts as shown while this object lives.
     Q_PROPERTY(telvora::Route *route READ route WRITE setRoute NOTIFY inputsChanged)
+    // Handed to the player pages it pushes (tests play on the fake back-end); none: each player
+    // makes its own.
+    Q_PROPERTY(telvora::PlayerController *playerController READ playerController WRITE setPlayerController NOTIFY
+                   inputsChanged)
 
 public:
     explicit NavigatorVodScreenContext(QObject *parent = nullptr);
@@ -65,6 +70,8 @@ public:
     void setNavigator(Navigator *navigator);
     Route *route() const { return m_route; }
     void setRoute(Route *route);
+    PlayerController *playerController() const { return m_playerController; }
+    void setPlayerController(PlayerController *controller);
 
     QCoro::Task<void> openFilmPlayer(FilmPtr film, std::optional<qint64> startMicros) override;
     QCoro::Task<void> openEpisodePlayer(SeriesPtr series, SeriesInfo details, SeriesEpisode episode,
@@ -85,6 +92,7 @@ private:
 
     QPointer<Navigator> m_navigator;
     QPointer<Route> m_route;
+    QPointer<PlayerController> m_playerController;
     bool m_hasRoute = false;
 };
 

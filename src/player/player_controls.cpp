@@ -159,8 +159,24 @@ void PlayerControls::setController(PlayerController *controller)
     emit changed();
 }
 
+void PlayerControls::setSource(PlayerViewSource *source)
+{
+    if (source == m_source)
+        return;
+    disconnect(m_sourceConnection);
+    m_source = source;
+    if (source)
+        m_sourceConnection = connect(source, &PlayerViewSource::playerViewChanged, this, [this] {
+            if (m_started && m_controller)
+                m_controller->update(makeView());
+        });
+    emit inputsChanged();
+}
+
 PlayerView PlayerControls::makeView()
 {
+    if (m_source)
+        return m_source->playerView();
     PlayerView v;
     v.channel = {m_channelName, m_channelUrl};
     v.autoHideControls = m_autoHide;

@@ -6,6 +6,7 @@
 
 #include "base/scheduler.h"
 #include "player/player_controller.h"
+#include "player/player_view_source.h"
 
 #include <QObject>
 #include <QPointer>
@@ -109,6 +110,8 @@ class PlayerControls : public QObject {
     Q_PROPERTY(double startSeconds MEMBER m_startSeconds NOTIFY inputsChanged)
     Q_PROPERTY(bool hasPreviousEpisode MEMBER m_hasPrevious NOTIFY inputsChanged)
     Q_PROPERTY(bool hasNextEpisode MEMBER m_hasNext NOTIFY inputsChanged)
+    // A page that builds the whole view itself; the inputs above then only drive what is shown.
+    Q_PROPERTY(telvora::PlayerViewSource *source READ source WRITE setSource NOTIFY inputsChanged)
 
     // Derived.
     Q_PROPERTY(bool isVod READ isVod NOTIFY changed)
@@ -163,6 +166,8 @@ public:
     void setIsEpisode(bool on);
     bool usesZap() const { return m_usesZap; }
     void setUsesZap(bool on);
+    PlayerViewSource *source() const { return m_source; }
+    void setSource(PlayerViewSource *source);
 
     bool isVod() const;
     bool drawsVideo() const { return m_controller && m_controller->drawsVideo(); }
@@ -256,6 +261,8 @@ private:
     PlayerView makeView();
 
     QPointer<PlayerController> m_controller;
+    QPointer<PlayerViewSource> m_source;
+    QMetaObject::Connection m_sourceConnection;
     std::unique_ptr<PlayerController> m_ownController;
     bool m_started = false;
     QString m_channelName;

@@ -1,10 +1,5 @@
 #include "browse/vod_screen_context.h"
-#include "shell/app.h"
-#include "shell/display_settings.h"
-#include "shell/navigation/app_routes.h"
-#include "shell/theme.h"
-#include "support/qml_scene.h"
-#include "vod_fixture.h"
+#include "vod_scene_fixture.h"
 
 #include <QQmlContext>
 
@@ -16,32 +11,18 @@ using namespace telvora::test;
 namespace {
 
 // The navigator as the application renders it, a settings page at the bottom as the screen.
-class NavigatorScreen : public VodTest {
+class NavigatorScreen : public VodSceneTest {
 protected:
     void SetUp() override
     {
-        VodTest::SetUp();
-        mode = std::make_unique<ThemeModeHolder>(prefs);
-        language = std::make_unique<LanguageHolder>(prefs);
-        language->choose(QStringLiteral("en"));
-        app.setThemeModeHolder(mode.get());
-        app.setLanguageHolder(language.get());
-        App::install(&app);
-        navigator = std::make_unique<Navigator>(std::make_shared<AppRouteTable>());
-        navigator->start(routes::settings);
+        VodSceneTest::SetUp();
         context = std::make_unique<NavigatorVodScreenContext>(navigator.get(), navigator->top());
     }
     void TearDown() override
     {
         scene.reset();
-        app.setNavigator(nullptr);
         context.reset();
-        navigator->clear();
-        navigator.reset();
-        App::install(nullptr);
-        language.reset();
-        mode.reset();
-        VodTest::TearDown();
+        VodSceneTest::TearDown();
     }
     bool showScene()
     {
@@ -55,12 +36,7 @@ protected:
         answer = co_await context->ask(resumeQuestionTexts(browseLocalizations(), 30 * kSecond));
     }
 
-    App app;
-    std::unique_ptr<ThemeModeHolder> mode;
-    std::unique_ptr<LanguageHolder> language;
-    std::unique_ptr<Navigator> navigator;
     std::unique_ptr<NavigatorVodScreenContext> context;
-    QmlScene scene;
 };
 
 } // namespace

@@ -259,6 +259,57 @@ TEST(PlayerControls, LiveLongPressDoesNotBoost)
     EXPECT_TRUE(f.h.fake->logged(QStringLiteral("rate 2")).isEmpty());
 }
 
+// A page's state that builds the whole view: each item's reports go to the callback made with it.
+class ItemsSource : public PlayerViewSource {
+public:
+    PlayerView playerView() override
+    {
+        PlayerView v;
+        v.channel = {item, QStringLiteral("http://vod.example/") + item + QStringLiteral(".mkv")};
+        VodPlayback vod;
+        vod.item = item;
+        vod.onProgress = [this, built = item](qint64 p, qint64 d) { reports.push_back({built, p, d}); };
+        v.vod = vod;
+        return v;
+    }
+    void show(const QString &next)
+    {
+        item = next;
+        emit playerViewChanged();
+    }
+    QString item = QStringLiteral("first");
+    std::vector<ProgressCall> reports;
+};
+
+TEST(PlayerControls, AViewSourceGivesEveryItemItsOwnLastReport)
+{
+    ControllerHarness h;
+    ItemsSource source;
+    PlayerControls controls;
+    controls.setController(h.controller.get());
+    controls.setSource(&source);
+    // The inputs of the controls no longer choose what plays.
+    controls.setProperty("channelUrl", QStringLiteral("http://vod.example/other.mkv"));
+    controls.start();
+    EXPECT_EQ(h.fake->logged(QStringLiteral("open")).last(), QStringLiteral("open http://vod.example/first.mkv"));
+    h.play(1'000'000);
+    h.fake->reportDuration(100'000'000);
+    h.scheduler.advance(5s);
+    h.fake->reportPosition(4'000'000);
+
+    source.show(QStringLiteral("second"));
+    EXPECT_EQ(h.fake->logged(QStringLiteral("open")).last(), QStringLiteral("open http://vod.example/second.mkv"));
+    ASSERT_FALSE(source.reports.empty());
+    EXPECT_EQ(source.reports.back(), (ProgressCall{QStringLiteral("first"), 4'000'000, 100'000'000}));
+    const size_t before = source.reports.size();
+    h.play(2'000'000);
+    h.fake->reportDuration(90'000'000);
+    h.fake->reportPosition(3'000'000);
+    controls.dispose();
+    ASSERT_EQ(source.reports.size(), before + 1);
+    EXPECT_EQ(source.reports.back().item, QStringLiteral("second"));
+}
+
 TEST(PlayerControls, SpeedFactorTexts)
 {
     const std::pair<double, const char *> cases[] = {

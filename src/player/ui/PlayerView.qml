@@ -33,6 +33,9 @@ Item {
     // A controller made elsewhere (tests); else the view makes its own at start.
     property PlayerController controller: null
     property bool autoStart: true
+    // A page's state that builds the whole view (its callbacks, what plays); the properties
+    // above then only drive what the screen shows.
+    property PlayerViewSource source: null
     readonly property PlayerControls controls: controls
     readonly property bool fullscreen: controls.fullscreen
 
@@ -69,6 +72,7 @@ Item {
         startSeconds: view.startSeconds
         hasPreviousEpisode: view.hasPreviousEpisode
         hasNextEpisode: view.hasNextEpisode
+        source: view.source
         autoHideControls: view.autoHideControls
         availableWidth: view.width
         channelCount: view.channelCount
