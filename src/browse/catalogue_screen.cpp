@@ -428,6 +428,11 @@ void CatalogueScreenState::focusPoster(int row)
     previewRow(row);
 }
 
+void CatalogueScreenState::openPreviewed()
+{
+    keepStep(openPreviewedItem());
+}
+
 NoticeCenter &CatalogueScreenState::noticeCenter() const
 {
     return m_notices ? *m_notices : notices();
@@ -614,7 +619,18 @@ void CatalogueScreenOf<T>::previewRow(int row)
 template <typename T>
 QCoro::Task<void> CatalogueScreenOf<T>::tapItem(int row)
 {
-    const RecordPtr<T> item = shown()->tryAt(row);
+    return tapRecord(shown()->tryAt(row));
+}
+
+template <typename T>
+QCoro::Task<void> CatalogueScreenOf<T>::openPreviewedItem()
+{
+    return tapRecord(m_previewed);
+}
+
+template <typename T>
+QCoro::Task<void> CatalogueScreenOf<T>::tapRecord(RecordPtr<T> item)
+{
     if (!item)
         co_return;
     QPointer<CatalogueScreenOf> self(this);

@@ -280,6 +280,8 @@ public:
     Q_INVOKABLE void tapPoster(int row);
     // A poster focused while the highlight follows the keys.
     Q_INVOKABLE void focusPoster(int row);
+    // The preview pane's own action: what a second tap on the previewed poster does.
+    Q_INVOKABLE void openPreviewed();
     // Films: the favourite toggled with its notice; series: nothing.
     Q_INVOKABLE virtual void longPressPoster(int row) = 0;
     void setNotices(NoticeCenter *notices) { m_notices = notices; }
@@ -307,6 +309,7 @@ protected:
     virtual bool categoryHidden(const QString &category) const = 0;
     virtual void clearPreview() = 0;
     virtual QCoro::Task<void> tapItem(int row) = 0;
+    virtual QCoro::Task<void> openPreviewedItem() = 0;
     virtual void previewRow(int row) = 0;
     void setFilter(BrowseFilter filter);
     virtual void rebuildRows() = 0;
@@ -359,8 +362,10 @@ protected:
     bool categoryHidden(const QString &category) const override;
     void clearPreview() override;
     QCoro::Task<void> tapItem(int row) override;
+    QCoro::Task<void> openPreviewedItem() override;
     void previewRow(int row) override;
     void rebuildRows() override;
+    QCoro::Task<void> tapRecord(RecordPtr<T> item);
 
 private:
     QPointer<CatalogueHolder<T>> m_holder;

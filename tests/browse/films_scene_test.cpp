@@ -21,9 +21,11 @@ TEST_F(FilmsScene, WideFirstTapPreviewsSecondTapPlaysOrOpens)
         const char *screen;
         const char *allLabel;
         const char *secondTap;
+        const char *pane;
+        const char *paneAction;
     } cases[] = {
-        {routes::films, "filmsScreen", "All movies", "FilmPlayerPage.qml"},
-        {routes::series, "seriesScreen", "All series", "SeriesDetailsPage.qml"},
+        {routes::films, "filmsScreen", "All movies", "FilmPlayerPage.qml", "filmPreviewPane", "playButton"},
+        {routes::series, "seriesScreen", "All series", "SeriesDetailsPage.qml", "seriesPreviewPane", "viewSeriesButton"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.screen);
@@ -48,6 +50,13 @@ TEST_F(FilmsScene, WideFirstTapPreviewsSecondTapPlaysOrOpens)
         ASSERT_TRUE(pumpUntil([&] { return item(QStringLiteral("poster-0"))->property("selected").toBool(); }));
         EXPECT_EQ(navigator->depth(), 1);
         click(QStringLiteral("poster-0"));
+        ASSERT_TRUE(pumpUntil([&] { return navigator->depth() == 2; }));
+        EXPECT_EQ(navigator->top()->screen().fileName(), QString::fromLatin1(c.secondTap));
+        navigator->pop();
+        ASSERT_TRUE(pumpUntil([&] { return shown("poster-0"); }));
+        // The preview pane's own button does what the second tap does.
+        ASSERT_TRUE(pumpUntil([&] { return shown(c.pane) && shown(c.paneAction); }));
+        click(QString::fromLatin1(c.paneAction));
         ASSERT_TRUE(pumpUntil([&] { return navigator->depth() == 2; }));
         EXPECT_EQ(navigator->top()->screen().fileName(), QString::fromLatin1(c.secondTap));
         navigator->pop();

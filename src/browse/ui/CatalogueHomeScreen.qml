@@ -16,7 +16,7 @@ Rectangle {
     // A FilmsScreenState or a SeriesScreenState.
     property QtObject screenState
     property string kind: "movies"
-    // The file of the preview pane in this module, given `previewed` and the holders.
+    // The file of the preview pane in this module, given the holder, the page and the previewed item.
     property string previewFile
     readonly property bool ready: screenState !== null && screenState.panel === "layout"
     readonly property bool wide: screenState !== null && screenState.wide
@@ -244,7 +244,10 @@ Rectangle {
                         return;
                     }
                     if (pane) {
-                        pane.previewed = previewed;
+                        if (screen.kind === "movies")
+                            pane.film = previewed;
+                        else
+                            pane.series = previewed;
                         return;
                     }
                     if (screen.previewFile === "")
@@ -254,13 +257,23 @@ Rectangle {
                         console.warn(component.errorString());
                         return;
                     }
-                    pane = component.createObject(previewHost, {
-                        "width": Qt.binding(() => previewHost.width),
-                        "previewed": previewed,
-                        "catalogue": screen.catalogue,
-                        "navigator": screen.navigator,
-                        "route": screen.route
-                    });
+                    if (screen.kind === "movies") {
+                        pane = component.createObject(previewHost, {
+                            "width": Qt.binding(() => previewHost.width),
+                            "films": screen.catalogue.films,
+                            "navigator": screen.navigator,
+                            "route": screen.route,
+                            "film": previewed
+                        });
+                    } else {
+                        pane = component.createObject(previewHost, {
+                            "width": Qt.binding(() => previewHost.width),
+                            "seriesHolder": screen.catalogue.series,
+                            "series": previewed
+                        });
+                        if (pane)
+                            pane.viewSeries.connect(() => screen.screenState.openPreviewed());
+                    }
                 }
             }
 
