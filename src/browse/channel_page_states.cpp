@@ -37,6 +37,9 @@ Route *playChannelFromPage(Navigator &navigator, ChannelsHolder &holder, Channel
         spec.arguments.insert(QStringLiteral("openedByTouch"), openedByTouch());
     }
     spec.pageProperties = {{QStringLiteral("channels"), QVariant::fromValue<QObject *>(&holder)}};
+    // The live channel page stays inside the home frame under the tab it was opened from.
+    if (!opening.compactPage && tab >= 0)
+        spec = navigator.framed(std::move(spec), tab);
     return navigator.pushRoute(std::move(spec));
 }
 
@@ -57,6 +60,7 @@ void PlayingChannelState::setInitialChannel(const QVariant &channel)
     if (m_current != m_initial) {
         m_current = m_initial;
         emit currentChanged();
+        emit currentIndexChanged();
     }
     refresh(true);
 }
@@ -65,12 +69,25 @@ void PlayingChannelState::setChannelList(const QVariant &list)
 {
     m_argumentList = list.value<CatalogueListPtr<Channel>>();
     emit inputsChanged();
+    emit currentIndexChanged();
     refresh(true);
 }
 
 CatalogueListPtr<Channel> PlayingChannelState::argumentList() const
 {
     return m_argumentList ? m_argumentList : emptyCatalogueList<Channel>();
+}
+
+int PlayingChannelState::currentIndex() const
+{
+    if (!m_current)
+        return -1;
+    try {
+        return int(catalogueIndexOf(*zapList(), m_current->url()));
+    } catch (...) {
+        // A list the database cannot read has no current row.
+        return -1;
+    }
 }
 
 void PlayingChannelState::switchTo(const ChannelPtr &channel)
@@ -80,9 +97,21 @@ void PlayingChannelState::switchTo(const ChannelPtr &channel)
     if (channel != m_current) {
         m_current = channel;
         emit currentChanged();
+        emit currentIndexChanged();
     }
     if (m_holder)
         m_holder->recordChannelPlayed(*channel);
+}
+
+void CompactChannelPageState::refresh(bool force)
+{
+    Q_UNUSED(force);
+    const CatalogueListPtr<Channel> list = argumentList();
+    if (list == m_shown)
+        return;
+    m_shown = list;
+    modelOfList(m_model, list, this);
+    emit listChanged();
 }
 
 void CompactChannelPageState::switchToRow(int row)
@@ -174,6 +203,7 @@ void LiveChannelPageState::rebuildPanel(bool argumentsChanged)
         m_panelList = list;
         modelOfList(m_panelModel, list, this);
         emit panelChanged();
+        emit currentIndexChanged();
     }
     if (m_current && (!m_positioned || (argumentsChanged && listChanged && !m_switched)))
         resetPosition();

@@ -1,5 +1,6 @@
 #include "browse/live_home_screen_state.h"
 
+#include "browse/live_pages.h"
 #include "library/usage_store.h"
 #include "shell/ui/grid_layouts.h"
 
@@ -80,6 +81,27 @@ LiveHomeScreenState::LiveHomeScreenState(QObject *parent)
 {
 }
 
+LiveHomeScreenState::~LiveHomeScreenState()
+{
+    if (m_route)
+        m_route->clearPopGuard();
+}
+
+void LiveHomeScreenState::setRoute(Route *route)
+{
+    if (route == m_route)
+        return;
+    if (m_route)
+        m_route->clearPopGuard();
+    m_route = route;
+    if (route) {
+        QPointer<LiveHomeScreenState> self(this);
+        // True lets the route go: on the compact layout, or once nothing is left to clear.
+        route->setPopGuard([self] { return !self || self->compact() || !self->handleBack(); });
+    }
+    emit inputsChanged();
+}
+
 void LiveHomeScreenState::setChannels(ChannelsHolder *holder)
 {
     const QString faceBefore = face();
@@ -147,6 +169,28 @@ CatalogueListPtr<Channel> LiveHomeScreenState::selectionList() const
 int LiveHomeScreenState::selectionChannelCount() const
 {
     return int(selectionList()->length());
+}
+
+int LiveHomeScreenState::currentChannelIndex() const
+{
+    if (!m_channel || !m_selectionList)
+        return -1;
+    try {
+        return int(catalogueIndexOf(*m_selectionList, m_channel->url()));
+    } catch (...) {
+        // A list the database cannot read has no current row.
+        return -1;
+    }
+}
+
+void LiveHomeScreenState::openListPage(const QString &kind, const QString &category, Navigator *navigator)
+{
+    const std::optional<BrowseKind> named = browseKindNamed(kind);
+    if (!m_holder || !navigator || !named)
+        return;
+    openChannelListPage(*navigator, *m_holder,
+                        *named == BrowseKind::category ? std::optional<QString>(category) : std::nullopt,
+                        *named == BrowseKind::favorites, *named == BrowseKind::recent);
 }
 
 void LiveHomeScreenState::chooseSelection(const LiveBrowseSelection &selection)
@@ -273,6 +317,7 @@ void LiveHomeScreenState::refreshSelectionChannels()
         modelOfList(m_selectionModel, list, this);
     }
     emit selectionChannelsChanged();
+    emit currentIndexChanged();
 }
 
 void LiveHomeScreenState::setSelection(const std::optional<LiveBrowseSelection> &selection)
@@ -295,6 +340,7 @@ void LiveHomeScreenState::setChannel(const ChannelPtr &channel)
         return;
     m_channel = channel;
     emit channelChanged();
+    emit currentIndexChanged();
     if (hadChannel != bool(channel))
         emit layoutChanged();
     if (!hadChannel && channel)

@@ -104,6 +104,7 @@ TEST_F(ChannelPagesTest, PlayFlowRecordsAndPushesThePageWithItsRouteKind)
             EXPECT_EQ(route->arguments().value("tab").toInt(), 4);
             EXPECT_FALSE(route->arguments().value("openedByTouch").toBool());
         }
+        EXPECT_EQ(route->homeIndex(), live ? 4 : -1) << "only the live channel page is framed";
         // Recorded before the page shows, not when some store write ends.
         EXPECT_EQ(channels->state().recentUrls->first(), tapped->url());
         navigator.pop();
