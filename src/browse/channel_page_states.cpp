@@ -176,15 +176,20 @@ void LiveChannelPageState::switchTo(const ChannelPtr &channel)
         return;
     // A missing and an empty category are different.
     const bool categoryChanged = !m_current || channel->category() != m_current->category();
+    m_switched = true;
+    // The states the recording brings wait: another category is ranked with the new use.
+    m_switching = true;
+    PlayingChannelState::switchTo(channel);
+    m_switching = false;
     if (categoryChanged)
         m_positioned = false;
-    m_switched = true;
-    PlayingChannelState::switchTo(channel);
     rebuildPanel(false);
 }
 
 void LiveChannelPageState::refresh(bool force)
 {
+    if (m_switching)
+        return;
     const std::optional<ChannelsBrowseFields> fields =
         m_holder ? std::optional(m_holder->state().browseFields()) : std::nullopt;
     if (!force && m_seen && fields && !browseFieldsChanged(*m_seen, *fields))
@@ -196,8 +201,12 @@ void LiveChannelPageState::refresh(bool force)
 void LiveChannelPageState::rebuildPanel(bool argumentsChanged)
 {
     CatalogueListPtr<Channel> list = argumentList();
-    if (m_holder && m_current && m_current->category() && !m_current->category()->isEmpty())
-        list = m_holder->state().channelsOfCategory(*m_current->category());
+    if (m_holder && m_current && m_current->category() && !m_current->category()->isEmpty()) {
+        const ChannelsState &state = m_holder->state();
+        if (!m_positioned || !m_rankUsage)
+            m_rankUsage = state.itemUsage;
+        list = state.copyWith({.itemUsage = m_rankUsage}).channelsOfCategory(*m_current->category());
+    }
     const bool listChanged = list != m_panelList;
     if (listChanged) {
         m_panelList = list;

@@ -161,10 +161,14 @@ private:
     CatalogueListPtr<Channel> m_panelList;
     QPointer<CatalogueListModel> m_panelModel;
     std::optional<ChannelsBrowseFields> m_seen;
+    // The usage the panel is ranked by, taken when the list is positioned: a switch within the
+    // category keeps the rows (and the player's zapping order) where they were.
+    UsageMapPtr m_rankUsage;
     int m_positionEpoch = 0;
     double m_initialOffset = 0;
     bool m_positioned = false;
     bool m_switched = false;
+    bool m_switching = false;
     FullscreenRequest *m_fullscreenRequest;
 };
 

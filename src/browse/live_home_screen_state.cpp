@@ -262,8 +262,11 @@ bool LiveHomeScreenState::handleEscape()
 
 void LiveHomeScreenState::refreshUsage()
 {
-    if (m_holder)
-        m_holder->reloadLiveUsage();
+    if (!m_holder)
+        return;
+    m_holder->reloadLiveUsage();
+    m_rankUsage = m_holder->state().itemUsage;
+    refreshSelectionChannels();
 }
 
 QString LiveHomeScreenState::channelCountText(int count, const QString &language) const
@@ -304,8 +307,13 @@ void LiveHomeScreenState::rebuildBrowse(const ChannelsState &state)
 
 void LiveHomeScreenState::refreshSelectionChannels()
 {
-    const CatalogueListPtr<Channel> list =
-        m_selection && m_holder ? channelsOfSelection(m_holder->state(), *m_selection) : nullptr;
+    CatalogueListPtr<Channel> list;
+    if (m_selection && m_holder) {
+        const ChannelsState &state = m_holder->state();
+        if (!m_rankUsage)
+            m_rankUsage = state.itemUsage;
+        list = channelsOfSelection(state.copyWith({.itemUsage = m_rankUsage}), *m_selection);
+    }
     if (list == m_selectionList)
         return;
     m_selectionList = list;
@@ -326,6 +334,7 @@ void LiveHomeScreenState::setSelection(const std::optional<LiveBrowseSelection> 
         return;
     const bool appeared = !m_selection && selection;
     m_selection = selection;
+    m_rankUsage = m_holder ? m_holder->state().itemUsage : nullptr;
     emit selectionChanged();
     emit layoutChanged();
     refreshSelectionChannels();

@@ -231,6 +231,10 @@ private:
     ChannelPtr m_channel;
     CatalogueListPtr<Channel> m_selectionList;
     QPointer<CatalogueListModel> m_selectionModel;
+    // The usage the selection's channels are ranked by: taken when the selection is chosen and
+    // at the usage refresh, so that playing a channel does not reorder the list it was played
+    // from (nor the player's zapping order).
+    UsageMapPtr m_rankUsage;
     FullscreenRequest *m_fullscreenRequest;
     LiveCategoryListModel *m_categories;
     int m_visibleCount = 0;

@@ -252,3 +252,17 @@ TEST_F(ChannelPagesTest, CategoryPageListsItsCategoryEvenWhenHidden)
     EXPECT_NE(page.channelModel(), model) << "playing ranked the category again";
     EXPECT_EQ(namesOf(page.channelList()), (QStringList{"k1", "k0"}));
 }
+
+TEST_F(ChannelPagesTest, ZappingWithinACategoryFollowsTheRowsAsShown)
+{
+    auto page = livePage(at(2));
+    const CatalogueListPtr<Channel> shown = page->panelList();
+    CatalogueListModel *model = page->panelChannels();
+    page->tapRow(4);
+    for (int next = 5; next < 8; ++next) {
+        page->switchToRow(page->currentIndex() + 1);
+        EXPECT_EQ(page->currentUrl(), shown->at(next)->url()) << "each play stays where it was listed";
+    }
+    EXPECT_EQ(page->panelList(), shown);
+    EXPECT_EQ(page->panelChannels(), model);
+}

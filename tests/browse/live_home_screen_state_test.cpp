@@ -249,3 +249,32 @@ TEST_F(LiveHomeScreenStateTest, TheCurrentMarkMovesWithoutANewModel)
     EXPECT_EQ(models.count(), 0);
     EXPECT_EQ(resets.count(), 0);
 }
+
+TEST_F(LiveHomeScreenStateTest, PlayingKeepsTheRankedOrderUntilTheUsageRefresh)
+{
+    LiveHomeScreenState &s = open({"1"});
+    s.chooseAll();
+    const CatalogueListPtr<Channel> ranked = s.selectionList();
+    CatalogueListModel *model = s.selectionChannels();
+    // Stepping through the player's list plays each channel once: a list ranked again by each
+    // play would bring the played one to the top and send "next" back to an earlier channel.
+    QStringList played;
+    s.tapChannelAt(0);
+    for (int step = 0; step < 3; ++step) {
+        played << s.currentUrl();
+        s.playerChannelSelectedAt(s.currentChannelIndex() + 1);
+    }
+    played << s.currentUrl();
+    QStringList expected;
+    for (int i = 0; i < 4; ++i)
+        expected << ranked->at(i)->url();
+    EXPECT_EQ(played, expected);
+    EXPECT_EQ(s.selectionList(), ranked);
+    EXPECT_EQ(s.selectionChannels(), model);
+    EXPECT_EQ(s.currentChannelIndex(), 3);
+
+    // The refresh after the first frame, or another choice, ranks by what was played.
+    s.refreshUsage();
+    EXPECT_NE(s.selectionList(), ranked);
+    EXPECT_EQ(s.selectionList()->length(), ranked->length());
+}

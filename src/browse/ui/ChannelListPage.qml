@@ -10,8 +10,8 @@ import Telvora.Browse
 ScreenBody {
     id: page
     objectName: "channelListPage"
-    required property Navigator navigator
-    required property Route route
+    required navigator
+    required route
     required property ChannelsHolder channels
 
     ChannelListPageState {
