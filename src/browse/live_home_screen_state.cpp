@@ -2,6 +2,7 @@
 
 #include "browse/live_pages.h"
 #include "library/usage_store.h"
+#include "shell/navigation/quit_guard.h"
 #include "shell/ui/grid_layouts.h"
 
 namespace telvora {
@@ -94,12 +95,25 @@ void LiveHomeScreenState::setRoute(Route *route)
     if (m_route)
         m_route->clearPopGuard();
     m_route = route;
-    if (route) {
-        QPointer<LiveHomeScreenState> self(this);
-        // True lets the route go: on the compact layout, or once nothing is left to clear.
-        route->setPopGuard([self] { return !self || self->compact() || !self->handleBack(); });
-    }
+    installBackGuard();
     emit inputsChanged();
+}
+
+void LiveHomeScreenState::setNavigator(Navigator *navigator)
+{
+    if (navigator == m_navigator)
+        return;
+    m_navigator = navigator;
+    installBackGuard();
+    emit inputsChanged();
+}
+
+void LiveHomeScreenState::installBackGuard()
+{
+    if (!m_route || !m_navigator)
+        return;
+    QPointer<LiveHomeScreenState> self(this);
+    installQuitGuard(*m_navigator, *m_route, [self] { return self && !self->compact() && self->handleBack(); });
 }
 
 void LiveHomeScreenState::setChannels(ChannelsHolder *holder)

@@ -88,8 +88,10 @@ class LiveHomeScreenState : public QObject {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(telvora::ChannelsHolder *channels READ channels WRITE setChannels NOTIFY inputsChanged)
-    // The screen's route: a back request on the wide layout takes the back step first.
+    // The screen's route and navigator: a back request on the wide layout takes the back step
+    // first (the root screen's back guard).
     Q_PROPERTY(telvora::Route *route READ route WRITE setRoute NOTIFY inputsChanged)
+    Q_PROPERTY(telvora::Navigator *navigator READ navigator WRITE setNavigator NOTIFY inputsChanged)
     // The width the screen's body may use, in logical pixels.
     Q_PROPERTY(double availableWidth READ availableWidth WRITE setAvailableWidth NOTIFY layoutChanged)
     // "empty" (no channel at all), "compact" (narrower than 600) or "browser".
@@ -132,6 +134,8 @@ public:
     void setChannels(ChannelsHolder *holder);
     Route *route() const { return m_route; }
     void setRoute(Route *route);
+    Navigator *navigator() const { return m_navigator; }
+    void setNavigator(Navigator *navigator);
     double availableWidth() const { return m_width; }
     void setAvailableWidth(double width);
     QString face() const;
@@ -222,9 +226,11 @@ private:
     void recordPlayed(const ChannelPtr &channel);
     // Notifies what follows from a change of the face's inputs.
     void updateFace(const QString &before);
+    void installBackGuard();
 
     QPointer<ChannelsHolder> m_holder;
     QPointer<Route> m_route;
+    QPointer<Navigator> m_navigator;
     std::optional<ChannelsState> m_seen;
     double m_width = 0;
     std::optional<LiveBrowseSelection> m_selection;

@@ -2,6 +2,7 @@
 #include "browse_fixture.h"
 #include "library/recents_favorites.h"
 #include "library/usage_store.h"
+#include "shell/navigation/app_routes.h"
 #include "shell/ui/tap_tracker.h"
 
 #include <QPointingDevice>
@@ -277,4 +278,30 @@ TEST_F(LiveHomeScreenStateTest, PlayingKeepsTheRankedOrderUntilTheUsageRefresh)
     s.refreshUsage();
     EXPECT_NE(s.selectionList(), ranked);
     EXPECT_EQ(s.selectionList()->length(), ranked->length());
+}
+
+TEST_F(LiveHomeScreenStateTest, ABackRequestTakesTheBackStepBeforeLeaving)
+{
+    for (const double width : {900.0, 599.0}) {
+        SCOPED_TRACE(width);
+        LiveHomeScreenState &s = open({"1"}, width);
+        Navigator navigator(std::make_shared<AppRouteTable>());
+        navigator.pushRoute(RouteSpec{.name = QStringLiteral("/below")});
+        Route *route = navigator.pushRoute(RouteSpec{.name = routes::categories});
+        s.setNavigator(&navigator);
+        s.setRoute(route);
+        s.chooseCategory(QStringLiteral("Sport"));
+        s.tapChannelAt(0);
+        const bool wide = width >= 600;
+        if (wide) {
+            EXPECT_FALSE(navigator.maybePop());
+            EXPECT_FALSE(s.hasChannel());
+            EXPECT_FALSE(navigator.maybePop());
+            EXPECT_FALSE(s.hasSelection());
+        }
+        EXPECT_TRUE(navigator.maybePop()) << "nothing left to clear, or compact: the route goes";
+        EXPECT_EQ(navigator.depth(), 1);
+        EXPECT_EQ(s.hasChannel(), !wide) << "the compact face keeps what the wide one chose";
+        screen.reset();
+    }
 }

@@ -26,6 +26,7 @@ Rectangle {
         id: liveState
         channels: screen.channels
         route: screen.route
+        navigator: screen.navigator
         availableWidth: screen.width
     }
     NavigatorParentalDialogs {
