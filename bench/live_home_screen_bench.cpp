@@ -5,7 +5,9 @@
 // a time through "All channels", and the peak memory. Nothing plays: the preview stays closed.
 
 #include "fixtures.h"
+#include "frame_timing.h"
 #include "goals.h"
+#include "one_playlist.h"
 #include "process_memory.h"
 
 #include "base/preferences.h"
@@ -44,29 +46,12 @@ constexpr int kCategories = 300;
 constexpr int kSwitches = 30;
 constexpr int kScrollSteps = 300;
 
-class KeepEverything final : public PlaylistDataOwner {
-public:
-    void forgetPlaylist(const QString &) override {}
-    void forgetLastPlaylist() override {}
-};
-
-struct LiveScreenCatalogue {
-    QTemporaryDir dir;
-    MemoryPreferenceStore prefs;
-    PlaylistService service;
-    KeepEverything owner;
+struct LiveScreenCatalogue : bench::OnePlaylistStores {
     std::unique_ptr<ChannelsHolder> channels;
     std::unique_ptr<ParentalHolder> parental;
 
     LiveScreenCatalogue()
     {
-        installPreferences(&prefs);
-        PlaylistRegistry::resetCachesForTests();
-        PlaylistRegistry::savePlaylists(
-            {Playlist{QStringLiteral("1"), QStringLiteral("P"), PlaylistSourceType::xtream, std::nullopt, 0, std::nullopt}});
-        PlaylistRegistry::saveActiveIds({QStringLiteral("1")});
-        openCatalogueDatabase(dir.filePath(QStringLiteral("catalogue")));
-        catalogueStore().setCatalogueFolder(dir.path());
         std::vector<ChannelPtr> rows;
         rows.reserve(kChannels);
         // No logos: the rows draw their initials and nothing is fetched.
@@ -87,8 +72,6 @@ struct LiveScreenCatalogue {
         parental.reset();
         channels.reset();
         catalogueListCaches().clear();
-        catalogueStore().reset();
-        installPreferences(nullptr);
     }
 };
 
@@ -96,27 +79,6 @@ LiveScreenCatalogue &catalogue()
 {
     static telvora::bench::SharedFixture<LiveScreenCatalogue> fixture;
     return fixture.get([] { return std::make_unique<LiveScreenCatalogue>(); });
-}
-
-// Processes events until the window has swapped a frame after the call; false after 5 s.
-bool waitForFrame(QQuickWindow *window, bool &swapped)
-{
-    swapped = false;
-    window->requestUpdate();
-    QElapsedTimer limit;
-    limit.start();
-    while (!swapped && limit.elapsed() < 5000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    return swapped;
-}
-
-double percentile(std::vector<double> values, double p)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    return values[std::min(values.size() - 1, size_t(p * double(values.size() - 1) + 0.5))];
 }
 
 QQuickItem *findItem(QQuickItem *root, const QString &name)
@@ -143,7 +105,7 @@ struct OpenScreen {
         window->resize(1400, 800);
         window->show();
         QObject::connect(window.get(), &QQuickWindow::frameSwapped, window.get(), [this] { swapped = true; });
-        waitForFrame(window.get(), swapped);
+        bench::waitForFrame(window.get(), swapped);
         engine = std::make_unique<QQmlEngine>();
         navigator = std::make_unique<Navigator>(std::make_shared<AppRouteTable>());
         RouteSpec spec;
@@ -163,9 +125,9 @@ struct OpenScreen {
         }
         item->setParentItem(window->contentItem());
         item->setSize(window->size());
-        return waitForFrame(window.get(), swapped);
+        return bench::waitForFrame(window.get(), swapped);
     }
-    bool nextFrame() { return waitForFrame(window.get(), swapped); }
+    bool nextFrame() { return bench::waitForFrame(window.get(), swapped); }
     LiveHomeScreenState *state() const { return screen->property("screenState").value<LiveHomeScreenState *>(); }
     void close()
     {
@@ -203,7 +165,7 @@ static void LiveHomeScreenOpen(benchmark::State &state)
         state.ResumeTiming();
     }
     App::install(nullptr);
-    state.counters["first_frame_ms_median"] = percentile(times, 0.5);
+    state.counters["first_frame_ms_median"] = bench::percentile(times, 0.5);
 }
 BENCHMARK(LiveHomeScreenOpen)->Unit(benchmark::kMillisecond)->Iterations(5);
 static telvora::bench::Goal openGoal("LiveHomeScreenOpen/first_frame_ms_median",
@@ -257,10 +219,10 @@ static void LiveHomeScreenFrames(benchmark::State &state)
 
         state.PauseTiming();
         peak = bench::peakMemoryMb();
-        switchMedian = percentile(switches, 0.5);
-        switchMax = percentile(switches, 1.0);
-        scrollMedian = percentile(scrolls, 0.5);
-        scrollP99 = percentile(scrolls, 0.99);
+        switchMedian = bench::percentile(switches, 0.5);
+        switchMax = bench::percentile(switches, 1.0);
+        scrollMedian = bench::percentile(scrolls, 0.5);
+        scrollP99 = bench::percentile(scrolls, 0.99);
         screen.close();
         state.ResumeTiming();
     }

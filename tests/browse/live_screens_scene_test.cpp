@@ -1,20 +1,15 @@
 // The live home screen and the channel pages offscreen, shown by the navigator's view as the
 // main window shows them, driven by real key and mouse events. Players run on the fake player.
 
-#include "base/clock.h"
-#include "base/scheduler.h"
 #include "browse/browse_screens.h"
 #include "browse/channel_page_states.h"
 #include "browse/live_home_screen_state.h"
 #include "browse/live_pages.h"
-#include "browse_fixture.h"
 #include "catalogue/catalogue_list_model.h"
 #include "library/parental_holder.h"
+#include "live_scene_fixture.h"
 #include "player/controller_harness.h"
-#include "shell/app.h"
-#include "shell/focus/focus_highlight_mode.h"
 #include "shell/navigation/app_routes.h"
-#include "support/qml_scene.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -26,27 +21,17 @@ using namespace telvora::test;
 
 namespace {
 
-ChannelPtr channel(const QString &name, std::optional<QString> category)
-{
-    return std::make_shared<const Channel>(name, QStringLiteral("http://tv.example/") + name, std::nullopt, category);
-}
-
-class LiveScreensScene : public BrowseTest {
+class LiveScreensScene : public LiveSceneTest {
 protected:
     void SetUp() override
     {
-        BrowseTest::SetUp();
-        App::install(&app);
-        setAppScheduler(&scheduler);
-        setAppClock(&clock);
-        FocusHighlightMode::registerGlobal();
-        FocusHighlightMode::instance().setTraditional(true);
+        LiveSceneTest::SetUp();
         playlists({"1"}, {"1"});
         std::vector<ChannelPtr> list;
         for (int i = 0; i < 30; ++i)
-            list.push_back(channel(QStringLiteral("s%1").arg(i), QStringLiteral("Sport")));
-        list.push_back(channel(QStringLiteral("n1"), QStringLiteral("News")));
-        list.push_back(channel(QStringLiteral("u1"), std::nullopt));
+            list.push_back(sceneChannel(QStringLiteral("s%1").arg(i), QStringLiteral("Sport")));
+        list.push_back(sceneChannel(QStringLiteral("n1"), QStringLiteral("News")));
+        list.push_back(sceneChannel(QStringLiteral("u1"), std::nullopt));
         catalogueListCaches().channels[QStringLiteral("1")] = MemoryList<Channel>::create(list);
         channels = std::make_unique<ChannelsHolder>(service, playlistData);
         parental = std::make_unique<ParentalHolder>(nullptr, nullptr, nullptr);
@@ -62,10 +47,7 @@ protected:
         navigator.reset();
         harness.reset();
         parental.reset();
-        setAppScheduler(nullptr);
-        setAppClock(nullptr);
-        App::install(nullptr);
-        BrowseTest::TearDown();
+        LiveSceneTest::TearDown();
     }
 
     // The registered live home screen, its player on the fake one.
@@ -127,14 +109,10 @@ protected:
     int escapesLeft() const { return scene.object->property("escapesLeft").toInt(); }
     QStringList opened() const { return harness->fake ? harness->fake->logged(QStringLiteral("open ")) : QStringList(); }
 
-    ManualClock clock;
-    ManualScheduler scheduler{&clock};
-    App app;
     std::unique_ptr<ControllerHarness> harness = std::make_unique<ControllerHarness>();
     std::unique_ptr<ParentalHolder> parental;
     std::shared_ptr<AppRouteTable> table;
     std::unique_ptr<Navigator> navigator;
-    QmlScene scene;
 };
 
 } // namespace
