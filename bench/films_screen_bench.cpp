@@ -5,6 +5,7 @@
 
 #include "fixtures.h"
 #include "goals.h"
+#include "one_playlist.h"
 
 #include "base/preferences.h"
 #include "browse/catalogue_screen.h"
@@ -34,31 +35,13 @@ constexpr int kGridColumns = 6;
 constexpr int kFirstScreen = 7 * kGridColumns;
 constexpr double kWideWindow = 1400;
 
-class KeepEverything final : public PlaylistDataOwner {
-public:
-    void forgetPlaylist(const QString &) override {}
-    void forgetLastPlaylist() override {}
-};
-
-struct FilmsScreenCatalogue {
-    QTemporaryDir dir;
-    MemoryPreferenceStore prefs;
-    PlaylistService service;
-    KeepEverything owner;
+struct FilmsScreenCatalogue : bench::OnePlaylistStores {
     FilmInfoService info;
     std::unique_ptr<ChannelsHolder> channels;
     std::unique_ptr<FilmsHolder> films;
 
     FilmsScreenCatalogue()
     {
-        installPreferences(&prefs);
-        PlaylistRegistry::resetCachesForTests();
-        PlaylistRegistry::savePlaylists(
-            {Playlist{QStringLiteral("1"), QStringLiteral("P"), PlaylistSourceType::xtream, std::nullopt, 0, std::nullopt}});
-        PlaylistRegistry::saveActiveIds({QStringLiteral("1")});
-        openCatalogueDatabase(dir.filePath(QStringLiteral("catalogue")));
-        // Where the list's opening looks for the legacy cache file first.
-        catalogueStore().setCatalogueFolder(dir.path());
         std::vector<CatalogueRecord> records;
         records.reserve(kFilms);
         std::mt19937 random(11);
@@ -78,8 +61,6 @@ struct FilmsScreenCatalogue {
         films.reset();
         channels.reset();
         catalogueListCaches().clear();
-        catalogueStore().reset();
-        installPreferences(nullptr);
     }
 
     // As after a memory release with no screen open: the list, its pages and views let go.

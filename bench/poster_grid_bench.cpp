@@ -4,6 +4,7 @@
 // the most pages held at once and the peak memory. TELVORA_BENCH_TRACE=1 prints every 200th frame.
 
 #include "film_catalogue.h"
+#include "frame_timing.h"
 #include "goals.h"
 #include "process_memory.h"
 
@@ -51,28 +52,6 @@ QQuickItem *gridView(QObject *window)
     return grid ? grid->property("view").value<QQuickItem *>() : nullptr;
 }
 
-// Processes events until the window has swapped a frame after the call; false after 5 s.
-bool waitForFrame(QQuickWindow *window, bool &swapped)
-{
-    swapped = false;
-    window->requestUpdate();
-    QElapsedTimer limit;
-    limit.start();
-    while (!swapped && limit.elapsed() < 5000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    // No event loop runs here, so the rows the view let go of wait for their deferred deletion.
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    return swapped;
-}
-
-double percentile(std::vector<double> values, double p)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    return values[std::min(values.size() - 1, size_t(p * double(values.size() - 1) + 0.5))];
-}
-
 } // namespace
 
 static void PosterGridScrollTopToBottom(benchmark::State &state)
@@ -99,7 +78,7 @@ static void PosterGridScrollTopToBottom(benchmark::State &state)
         bool swapped = false;
         QObject::connect(window, &QQuickWindow::frameSwapped, window, [&swapped] { swapped = true; });
         object->property("grid").value<QQuickItem *>()->setProperty("model", QVariant::fromValue(model.get()));
-        waitForFrame(window, swapped);
+        bench::waitForFrame(window, swapped);
         QQuickItem *view = gridView(object.get());
         bench::resetPeakMemory();
         state.ResumeTiming();
@@ -111,7 +90,7 @@ static void PosterGridScrollTopToBottom(benchmark::State &state)
         for (double y = step; complete; y += step) {
             frame.start();
             view->setProperty("contentY", std::min(y, end));
-            complete = waitForFrame(window, swapped);
+            complete = bench::waitForFrame(window, swapped);
             times.push_back(double(frame.nsecsElapsed()) / 1e6);
             mostPages = std::max(mostPages, cachedCataloguePageCount());
             if (qEnvironmentVariableIsSet("TELVORA_BENCH_TRACE") && times.size() % 200 == 0)
@@ -123,9 +102,9 @@ static void PosterGridScrollTopToBottom(benchmark::State &state)
         state.PauseTiming();
         peak = bench::peakMemoryMb();
         frames = int(times.size());
-        frameMedian = percentile(times, 0.5);
-        frameP99 = percentile(times, 0.99);
-        frameMax = percentile(times, 1.0);
+        frameMedian = bench::percentile(times, 0.5);
+        frameP99 = bench::percentile(times, 0.99);
+        frameMax = bench::percentile(times, 1.0);
         object.reset();
         state.ResumeTiming();
     }

@@ -43,7 +43,11 @@ Route *playChannelFromPage(Navigator &navigator, ChannelsHolder &holder, Channel
     if (opening.dropTextFocus)
         dropTextFocus();
     holder.recordChannelPlayed(*channel);
-    return navigator.pushRoute(channelPageRoute(holder, opening, channel, list, tab));
+    RouteSpec spec = channelPageRoute(holder, opening, channel, list, tab);
+    // The live channel page stays inside the home frame under the tab it was opened from.
+    if (!opening.compactPage && tab >= 0)
+        spec = navigator.framed(std::move(spec), tab);
+    return navigator.pushRoute(std::move(spec));
 }
 
 // ---- PlayingChannelState
@@ -63,6 +67,7 @@ void PlayingChannelState::setInitialChannel(const QVariant &channel)
     if (m_current != m_initial) {
         m_current = m_initial;
         emit currentChanged();
+        emit currentIndexChanged();
     }
     refresh(true);
 }
@@ -71,12 +76,25 @@ void PlayingChannelState::setChannelList(const QVariant &list)
 {
     m_argumentList = list.value<CatalogueListPtr<Channel>>();
     emit inputsChanged();
+    emit currentIndexChanged();
     refresh(true);
 }
 
 CatalogueListPtr<Channel> PlayingChannelState::argumentList() const
 {
     return m_argumentList ? m_argumentList : emptyCatalogueList<Channel>();
+}
+
+int PlayingChannelState::currentIndex() const
+{
+    if (!m_current)
+        return -1;
+    try {
+        return int(catalogueIndexOf(*zapList(), m_current->url()));
+    } catch (...) {
+        // A list the database cannot read has no current row.
+        return -1;
+    }
 }
 
 void PlayingChannelState::switchTo(const ChannelPtr &channel)
@@ -86,9 +104,21 @@ void PlayingChannelState::switchTo(const ChannelPtr &channel)
     if (channel != m_current) {
         m_current = channel;
         emit currentChanged();
+        emit currentIndexChanged();
     }
     if (m_holder)
         m_holder->recordChannelPlayed(*channel);
+}
+
+void CompactChannelPageState::refresh(bool force)
+{
+    Q_UNUSED(force);
+    const CatalogueListPtr<Channel> list = argumentList();
+    if (list == m_shown)
+        return;
+    m_shown = list;
+    modelOfList(m_model, list, this);
+    emit listChanged();
 }
 
 void CompactChannelPageState::switchToRow(int row)
@@ -153,15 +183,20 @@ void LiveChannelPageState::switchTo(const ChannelPtr &channel)
         return;
     // A missing and an empty category are different.
     const bool categoryChanged = !m_current || channel->category() != m_current->category();
+    m_switched = true;
+    // The states the recording brings wait: another category is ranked with the new use.
+    m_switching = true;
+    PlayingChannelState::switchTo(channel);
+    m_switching = false;
     if (categoryChanged)
         m_positioned = false;
-    m_switched = true;
-    PlayingChannelState::switchTo(channel);
     rebuildPanel(false);
 }
 
 void LiveChannelPageState::refresh(bool force)
 {
+    if (m_switching)
+        return;
     const std::optional<ChannelsBrowseFields> fields =
         m_holder ? std::optional(m_holder->state().browseFields()) : std::nullopt;
     if (!force && m_seen && fields && !browseFieldsChanged(*m_seen, *fields))
@@ -173,13 +208,18 @@ void LiveChannelPageState::refresh(bool force)
 void LiveChannelPageState::rebuildPanel(bool argumentsChanged)
 {
     CatalogueListPtr<Channel> list = argumentList();
-    if (m_holder && m_current && m_current->category() && !m_current->category()->isEmpty())
-        list = m_holder->state().channelsOfCategory(*m_current->category());
+    if (m_holder && m_current && m_current->category() && !m_current->category()->isEmpty()) {
+        const ChannelsState &state = m_holder->state();
+        if (!m_positioned || !m_rankUsage)
+            m_rankUsage = state.itemUsage;
+        list = state.copyWith({.itemUsage = m_rankUsage}).channelsOfCategory(*m_current->category());
+    }
     const bool listChanged = list != m_panelList;
     if (listChanged) {
         m_panelList = list;
         modelOfList(m_panelModel, list, this);
         emit panelChanged();
+        emit currentIndexChanged();
     }
     if (m_current && (!m_positioned || (argumentsChanged && listChanged && !m_switched)))
         resetPosition();

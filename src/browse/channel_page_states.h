@@ -40,6 +40,8 @@ class PlayingChannelState : public QObject {
     Q_PROPERTY(QVariant channelList READ channelListArgument WRITE setChannelList NOTIFY inputsChanged)
     Q_PROPERTY(telvora::ShownChannel current READ shownCurrent NOTIFY currentChanged)
     Q_PROPERTY(QString currentUrl READ currentUrl NOTIFY currentChanged)
+    // Where the current channel is in the player's zapping list, -1 when absent.
+    Q_PROPERTY(int currentIndex READ currentIndex NOTIFY currentIndexChanged)
 
 public:
     explicit PlayingChannelState(QObject *parent = nullptr) : QObject(parent) {}
@@ -56,6 +58,9 @@ public:
     QString currentUrl() const { return m_current ? m_current->url() : QString(); }
     // The list given by the route; the empty list without one.
     CatalogueListPtr<Channel> argumentList() const;
+    // The list the player zaps through: the route's, or the live page's panel.
+    virtual CatalogueListPtr<Channel> zapList() const { return argumentList(); }
+    int currentIndex() const;
 
     // Another channel plays; it is recorded as played without waiting.
     virtual void switchTo(const ChannelPtr &channel);
@@ -63,6 +68,7 @@ public:
 signals:
     void inputsChanged();
     void currentChanged();
+    void currentIndexChanged();
 
 protected:
     // A new holder state, or (forced) a new argument.
@@ -76,10 +82,25 @@ protected:
 class CompactChannelPageState : public PlayingChannelState {
     Q_OBJECT
     QML_ELEMENT
+    // The route's list, the player's zapping list.
+    Q_PROPERTY(telvora::CatalogueListModel *channelModel READ channelModel NOTIFY listChanged)
+    Q_PROPERTY(int channelCount READ channelCount NOTIFY listChanged)
 public:
     explicit CompactChannelPageState(QObject *parent = nullptr) : PlayingChannelState(parent) {}
+    CatalogueListModel *channelModel() const { return m_model; }
+    int channelCount() const { return int(argumentList()->length()); }
     // A row of the route's list (the player's zapping list).
     Q_INVOKABLE void switchToRow(int row);
+
+signals:
+    void listChanged();
+
+protected:
+    void refresh(bool force) override;
+
+private:
+    CatalogueListPtr<Channel> m_shown;
+    QPointer<CatalogueListModel> m_model;
 };
 
 class LiveChannelPageState : public PlayingChannelState {
@@ -108,6 +129,7 @@ public:
     double panelWidth() const { return sidePanelWidth(m_width, kLiveChannelPanelFactor); }
     double playerContentWidth() const;
     CatalogueListPtr<Channel> panelList() const { return m_panelList ? m_panelList : emptyCatalogueList<Channel>(); }
+    CatalogueListPtr<Channel> zapList() const override { return panelList(); }
     CatalogueListModel *panelChannels() const { return m_panelModel; }
     int panelCount() const { return int(panelList()->length()); }
     int positionEpoch() const { return m_positionEpoch; }
@@ -142,10 +164,14 @@ private:
     CatalogueListPtr<Channel> m_panelList;
     QPointer<CatalogueListModel> m_panelModel;
     std::optional<ChannelsBrowseFields> m_seen;
+    // The usage the panel is ranked by, taken when the list is positioned: a switch within the
+    // category keeps the rows (and the player's zapping order) where they were.
+    UsageMapPtr m_rankUsage;
     int m_positionEpoch = 0;
     double m_initialOffset = 0;
     bool m_positioned = false;
     bool m_switched = false;
+    bool m_switching = false;
     FullscreenRequest *m_fullscreenRequest;
 };
 

@@ -1,6 +1,8 @@
 #include "browse/live_home_screen_state.h"
 
+#include "browse/live_pages.h"
 #include "library/usage_store.h"
+#include "shell/navigation/quit_guard.h"
 #include "shell/ui/grid_layouts.h"
 
 namespace telvora {
@@ -80,6 +82,40 @@ LiveHomeScreenState::LiveHomeScreenState(QObject *parent)
 {
 }
 
+LiveHomeScreenState::~LiveHomeScreenState()
+{
+    if (m_route)
+        m_route->clearPopGuard();
+}
+
+void LiveHomeScreenState::setRoute(Route *route)
+{
+    if (route == m_route)
+        return;
+    if (m_route)
+        m_route->clearPopGuard();
+    m_route = route;
+    installBackGuard();
+    emit inputsChanged();
+}
+
+void LiveHomeScreenState::setNavigator(Navigator *navigator)
+{
+    if (navigator == m_navigator)
+        return;
+    m_navigator = navigator;
+    installBackGuard();
+    emit inputsChanged();
+}
+
+void LiveHomeScreenState::installBackGuard()
+{
+    if (!m_route || !m_navigator)
+        return;
+    QPointer<LiveHomeScreenState> self(this);
+    installQuitGuard(*m_navigator, *m_route, [self] { return self && !self->compact() && self->handleBack(); });
+}
+
 void LiveHomeScreenState::setChannels(ChannelsHolder *holder)
 {
     const QString faceBefore = face();
@@ -147,6 +183,28 @@ CatalogueListPtr<Channel> LiveHomeScreenState::selectionList() const
 int LiveHomeScreenState::selectionChannelCount() const
 {
     return int(selectionList()->length());
+}
+
+int LiveHomeScreenState::currentChannelIndex() const
+{
+    if (!m_channel || !m_selectionList)
+        return -1;
+    try {
+        return int(catalogueIndexOf(*m_selectionList, m_channel->url()));
+    } catch (...) {
+        // A list the database cannot read has no current row.
+        return -1;
+    }
+}
+
+void LiveHomeScreenState::openListPage(const QString &kind, const QString &category, Navigator *navigator)
+{
+    const std::optional<BrowseKind> named = browseKindNamed(kind);
+    if (!m_holder || !navigator || !named)
+        return;
+    openChannelListPage(*navigator, *m_holder,
+                        *named == BrowseKind::category ? std::optional<QString>(category) : std::nullopt,
+                        *named == BrowseKind::favorites, *named == BrowseKind::recent);
 }
 
 void LiveHomeScreenState::chooseSelection(const LiveBrowseSelection &selection)
@@ -218,8 +276,11 @@ bool LiveHomeScreenState::handleEscape()
 
 void LiveHomeScreenState::refreshUsage()
 {
-    if (m_holder)
-        m_holder->reloadLiveUsage();
+    if (!m_holder)
+        return;
+    m_holder->reloadLiveUsage();
+    m_rankUsage = m_holder->state().itemUsage;
+    refreshSelectionChannels();
 }
 
 QString LiveHomeScreenState::channelCountText(int count, const QString &language) const
@@ -260,8 +321,13 @@ void LiveHomeScreenState::rebuildBrowse(const ChannelsState &state)
 
 void LiveHomeScreenState::refreshSelectionChannels()
 {
-    const CatalogueListPtr<Channel> list =
-        m_selection && m_holder ? channelsOfSelection(m_holder->state(), *m_selection) : nullptr;
+    CatalogueListPtr<Channel> list;
+    if (m_selection && m_holder) {
+        const ChannelsState &state = m_holder->state();
+        if (!m_rankUsage)
+            m_rankUsage = state.itemUsage;
+        list = channelsOfSelection(state.copyWith({.itemUsage = m_rankUsage}), *m_selection);
+    }
     if (list == m_selectionList)
         return;
     m_selectionList = list;
@@ -273,6 +339,7 @@ void LiveHomeScreenState::refreshSelectionChannels()
         modelOfList(m_selectionModel, list, this);
     }
     emit selectionChannelsChanged();
+    emit currentIndexChanged();
 }
 
 void LiveHomeScreenState::setSelection(const std::optional<LiveBrowseSelection> &selection)
@@ -281,6 +348,7 @@ void LiveHomeScreenState::setSelection(const std::optional<LiveBrowseSelection> 
         return;
     const bool appeared = !m_selection && selection;
     m_selection = selection;
+    m_rankUsage = m_holder ? m_holder->state().itemUsage : nullptr;
     emit selectionChanged();
     emit layoutChanged();
     refreshSelectionChannels();
@@ -295,6 +363,7 @@ void LiveHomeScreenState::setChannel(const ChannelPtr &channel)
         return;
     m_channel = channel;
     emit channelChanged();
+    emit currentIndexChanged();
     if (hadChannel != bool(channel))
         emit layoutChanged();
     if (!hadChannel && channel)

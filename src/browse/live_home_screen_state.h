@@ -6,6 +6,7 @@
 
 #include "browse/live_browse.h"
 #include "catalogue/catalogue_list_model.h"
+#include "catalogue/channel_item.h"
 #include "library/channels_holder.h"
 #include "shell/ui/display_elements.h"
 
@@ -62,6 +63,8 @@ class ShownChannel {
     Q_PROPERTY(QString category READ category)
     Q_PROPERTY(QString logo READ logo)
     Q_PROPERTY(QString source READ source)
+    // The channel as the channel elements and programme views take it.
+    Q_PROPERTY(telvora::ChannelItem item READ item)
 public:
     ShownChannel() = default;
     explicit ShownChannel(ChannelPtr channel) : m_channel(std::move(channel)) {}
@@ -75,6 +78,7 @@ public:
     QString category() const { return m_channel ? m_channel->category().value_or(QString()) : QString(); }
     QString logo() const { return m_channel ? m_channel->logo().value_or(QString()) : QString(); }
     QString source() const { return m_channel ? m_channel->source().value_or(QString()) : QString(); }
+    ChannelItem item() const { return ChannelItem(m_channel); }
 
 private:
     ChannelPtr m_channel;
@@ -84,6 +88,10 @@ class LiveHomeScreenState : public QObject {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(telvora::ChannelsHolder *channels READ channels WRITE setChannels NOTIFY inputsChanged)
+    // The screen's route and navigator: a back request on the wide layout takes the back step
+    // first (the root screen's back guard).
+    Q_PROPERTY(telvora::Route *route READ route WRITE setRoute NOTIFY inputsChanged)
+    Q_PROPERTY(telvora::Navigator *navigator READ navigator WRITE setNavigator NOTIFY inputsChanged)
     // The width the screen's body may use, in logical pixels.
     Q_PROPERTY(double availableWidth READ availableWidth WRITE setAvailableWidth NOTIFY layoutChanged)
     // "empty" (no channel at all), "compact" (narrower than 600) or "browser".
@@ -108,6 +116,8 @@ class LiveHomeScreenState : public QObject {
     // Rows compare their URL with currentUrl, so only the rows whose mark changes are redrawn.
     Q_PROPERTY(QString currentUrl READ currentUrl NOTIFY channelChanged)
     Q_PROPERTY(telvora::ShownChannel channel READ shownChannel NOTIFY channelChanged)
+    // Where the channel is in the selection's list (the preview's zapping list), -1 when absent.
+    Q_PROPERTY(int currentChannelIndex READ currentChannelIndex NOTIFY currentIndexChanged)
     Q_PROPERTY(telvora::FullscreenRequest *fullscreenRequest READ fullscreenRequest CONSTANT)
 
     Q_PROPERTY(int visibleChannelCount READ visibleChannelCount NOTIFY browseChanged)
@@ -118,9 +128,14 @@ class LiveHomeScreenState : public QObject {
 
 public:
     explicit LiveHomeScreenState(QObject *parent = nullptr);
+    ~LiveHomeScreenState() override;
 
     ChannelsHolder *channels() const { return m_holder; }
     void setChannels(ChannelsHolder *holder);
+    Route *route() const { return m_route; }
+    void setRoute(Route *route);
+    Navigator *navigator() const { return m_navigator; }
+    void setNavigator(Navigator *navigator);
     double availableWidth() const { return m_width; }
     void setAvailableWidth(double width);
     QString face() const;
@@ -143,6 +158,7 @@ public:
     bool hasChannel() const { return bool(m_channel); }
     QString currentUrl() const { return m_channel ? m_channel->url() : QString(); }
     ShownChannel shownChannel() const { return ShownChannel(m_channel); }
+    int currentChannelIndex() const;
     FullscreenRequest *fullscreenRequest() const { return m_fullscreenRequest; }
 
     int visibleChannelCount() const { return m_visibleCount; }
@@ -170,6 +186,9 @@ public:
     Q_INVOKABLE void tapChannelAt(int row);
     Q_INVOKABLE void playerChannelSelectedAt(int row);
     Q_INVOKABLE void zapToRow(int row);
+    // An entry of the compact category list pushes its channel list page: kind "all",
+    // "favorites", "recent" or "category" (with its name).
+    Q_INVOKABLE void openListPage(const QString &kind, const QString &category, telvora::Navigator *navigator);
 
     // The wide layout's back step: clears the channel, else the selection; false when neither
     // was there.
@@ -191,6 +210,7 @@ signals:
     void selectionChannelsChanged();
     void channelChanged();
     void browseChanged();
+    void currentIndexChanged();
     // A selection or a channel appeared: the browser scrolls to its end after the next frame.
     void scrollToEndRequested();
 
@@ -206,14 +226,21 @@ private:
     void recordPlayed(const ChannelPtr &channel);
     // Notifies what follows from a change of the face's inputs.
     void updateFace(const QString &before);
+    void installBackGuard();
 
     QPointer<ChannelsHolder> m_holder;
+    QPointer<Route> m_route;
+    QPointer<Navigator> m_navigator;
     std::optional<ChannelsState> m_seen;
     double m_width = 0;
     std::optional<LiveBrowseSelection> m_selection;
     ChannelPtr m_channel;
     CatalogueListPtr<Channel> m_selectionList;
     QPointer<CatalogueListModel> m_selectionModel;
+    // The usage the selection's channels are ranked by: taken when the selection is chosen and
+    // at the usage refresh, so that playing a channel does not reorder the list it was played
+    // from (nor the player's zapping order).
+    UsageMapPtr m_rankUsage;
     FullscreenRequest *m_fullscreenRequest;
     LiveCategoryListModel *m_categories;
     int m_visibleCount = 0;

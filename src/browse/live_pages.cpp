@@ -1,5 +1,6 @@
-#include "browse/browse_pages.h"
+#include "browse/live_pages.h"
 
+#include "browse/browse_pages.h"
 #include "library/channels_holder.h"
 #include "shell/navigation/navigator.h"
 #include "shell/qml_modules.h"
@@ -14,6 +15,24 @@ void openChannelCategoryPage(Navigator &navigator, ChannelsHolder &channels, con
     spec.arguments = {{QStringLiteral("category"), category}, {QStringLiteral("tab"), tab}};
     spec.kind = RouteKind::plain;
     navigator.pushRoute(tab >= 0 ? navigator.framed(std::move(spec), tab) : std::move(spec));
+}
+
+QUrl channelListPageScreen()
+{
+    return qmlModuleFile(QStringLiteral("Browse"), QStringLiteral("ChannelListPage.qml"));
+}
+
+Route *openChannelListPage(Navigator &navigator, ChannelsHolder &channels, const std::optional<QString> &category,
+                           bool favorites, bool recents)
+{
+    RouteSpec spec;
+    spec.screen = channelListPageScreen();
+    spec.kind = RouteKind::standard;
+    spec.pageProperties = {{QStringLiteral("channels"), QVariant::fromValue<QObject *>(&channels)}};
+    spec.arguments = {{QStringLiteral("favorites"), favorites}, {QStringLiteral("recents"), recents}};
+    if (category && !favorites && !recents)
+        spec.arguments.insert(QStringLiteral("category"), *category);
+    return navigator.pushRoute(std::move(spec));
 }
 
 } // namespace telvora

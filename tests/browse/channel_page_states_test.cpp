@@ -104,6 +104,7 @@ TEST_F(ChannelPagesTest, PlayFlowRecordsAndPushesThePageWithItsRouteKind)
             EXPECT_EQ(route->arguments().value("tab").toInt(), 4);
             EXPECT_FALSE(route->arguments().value("openedByTouch").toBool());
         }
+        EXPECT_EQ(route->homeIndex(), live ? 4 : -1) << "only the live channel page is framed";
         // Recorded before the page shows, not when some store write ends.
         EXPECT_EQ(channels->state().recentUrls->first(), tapped->url());
         navigator.pop();
@@ -250,4 +251,18 @@ TEST_F(ChannelPagesTest, CategoryPageListsItsCategoryEvenWhenHidden)
     EXPECT_EQ(navigator.top()->screen(), liveChannelPageScreen());
     EXPECT_NE(page.channelModel(), model) << "playing ranked the category again";
     EXPECT_EQ(namesOf(page.channelList()), (QStringList{"k1", "k0"}));
+}
+
+TEST_F(ChannelPagesTest, ZappingWithinACategoryFollowsTheRowsAsShown)
+{
+    auto page = livePage(at(2));
+    const CatalogueListPtr<Channel> shown = page->panelList();
+    CatalogueListModel *model = page->panelChannels();
+    page->tapRow(4);
+    for (int next = 5; next < 8; ++next) {
+        page->switchToRow(page->currentIndex() + 1);
+        EXPECT_EQ(page->currentUrl(), shown->at(next)->url()) << "each play stays where it was listed";
+    }
+    EXPECT_EQ(page->panelList(), shown);
+    EXPECT_EQ(page->panelChannels(), model);
 }

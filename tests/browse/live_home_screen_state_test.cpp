@@ -2,6 +2,7 @@
 #include "browse_fixture.h"
 #include "library/recents_favorites.h"
 #include "library/usage_store.h"
+#include "shell/navigation/app_routes.h"
 #include "shell/ui/tap_tracker.h"
 
 #include <QPointingDevice>
@@ -248,4 +249,59 @@ TEST_F(LiveHomeScreenStateTest, TheCurrentMarkMovesWithoutANewModel)
     EXPECT_EQ(s.selectionChannels(), model);
     EXPECT_EQ(models.count(), 0);
     EXPECT_EQ(resets.count(), 0);
+}
+
+TEST_F(LiveHomeScreenStateTest, PlayingKeepsTheRankedOrderUntilTheUsageRefresh)
+{
+    LiveHomeScreenState &s = open({"1"});
+    s.chooseAll();
+    const CatalogueListPtr<Channel> ranked = s.selectionList();
+    CatalogueListModel *model = s.selectionChannels();
+    // Stepping through the player's list plays each channel once: a list ranked again by each
+    // play would bring the played one to the top and send "next" back to an earlier channel.
+    QStringList played;
+    s.tapChannelAt(0);
+    for (int step = 0; step < 3; ++step) {
+        played << s.currentUrl();
+        s.playerChannelSelectedAt(s.currentChannelIndex() + 1);
+    }
+    played << s.currentUrl();
+    QStringList expected;
+    for (int i = 0; i < 4; ++i)
+        expected << ranked->at(i)->url();
+    EXPECT_EQ(played, expected);
+    EXPECT_EQ(s.selectionList(), ranked);
+    EXPECT_EQ(s.selectionChannels(), model);
+    EXPECT_EQ(s.currentChannelIndex(), 3);
+
+    // The refresh after the first frame, or another choice, ranks by what was played.
+    s.refreshUsage();
+    EXPECT_NE(s.selectionList(), ranked);
+    EXPECT_EQ(s.selectionList()->length(), ranked->length());
+}
+
+TEST_F(LiveHomeScreenStateTest, ABackRequestTakesTheBackStepBeforeLeaving)
+{
+    for (const double width : {900.0, 599.0}) {
+        SCOPED_TRACE(width);
+        LiveHomeScreenState &s = open({"1"}, width);
+        Navigator navigator(std::make_shared<AppRouteTable>());
+        navigator.pushRoute(RouteSpec{.name = QStringLiteral("/below")});
+        Route *route = navigator.pushRoute(RouteSpec{.name = routes::categories});
+        s.setNavigator(&navigator);
+        s.setRoute(route);
+        s.chooseCategory(QStringLiteral("Sport"));
+        s.tapChannelAt(0);
+        const bool wide = width >= 600;
+        if (wide) {
+            EXPECT_FALSE(navigator.maybePop());
+            EXPECT_FALSE(s.hasChannel());
+            EXPECT_FALSE(navigator.maybePop());
+            EXPECT_FALSE(s.hasSelection());
+        }
+        EXPECT_TRUE(navigator.maybePop()) << "nothing left to clear, or compact: the route goes";
+        EXPECT_EQ(navigator.depth(), 1);
+        EXPECT_EQ(s.hasChannel(), !wide) << "the compact face keeps what the wide one chose";
+        screen.reset();
+    }
 }

@@ -1,14 +1,9 @@
 // The live category pane and the selection prompt offscreen, driven by real key and mouse events
 // over the screen state of a channels holder.
 
-#include "base/clock.h"
-#include "base/scheduler.h"
 #include "browse/live_home_screen_state.h"
-#include "browse_fixture.h"
-#include "shell/app.h"
+#include "live_scene_fixture.h"
 #include "shell/display_settings.h"
-#include "shell/focus/focus_highlight_mode.h"
-#include "support/qml_scene.h"
 
 #include <QTest>
 
@@ -19,34 +14,16 @@ using namespace telvora::test;
 
 namespace {
 
-ChannelPtr channel(const QString &name, std::optional<QString> category)
-{
-    return std::make_shared<const Channel>(name, QStringLiteral("http://tv.example/") + name, std::nullopt, category);
-}
-
-class LivePanesScene : public BrowseTest {
+class LivePanesScene : public LiveSceneTest {
 protected:
     void SetUp() override
     {
-        BrowseTest::SetUp();
-        App::install(&app);
-        setAppScheduler(&scheduler);
-        setAppClock(&clock);
-        FocusHighlightMode::registerGlobal();
-        FocusHighlightMode::instance().setTraditional(true);
+        LiveSceneTest::SetUp();
         playlists({"1"}, {"1"});
         catalogueListCaches().channels[QStringLiteral("1")] = MemoryList<Channel>::create(
-            {channel("s1", QStringLiteral("Sport")), channel("s2", QStringLiteral("Sport")),
-             channel("n1", QStringLiteral("News")), channel("u1", std::nullopt)});
+            {sceneChannel("s1", QStringLiteral("Sport")), sceneChannel("s2", QStringLiteral("Sport")),
+             sceneChannel("n1", QStringLiteral("News")), sceneChannel("u1", std::nullopt)});
         channels = std::make_unique<ChannelsHolder>(service, playlistData);
-    }
-    void TearDown() override
-    {
-        scene.reset();
-        setAppScheduler(nullptr);
-        setAppClock(nullptr);
-        App::install(nullptr);
-        BrowseTest::TearDown();
     }
 
     // The pane in a window, over a state the window holds.
@@ -84,11 +61,6 @@ protected:
         return nullptr;
     }
     QString text(const QString &name) { return scene.item(name)->property("text").toString(); }
-
-    ManualClock clock;
-    ManualScheduler scheduler{&clock};
-    App app;
-    QmlScene scene;
 };
 
 } // namespace

@@ -1,6 +1,7 @@
 #pragma once
 // A shell scene test: the application object, a manual clock and scheduler, the highlight in
-// key mode, and a QML scene released before them.
+// key mode, and a QML scene released before them. `ShellSceneTestOf<Base>` puts the same over
+// another fixture (set up first, torn down last).
 
 #include "base/clock.h"
 #include "base/scheduler.h"
@@ -12,10 +13,12 @@
 
 namespace telvora::test {
 
-class ShellSceneTest : public ::testing::Test {
+template <typename Base = ::testing::Test>
+class ShellSceneTestOf : public Base {
 protected:
     void SetUp() override
     {
+        Base::SetUp();
         App::install(&app);
         setAppScheduler(&scheduler);
         setAppClock(&clock);
@@ -28,6 +31,7 @@ protected:
         setAppScheduler(nullptr);
         setAppClock(nullptr);
         App::install(nullptr);
+        Base::TearDown();
     }
     // A counter the scene's window keeps as a property.
     int windowCount(const char *name) const { return scene.object->property(name).toInt(); }
@@ -37,5 +41,7 @@ protected:
     App app;
     QmlScene scene;
 };
+
+class ShellSceneTest : public ShellSceneTestOf<> {};
 
 } // namespace telvora::test

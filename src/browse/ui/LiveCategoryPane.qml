@@ -88,6 +88,7 @@ Rectangle {
             head: [
                 Component {
                     LiveCategoryRow {
+                        titleLines: 2
                         objectName: "allChannelsRow"
                         icon: "tv"
                         title: App.tx("All channels", "Toutes les chaînes")
@@ -100,6 +101,7 @@ Rectangle {
                 },
                 Component {
                     LiveCategoryRow {
+                        titleLines: 2
                         objectName: "favoritesRow"
                         icon: "starOutline"
                         title: App.tx("Favorites", "Favoris")
@@ -111,6 +113,7 @@ Rectangle {
                 },
                 Component {
                     LiveCategoryRow {
+                        titleLines: 2
                         objectName: "recentRow"
                         icon: "history"
                         title: App.tx("Recently watched", "Vus récemment")
@@ -131,6 +134,7 @@ Rectangle {
             itemDelegate: Component {
                 LiveCategoryRow {
                     objectName: "categoryRow"
+                    titleLines: 2
                     title: item ? item.name : ""
                     count: item ? item.count : 0
                     highlighted: pane.screenState.selectionKind === "category"

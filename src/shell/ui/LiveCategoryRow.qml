@@ -17,6 +17,8 @@ TvFocusable {
     property real countPointSize: App.theme.bodyMedium.font.pointSize
     default property alias trailing: trailingSlot.data
     property bool chevronShown: true
+    // The live lists give their labels two lines before the ellipsis.
+    property int titleLines: 1
     property int chevronGap: 8
 
     selected: highlighted
@@ -67,8 +69,9 @@ TvFocusable {
             width: content.width - x - countText.width - trailingBox.width
             role: App.theme.bodyLarge
             text: row.title
+            wrapMode: row.titleLines > 1 ? Text.Wrap : Text.NoWrap
             elide: Text.ElideRight
-            maximumLineCount: 1
+            maximumLineCount: row.titleLines
             font.weight: row.bold ? 800 : 600
             color: row.titleColor
         }
