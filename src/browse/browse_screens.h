@@ -14,6 +14,7 @@ class SeriesHolder;
 class ParentalHolder;
 class FilmInfoService;
 class SeriesInfoService;
+class CatalogueNavigation;
 
 // The holders the browse screens receive; none is owned. `owner` parents whatever the
 // registration makes (adapters, contexts) so that it lives as long as the route table's users.
@@ -25,6 +26,9 @@ struct BrowseScreenHolders {
     FilmInfoService *filmInfo = nullptr;
     SeriesInfoService *seriesInfo = nullptr;
     QObject *owner = nullptr;
+    // The films and series pages' inputs, shared by every group that opens them; made by
+    // registerBrowseScreens when not given.
+    CatalogueNavigation *catalogue = nullptr;
 };
 
 void registerBrowseScreens(AppRouteTable &table, const BrowseScreenHolders &holders);

@@ -8,8 +8,10 @@ namespace telvora {
 
 void registerCatalogueScreens(AppRouteTable &table, const BrowseScreenHolders &holders)
 {
-    auto *catalogue = new CatalogueNavigation(holders.channels, holders.films, holders.series, holders.parental,
-                                              holders.owner);
+    CatalogueNavigation *catalogue = holders.catalogue;
+    if (!catalogue)
+        catalogue = new CatalogueNavigation(holders.channels, holders.films, holders.series, holders.parental,
+                                            holders.owner);
     const auto screen = [&](const QString &name, const char *file) {
         table.setScreen(name, {qmlModuleFile(QStringLiteral("Browse"), QString::fromLatin1(file)), RouteKind::plain,
                                catalogue->pageProperties()});

@@ -3,6 +3,7 @@
 #include "base/platform_services.h"
 #include "browse/browse_pages.h"
 #include "browse/channel_page_states.h"
+#include "browse/live_pages.h"
 #include "shell/navigation/navigator.h"
 #include "shell/qml_modules.h"
 
@@ -12,11 +13,6 @@ namespace {
 
 // The search's tab, where a page shown inside the home frame belongs.
 constexpr int kSearchTab = 1;
-
-QVariant object(QObject *value)
-{
-    return QVariant::fromValue<QObject *>(value);
-}
 
 RouteKind routeKindOf(SearchRouteKind kind)
 {
@@ -31,45 +27,14 @@ RouteKind routeKindOf(SearchRouteKind kind)
     return RouteKind::plain;
 }
 
-bool isListPage(SearchDestination destination)
-{
-    return destination == SearchDestination::channelListPage || destination == SearchDestination::filmListPage ||
-           destination == SearchDestination::seriesListPage;
-}
-
 } // namespace
 
-QUrl searchCategoryPageScreen(SearchDestination destination)
-{
-    const char *file = "";
-    switch (destination) {
-    case SearchDestination::channelListPage:
-        file = "ChannelListPage.qml";
-        break;
-    case SearchDestination::channelCategoryPage:
-        file = "ChannelCategoryPage.qml";
-        break;
-    case SearchDestination::filmListPage:
-        file = "FilmListPage.qml";
-        break;
-    case SearchDestination::filmCategoryPage:
-        file = "FilmCategoryPage.qml";
-        break;
-    case SearchDestination::seriesListPage:
-        file = "SeriesListPage.qml";
-        break;
-    case SearchDestination::seriesCategoryPage:
-        file = "SeriesCategoryPage.qml";
-        break;
-    default:
-        return {};
-    }
-    return qmlModuleFile(QStringLiteral("Browse"), QString::fromLatin1(file));
-}
-
-NavigatorSearchOpener::NavigatorSearchOpener(Navigator &navigator, ChannelsHolder &channels, FilmsHolder &films,
-                                             SeriesHolder &series)
-    : m_navigator(&navigator), m_channels(&channels), m_films(&films), m_series(&series)
+NavigatorSearchOpener::NavigatorSearchOpener(Navigator &navigator, CatalogueNavigation &catalogue)
+    : m_navigator(&navigator),
+      m_catalogue(&catalogue),
+      m_channels(catalogue.channels()),
+      m_films(catalogue.films()),
+      m_series(catalogue.series())
 {
 }
 
@@ -105,32 +70,39 @@ void NavigatorSearchOpener::openSearchResult(const SearchOpening &opening)
     case SearchDestination::channelCategoryPage:
         openChannelCategoryPage(*m_navigator, *m_channels, opening.category, kSearchTab);
         return;
-    case SearchDestination::channelListPage:
-    case SearchDestination::filmListPage:
-    case SearchDestination::filmCategoryPage:
-    case SearchDestination::seriesListPage:
-    case SearchDestination::seriesCategoryPage:
-        break;
-    }
-    RouteSpec spec;
-    spec.screen = searchCategoryPageScreen(opening.destination);
-    spec.kind = routeKindOf(opening.route);
-    spec.arguments = {{QStringLiteral("category"), opening.category}};
-    if (opening.destination == SearchDestination::channelListPage)
-        spec.pageProperties = {{QStringLiteral("channels"), object(m_channels)}};
-    else if (opening.destination == SearchDestination::filmListPage ||
-             opening.destination == SearchDestination::filmCategoryPage)
-        spec.pageProperties = {{QStringLiteral("films"), object(m_films)}};
-    else
-        spec.pageProperties = {{QStringLiteral("seriesHolder"), object(m_series)}};
-    if (isListPage(opening.destination)) {
-        spec.arguments.insert(QStringLiteral("favorites"), false);
-        spec.arguments.insert(QStringLiteral("recents"), false);
+    case SearchDestination::channelListPage: {
+        RouteSpec spec;
+        spec.screen = channelListPageScreen();
+        spec.kind = routeKindOf(opening.route);
+        spec.pageProperties = {{QStringLiteral("channels"), QVariant::fromValue<QObject *>(m_channels)}};
+        spec.arguments = {{QStringLiteral("category"), opening.category},
+                          {QStringLiteral("favorites"), false},
+                          {QStringLiteral("recents"), false}};
         m_navigator->pushRoute(std::move(spec));
         return;
     }
-    spec.arguments.insert(QStringLiteral("tab"), opening.tab);
-    m_navigator->pushRoute(m_navigator->framed(std::move(spec), opening.tab));
+    case SearchDestination::filmListPage:
+    case SearchDestination::seriesListPage: {
+        const CatalogueKind kind =
+            opening.destination == SearchDestination::filmListPage ? CatalogueKind::movies : CatalogueKind::series;
+        BrowseFilter filter;
+        filter.category = opening.category;
+        RouteSpec spec = catalogueListPage(*m_catalogue, kind, filter);
+        spec.kind = routeKindOf(opening.route);
+        m_navigator->pushRoute(std::move(spec));
+        return;
+    }
+    case SearchDestination::filmCategoryPage:
+    case SearchDestination::seriesCategoryPage: {
+        const CatalogueKind kind = opening.destination == SearchDestination::filmCategoryPage ? CatalogueKind::movies
+                                                                                              : CatalogueKind::series;
+        RouteSpec spec = catalogueCategoryPage(*m_catalogue, kind, opening.category);
+        spec.kind = routeKindOf(opening.route);
+        spec.arguments.insert(QStringLiteral("tab"), opening.tab);
+        m_navigator->pushRoute(m_navigator->framed(std::move(spec), opening.tab));
+        return;
+    }
+    }
 }
 
 } // namespace telvora

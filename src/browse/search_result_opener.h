@@ -4,6 +4,7 @@
 // details pages, categories through the list pages (compact) or the category pages inside the
 // home frame.
 
+#include "browse/catalogue_navigation.h"
 #include "browse/search_screen_state.h"
 
 #include <QPointer>
@@ -14,18 +15,17 @@ class Navigator;
 
 class NavigatorSearchOpener final : public SearchResultOpener {
 public:
-    // Everything given must outlive the opener.
-    NavigatorSearchOpener(Navigator &navigator, ChannelsHolder &channels, FilmsHolder &films, SeriesHolder &series);
+    // Everything given must outlive the opener; the holders are the catalogue navigation's.
+    NavigatorSearchOpener(Navigator &navigator, CatalogueNavigation &catalogue);
     void openSearchResult(const SearchOpening &opening) override;
 
 private:
     Navigator *m_navigator;
+    CatalogueNavigation *m_catalogue;
     ChannelsHolder *m_channels;
     FilmsHolder *m_films;
     SeriesHolder *m_series;
 };
 
-// The pages of the film and series lists and categories, by their file in the Browse module.
-QUrl searchCategoryPageScreen(SearchDestination destination);
 
 } // namespace telvora

@@ -232,12 +232,20 @@ void SearchScreenState::setNavigator(Navigator *navigator)
     makeOwnOpener();
 }
 
+void SearchScreenState::setCatalogue(CatalogueNavigation *catalogue)
+{
+    if (m_catalogue == catalogue)
+        return;
+    m_catalogue = catalogue;
+    emit holdersChanged();
+    makeOwnOpener();
+}
+
 void SearchScreenState::makeOwnOpener()
 {
-    if (!m_navigator || !m_ownSources || m_ownOpener)
+    if (!m_navigator || !m_ownSources || !m_catalogue || m_ownOpener)
         return;
-    m_ownOpener = std::make_unique<NavigatorSearchOpener>(*m_navigator, *m_channelsHolder, *m_filmsHolder,
-                                                          *m_seriesHolder);
+    m_ownOpener = std::make_unique<NavigatorSearchOpener>(*m_navigator, *m_catalogue);
     m_opener = m_ownOpener.get();
 }
 

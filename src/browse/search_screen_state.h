@@ -7,6 +7,7 @@
 // opener. UI thread only; database work runs on the catalogue reader.
 
 #include "base/scheduler.h"
+#include "browse/catalogue_navigation.h"
 #include "browse/catalogue_search.h"
 #include "browse/films_holder.h"
 #include "browse/series_holder.h"
@@ -151,6 +152,8 @@ class SearchScreenState : public QObject {
     Q_PROPERTY(telvora::SeriesHolder *series READ seriesHolder WRITE setSeriesHolder NOTIFY holdersChanged)
     // Where results open; with the holders it makes the screen's opener.
     Q_PROPERTY(telvora::Navigator *navigator READ navigator WRITE setNavigator NOTIFY holdersChanged)
+    // The films and series pages' own inputs, for the category results that open them.
+    Q_PROPERTY(telvora::CatalogueNavigation *catalogue READ catalogue WRITE setCatalogue NOTIFY holdersChanged)
     // The field's text, which may be ahead of the query.
     Q_PROPERTY(QString text READ text WRITE setText NOTIFY textChanged)
     Q_PROPERTY(QString query READ query NOTIFY queryChanged)
@@ -180,6 +183,8 @@ public:
     void setChannelsHolder(ChannelsHolder *holder);
     void setFilmsHolder(FilmsHolder *holder);
     void setSeriesHolder(SeriesHolder *holder);
+    CatalogueNavigation *catalogue() const { return m_catalogue; }
+    void setCatalogue(CatalogueNavigation *catalogue);
     Navigator *navigator() const { return m_navigator; }
     void setNavigator(Navigator *navigator);
     // The screen's opener (the page); none opens nothing.
@@ -275,6 +280,7 @@ private:
     QPointer<FilmsHolder> m_filmsHolder;
     QPointer<SeriesHolder> m_seriesHolder;
     std::unique_ptr<SearchSources> m_ownSources;
+    QPointer<CatalogueNavigation> m_catalogue;
     std::unique_ptr<SearchGuide> m_ownGuide;
     QPointer<Navigator> m_navigator;
     std::unique_ptr<SearchResultOpener> m_ownOpener;

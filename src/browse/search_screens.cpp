@@ -1,5 +1,6 @@
 #include "browse/browse_screens.h"
 
+#include "browse/catalogue_navigation.h"
 #include "browse/films_holder.h"
 #include "browse/series_holder.h"
 #include "library/channels_holder.h"
@@ -15,7 +16,8 @@ void registerSearchScreens(AppRouteTable &table, const BrowseScreenHolders &hold
                                      RouteKind::plain,
                                      {{QStringLiteral("channels"), object(holders.channels)},
                                       {QStringLiteral("films"), object(holders.films)},
-                                      {QStringLiteral("series"), object(holders.series)}}});
+                                      {QStringLiteral("series"), object(holders.series)},
+                                      {QStringLiteral("catalogue"), object(holders.catalogue)}}});
 }
 
 } // namespace telvora

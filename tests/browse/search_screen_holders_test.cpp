@@ -1,3 +1,4 @@
+#include "browse/catalogue_navigation.h"
 #include "browse/search_result_opener.h"
 #include "browse/search_screen_state.h"
 #include "browse/series_holder.h"
@@ -97,7 +98,8 @@ TEST_F(SearchScreenHoldersTest, OpenedResultsArePushedOverTheNavigatorAndAPlayed
     table->setHomeFrame(QUrl(QStringLiteral("qrc:/test/Frame.qml")), {});
     Navigator navigator(table);
     navigator.start(routes::search);
-    NavigatorSearchOpener opener(navigator, *channels, *films, *series);
+    CatalogueNavigation catalogue(channels.get(), films.get(), series.get(), nullptr);
+    NavigatorSearchOpener opener(navigator, catalogue);
 
     const ChannelZapList zap = std::make_shared<const std::vector<ChannelPtr>>(std::vector<ChannelPtr>{news});
     const FilmPtr film = testFilm(QStringLiteral("7"));
@@ -123,11 +125,11 @@ TEST_F(SearchScreenHoldersTest, OpenedResultsArePushedOverTheNavigatorAndAPlayed
         {"live category, wide", CategoryRow{QStringLiteral("News"), 1, CatalogueKind::live}, false,
          "ChannelCategoryPage.qml", RouteKind::plain, 1, "channels"},
         {"film category, compact", CategoryRow{QStringLiteral("Drama"), 1, CatalogueKind::movies}, true,
-         "FilmListPage.qml", RouteKind::standard, -1, "films"},
+         "FilmListPage.qml", RouteKind::standard, -1, "catalogue"},
         {"film category, wide", CategoryRow{QStringLiteral("Drama"), 1, CatalogueKind::movies}, false,
-         "FilmCategoryPage.qml", RouteKind::plain, 1, "films"},
+         "FilmCategoryPage.qml", RouteKind::plain, 1, "catalogue"},
         {"series category, wide", CategoryRow{QStringLiteral("Drama"), 1, CatalogueKind::series}, false,
-         "SeriesCategoryPage.qml", RouteKind::plain, 1, "seriesHolder"},
+         "SeriesCategoryPage.qml", RouteKind::plain, 1, "catalogue"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -171,6 +173,7 @@ TEST_F(SearchScreenHoldersTest, OpenedResultsArePushedOverTheNavigatorAndAPlayed
     screen->setChannelsHolder(channels.get());
     screen->setFilmsHolder(films.get());
     screen->setSeriesHolder(series.get());
+    screen->setCatalogue(&catalogue);
     screen->selectScope(SearchScope::channels);
     screen->setText(QStringLiteral("news"));
     scheduler.advance(std::chrono::milliseconds(kSearchDebounceMs));

@@ -5,6 +5,7 @@
 #include "base/clock.h"
 #include "base/scheduler.h"
 #include "browse/browse_screens.h"
+#include "browse/catalogue_navigation.h"
 #include "browse/search_screen_state.h"
 #include "browse/series_holder.h"
 #include "browse_fixture.h"
@@ -55,10 +56,11 @@ protected:
         makeHolder();
         runTask(channels->reloadChannels());
         series = std::make_unique<SeriesHolder>(*channels, seriesInfo);
+        catalogue = std::make_unique<CatalogueNavigation>(channels.get(), films.get(), series.get(), nullptr);
 
         auto table = std::make_shared<AppRouteTable>();
         registerSearchScreens(*table, BrowseScreenHolders{channels.get(), films.get(), series.get(), nullptr, nullptr,
-                                                          nullptr, nullptr});
+                                                          nullptr, nullptr, catalogue.get()});
         navigator = std::make_unique<Navigator>(table);
         navigator->start(routes::search);
         app.setNavigator(navigator.get());
@@ -69,6 +71,7 @@ protected:
         app.setNavigator(nullptr);
         navigator->clear();
         navigator.reset();
+        catalogue.reset();
         series.reset();
         seriesListUsers() = 0;
         stopCatalogueReader();
@@ -97,6 +100,7 @@ protected:
                 required property ChannelsHolder channelsHolder
                 required property FilmsHolder filmsHolder
                 required property SeriesHolder seriesHolder
+                required property CatalogueNavigation catalogueNavigation
                 color: App.theme.background
                 TvTraversalPolicy { anchors.fill: parent
                 FocusScope { anchors.fill: parent; focus: true
@@ -112,6 +116,7 @@ protected:
                         channels: Window.window.channelsHolder
                         films: Window.window.filmsHolder
                         series: Window.window.seriesHolder
+                        catalogue: Window.window.catalogueNavigation
                     }
                 }}
             })",
@@ -119,7 +124,8 @@ protected:
         scene.object.reset(component.createWithInitialProperties(
             {{QStringLiteral("channelsHolder"), QVariant::fromValue<QObject *>(channels.get())},
              {QStringLiteral("filmsHolder"), QVariant::fromValue<QObject *>(films.get())},
-             {QStringLiteral("seriesHolder"), QVariant::fromValue<QObject *>(series.get())}}));
+             {QStringLiteral("seriesHolder"), QVariant::fromValue<QObject *>(series.get())},
+             {QStringLiteral("catalogueNavigation"), QVariant::fromValue<QObject *>(catalogue.get())}}));
         if (!scene.object) {
             ADD_FAILURE() << component.errorString().toStdString();
             return false;
@@ -158,6 +164,7 @@ protected:
     ManualScheduler scheduler{&clock};
     SeriesInfoService seriesInfo;
     std::unique_ptr<SeriesHolder> series;
+    std::unique_ptr<CatalogueNavigation> catalogue;
     std::unique_ptr<Navigator> navigator;
     QmlScene scene;
 };

@@ -17,6 +17,7 @@ Item {
     required property ChannelsHolder channels
     required property FilmsHolder films
     required property SeriesHolder series
+    required property CatalogueNavigation catalogue
 
     readonly property bool compact: SearchKeys.compact(Window.width)
     // The chips and the field: left-aligned, centred on a compact layout.
@@ -32,6 +33,7 @@ Item {
         films: screen.films
         series: screen.series
         navigator: screen.navigator
+        catalogue: screen.catalogue
         onScrollToTopRequested: resultList.positionViewAtBeginning()
         onFocusFieldRequested: field.forceActiveFocus()
         onFocusChipsRequested: screen.focusChips()
