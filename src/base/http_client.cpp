@@ -185,6 +185,7 @@ QCoro::Task<HttpResponse> HttpClient::stream(HttpRequest request, ChunkHandler o
     plan.minimumRate = m_options.minimumRate;
     plan.redirects = request.redirects.value_or(m_options.redirects);
     plan.readBufferBytes = m_options.readBufferBytes;
+    plan.pool = m_pool;
     return streamHttp(std::move(plan), std::move(onChunk));
 }
 
@@ -207,6 +208,7 @@ QCoro::Task<HttpResponse> HttpClient::run(HttpRequest request)
     plan.redirects = request.redirects.value_or(m_options.redirects);
     plan.readBufferBytes = m_options.readBufferBytes;
     plan.pool = m_pool;
+    plan.keepConnections = true;
     const qint64 limit = m_options.maxAnswerBytes;
     plan.maxAnnouncedBytes = limit;
     // An error answer is kept only up to the size limit, as a success would be.

@@ -174,6 +174,7 @@ struct HttpClientOptions {
 class HttpClient {
 public:
     explicit HttpClient(HttpClientOptions options = {});
+    // Transfers still under way end as cancelled (HttpConnectionError) once the loop runs.
     ~HttpClient();
     HttpClient(const HttpClient &) = delete;
     HttpClient &operator=(const HttpClient &) = delete;

@@ -105,9 +105,12 @@ void HttpConnectionPool::drop(QTcpSocket *socket)
 
 void HttpConnectionPool::close()
 {
+    if (m_closed)
+        return;
     m_closed = true;
     for (const Idle &idle : std::exchange(m_idle, {}))
         closeSocket(idle.socket);
+    Q_EMIT closing();
 }
 
 int HttpConnectionPool::idleCount() const

@@ -1,8 +1,8 @@
 #pragma once
 // The connections of one client's whole answers: at most a few per host at once, and those left
 // open by the server kept for the next request (HTTP/1.1 keep-alive) until they idle too long.
-// Transfers hold the pool by a shared pointer, so one still under way when its client goes
-// ends on its own; connections it gives back then are closed.
+// Transfers hold the pool by a shared pointer; when the client goes, the pool closes and the
+// transfers still under way end as cancelled.
 
 #include <QHash>
 #include <QList>
@@ -31,13 +31,16 @@ public:
     void leave(const QString &host, QTcpSocket *keep);
     // An open idle connection to the host, now the caller's, or nullptr.
     QTcpSocket *takeIdle(const QString &host);
-    // Closes the idle connections; later ones given back are closed too.
+    // Closes the idle connections and cancels the transfers under way (closing); connections
+    // given back later are closed too.
     void close();
+    bool isClosed() const { return m_closed; }
 
     int idleCount() const;
 
 Q_SIGNALS:
     void placeFreed();
+    void closing();
 
 private:
     struct Idle {

@@ -35,6 +35,7 @@ namespace {
 
 const QString kTimedOut = QStringLiteral("The server did not answer in time.");
 const QString kRedirectRefused = QStringLiteral("Redirect refused.");
+const QString kCancelled = QStringLiteral("The transfer was cancelled.");
 
 // Socket error strings may name the host, so only these texts are shown.
 QString socketErrorText(QAbstractSocket::SocketError error)
@@ -187,7 +188,23 @@ QCoro::Task<HttpResponse> streamHttp(HttpStreamPlan plan, HttpClient::ChunkHandl
         total.start(*plan.totalLimitMs);
     }
 
-    HttpConnectionPool *const pool = plan.pool.get();
+    // The client went: the transfer ends, as no one waits for it any more.
+    bool cancelled = false;
+    HttpConnectionPool *const pool = plan.keepConnections ? plan.pool.get() : nullptr;
+    if (plan.pool) {
+        if (plan.pool->isClosed())
+            throw HttpConnectionError(kCancelled);
+        QObject::connect(plan.pool.get(), &HttpConnectionPool::closing, &waker, [&] {
+            cancelled = true;
+            waker.wake();
+        });
+    }
+    auto checkTimers = [&] {
+        if (cancelled)
+            throw HttpConnectionError(kCancelled);
+        if (timedOut)
+            throw HttpTimeoutError(kTimedOut);
+    };
     QUrl url = checkedHttpAddress(plan.address);
     QByteArray method = plan.method;
     QByteArray body = plan.body;
@@ -203,8 +220,7 @@ QCoro::Task<HttpResponse> streamHttp(HttpStreamPlan plan, HttpClient::ChunkHandl
                     QObject::connect(pool, &HttpConnectionPool::placeFreed, &waker, &TransferWaker::wake);
                 const auto stopWaiting = qScopeGuard([&] { QObject::disconnect(waiting); });
                 while (!pool->hasRoom(host)) {
-                    if (timedOut)
-                        throw HttpTimeoutError(kTimedOut);
+                    checkTimers();
                     co_await qCoro(&waker, &TransferWaker::woke);
                 }
             }
@@ -253,8 +269,7 @@ QCoro::Task<HttpResponse> streamHttp(HttpStreamPlan plan, HttpClient::ChunkHandl
                                   : socket->state() == QAbstractSocket::ConnectedState;
                 };
                 while (!usable()) {
-                    if (timedOut)
-                        throw HttpTimeoutError(kTimedOut);
+                    checkTimers();
                     if (failure)
                         throw HttpConnectionError(socketErrorText(*failure));
                     if (closed)
@@ -306,8 +321,7 @@ QCoro::Task<HttpResponse> streamHttp(HttpStreamPlan plan, HttpClient::ChunkHandl
 
             bool stale = false;
             while (!parser.done() && mode != Mode::Redirect && errorBody.size() < plan.maxErrorBodyBytes) {
-                if (timedOut)
-                    throw HttpTimeoutError(kTimedOut);
+                checkTimers();
                 if (socket->bytesAvailable() > 0) {
                     const QByteArray data = socket->read(plan.readBufferBytes);
                     anyByte = true;

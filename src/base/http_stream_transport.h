@@ -47,9 +47,11 @@ struct HttpStreamPlan {
     MinimumRate minimumRate;
     RedirectPolicy redirects = RedirectPolicy::Follow;
     qint64 readBufferBytes = 1 << 20;
-    // Connections come from it and go back to it when the server keeps them open; without it
-    // each request has a connection of its own, closed after the answer.
+    // The client's: its closing cancels the transfer. With keepConnections, connections come
+    // from it and go back to it when the server keeps them open; else the request has a
+    // connection of its own, closed after the answer.
     std::shared_ptr<HttpConnectionPool> pool;
+    bool keepConnections = false;
     // A successful answer announcing a longer body is refused at its head (HttpTooLargeError).
     std::optional<qint64> maxAnnouncedBytes;
     qsizetype maxErrorBodyBytes = kMaxErrorBodyBytes;

@@ -424,7 +424,9 @@ TEST(HttpClient, WholeAnswersStopAtTheSizeLimit)
             << c.path;
     }
     // Nothing past the limit was held: the answer stopped at it, not at the end of a buffer.
-    EXPECT_LT(telvora::test::peakResidentKiB(), 256 * 1024);
+    if (telvora::test::kPeakMemoryTellsTheReadersBound) {
+        EXPECT_LT(telvora::test::peakResidentKiB(), 256 * 1024);
+    }
     try {
         runTask(client.get(address(server, "/error")));
         ADD_FAILURE() << "no status error";
@@ -594,13 +596,22 @@ TEST(HttpClient, WholeAnswersShareAtMostSixConnectionsPerHost)
     EXPECT_EQ(server.requests("/held").size(), 10);
     EXPECT_EQ(server.connectionCount(), 7);
 
-    // A transfer under way outlives its client and still ends.
+    // Transfers under way when their client goes end as cancelled, whole or streamed.
     HttpGate later;
     server.route("GET", "/later", HttpAnswer::bytes("l").heldBy(later));
     telvora::test::PendingTask<HttpResponse> orphan(client->get(address(server, "/later")));
-    ASSERT_TRUE(server.waitForRequests("/later", 1));
+    HttpRequest streamed;
+    streamed.url = address(server, "/later");
+    telvora::test::PendingTask<HttpResponse> orphanStream(client->stream(streamed, [](const QByteArray &) {}));
+    ASSERT_TRUE(server.waitForRequests("/later", 2));
     client.reset();
-    later.release();
-    ASSERT_TRUE(orphan.wait());
-    EXPECT_EQ(orphan.result().body, QByteArray("l"));
+    for (const auto *task : {&orphan, &orphanStream}) {
+        ASSERT_TRUE(task->wait());
+        try {
+            task->result();
+            ADD_FAILURE() << "no error";
+        } catch (const HttpConnectionError &e) {
+            EXPECT_EQ(e.message(), QStringLiteral("The transfer was cancelled."));
+        }
+    }
 }

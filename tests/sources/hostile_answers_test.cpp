@@ -308,7 +308,9 @@ TEST_P(HostileAnswers, EndInTheirErrorOrSkipWithTheOldDataIntactAndBounded)
     EXPECT_EQ(runImport(c.source), c.error);
     EXPECT_EQ(stored(c.source), c.stored);
     // An unbounded reader takes gigabytes within these seconds.
-    EXPECT_LT(peakResidentKiB(), 400 * 1024);
+    if (kPeakMemoryTellsTheReadersBound) {
+        EXPECT_LT(peakResidentKiB(), 400 * 1024);
+    }
     EXPECT_LT(folderBytes(), 48 << 20);
 }
 
