@@ -1,17 +1,12 @@
 #include "base/http_client.h"
 
+#include "base/http_connection_pool.h"
 #include "base/http_response_parser.h"
 #include "base/http_stream_transport.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
-#include <QPointer>
-#include <QStringDecoder>
-#include <QTimer>
 #include <QUrl>
 
 #include <qcoro/qcorosignal.h>
@@ -75,30 +70,6 @@ void RateWatch::check()
 
 namespace {
 
-QString connectionErrorText(QNetworkReply::NetworkError error)
-{
-    switch (error) {
-    case QNetworkReply::ConnectionRefusedError:
-        return QStringLiteral("Connection refused.");
-    case QNetworkReply::RemoteHostClosedError:
-        return QStringLiteral("The server closed the connection.");
-    case QNetworkReply::HostNotFoundError:
-        return QStringLiteral("Server not found.");
-    case QNetworkReply::TimeoutError:
-        return QStringLiteral("Connection timed out.");
-    case QNetworkReply::SslHandshakeFailedError:
-        return QStringLiteral("Secure connection failed.");
-    case QNetworkReply::TooManyRedirectsError:
-    case QNetworkReply::InsecureRedirectError:
-        return QStringLiteral("Redirect refused.");
-    case QNetworkReply::ProtocolUnknownError:
-    case QNetworkReply::ProtocolInvalidOperationError:
-        return QStringLiteral("Unsupported address.");
-    default:
-        return QStringLiteral("Network error.");
-    }
-}
-
 QString charsetOf(const QByteArray &contentType)
 {
     const QList<QByteArray> parts = contentType.split(';');
@@ -134,28 +105,20 @@ QJsonValue decodeJson(const QByteArray &body)
     throw FormatError(QStringLiteral("The answer is not valid JSON."));
 }
 
-QNetworkRequest::RedirectPolicy qtPolicy(RedirectPolicy policy)
-{
-    switch (policy) {
-    case RedirectPolicy::Follow:
-        return QNetworkRequest::NoLessSafeRedirectPolicy;
-    case RedirectPolicy::SameOrigin:
-        return QNetworkRequest::SameOriginRedirectPolicy;
-    case RedirectPolicy::None:
-        return QNetworkRequest::ManualRedirectPolicy;
-    }
-    return QNetworkRequest::ManualRedirectPolicy;
-}
-
 } // namespace
 
 HttpClient::HttpClient(HttpClientOptions options)
-    : m_options(std::move(options)), m_manager(std::make_unique<QNetworkAccessManager>())
+    : m_options(std::move(options)),
+      m_pool(std::make_shared<HttpConnectionPool>(kMaxConnectionsPerHost,
+                                                   m_options.idleConnectionSeconds.value_or(kIdleConnectionSeconds)
+                                                       * 1000))
 {
-    m_manager->setAutoDeleteReplies(false);
 }
 
-HttpClient::~HttpClient() = default;
+HttpClient::~HttpClient()
+{
+    m_pool->close();
+}
 
 QByteArray HttpClient::encodeQueryComponent(const QString &text)
 {
@@ -222,145 +185,47 @@ QCoro::Task<HttpResponse> HttpClient::stream(HttpRequest request, ChunkHandler o
     plan.minimumRate = m_options.minimumRate;
     plan.redirects = request.redirects.value_or(m_options.redirects);
     plan.readBufferBytes = m_options.readBufferBytes;
+    plan.pool = m_pool;
     return streamHttp(std::move(plan), std::move(onChunk));
 }
 
+// Whole answers are read on this thread straight from the socket, piece by piece, so an answer
+// that never ends meets the size limit as soon as it passes it.
 QCoro::Task<HttpResponse> HttpClient::run(HttpRequest request)
 {
-    const QUrl url = checkedHttpAddress(addressWithQuery(request.url, request.query));
-
-    QNetworkRequest qrequest(url);
-    qrequest.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                          qtPolicy(request.redirects.value_or(m_options.redirects)));
-    qrequest.setHeader(QNetworkRequest::UserAgentHeader, m_options.userAgent);
-    for (const auto &[name, value] : request.headers)
-        qrequest.setRawHeader(name, value);
-    if (m_options.idleConnectionSeconds)
-        qrequest.setAttribute(QNetworkRequest::ConnectionCacheExpiryTimeoutSecondsAttribute,
-                              *m_options.idleConnectionSeconds);
-
-    QPointer<QNetworkReply> reply = m_manager->sendCustomRequest(qrequest, request.method, request.body);
-    // The reply is ours to delete; deleteLater keeps it valid for queued signals.
-    struct ReplyDeleter {
-        QPointer<QNetworkReply> &reply;
-        ~ReplyDeleter()
-        {
-            if (reply) {
-                reply->disconnect();
-                if (!reply->isFinished())
-                    reply->abort();
-                reply->deleteLater();
-            }
-        }
-    } deleter{reply};
-
-    TransferWaker waker;
-    QObject::connect(reply, &QNetworkReply::readyRead, &waker, &TransferWaker::wake);
-    QObject::connect(reply, &QNetworkReply::metaDataChanged, &waker, &TransferWaker::wake);
-    QObject::connect(reply, &QNetworkReply::finished, &waker, &TransferWaker::wake);
-    QObject::connect(reply, &QObject::destroyed, &waker, &TransferWaker::wake);
-
-    bool timedOut = false;
-    const int inactivityMs = request.receiveTimeoutMs.value_or(m_options.receiveTimeoutMs);
-    QTimer inactivity;
-    inactivity.setSingleShot(true);
-    QObject::connect(&inactivity, &QTimer::timeout, &waker, [&] {
-        timedOut = true;
-        waker.wake();
-    });
+    HttpStreamPlan plan;
+    plan.address = addressWithQuery(request.url, request.query);
+    plan.method = std::move(request.method);
+    plan.headers = std::move(request.headers);
+    plan.body = std::move(request.body);
+    plan.userAgent = m_options.userAgent;
+    plan.inactivityMs = request.receiveTimeoutMs.value_or(m_options.receiveTimeoutMs);
     // Until the headers arrive the connection time-out applies when it is the shorter one.
-    const int firstWaitMs = m_options.connectTimeoutMs ? std::min(*m_options.connectTimeoutMs, inactivityMs) : inactivityMs;
-    inactivity.start(firstWaitMs);
+    plan.headWaitMs = m_options.connectTimeoutMs ? std::min(*m_options.connectTimeoutMs, plan.inactivityMs)
+                                                 : plan.inactivityMs;
+    plan.totalLimitMs = request.totalLimitMs.value_or(m_options.answerLimitMs);
+    plan.minimumRate = m_options.minimumRate;
+    plan.redirects = request.redirects.value_or(m_options.redirects);
+    plan.readBufferBytes = m_options.readBufferBytes;
+    plan.pool = m_pool;
+    plan.keepConnections = true;
+    const qint64 limit = m_options.maxAnswerBytes;
+    plan.maxAnnouncedBytes = limit;
+    // An error answer is kept only up to the size limit, as a success would be.
+    plan.maxErrorBodyBytes = qsizetype(std::min<qint64>(limit, kMaxErrorBodyBytes));
 
-    QTimer total;
-    total.setSingleShot(true);
-    QObject::connect(&total, &QTimer::timeout, &waker, [&] {
-        timedOut = true;
-        waker.wake();
-    });
-    total.start(request.totalLimitMs.value_or(m_options.answerLimitMs));
-    RateWatch rate(m_options.minimumRate);
-
-    HttpResponse response;
-    auto isSuccess = [&] { return response.status >= 200 && response.status <= 299; };
-    bool headersRead = false;
+    const std::optional<qint64> bodyLimit = request.maxBodyBytes;
     QByteArray body;
-
-    const RedirectPolicy redirects = request.redirects.value_or(m_options.redirects);
-    auto readHeaders = [&] {
-        const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-        if (headersRead || !status.isValid())
-            return;
-        // The answer of a redirect being followed is not the answer; the next one replaces it.
-        const int code = status.toInt();
-        if (code >= 300 && code <= 399 && redirects != RedirectPolicy::None && !reply->isFinished())
-            return;
-        headersRead = true;
-        inactivity.start(inactivityMs);
-        rate.start();
-        response.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        const QByteArray contentType = reply->header(QNetworkRequest::ContentTypeHeader).toByteArray();
-        response.contentType = httpMediaTypeOf(contentType);
-        for (const auto &pair : reply->rawHeaderPairs())
-            response.headers.append({pair.first, pair.second});
-        // An announced length over the limit is refused before its body comes.
-        bool known = false;
-        const qint64 length = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
-        if (known && length > m_options.maxAnswerBytes && isSuccess())
+    QCoro::Task<HttpResponse> transfer = streamHttp(std::move(plan), [&](const QByteArray &chunk) {
+        body += chunk;
+        if (bodyLimit && body.size() > *bodyLimit)
+            throw HttpBodyTooLargeError(QStringLiteral("Too large"));
+        if (body.size() > limit)
             throw HttpTooLargeError(QStringLiteral("The answer is too large."));
-    };
-    while (true) {
-        if (!reply)
-            throw HttpConnectionError(QStringLiteral("The transfer was cancelled."));
-        if (timedOut) {
-            reply->abort();
-            throw HttpTimeoutError(QStringLiteral("The server did not answer in time."));
-        }
-        readHeaders();
-        if (reply->bytesAvailable() > 0) {
-            // Never more than one byte past the limit is taken.
-            const qint64 room = m_options.maxAnswerBytes - body.size() + 1;
-            const QByteArray chunk = reply->read(std::min<qint64>(reply->bytesAvailable(), room));
-            inactivity.start(inactivityMs);
-            body += chunk;
-            if (request.maxBodyBytes && headersRead && isSuccess() && body.size() > *request.maxBodyBytes) {
-                reply->abort();
-                throw HttpBodyTooLargeError(QStringLiteral("Too large"));
-            }
-            if (body.size() > m_options.maxAnswerBytes) {
-                if (!headersRead || isSuccess())
-                    throw HttpTooLargeError(QStringLiteral("The answer is too large."));
-                body.truncate(m_options.maxAnswerBytes);
-                reply->abort();
-                break;
-            }
-            if (headersRead)
-                rate.received(chunk.size());
-            continue;
-        }
-        if (reply->isFinished())
-            break;
-        if (headersRead)
-            rate.check();
-        co_await qCoro(&waker, &TransferWaker::woke);
-    }
+    });
+    HttpResponse response = co_await transfer;
 
-    readHeaders();
-    const QNetworkReply::NetworkError error = reply->error();
-    if (headersRead && !isSuccess() && response.status != 0) {
-        HttpStatusError statusError(response.status, body);
-        statusError.contentType = response.contentType;
-        throw statusError;
-    }
-    if (error != QNetworkReply::NoError) {
-        if (error == QNetworkReply::OperationCanceledError && timedOut)
-            throw HttpTimeoutError(QStringLiteral("The server did not answer in time."));
-        throw HttpConnectionError(connectionErrorText(error));
-    }
-    if (!headersRead)
-        throw HttpConnectionError(QStringLiteral("Network error."));
-
-    const QByteArray contentType = reply->header(QNetworkRequest::ContentTypeHeader).toByteArray();
+    const QByteArray contentType = response.header("Content-Type");
     response.body = body;
     if (isJsonMediaType(response.contentType)) {
         response.isJson = true;

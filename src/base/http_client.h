@@ -1,7 +1,8 @@
 #pragma once
-// A small HTTP client, one per thread: whole answers over QNetworkAccessManager (it belongs to
-// the thread that made it), streamed ones over a connection of their own with a bounded read
-// buffer (http_stream_transport.h). Answers come decoded (JSON by media type, else text) or as chunks
+// A small HTTP client, one per thread (its connections belong to the thread that made it), over
+// our own HTTP/1.1 transport with a bounded read buffer (http_stream_transport.h): whole answers
+// over the client's kept-open connections, at most six per host, streamed ones over a
+// connection of their own. Answers come decoded (JSON by media type, else text) or as chunks
 // while they arrive. Every transfer has an inactivity time-out; error texts never contain the
 // address, because panel addresses carry the user's password. Besides it, every transfer has an
 // overall limit and a minimum rate, and a whole answer a size limit, so no server can hold a
@@ -21,9 +22,9 @@
 #include <optional>
 #include <utility>
 
-class QNetworkAccessManager;
-
 namespace telvora {
+
+class HttpConnectionPool;
 
 // Base of every failure of a transfer.
 class HttpError : public AppError {
@@ -83,6 +84,10 @@ enum class RedirectPolicy {
 
 using QueryParameters = QList<std::pair<QString, QString>>;
 
+// Most connections of one client's whole answers to one host; more requests wait for one.
+inline constexpr int kMaxConnectionsPerHost = 6;
+// An idle kept-open connection is closed after this long.
+inline constexpr int kIdleConnectionSeconds = 120;
 // Most bytes of a whole answer (streamed answers are bounded by their readers).
 inline constexpr qint64 kMaxWholeAnswerBytes = qint64(64) << 20;
 // Overall limits of a transfer, from the request to the last byte: short for whole answers
@@ -152,7 +157,7 @@ struct HttpClientOptions {
     // How long the headers may take, counted from the request (a connection time-out).
     std::optional<int> connectTimeoutMs;
     RedirectPolicy redirects = RedirectPolicy::Follow;
-    // Whole answers: idle keep-alive connections are closed after this many seconds.
+    // Whole answers: idle kept-open connections are closed after this many seconds (0: none kept).
     std::optional<int> idleConnectionSeconds;
     // The read buffer of a streamed answer's connection: past it the connection is not read
     // until the chunk handler is done, so a slow consumer holds the server back.
@@ -169,6 +174,7 @@ struct HttpClientOptions {
 class HttpClient {
 public:
     explicit HttpClient(HttpClientOptions options = {});
+    // Transfers still under way end as cancelled (HttpConnectionError) once the loop runs.
     ~HttpClient();
     HttpClient(const HttpClient &) = delete;
     HttpClient &operator=(const HttpClient &) = delete;
@@ -200,11 +206,11 @@ public:
     static bool isJsonMediaType(const QByteArray &mediaType);
 
 private:
-    struct Transfer;
     QCoro::Task<HttpResponse> run(HttpRequest request);
 
     HttpClientOptions m_options;
-    std::unique_ptr<QNetworkAccessManager> m_manager;
+    // Shared with the transfers under way, which may outlive the client.
+    std::shared_ptr<HttpConnectionPool> m_pool;
 };
 
 } // namespace telvora

@@ -137,6 +137,7 @@ bool HttpResponseParser::parseHead(const QByteArray &line)
         if (!parts[0].startsWith("HTTP/1.") || !ok || status < 100 || status > 999 || parts[1].size() != 3)
             unreadable();
         m_status = status;
+        m_http11 = parts[0] != "HTTP/1.0";
         return false;
     }
     if (!line.isEmpty()) {
@@ -174,6 +175,7 @@ void HttpResponseParser::startBody()
     const QByteArray length = header("Content-Length").trimmed();
     if (length.isEmpty()) {
         m_state = State::UntilClose;
+        m_untilClose = true;
         return;
     }
     bool ok = false;
@@ -181,6 +183,27 @@ void HttpResponseParser::startBody()
     if (!ok || m_left < 0 || length.startsWith('+'))
         unreadable();
     m_state = m_left == 0 ? State::Done : State::Length;
+}
+
+namespace {
+
+bool hasToken(const QByteArray &value, const char *token)
+{
+    for (const QByteArray &part : value.split(',')) {
+        if (part.trimmed().compare(token, Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+bool HttpResponseParser::keepsConnection() const
+{
+    if (!done() || m_untilClose)
+        return false;
+    const QByteArray connection = header("Connection");
+    return m_http11 ? !hasToken(connection, "close") : hasToken(connection, "keep-alive");
 }
 
 void HttpResponseParser::finishAtClose()

@@ -31,6 +31,9 @@ public:
 
     bool headDone() const { return m_state != State::Head; }
     bool done() const { return m_state == State::Done; }
+    // Once done: the server leaves the connection open for another request (HTTP/1.1 without
+    // "Connection: close", or HTTP/1.0 with keep-alive) and the body did not run to the close.
+    bool keepsConnection() const;
     int status() const { return m_status; }
     const QList<std::pair<QByteArray, QByteArray>> &headers() const { return m_headers; }
     // Case-insensitive; the first value, empty when absent.
@@ -56,6 +59,8 @@ private:
     QList<std::pair<QByteArray, QByteArray>> m_headers;
     qint64 m_left = 0; // bytes left of the body or of the current chunk
     qsizetype m_headBytes = 0;
+    bool m_http11 = false;
+    bool m_untilClose = false;
 };
 
 } // namespace telvora

@@ -1,5 +1,6 @@
 #include "base/http_stream_transport.h"
 
+#include "base/http_connection_pool.h"
 #include "base/http_content_decoder.h"
 #include "base/http_response_parser.h"
 
@@ -10,6 +11,7 @@
 #include <qcoro/qcorosignal.h>
 
 #include <QElapsedTimer>
+#include <QScopeGuard>
 
 #include <memory>
 
@@ -33,6 +35,7 @@ namespace {
 
 const QString kTimedOut = QStringLiteral("The server did not answer in time.");
 const QString kRedirectRefused = QStringLiteral("Redirect refused.");
+const QString kCancelled = QStringLiteral("The transfer was cancelled.");
 
 // Socket error strings may name the host, so only these texts are shown.
 QString socketErrorText(QAbstractSocket::SocketError error)
@@ -86,7 +89,7 @@ bool isOwnHeader(const QByteArray &name)
 }
 
 QByteArray requestBytes(const HttpStreamPlan &plan, const QUrl &url, const QByteArray &method,
-                        const QByteArray &body)
+                        const QByteArray &body, bool keepAlive)
 {
     QByteArray target = url.path(QUrl::FullyEncoded).toLatin1();
     if (target.isEmpty())
@@ -109,7 +112,9 @@ QByteArray requestBytes(const HttpStreamPlan &plan, const QUrl &url, const QByte
     }
     if (!userAgentGiven)
         head += "User-Agent: " + plan.userAgent + "\r\n";
-    head += "Connection: close\r\n";
+    // HTTP/1.1 keeps the connection open unless told otherwise.
+    if (!keepAlive)
+        head += "Connection: close\r\n";
     if (!body.isEmpty() || method == "POST" || method == "PUT" || method == "PATCH")
         head += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
     return head + "\r\n" + body;
@@ -147,6 +152,22 @@ QUrl checkedHttpAddress(const QString &address)
     return url;
 }
 
+namespace {
+
+// One of the host's places in the pool, given back with the connection when it is kept.
+struct PoolPlace {
+    PoolPlace(HttpConnectionPool &pool, QString host) : pool(pool), host(std::move(host)) { pool.enter(this->host); }
+    ~PoolPlace() { pool.leave(host, keep); }
+    PoolPlace(const PoolPlace &) = delete;
+    PoolPlace &operator=(const PoolPlace &) = delete;
+
+    HttpConnectionPool &pool;
+    QString host;
+    QTcpSocket *keep = nullptr;
+};
+
+} // namespace
+
 QCoro::Task<HttpResponse> streamHttp(HttpStreamPlan plan, HttpClient::ChunkHandler onChunk)
 {
     TransferWaker waker;
@@ -167,140 +188,205 @@ QCoro::Task<HttpResponse> streamHttp(HttpStreamPlan plan, HttpClient::ChunkHandl
         total.start(*plan.totalLimitMs);
     }
 
+    // The client went: the transfer ends, as no one waits for it any more.
+    bool cancelled = false;
+    HttpConnectionPool *const pool = plan.keepConnections ? plan.pool.get() : nullptr;
+    if (plan.pool) {
+        if (plan.pool->isClosed())
+            throw HttpConnectionError(kCancelled);
+        QObject::connect(plan.pool.get(), &HttpConnectionPool::closing, &waker, [&] {
+            cancelled = true;
+            waker.wake();
+        });
+    }
+    auto checkTimers = [&] {
+        if (cancelled)
+            throw HttpConnectionError(kCancelled);
+        if (timedOut)
+            throw HttpTimeoutError(kTimedOut);
+    };
     QUrl url = checkedHttpAddress(plan.address);
     QByteArray method = plan.method;
     QByteArray body = plan.body;
     for (int hop = 0;; ++hop) {
-        bool closed = false;
-        std::optional<QAbstractSocket::SocketError> failure;
         const bool secure = isSecure(url);
-        SocketPtr socket(secure ? new QSslSocket : new QTcpSocket);
-        // The bound that matters: past it the socket is not read until the chunks are taken.
-        socket->setReadBufferSize(plan.readBufferBytes);
-        QObject::connect(socket.get(), &QIODevice::readyRead, &waker, &TransferWaker::wake);
-        QObject::connect(socket.get(), &QAbstractSocket::connected, &waker, &TransferWaker::wake);
-        QObject::connect(socket.get(), &QAbstractSocket::disconnected, &waker, [&] {
-            closed = true;
-            waker.wake();
-        });
-        QObject::connect(socket.get(), &QAbstractSocket::errorOccurred, &waker,
-                         [&](QAbstractSocket::SocketError error) {
-                             if (error == QAbstractSocket::RemoteHostClosedError)
-                                 closed = true;
-                             else if (!failure)
-                                 failure = error;
-                             waker.wake();
-                         });
-        inactivity.start(plan.headWaitMs);
-        if (secure) {
-            if (!QSslSocket::supportsSsl())
-                throw HttpConnectionError(socketErrorText(QAbstractSocket::SslInternalError));
-            auto *ssl = static_cast<QSslSocket *>(socket.get());
-            QObject::connect(ssl, &QSslSocket::encrypted, &waker, &TransferWaker::wake);
-            // Certificates are verified as usual: any TLS error ends the handshake.
-            ssl->connectToHostEncrypted(url.host(), portOf(url));
-        } else {
-            socket->connectToHost(url.host(), portOf(url));
-        }
-
-        auto usable = [&] {
-            return secure ? static_cast<QSslSocket *>(socket.get())->isEncrypted()
-                          : socket->state() == QAbstractSocket::ConnectedState;
-        };
-        while (!usable()) {
-            if (timedOut)
-                throw HttpTimeoutError(kTimedOut);
-            if (failure)
-                throw HttpConnectionError(socketErrorText(*failure));
-            if (closed)
-                throw HttpConnectionError(socketErrorText(QAbstractSocket::RemoteHostClosedError));
-            co_await qCoro(&waker, &TransferWaker::woke);
-        }
-        socket->write(requestBytes(plan, url, method, body));
-
-        enum class Mode { Head, Streaming, Redirect, StatusError } mode = Mode::Head;
-        HttpResponseParser parser(method == "HEAD");
-        HttpResponse response;
-        QByteArray errorBody;
-        std::optional<QUrl> next;
-        std::optional<HttpContentDecoder> decoder;
-        RateWatch rate(plan.minimumRate);
-        const HttpResponseParser::BodySink sink = [&](const QByteArray &piece) {
-            if (mode == Mode::Streaming)
-                decoder->feed(piece, onChunk);
-            else if (mode == Mode::StatusError)
-                errorBody += piece.left(kMaxErrorBodyBytes - errorBody.size());
-        };
-        auto readHead = [&] {
-            response.status = parser.status();
-            response.headers = parser.headers();
-            response.contentType = httpMediaTypeOf(parser.header("Content-Type"));
-            const QByteArray location = parser.header("Location");
-            if (isRedirect(response.status) && plan.redirects != RedirectPolicy::None && !location.isEmpty()) {
-                next = redirectTarget(url, location, plan.redirects);
-                if (!next || hop >= kMaxStreamRedirects)
-                    throw HttpConnectionError(kRedirectRefused);
-                mode = Mode::Redirect;
-                return;
+        std::optional<PoolPlace> place;
+        if (pool) {
+            // Waiting for a place counts against the limits, as the server's silence would.
+            const QString host = HttpConnectionPool::hostKeyOf(url);
+            inactivity.start(plan.headWaitMs);
+            if (!pool->hasRoom(host)) {
+                const QMetaObject::Connection waiting =
+                    QObject::connect(pool, &HttpConnectionPool::placeFreed, &waker, &TransferWaker::wake);
+                const auto stopWaiting = qScopeGuard([&] { QObject::disconnect(waiting); });
+                while (!pool->hasRoom(host)) {
+                    checkTimers();
+                    co_await qCoro(&waker, &TransferWaker::woke);
+                }
             }
-            mode = response.status >= 200 && response.status <= 299 ? Mode::Streaming : Mode::StatusError;
-            if (mode == Mode::Streaming)
-                decoder.emplace(HttpContentDecoder::codingOf(parser.header("Content-Encoding")));
-            inactivity.start(plan.inactivityMs);
-            rate.start();
-        };
+            place.emplace(*pool, host);
+        }
 
-        while (!parser.done() && mode != Mode::Redirect && errorBody.size() < kMaxErrorBodyBytes) {
-            if (timedOut)
-                throw HttpTimeoutError(kTimedOut);
-            if (socket->bytesAvailable() > 0) {
-                const QByteArray data = socket->read(plan.readBufferBytes);
-                QElapsedTimer consumer;
-                consumer.start();
-                qsizetype at = 0;
-                while (at < data.size() && !parser.done() && mode != Mode::Redirect) {
-                    at = parser.feed(data, at, sink);
-                    if (mode == Mode::Head && parser.headDone())
-                        readHead();
+        // A kept connection the server closed meanwhile fails before any byte of the answer;
+        // the request then goes once more over a new connection.
+        for (int attempt = 0;; ++attempt) {
+            bool closed = false;
+            std::optional<QAbstractSocket::SocketError> failure;
+            QTcpSocket *const idle = place && attempt == 0 ? pool->takeIdle(place->host) : nullptr;
+            const bool reused = idle != nullptr;
+            SocketPtr socket(idle ? idle : secure ? new QSslSocket : new QTcpSocket);
+            // The bound that matters: past it the socket is not read until the chunks are taken.
+            socket->setReadBufferSize(plan.readBufferBytes);
+            QObject::connect(socket.get(), &QIODevice::readyRead, &waker, &TransferWaker::wake);
+            QObject::connect(socket.get(), &QAbstractSocket::connected, &waker, &TransferWaker::wake);
+            QObject::connect(socket.get(), &QAbstractSocket::disconnected, &waker, [&] {
+                closed = true;
+                waker.wake();
+            });
+            QObject::connect(socket.get(), &QAbstractSocket::errorOccurred, &waker,
+                             [&](QAbstractSocket::SocketError error) {
+                                 if (error == QAbstractSocket::RemoteHostClosedError)
+                                     closed = true;
+                                 else if (!failure)
+                                     failure = error;
+                                 waker.wake();
+                             });
+            if (!place)
+                inactivity.start(plan.headWaitMs);
+            if (!reused) {
+                if (secure) {
+                    if (!QSslSocket::supportsSsl())
+                        throw HttpConnectionError(socketErrorText(QAbstractSocket::SslInternalError));
+                    auto *ssl = static_cast<QSslSocket *>(socket.get());
+                    QObject::connect(ssl, &QSslSocket::encrypted, &waker, &TransferWaker::wake);
+                    // Certificates are verified as usual: any TLS error ends the handshake.
+                    ssl->connectToHostEncrypted(url.host(), portOf(url));
+                } else {
+                    socket->connectToHost(url.host(), portOf(url));
                 }
-                // The consumer's time is not the server's silence, nor its slowness.
-                if (mode != Mode::Head) {
-                    inactivity.start(plan.inactivityMs);
-                    rate.consumerTook(consumer.elapsed());
-                    rate.received(data.size());
+                auto usable = [&] {
+                    return secure ? static_cast<QSslSocket *>(socket.get())->isEncrypted()
+                                  : socket->state() == QAbstractSocket::ConnectedState;
+                };
+                while (!usable()) {
+                    checkTimers();
+                    if (failure)
+                        throw HttpConnectionError(socketErrorText(*failure));
+                    if (closed)
+                        throw HttpConnectionError(socketErrorText(QAbstractSocket::RemoteHostClosedError));
+                    co_await qCoro(&waker, &TransferWaker::woke);
                 }
+            }
+            socket->write(requestBytes(plan, url, method, body, place.has_value()));
+
+            enum class Mode { Head, Streaming, Redirect, StatusError } mode = Mode::Head;
+            HttpResponseParser parser(method == "HEAD");
+            HttpResponse response;
+            QByteArray errorBody;
+            std::optional<QUrl> next;
+            std::optional<HttpContentDecoder> decoder;
+            RateWatch rate(plan.minimumRate);
+            bool anyByte = false;
+            bool stray = false; // bytes past the end of the answer
+            const HttpResponseParser::BodySink sink = [&](const QByteArray &piece) {
+                if (mode == Mode::Streaming)
+                    decoder->feed(piece, onChunk);
+                else if (mode == Mode::StatusError)
+                    errorBody += piece.left(plan.maxErrorBodyBytes - errorBody.size());
+            };
+            auto readHead = [&] {
+                response.status = parser.status();
+                response.headers = parser.headers();
+                response.contentType = httpMediaTypeOf(parser.header("Content-Type"));
+                const QByteArray location = parser.header("Location");
+                if (isRedirect(response.status) && plan.redirects != RedirectPolicy::None && !location.isEmpty()) {
+                    next = redirectTarget(url, location, plan.redirects);
+                    if (!next || hop >= kMaxStreamRedirects)
+                        throw HttpConnectionError(kRedirectRefused);
+                    mode = Mode::Redirect;
+                    return;
+                }
+                mode = response.status >= 200 && response.status <= 299 ? Mode::Streaming : Mode::StatusError;
+                if (mode == Mode::Streaming) {
+                    bool known = false;
+                    const qint64 length = parser.header("Content-Length").trimmed().toLongLong(&known);
+                    if (known && plan.maxAnnouncedBytes && length > *plan.maxAnnouncedBytes
+                        && parser.header("Transfer-Encoding").isEmpty())
+                        throw HttpTooLargeError(QStringLiteral("The answer is too large."));
+                    decoder.emplace(HttpContentDecoder::codingOf(parser.header("Content-Encoding")));
+                }
+                inactivity.start(plan.inactivityMs);
+                rate.start();
+            };
+
+            bool stale = false;
+            while (!parser.done() && mode != Mode::Redirect && errorBody.size() < plan.maxErrorBodyBytes) {
+                checkTimers();
+                if (socket->bytesAvailable() > 0) {
+                    const QByteArray data = socket->read(plan.readBufferBytes);
+                    anyByte = true;
+                    QElapsedTimer consumer;
+                    consumer.start();
+                    qsizetype at = 0;
+                    while (at < data.size() && !parser.done() && mode != Mode::Redirect) {
+                        at = parser.feed(data, at, sink);
+                        if (mode == Mode::Head && parser.headDone())
+                            readHead();
+                    }
+                    stray = stray || at < data.size();
+                    // The consumer's time is not the server's silence, nor its slowness.
+                    if (mode != Mode::Head) {
+                        inactivity.start(plan.inactivityMs);
+                        rate.consumerTook(consumer.elapsed());
+                        rate.received(data.size());
+                    }
+                    continue;
+                }
+                if (mode != Mode::Head)
+                    rate.check();
+                const bool ended = failure || closed || socket->state() == QAbstractSocket::UnconnectedState;
+                if (ended && reused && !anyByte) {
+                    stale = true;
+                    break;
+                }
+                // A cut error answer is still the error answer.
+                if (mode == Mode::StatusError && ended)
+                    break;
+                if (failure)
+                    throw HttpConnectionError(socketErrorText(*failure));
+                if (ended) {
+                    parser.finishAtClose();
+                    break;
+                }
+                co_await qCoro(&waker, &TransferWaker::woke);
+            }
+            if (stale)
                 continue;
-            }
-            if (mode != Mode::Head)
-                rate.check();
-            // A cut error answer is still the error answer.
-            if (mode == Mode::StatusError && (failure || closed))
-                break;
-            if (failure)
-                throw HttpConnectionError(socketErrorText(*failure));
-            if (closed || socket->state() == QAbstractSocket::UnconnectedState) {
-                parser.finishAtClose();
-                break;
-            }
-            co_await qCoro(&waker, &TransferWaker::woke);
-        }
 
-        if (mode == Mode::Redirect) {
-            if (response.status == 303 || ((response.status == 301 || response.status == 302) && method == "POST")) {
-                method = "GET";
-                body.clear();
+            // An answer read to its end on a connection the server keeps open serves the next request.
+            auto keepConnection = [&] {
+                if (place && parser.keepsConnection() && !stray && !closed && !failure && socket->bytesAvailable() == 0)
+                    place->keep = socket.release();
+            };
+            if (mode == Mode::Redirect) {
+                if (response.status == 303 || ((response.status == 301 || response.status == 302) && method == "POST")) {
+                    method = "GET";
+                    body.clear();
+                }
+                url = *next;
+                break;
             }
-            url = *next;
-            continue;
+            if (mode == Mode::StatusError) {
+                HttpStatusError error(response.status, errorBody);
+                error.contentType = response.contentType;
+                keepConnection();
+                throw error;
+            }
+            if (decoder)
+                decoder->finish();
+            keepConnection();
+            co_return response;
         }
-        if (mode == Mode::StatusError) {
-            HttpStatusError error(response.status, errorBody);
-            error.contentType = response.contentType;
-            throw error;
-        }
-        if (decoder)
-            decoder->finish();
-        co_return response;
     }
 }
 

@@ -2,7 +2,9 @@
 #include "base/workers.h"
 #include "base/http_client.h"
 #include "support/async.h"
+#include "support/hostile_answers.h"
 #include "support/http_test_server.h"
+#include "support/pending_task.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -400,16 +402,30 @@ TEST(HttpClient, WholeAnswersStopAtTheSizeLimit)
     server.route("GET", "/chunked", HttpAnswer::bytes(limit + "y").chunked({300}));
     server.route("GET", "/large", HttpAnswer::generated(1 << 20, [](qint64, qint64 n) { return QByteArray(n, 'x'); })
                                       .chunked({4096}));
+    server.route("GET", "/endless",
+                 HttpAnswer::produced([](qint64) { return std::optional<QByteArray>(QByteArray(65536, 'x')); }));
     server.route("GET", "/error", HttpAnswer::bytes(QByteArray(5000, 'e')).withStatus(500));
     HttpClientOptions options;
     options.maxAnswerBytes = 1000;
-    options.answerLimitMs = 5000;
+    options.answerLimitMs = 20'000;
     HttpClient client(options);
     EXPECT_EQ(runTask(client.get(address(server, "/exact"))).body.size(), 1000);
-    for (const char *path : {"/announced", "/chunked", "/large"}) {
-        HttpClient fresh(options);
-        EXPECT_EQ(failureOf<HttpTooLargeError>(fresh.get(address(server, path))), QStringLiteral("The answer is too large."))
-            << path;
+    // An answer sent as fast as the server can, for ever, meets the size limit, not the overall
+    // limit (a time-out), however many pieces it takes.
+    const struct {
+        const char *path;
+        qint64 limit;
+    } tooLarge[] = {{"/announced", 1000}, {"/chunked", 1000}, {"/large", 1000}, {"/endless", qint64(32) << 20}};
+    for (const auto &c : tooLarge) {
+        HttpClientOptions sized = options;
+        sized.maxAnswerBytes = c.limit;
+        HttpClient fresh(sized);
+        EXPECT_EQ(failureOf<HttpTooLargeError>(fresh.get(address(server, c.path))), QStringLiteral("The answer is too large."))
+            << c.path;
+    }
+    // Nothing past the limit was held: the answer stopped at it, not at the end of a buffer.
+    if (telvora::test::kPeakMemoryTellsTheReadersBound) {
+        EXPECT_LT(telvora::test::peakResidentKiB(), 256 * 1024);
     }
     try {
         runTask(client.get(address(server, "/error")));
@@ -470,4 +486,132 @@ TEST(HttpClient, EveryTransferHasAnOverallLimit)
     HttpClient shortStreams(options);
     EXPECT_EQ(failureOf<HttpTimeoutError>(shortStreams.stream(request, [](const QByteArray &) {})),
               QStringLiteral("The server did not answer in time."));
+}
+
+namespace {
+
+struct ReuseCase {
+    const char *name;
+    HttpAnswer answer;
+    int connections; // for two requests in turn
+};
+
+// A peer that answers the first request of each connection and closes the connection on the
+// second without a word, as a server does when its idle time-out meets the next request.
+class ForgetfulPeer {
+public:
+    ForgetfulPeer()
+    {
+        EXPECT_TRUE(m_server.listen(QHostAddress::LocalHost));
+        QObject::connect(&m_server, &QTcpServer::newConnection, &m_server, [this] {
+            while (QTcpSocket *socket = m_server.nextPendingConnection()) {
+                ++connections;
+                auto requests = std::make_shared<int>(0);
+                QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket, requests] {
+                    if (!socket->readAll().contains("\r\n\r\n"))
+                        return;
+                    if (++*requests == 1)
+                        socket->write("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok");
+                    else
+                        socket->disconnectFromHost();
+                });
+            }
+        });
+    }
+    QString url() const { return QStringLiteral("http://127.0.0.1:%1/x").arg(m_server.serverPort()); }
+    int connections = 0;
+
+private:
+    QTcpServer m_server;
+};
+
+} // namespace
+
+// Whole answers read to their end leave the connection to the next request when the server
+// keeps it open; any other end closes it.
+TEST(HttpClient, WholeAnswersReuseConnectionsTheServerKeepsOpen)
+{
+    const QByteArray body = QByteArray("0123456789\r\n").repeated(300);
+    const QList<ReuseCase> cases = {
+        {"length", HttpAnswer::bytes(body).inPieces({1, 1000}), 1},
+        {"chunked", HttpAnswer::bytes(body).chunked({1, 7, 1000}), 1},
+        {"empty", HttpAnswer::bytes({}), 1},
+        {"no content", HttpAnswer::status(204), 1},
+        {"error answer", HttpAnswer::status(404, body).chunked({100}), 1},
+        {"gzip", telvora::test::encodedAnswer(body, true), 1},
+        {"until close", HttpAnswer::bytes(body).untilClose(), 2},
+        {"server says close", HttpAnswer::bytes(body).withHeader("Connection", "close"), 2},
+        {"cut", HttpAnswer::bytes(body).abortAfter(100), 2},
+    };
+    for (const ReuseCase &c : cases) {
+        HttpTestServer server;
+        server.route("GET", "/x", c.answer);
+        HttpClient client;
+        for (int i = 0; i < 2; ++i) {
+            try {
+                const HttpResponse response = runTask(client.get(address(server, "/x")));
+                EXPECT_EQ(response.body, c.answer.statusCode == 204 || c.answer.body.isEmpty() ? QByteArray() : body)
+                    << c.name;
+            } catch (const HttpStatusError &e) {
+                EXPECT_EQ(e.body(), body) << c.name;
+            } catch (const HttpConnectionError &) {
+                EXPECT_STREQ(c.name, "cut");
+            }
+        }
+        EXPECT_EQ(server.requests("/x").size(), 2) << c.name;
+        EXPECT_EQ(server.connectionCount(), c.connections) << c.name;
+        EXPECT_FALSE(server.requests("/x").first().hasHeader("Connection")) << c.name;
+    }
+
+    // A kept connection the server dropped as the next request came: that request goes again
+    // over a new connection.
+    ForgetfulPeer peer;
+    HttpClient client;
+    EXPECT_EQ(runTask(client.get(peer.url())).body, QByteArray("ok"));
+    EXPECT_EQ(runTask(client.get(peer.url())).body, QByteArray("ok"));
+    EXPECT_EQ(peer.connections, 2);
+}
+
+TEST(HttpClient, WholeAnswersShareAtMostSixConnectionsPerHost)
+{
+    HttpTestServer server;
+    HttpGate gate;
+    server.route("GET", "/held", HttpAnswer::bytes("p").heldBy(gate));
+    server.route("GET", "/free", HttpAnswer::bytes("f"));
+    auto client = std::make_unique<HttpClient>();
+    std::vector<std::unique_ptr<telvora::test::PendingTask<HttpResponse>>> held;
+    for (int i = 0; i < 10; ++i)
+        held.push_back(std::make_unique<telvora::test::PendingTask<HttpResponse>>(client->get(address(server, "/held"))));
+    ASSERT_TRUE(server.waitForRequests(6));
+    EXPECT_FALSE(server.waitForRequests(7, 300));
+    EXPECT_EQ(server.connectionCount(), 6);
+    // Another host (the same server under another name) has places of its own.
+    const QString elsewhere = QStringLiteral("http://localhost:%1/free").arg(server.port());
+    EXPECT_EQ(runTask(client->get(elsewhere)).body, QByteArray("f"));
+    gate.release();
+    for (const auto &task : held) {
+        ASSERT_TRUE(task->wait());
+        EXPECT_EQ(task->result().body, QByteArray("p"));
+    }
+    EXPECT_EQ(server.requests("/held").size(), 10);
+    EXPECT_EQ(server.connectionCount(), 7);
+
+    // Transfers under way when their client goes end as cancelled, whole or streamed.
+    HttpGate later;
+    server.route("GET", "/later", HttpAnswer::bytes("l").heldBy(later));
+    telvora::test::PendingTask<HttpResponse> orphan(client->get(address(server, "/later")));
+    HttpRequest streamed;
+    streamed.url = address(server, "/later");
+    telvora::test::PendingTask<HttpResponse> orphanStream(client->stream(streamed, [](const QByteArray &) {}));
+    ASSERT_TRUE(server.waitForRequests("/later", 2));
+    client.reset();
+    for (const auto *task : {&orphan, &orphanStream}) {
+        ASSERT_TRUE(task->wait());
+        try {
+            task->result();
+            ADD_FAILURE() << "no error";
+        } catch (const HttpConnectionError &e) {
+            EXPECT_EQ(e.message(), QStringLiteral("The transfer was cancelled."));
+        }
+    }
 }

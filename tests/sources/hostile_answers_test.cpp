@@ -97,13 +97,10 @@ void servePanel(FakePanel &panel, const HttpAnswer &categories, const HttpAnswer
 }
 
 const Case kCases[] = {
-    // 64 MiB of categories against a limit of 8 MiB, sent without a length.
-    {"huge categories", Source::live,
+    // Sent as fast as the server can, without a length, against a limit of 8 MiB.
+    {"endless categories", Source::live,
      [](HttpTestServer &, FakePanel &panel) {
-         servePanel(panel,
-                    repeatingBody(qint64(64) << 20, "[", R"({"category_id":"1","category_name":"News"},)",
-                                  "application/json")
-                        .chunked({65536}),
+         servePanel(panel, endlessAnswer("[", R"({"category_id":"1","category_name":"News"},)", "application/json"),
                     HttpAnswer::json(liveItems(3)));
      },
      QStringLiteral("The answer is too large."), kOld},
@@ -311,7 +308,9 @@ TEST_P(HostileAnswers, EndInTheirErrorOrSkipWithTheOldDataIntactAndBounded)
     EXPECT_EQ(runImport(c.source), c.error);
     EXPECT_EQ(stored(c.source), c.stored);
     // An unbounded reader takes gigabytes within these seconds.
-    EXPECT_LT(peakResidentKiB(), 400 * 1024);
+    if (kPeakMemoryTellsTheReadersBound) {
+        EXPECT_LT(peakResidentKiB(), 400 * 1024);
+    }
     EXPECT_LT(folderBytes(), 48 << 20);
 }
 

@@ -57,6 +57,8 @@ protected:
     void TearDown() override
     {
         source.reset();
+        // Lookups still held at the panel end as cancelled once the loop runs.
+        pumpUntil([] { return false; }, 100);
         catalogueStore().reset();
         server.setClock(nullptr);
         setAppClock(nullptr);

@@ -19,5 +19,12 @@ HttpAnswer encodedAnswer(const QByteArray &body, bool gzip, const QByteArray &co
 
 // The process's peak resident memory in KiB (each CTest test runs in a process of its own).
 qint64 peakResidentKiB();
+// Under AddressSanitizer the process also holds shadow memory and a quarantine of freed blocks,
+// so its peak says nothing of a reader's bound there.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool kPeakMemoryTellsTheReadersBound = false;
+#else
+inline constexpr bool kPeakMemoryTellsTheReadersBound = true;
+#endif
 
 } // namespace telvora::test
