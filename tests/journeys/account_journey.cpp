@@ -1,0 +1,55 @@
+// A new user's first start: sign-up with the terms, the home, sign-out, sign-in again, and the
+// session kept across a restart of the application.
+
+#include "journeys/journey_run.h"
+#include "journeys/journey_steps.h"
+
+#include <gtest/gtest.h>
+
+using namespace telvora::journeys;
+
+TEST(Step, FirstStartSignUpSignOutSignIn)
+{
+    AppDriver driver = journeyDriver();
+    // The start screen shows for as long as the gate checks; whatever is first is kept.
+    driver.screenshot(QStringLiteral("0-first-frame"));
+    ASSERT_TRUE(reachSignIn(driver));
+    driver.screenshot(QStringLiteral("1-sign-in"));
+
+    ASSERT_TRUE(signUp(driver));
+    driver.settle(800);
+    driver.screenshot(QStringLiteral("2-home-after-sign-up"));
+
+    ASSERT_TRUE(openHome(driver, Home::settings));
+    QQuickItem *account = driver.waitFor(QStringLiteral("accountCard"));
+    ASSERT_TRUE(account);
+    EXPECT_TRUE(driver.findText(kJourneyUser.name)) << "the settings do not show the new user's name";
+    EXPECT_TRUE(driver.findText(kJourneyUser.email));
+    driver.click(driver.find(QStringLiteral("signOutRow")));
+    ASSERT_TRUE(driver.waitFor(QStringLiteral("signInPanel")));
+    driver.screenshot(QStringLiteral("3-signed-out"));
+
+    ASSERT_TRUE(signIn(driver));
+    ASSERT_TRUE(openHome(driver, Home::settings));
+    EXPECT_TRUE(driver.waitForText(kJourneyUser.email));
+    driver.screenshot(QStringLiteral("4-signed-in-again"));
+}
+
+TEST(Step, FirstStartSessionKept)
+{
+    AppDriver driver = journeyDriver();
+    // The stored session leads past the sign-in screen on its own.
+    ASSERT_TRUE(atHome(driver));
+    EXPECT_FALSE(driver.find(QStringLiteral("signInPanel")));
+    ASSERT_TRUE(openHome(driver, Home::settings));
+    EXPECT_TRUE(driver.waitForText(kJourneyUser.email));
+    driver.screenshot(QStringLiteral("5-after-restart"));
+}
+
+TEST(DisplayJourney, FirstStart)
+{
+    JourneyRun run(QStringLiteral("first-start"));
+    ASSERT_TRUE(run.ready());
+    JOURNEY_STEP(run, "FirstStartSignUpSignOutSignIn");
+    JOURNEY_STEP(run, "FirstStartSessionKept");
+}
