@@ -19,8 +19,22 @@ TEST(Step, FirstStartSignUpSignOutSignIn)
     ASSERT_TRUE(signUp(driver));
     driver.settle(800);
     driver.screenshot(QStringLiteral("2-home-after-sign-up"));
+    // The sign-in route stays below the home after a sign-up; Escape on the home must not
+    // bring it back for a signed-in user.
+    driver.key(Qt::Key_Escape);
+    driver.settle(600);
+    EXPECT_FALSE(driver.find(QStringLiteral("signInPanel"))) << "Escape on the home after a sign-up shows the sign-in form";
 
     ASSERT_TRUE(openHome(driver, Home::settings));
+    // Escape on a home destination never leads a signed-in user back to the entry forms.
+    driver.key(Qt::Key_Escape);
+    driver.settle(600);
+    EXPECT_FALSE(driver.find(QStringLiteral("signInPanel")) || driver.find(QStringLiteral("signUpPanel")))
+        << "Escape on the settings after a sign-up shows the entry forms again";
+    driver.screenshot(QStringLiteral("2b-escape-on-settings"));
+    if (!driver.find(QStringLiteral("settingsScreen"))) {
+        ASSERT_TRUE(openHome(driver, Home::settings));
+    }
     QQuickItem *account = driver.waitFor(QStringLiteral("accountCard"));
     ASSERT_TRUE(account);
     EXPECT_TRUE(driver.findText(kJourneyUser.name)) << "the settings do not show the new user's name";

@@ -239,12 +239,23 @@ void AppDriver::type(QQuickItem *field, const QString &text)
     click(input);
     QTest::keyClick(m_window, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClick(m_window, Qt::Key_Backspace);
+    typeText(text);
+}
+
+void AppDriver::typeText(const QString &text)
+{
     for (const QChar c : text) {
         if (c.unicode() < 128)
             QTest::keyClick(m_window, char(c.unicode()));
         else
             QTest::sendKeyEvent(QTest::Click, m_window, Qt::Key_unknown, QString(c), Qt::NoModifier);
     }
+    QTest::qWait(30);
+}
+
+void AppDriver::clickAt(QPointF point)
+{
+    QTest::mouseClick(m_window, Qt::LeftButton, {}, point.toPoint());
     QTest::qWait(30);
 }
 

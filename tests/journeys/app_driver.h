@@ -50,6 +50,10 @@ public:
     void longPress(QQuickItem *item, int ms = 900);
     // Clicks the item (or the text input inside it), selects what it holds and types `text`.
     void type(QQuickItem *field, const QString &text);
+    // Types into whatever has the focus.
+    void typeText(const QString &text);
+    // A left click at a point of the window.
+    void clickAt(QPointF point);
     void key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
     // OK held, as on a remote.
     void holdKey(Qt::Key key, int ms = 900);

@@ -73,7 +73,9 @@ TEST(Step, LanguageAndTheme)
     driver.screenshot(QStringLiteral("1-settings-fr"));
     ASSERT_TRUE(openHome(driver, Home::live));
     driver.settle(800);
-    EXPECT_TRUE(driver.findText(QStringLiteral("Paramètres"))) << "the home's navigation is not in French";
+    for (const QString &label : {QStringLiteral("Direct"), QStringLiteral("Recherche"), QStringLiteral("Séries"),
+                                 QStringLiteral("Contenu contrôlé"), QStringLiteral("Importer")})
+        EXPECT_TRUE(driver.findText(label)) << "the home does not show " << label.toStdString();
     driver.screenshot(QStringLiteral("2-home-fr"));
 
     ASSERT_TRUE(openHome(driver, Home::settings));
