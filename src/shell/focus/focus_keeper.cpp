@@ -193,6 +193,9 @@ void FocusKeeper::watchFocused(QQuickItem *item)
         return;
     // Effective visibility: the item hears its ancestors being hidden too.
     m_watchConnections.push_back(connect(item, &QQuickItem::visibleChanged, this, &FocusKeeper::checkFocusedUsable));
+    // A scope given the focus back hands it to the item it remembers, even one hidden while
+    // the scope was covered.
+    checkFocusedUsable();
 }
 
 void FocusKeeper::checkFocusedUsable()
