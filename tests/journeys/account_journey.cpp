@@ -1,7 +1,6 @@
 // A new user's first start: sign-up with the terms, the home, sign-out, sign-in again, and the
 // session kept across a restart of the application.
 
-#include "journeys/journey_run.h"
 #include "journeys/journey_steps.h"
 
 #include <gtest/gtest.h>
@@ -58,12 +57,4 @@ TEST(Step, FirstStartSessionKept)
     ASSERT_TRUE(openHome(driver, Home::settings));
     EXPECT_TRUE(driver.waitForText(kJourneyUser.email));
     driver.screenshot(QStringLiteral("5-after-restart"));
-}
-
-TEST(DisplayJourney, FirstStart)
-{
-    JourneyRun run(QStringLiteral("first-start"));
-    ASSERT_TRUE(run.ready());
-    JOURNEY_STEP(run, "FirstStartSignUpSignOutSignIn");
-    JOURNEY_STEP(run, "FirstStartSessionKept");
 }

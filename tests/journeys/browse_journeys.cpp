@@ -278,9 +278,10 @@ TEST(Step, CategoryOrderOnLiveScreen)
     ASSERT_GE(moved, 0);
     for (int i = 0; i < catalogue.liveCount(); ++i) {
         const qsizetype other = texts.indexOf(catalogue.channelCategoryName(i));
-        if (catalogue.channelCategoryName(i) != last && other >= 0)
+        if (catalogue.channelCategoryName(i) != last && other >= 0) {
             EXPECT_LT(moved, other) << "“" << last.toStdString() << "” is not above “"
                                     << catalogue.channelCategoryName(i).toStdString() << "”";
+        }
     }
     driver.screenshot(QStringLiteral("2-live-in-new-order"));
 }
@@ -384,53 +385,4 @@ TEST(Step, KeyboardOnly)
     driver.key(Qt::Key_Escape);
     EXPECT_TRUE(driver.waitFor(QStringLiteral("liveHomeScreen")));
     driver.screenshot(QStringLiteral("5-back-by-keys"));
-}
-
-TEST(DisplayJourney, LiveChannels)
-{
-    JourneyRun run(QStringLiteral("live"));
-    ASSERT_TRUE(run.ready());
-    JOURNEY_STEP(run, "LiveChannels");
-}
-
-TEST(DisplayJourney, FilmResumeAndTracks)
-{
-    JourneyRun run(QStringLiteral("film"));
-    ASSERT_TRUE(run.ready());
-    JOURNEY_STEP(run, "FilmResumeAndTracks");
-}
-
-TEST(DisplayJourney, SeriesNextEpisode)
-{
-    JourneyRun run(QStringLiteral("series"));
-    ASSERT_TRUE(run.ready());
-    JOURNEY_STEP(run, "SeriesNextEpisode");
-}
-
-TEST(DisplayJourney, Search)
-{
-    JourneyRun run(QStringLiteral("search"));
-    ASSERT_TRUE(run.ready());
-    JOURNEY_STEP(run, "SearchEachKind");
-}
-
-TEST(DisplayJourney, CategoryUnderParentalControl)
-{
-    JourneyRun run(QStringLiteral("parental-category"));
-    ASSERT_TRUE(run.ready());
-    JOURNEY_STEP(run, "CategoryUnderParentalControl");
-}
-
-TEST(DisplayJourney, CategoryOrder)
-{
-    JourneyRun run(QStringLiteral("category-order"));
-    ASSERT_TRUE(run.ready());
-    JOURNEY_STEP(run, "CategoryOrderOnLiveScreen");
-}
-
-TEST(DisplayJourney, KeyboardOnly)
-{
-    JourneyRun run(QStringLiteral("keyboard"));
-    ASSERT_TRUE(run.ready());
-    JOURNEY_STEP(run, "KeyboardOnly");
 }

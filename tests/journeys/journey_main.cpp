@@ -1,4 +1,4 @@
-// The journeys' program. Run by CTest it is the parent: each `DisplayJourney` test starts the
+// The journeys' program. Run by CTest it is the parent: each journey (journeys.cpp) starts the
 // stand-in services and runs its steps as children of this program. Run as a child (the
 // parent's variable set) it is the application itself: the real host and entry, pointed at the
 // stand-in account service, with one `Step` test driving its window from inside the event loop.

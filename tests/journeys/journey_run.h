@@ -73,13 +73,3 @@ private:
 QString childVariable(const char *name);
 
 } // namespace telvora::journeys
-
-// Runs the steps in order inside a parent test: a failing step fails the test, a skipped one
-// skips it with the step's reason.
-#define JOURNEY_STEP(run, name, ...)                                                                                  \
-    do {                                                                                                              \
-        const ::telvora::journeys::StepResult result_ = (run).step(QStringLiteral(name), ##__VA_ARGS__);              \
-        if (result_.skipped)                                                                                          \
-            GTEST_SKIP() << result_.skipReason.toStdString();                                                         \
-        ASSERT_EQ(result_.exitCode, 0) << "step " << name << " failed";                                               \
-    } while (false)

@@ -88,17 +88,3 @@ TEST(Step, RefreshAndDeleteM3u)
     EXPECT_TRUE(checked(xtream)) << "the playlist left is not active";
     driver.screenshot(QStringLiteral("3-m3u-deleted"));
 }
-
-TEST(DisplayJourney, Playlists)
-{
-    JourneyRun run(QStringLiteral("playlists"));
-    ASSERT_TRUE(run.ready());
-    JOURNEY_STEP(run, "ImportBothAndCombine");
-}
-
-TEST(DisplayJourney, RefreshAndDelete)
-{
-    JourneyRun run(QStringLiteral("refresh-delete"));
-    ASSERT_TRUE(run.ready());
-    JOURNEY_STEP(run, "RefreshAndDeleteM3u");
-}

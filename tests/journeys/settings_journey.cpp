@@ -1,7 +1,6 @@
 // Settings as a user meets them: a parental code set, a wrong code three times, the language
 // switched to French and back, the theme switched.
 
-#include "journeys/journey_run.h"
 #include "journeys/journey_steps.h"
 
 #include <QColor>
@@ -103,19 +102,4 @@ TEST(Step, LanguageKeptAfterRestart)
     ASSERT_TRUE(english);
     EXPECT_TRUE(english->property("selected").toBool());
     driver.screenshot(QStringLiteral("5-after-restart"));
-}
-
-TEST(DisplayJourney, ParentalCodeInSettings)
-{
-    JourneyRun run(QStringLiteral("parental-settings"));
-    ASSERT_TRUE(run.ready());
-    JOURNEY_STEP(run, "ParentalCodeAndWrongAttempts");
-}
-
-TEST(DisplayJourney, LanguageAndTheme)
-{
-    JourneyRun run(QStringLiteral("language-theme"));
-    ASSERT_TRUE(run.ready());
-    JOURNEY_STEP(run, "LanguageAndTheme");
-    JOURNEY_STEP(run, "LanguageKeptAfterRestart");
 }

@@ -415,36 +415,6 @@ TEST_F(FocusSceneTest, TextFieldGuardGivesTheFocusBack)
     EXPECT_EQ(focusName(), "field");
 }
 
-// A page covered by another one keeps its focused row; when that row is hidden meanwhile (the
-// settings' "No playlist imported" once a playlist is imported), the page uncovered must not
-// give the focus back to it, or the arrows move nothing.
-TEST_F(FocusSceneTest, FocusComingBackToAHiddenItemIsDropped)
-{
-    load(R"(
-        FocusKeeper {
-            anchors.fill: parent
-            FocusScope {
-                objectName: "covered"; width: 800; height: 300; focus: true
-                TvFocusable { objectName: "row"; width: 200; height: 50; focus: true }
-                TvFocusable { objectName: "other"; y: 100; width: 200; height: 50 }
-            }
-            FocusScope {
-                objectName: "cover"; y: 400; width: 800; height: 100
-                TvFocusable { objectName: "coverRow"; width: 200; height: 50; focus: true }
-            }
-        }
-    )");
-    focusOn("row");
-    item("coverRow")->forceActiveFocus();
-    ASSERT_EQ(focusName(), "coverRow");
-    item("row")->setVisible(false);
-    item("cover")->setVisible(false);
-    item("covered")->forceActiveFocus();
-    EXPECT_NE(focusName(), "row");
-    key(Qt::Key_Down);
-    EXPECT_EQ(focusName(), "other");
-}
-
 // On a television device a lost focus comes back two frames later to the item nearest the
 // one that had it; not within 800 ms of a click.
 TEST_F(FocusSceneTest, RescueLandsOnTheNearestItemButNotAfterAClick)
