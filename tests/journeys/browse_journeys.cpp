@@ -63,6 +63,17 @@ bool atDestinationWithPanel(AppDriver &driver, Home destination)
     return !screenMissing(driver);
 }
 
+// A poster of the grid: the first tap previews, the second opens the details page.
+bool openDetails(AppDriver &driver, const QString &title, const QString &page)
+{
+    QQuickItem *poster = driver.waitForText(title, 30'000);
+    if (!poster)
+        return false;
+    driver.click(poster);
+    driver.click(driver.waitForText(title));
+    return driver.waitFor(page) != nullptr;
+}
+
 void enterCode(AppDriver &driver, const QString &code)
 {
     for (const QChar digit : code)
@@ -132,12 +143,7 @@ TEST(Step, FilmResumeAndTracks)
     SKIP_UNLESS_BUILT(driver, Home::films, "the films screen");
     const QString film = standInCatalogue().film(0).value(QStringLiteral("name")).toString();
 
-    QQuickItem *poster = driver.waitForText(film, 30'000);
-    ASSERT_TRUE(poster);
-    // The first tap previews, the second opens.
-    driver.click(poster);
-    driver.click(driver.waitForText(film));
-    ASSERT_TRUE(driver.waitFor(QStringLiteral("filmDetailsPage")));
+    ASSERT_TRUE(openDetails(driver, film, QStringLiteral("filmDetailsPage")));
     driver.screenshot(QStringLiteral("1-details"));
     driver.click(driver.waitForText(QStringLiteral("Play")));
     ASSERT_TRUE(driver.waitFor(QStringLiteral("filmPlayerPage")));
@@ -172,11 +178,7 @@ TEST(Step, SeriesNextEpisode)
     SKIP_UNLESS_BUILT(driver, Home::series, "the series screen");
     const QString series = standInCatalogue().series(0).value(QStringLiteral("name")).toString();
 
-    QQuickItem *poster = driver.waitForText(series, 30'000);
-    ASSERT_TRUE(poster);
-    driver.click(poster);
-    driver.click(driver.waitForText(series));
-    ASSERT_TRUE(driver.waitFor(QStringLiteral("seriesDetailsPage")));
+    ASSERT_TRUE(openDetails(driver, series, QStringLiteral("seriesDetailsPage")));
     driver.click(driver.waitForText(series + QStringLiteral(" – S1E1")));
     ASSERT_TRUE(driver.waitFor(QStringLiteral("episodePlayerPage")));
     ASSERT_TRUE(playing(driver, series + QStringLiteral(" – S1E1")));

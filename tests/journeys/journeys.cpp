@@ -6,45 +6,18 @@
 
 #include <gtest/gtest.h>
 
-#include <vector>
+#include <initializer_list>
 
 using namespace telvora::journeys;
 
 namespace {
 
-struct Journey {
-    const char *name;
-    // The screenshot folder under journey-shots/.
-    const char *folder;
-    std::vector<const char *> steps;
-};
-
-const Journey kJourneys[] = {
-    {"FirstStart", "first-start", {"FirstStartSignUpSignOutSignIn", "FirstStartSessionKept"}},
-    {"Playlists", "playlists", {"ImportBothAndCombine"}},
-    {"LiveChannels", "live", {"LiveChannels"}},
-    {"FilmResumeAndTracks", "film", {"FilmResumeAndTracks"}},
-    {"SeriesNextEpisode", "series", {"SeriesNextEpisode"}},
-    {"Search", "search", {"SearchEachKind"}},
-    {"ParentalCodeInSettings", "parental-settings", {"ParentalCodeAndWrongAttempts"}},
-    {"CategoryUnderParentalControl", "parental-category", {"CategoryUnderParentalControl"}},
-    {"LanguageAndTheme", "language-theme", {"LanguageAndTheme", "LanguageKeptAfterRestart"}},
-    {"CategoryOrder", "category-order", {"CategoryOrderOnLiveScreen"}},
-    {"RefreshAndDelete", "refresh-delete", {"RefreshAndDeleteM3u"}},
-    {"KeyboardOnly", "keyboard", {"KeyboardOnly"}},
-};
-
-class Journeys : public ::testing::TestWithParam<Journey> {};
-
-} // namespace
-
 // A failing step fails the journey; a skipped one (its screen not built yet) skips it.
-TEST_P(Journeys, Run)
+void runJourney(const char *folder, std::initializer_list<const char *> steps)
 {
-    const Journey &journey = GetParam();
-    JourneyRun run(QString::fromLatin1(journey.folder));
+    JourneyRun run(QString::fromLatin1(folder));
     ASSERT_TRUE(run.ready());
-    for (const char *name : journey.steps) {
+    for (const char *name : steps) {
         const StepResult result = run.step(QString::fromLatin1(name));
         if (result.skipped)
             GTEST_SKIP() << result.skipReason.toStdString();
@@ -52,6 +25,19 @@ TEST_P(Journeys, Run)
     }
 }
 
-// "Display" first: scripts/test runs these under its X server.
-INSTANTIATE_TEST_SUITE_P(Display, Journeys, ::testing::ValuesIn(kJourneys),
-                         [](const ::testing::TestParamInfo<Journey> &info) { return std::string(info.param.name); });
+} // namespace
+
+// "Display" first: scripts/test runs these under its X server. The folder names the screenshots'
+// folder under journey-shots/.
+TEST(DisplayJourney, FirstStart) { runJourney("first-start", {"FirstStartSignUpSignOutSignIn", "FirstStartSessionKept"}); }
+TEST(DisplayJourney, Playlists) { runJourney("playlists", {"ImportBothAndCombine"}); }
+TEST(DisplayJourney, LiveChannels) { runJourney("live", {"LiveChannels"}); }
+TEST(DisplayJourney, FilmResumeAndTracks) { runJourney("film", {"FilmResumeAndTracks"}); }
+TEST(DisplayJourney, SeriesNextEpisode) { runJourney("series", {"SeriesNextEpisode"}); }
+TEST(DisplayJourney, Search) { runJourney("search", {"SearchEachKind"}); }
+TEST(DisplayJourney, ParentalCodeInSettings) { runJourney("parental-settings", {"ParentalCodeAndWrongAttempts"}); }
+TEST(DisplayJourney, CategoryUnderParentalControl) { runJourney("parental-category", {"CategoryUnderParentalControl"}); }
+TEST(DisplayJourney, LanguageAndTheme) { runJourney("language-theme", {"LanguageAndTheme", "LanguageKeptAfterRestart"}); }
+TEST(DisplayJourney, CategoryOrder) { runJourney("category-order", {"CategoryOrderOnLiveScreen"}); }
+TEST(DisplayJourney, RefreshAndDelete) { runJourney("refresh-delete", {"RefreshAndDeleteM3u"}); }
+TEST(DisplayJourney, KeyboardOnly) { runJourney("keyboard", {"KeyboardOnly"}); }
