@@ -3,6 +3,10 @@
 
 #include "journeys/journey_steps.h"
 
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+
 #include <gtest/gtest.h>
 
 using namespace telvora::journeys;
@@ -42,10 +46,15 @@ TEST(Step, FirstStartSignUpSignOutSignIn)
     ASSERT_TRUE(driver.waitFor(QStringLiteral("signInPanel")));
     driver.screenshot(QStringLiteral("3-signed-out"));
 
+    const QDateTime beforeSignIn = QDateTime::currentDateTime();
     ASSERT_TRUE(signIn(driver));
     ASSERT_TRUE(openHome(driver, Home::settings));
     EXPECT_TRUE(driver.waitForText(kJourneyUser.email));
     driver.screenshot(QStringLiteral("4-signed-in-again"));
+    // The next start reads the session from the keyring: the sign-in must have reached its file.
+    const QString keyring = QDir(qEnvironmentVariable("XDG_DATA_HOME")).filePath(QStringLiteral("keyrings/login.keyring"));
+    EXPECT_TRUE(driver.waitUntil([&] { return QFileInfo(keyring).lastModified() >= beforeSignIn; },
+                                 QStringLiteral("the sign-in written to the keyring"), 15'000));
 }
 
 TEST(Step, FirstStartSessionKept)

@@ -17,7 +17,15 @@ namespace {
 
 // A D-Bus session of its own with the secret service unlocked (an empty password), then the
 // step; the keyring's files live in the journey's home, so a later step finds the same secrets.
+// It waits (at most five seconds) until the login collection answers unlocked: the application
+// reads the store at once, and a keyring still opening reads as unavailable.
 const char *kSessionScript = R"sh(eval "$(printf '\n' | gnome-keyring-daemon --unlock --components=secrets 2>/dev/null)"
+for _ in $(seq 50); do
+  dbus-send --session --print-reply --dest=org.freedesktop.secrets /org/freedesktop/secrets/collection/login \
+    org.freedesktop.DBus.Properties.Get string:org.freedesktop.Secret.Collection string:Locked 2>/dev/null \
+    | grep -q 'boolean false' && break
+  sleep 0.1
+done
 "$@"
 )sh";
 
