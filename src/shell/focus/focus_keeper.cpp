@@ -193,6 +193,10 @@ void FocusKeeper::watchFocused(QQuickItem *item)
         return;
     // Effective visibility: the item hears its ancestors being hidden too.
     m_watchConnections.push_back(connect(item, &QQuickItem::visibleChanged, this, &FocusKeeper::checkFocusedUsable));
+    // A scope given the focus back hands it to the item it remembers, even one hidden while
+    // the scope was covered. Checked once the change that gave it has settled: a page being
+    // uncovered is shown just after its focus comes back.
+    QMetaObject::invokeMethod(this, &FocusKeeper::checkFocusedUsable, Qt::QueuedConnection);
 }
 
 void FocusKeeper::checkFocusedUsable()

@@ -1,0 +1,390 @@
+// The browsing journeys: live channels, films, series, search, the rest of parental control, the
+// category order and the keyboard alone. Their screens are found by these object names (each
+// screen's root carries its QML file's name with a lower-case first letter):
+//   liveHomeScreen, liveChannelPage, channelListPage; filmsScreen, filmDetailsPage,
+//   filmPlayerPage; seriesScreen, seriesDetailsPage, episodePlayerPage; searchScreen with its
+//   field searchField; controlledContentScreen;
+// and otherwise by what they show (category, channel and film names of the stand-in catalogue)
+// and by the names already used by the shared elements (LiveCategoryPane, PlayerView, PinPad,
+// CategoryOrderScreen). A journey whose screen still shows the placeholder page is skipped.
+
+#include "journeys/journey_run.h"
+#include "journeys/journey_steps.h"
+#include "telvora-demo/demo_catalogue.h"
+
+#include <QJsonObject>
+
+#include <gtest/gtest.h>
+
+using namespace telvora::journeys;
+using telvora::demo::DemoCatalogue;
+
+namespace {
+
+DemoCatalogue standInCatalogue()
+{
+    return DemoCatalogue(childVariable(kLiveCountVariable).toInt(), childVariable(kPanelOriginVariable), kPanelUser,
+                         kPanelPassword);
+}
+
+// The channels of the first channel's category, in the panel's order.
+QStringList firstCategoryChannels(const DemoCatalogue &catalogue)
+{
+    QStringList names;
+    for (int i = 0; i < catalogue.liveCount() && names.size() < 3; ++i)
+        if (catalogue.channelCategory(i) == catalogue.channelCategory(0))
+            names.append(catalogue.channelName(i));
+    return names;
+}
+
+QString textOf(QQuickItem *item)
+{
+    return item ? item->property("text").toString() : QString();
+}
+
+// The player shows `title` and has left its loading state without an error.
+bool playing(AppDriver &driver, const QString &title, int timeoutMs = 30'000)
+{
+    return driver.waitUntil(
+        [&] {
+            return textOf(driver.find(QStringLiteral("headerTitle"))) == title && !driver.find(QStringLiteral("loadingText")) &&
+                   !driver.find(QStringLiteral("errorText"));
+        },
+        QStringLiteral("\"%1\" playing").arg(title), timeoutMs);
+}
+
+// Signed up with the stand-in panel imported, on the home destination; false when its screen is
+// not built yet.
+bool atDestinationWithPanel(AppDriver &driver, Home destination)
+{
+    if (!startSignedUp(driver) || !importXtream(driver, QStringLiteral("Stand-in panel")) || !openHome(driver, destination))
+        return false;
+    driver.settle(800);
+    return !screenMissing(driver);
+}
+
+// A poster of the grid: the first tap previews, the second opens the details page.
+bool openDetails(AppDriver &driver, const QString &title, const QString &page)
+{
+    QQuickItem *poster = driver.waitForText(title, 30'000);
+    if (!poster)
+        return false;
+    driver.click(poster);
+    driver.click(driver.waitForText(title));
+    return driver.waitFor(page) != nullptr;
+}
+
+void enterCode(AppDriver &driver, const QString &code)
+{
+    for (const QChar digit : code)
+        driver.click(driver.find(QStringLiteral("pin-") + digit));
+}
+
+} // namespace
+
+#define SKIP_UNLESS_BUILT(driver, destination, what)                                                                   \
+    do {                                                                                                              \
+        const bool built_ = atDestinationWithPanel(driver, destination);                                              \
+        if (::testing::Test::HasFailure())                                                                            \
+            return;                                                                                                   \
+        if (!built_)                                                                                                  \
+            GTEST_SKIP() << what " is not built yet: its route shows the placeholder page";                          \
+    } while (false)
+
+TEST(Step, LiveChannels)
+{
+    AppDriver driver = journeyDriver();
+    SKIP_UNLESS_BUILT(driver, Home::live, "the live screen");
+    const DemoCatalogue catalogue = standInCatalogue();
+    const QStringList channels = firstCategoryChannels(catalogue);
+    ASSERT_GE(channels.size(), 2);
+
+    driver.click(driver.waitForText(catalogue.channelCategoryName(0)));
+    driver.click(driver.waitForText(channels[0]));
+    ASSERT_TRUE(playing(driver, channels[0]));
+    // The guide of the stand-in panel has a programme on now for every channel.
+    EXPECT_TRUE(driver.waitUntil([&] { return !textOf(driver.find(QStringLiteral("currentTitle"))).isEmpty() ||
+                                              !textOf(driver.find(QStringLiteral("nowTitle"))).isEmpty(); },
+                                 QStringLiteral("the programme on now")));
+    driver.screenshot(QStringLiteral("1-preview"));
+
+    driver.key(Qt::Key_ChannelDown);
+    ASSERT_TRUE(playing(driver, channels[1]));
+    driver.screenshot(QStringLiteral("2-zapped"));
+
+    // The current channel chosen again opens its page.
+    driver.click(driver.findText(channels[1]));
+    ASSERT_TRUE(driver.waitFor(QStringLiteral("liveChannelPage")));
+    ASSERT_TRUE(playing(driver, channels[1]));
+    driver.click(driver.waitFor(QStringLiteral("fullscreenButton")));
+    ASSERT_TRUE(driver.waitUntil([&] { return driver.window()->visibility() == QWindow::FullScreen; },
+                                 QStringLiteral("full screen")));
+    driver.screenshot(QStringLiteral("3-full-screen"));
+    driver.key(Qt::Key_Escape);
+    ASSERT_TRUE(driver.waitUntil([&] { return driver.window()->visibility() != QWindow::FullScreen; },
+                                 QStringLiteral("full screen left")));
+    EXPECT_TRUE(driver.find(QStringLiteral("liveChannelPage"))) << "Escape left the page along with full screen";
+
+    driver.click(driver.waitFor(QStringLiteral("favouriteButton")));
+    driver.key(Qt::Key_Escape);
+    ASSERT_TRUE(driver.waitFor(QStringLiteral("liveHomeScreen")));
+    driver.click(driver.waitFor(QStringLiteral("favoritesRow")));
+    EXPECT_TRUE(driver.waitForText(channels[1])) << "the favourite is not under favourites";
+    driver.screenshot(QStringLiteral("4-favourites"));
+    driver.click(driver.find(QStringLiteral("recentRow")));
+    EXPECT_TRUE(driver.waitForText(channels[1])) << "the channel played is not among the recents";
+    EXPECT_TRUE(driver.findText(channels[0]));
+    driver.screenshot(QStringLiteral("5-recents"));
+}
+
+TEST(Step, FilmResumeAndTracks)
+{
+    AppDriver driver = journeyDriver();
+    SKIP_UNLESS_BUILT(driver, Home::films, "the films screen");
+    const QString film = standInCatalogue().film(0).value(QStringLiteral("name")).toString();
+
+    ASSERT_TRUE(openDetails(driver, film, QStringLiteral("filmDetailsPage")));
+    driver.screenshot(QStringLiteral("1-details"));
+    driver.click(driver.waitForText(QStringLiteral("Play")));
+    ASSERT_TRUE(driver.waitFor(QStringLiteral("filmPlayerPage")));
+    ASSERT_TRUE(playing(driver, film));
+    // About a minute in: six steps of ten seconds forward.
+    for (int i = 0; i < 6; ++i)
+        driver.key(Qt::Key_Right);
+    driver.settle(1500);
+    driver.key(Qt::Key_Escape);
+    ASSERT_TRUE(driver.waitFor(QStringLiteral("filmDetailsPage")));
+    QQuickItem *resume = nullptr;
+    ASSERT_TRUE(driver.waitUntil([&] { return (resume = driver.findTextContaining(QStringLiteral("Resume at"))) != nullptr; },
+                                 QStringLiteral("\"Resume at\"")));
+    driver.screenshot(QStringLiteral("2-resume-at"));
+    driver.click(resume);
+    ASSERT_TRUE(playing(driver, film));
+    EXPECT_TRUE(driver.waitUntil([&] { return textOf(driver.find(QStringLiteral("positionText"))) >= QStringLiteral("00:50"); },
+                                 QStringLiteral("the film resumed near a minute")));
+
+    driver.click(driver.waitFor(QStringLiteral("tracksButton")));
+    ASSERT_TRUE(driver.waitFor(QStringLiteral("tracksSheet")));
+    driver.screenshot(QStringLiteral("3-tracks"));
+    // The stand-in film has a second audio track and a subtitle track.
+    driver.click(driver.waitFor(QStringLiteral("trackRow-1")));
+    driver.settle(500);
+    driver.screenshot(QStringLiteral("4-other-track"));
+}
+
+TEST(Step, SeriesNextEpisode)
+{
+    AppDriver driver = journeyDriver();
+    SKIP_UNLESS_BUILT(driver, Home::series, "the series screen");
+    const QString series = standInCatalogue().series(0).value(QStringLiteral("name")).toString();
+
+    ASSERT_TRUE(openDetails(driver, series, QStringLiteral("seriesDetailsPage")));
+    driver.click(driver.waitForText(series + QStringLiteral(" – S1E1")));
+    ASSERT_TRUE(driver.waitFor(QStringLiteral("episodePlayerPage")));
+    ASSERT_TRUE(playing(driver, series + QStringLiteral(" – S1E1")));
+    // Near the end through the seek bar: the next episode starts on its own.
+    QQuickItem *slider = driver.waitFor(QStringLiteral("seekSlider"));
+    ASSERT_TRUE(slider);
+    const QPointF nearEnd = slider->mapToScene(QPointF(slider->width() * 0.995, slider->height() / 2));
+    driver.clickAt(nearEnd);
+    ASSERT_TRUE(playing(driver, series + QStringLiteral(" – S1E2"), 60'000));
+    driver.screenshot(QStringLiteral("1-next-episode"));
+}
+
+TEST(Step, SearchEachKind)
+{
+    AppDriver driver = journeyDriver();
+    SKIP_UNLESS_BUILT(driver, Home::search, "the search screen");
+    const DemoCatalogue catalogue = standInCatalogue();
+    const QString channel = catalogue.channelName(0);
+    const QString film = catalogue.film(0).value(QStringLiteral("name")).toString();
+
+    driver.type(driver.waitFor(QStringLiteral("searchField")), channel);
+    driver.click(driver.waitForText(channel));
+    ASSERT_TRUE(playing(driver, channel));
+    driver.screenshot(QStringLiteral("1-channel-result"));
+    driver.key(Qt::Key_Escape);
+
+    driver.type(driver.waitFor(QStringLiteral("searchField")), film);
+    driver.click(driver.waitForText(film));
+    ASSERT_TRUE(driver.waitFor(QStringLiteral("filmDetailsPage")));
+    driver.screenshot(QStringLiteral("2-film-result"));
+    driver.key(Qt::Key_Escape);
+
+    const std::vector<telvora::demo::DemoProgramme> guide = catalogue.programmes(0, QDateTime::currentSecsSinceEpoch());
+    ASSERT_FALSE(guide.empty());
+    const QString programme = guide.back().title;
+    driver.type(driver.waitFor(QStringLiteral("searchField")), programme);
+    QQuickItem *result = driver.waitForText(programme);
+    ASSERT_TRUE(result);
+    driver.screenshot(QStringLiteral("3-programme-result"));
+    driver.click(result);
+    driver.settle(800);
+    driver.screenshot(QStringLiteral("4-programme-opened"));
+}
+
+TEST(Step, CategoryUnderParentalControl)
+{
+    AppDriver driver = journeyDriver();
+    ASSERT_TRUE(startSignedUp(driver));
+    ASSERT_TRUE(openHome(driver, Home::settings));
+    driver.click(driver.waitFor(QStringLiteral("setCodeRow")));
+    enterCode(driver, QStringLiteral("1234"));
+    ASSERT_TRUE(driver.waitForText(QStringLiteral("Enter it a second time.")));
+    enterCode(driver, QStringLiteral("1234"));
+    ASSERT_TRUE(driver.waitForText(QStringLiteral("Parental code set.")));
+    ASSERT_TRUE(importXtream(driver, QStringLiteral("Stand-in panel")));
+    ASSERT_TRUE(openHome(driver, Home::live));
+    driver.settle(800);
+    if (screenMissing(driver)) {
+        GTEST_SKIP() << "the live screen is not built yet: its route shows the placeholder page";
+    }
+
+    const QString category = standInCatalogue().channelCategoryName(0);
+    driver.longPress(driver.waitForText(category));
+    // Putting a category under control asks for the code.
+    driver.settle(800);
+    if (driver.find(QStringLiteral("pinKeys"))) {
+        enterCode(driver, QStringLiteral("1234"));
+    }
+    ASSERT_TRUE(driver.waitForText(QStringLiteral("“%1” is now under parental control.").arg(category)));
+    EXPECT_TRUE(driver.waitUntil([&] { return driver.findText(category) == nullptr; },
+                                 QStringLiteral("the category gone from the list")));
+    driver.screenshot(QStringLiteral("1-category-controlled"));
+
+    ASSERT_TRUE(openHome(driver, Home::controlled));
+    ASSERT_TRUE(driver.waitFor(QStringLiteral("pinKeys")));
+    enterCode(driver, QStringLiteral("1234"));
+    EXPECT_TRUE(driver.waitForText(category)) << "the controlled category is not on the controlled-content screen";
+    driver.screenshot(QStringLiteral("2-controlled-content"));
+}
+
+TEST(Step, CategoryOrderOnLiveScreen)
+{
+    AppDriver driver = journeyDriver();
+    SKIP_UNLESS_BUILT(driver, Home::live, "the live screen");
+    const DemoCatalogue catalogue = standInCatalogue();
+    const QString last = catalogue.channelCategoryName(catalogue.liveCount() - 1);
+
+    driver.click(driver.waitFor(QStringLiteral("categoryOrderButton")));
+    ASSERT_TRUE(driver.waitFor(QStringLiteral("categoryOrderScreen")));
+    driver.click(driver.waitFor(QStringLiteral("to the top: ") + last));
+    driver.screenshot(QStringLiteral("1-order"));
+    driver.click(driver.find(QStringLiteral("back")));
+    ASSERT_TRUE(driver.waitFor(QStringLiteral("liveHomeScreen")));
+    // The first category row under the three fixed rows is the one moved up.
+    QQuickItem *list = driver.waitFor(QStringLiteral("categoryList"));
+    ASSERT_TRUE(list);
+    const QStringList texts = driver.shownTexts();
+    const qsizetype moved = texts.indexOf(last);
+    ASSERT_GE(moved, 0);
+    for (int i = 0; i < catalogue.liveCount(); ++i) {
+        const qsizetype other = texts.indexOf(catalogue.channelCategoryName(i));
+        if (catalogue.channelCategoryName(i) != last && other >= 0) {
+            EXPECT_LT(moved, other) << "“" << last.toStdString() << "” is not above “"
+                                    << catalogue.channelCategoryName(i).toStdString() << "”";
+        }
+    }
+    driver.screenshot(QStringLiteral("2-live-in-new-order"));
+}
+
+TEST(Step, KeyboardOnly)
+{
+    AppDriver driver = journeyDriver();
+    ASSERT_TRUE(reachSignIn(driver));
+    // From the sign-in form to the sign-up link and through the form, with arrows, OK and text.
+    driver.settle(300);
+    for (int i = 0; i < 12 && driver.focusName() != QStringLiteral("bottomLink"); ++i)
+        driver.key(Qt::Key_Down);
+    ASSERT_EQ(driver.focusName().toStdString(), "bottomLink");
+    driver.key(Qt::Key_Return);
+    ASSERT_TRUE(driver.waitFor(QStringLiteral("signUpPanel")));
+    driver.settle(300);
+    const QStringList values = {kJourneyUser.name, kJourneyUser.email, kJourneyUser.password, kJourneyUser.password};
+    for (const QString &value : values) {
+        driver.typeText(value);
+        driver.key(Qt::Key_Return);
+    }
+    for (int i = 0; i < 4 && driver.focusName() != QStringLiteral("termsRow"); ++i)
+        driver.key(Qt::Key_Down);
+    ASSERT_EQ(driver.focusName().toStdString(), "termsRow");
+    driver.key(Qt::Key_Return);
+    driver.screenshot(QStringLiteral("1-sign-up-by-keys"));
+    for (int i = 0; i < 4 && driver.focusName() != QStringLiteral("submitButton"); ++i)
+        driver.key(Qt::Key_Down);
+    ASSERT_EQ(driver.focusName().toStdString(), "submitButton");
+    driver.key(Qt::Key_Return);
+    ASSERT_TRUE(atHome(driver));
+    driver.settle(800);
+    driver.screenshot(QStringLiteral("2-home-by-keys"));
+
+    // To the settings with the arrows: the navigation is left of the content.
+    driver.key(Qt::Key_Left);
+    for (int i = 0; i < 8 && driver.focusName() != QStringLiteral("homeSidePanelItem5"); ++i)
+        driver.key(Qt::Key_Down);
+    ASSERT_EQ(driver.focusName().toStdString(), "homeSidePanelItem5");
+    driver.key(Qt::Key_Return);
+    ASSERT_TRUE(driver.waitFor(QStringLiteral("settingsScreen")));
+    driver.settle(300);
+    // Into the settings' list. Right from the side panel leaves the focus where it is (see the
+    // report of this journey); Tab, the next key a keyboard user tries, enters the content.
+    driver.key(Qt::Key_Right);
+    for (int i = 0; i < 3 && (driver.focusName().startsWith(QStringLiteral("homeSidePanel")) ||
+                              driver.focusName().startsWith(QStringLiteral("playlistsPanel")));
+         ++i)
+        driver.key(Qt::Key_Tab);
+    for (int i = 0; i < 10 && driver.focusName() != QStringLiteral("noPlaylistRow"); ++i)
+        driver.key(Qt::Key_Down);
+    ASSERT_EQ(driver.focusName().toStdString(), "noPlaylistRow");
+    driver.key(Qt::Key_Return);
+    ASSERT_TRUE(driver.waitFor(QStringLiteral("importPlaylistScreen")));
+    driver.settle(300);
+    // The Xtream form: each field's text typed and OK, which moves on and, on the password,
+    // connects.
+    const QStringList form = {QStringLiteral("Stand-in panel"), childVariable(kPanelOriginVariable), kPanelUser, kPanelPassword};
+    const auto inField = [&] {
+        QQuickItem *focus = driver.window()->activeFocusItem();
+        return focus && focus->inherits("QQuickTextInput");
+    };
+    for (int i = 0; i < 6 && !inField(); ++i)
+        driver.key(Qt::Key_Down);
+    ASSERT_TRUE(inField()) << "no field of the import form takes the focus from the keys";
+    for (int i = 0; i < form.size(); ++i) {
+        driver.typeText(form[i]);
+        if (i == form.size() - 1)
+            driver.screenshot(QStringLiteral("3-import-by-keys"));
+        driver.key(Qt::Key_Return);
+    }
+    ASSERT_TRUE(driver.waitUntil([&] { return playlistCard(driver, QStringLiteral("Xtream")) != nullptr; },
+                                 QStringLiteral("the imported playlist"), 60'000));
+
+    // Back to the live destination, then a category and a channel with OK. With nothing
+    // focused the first arrow lands on the page's first item.
+    for (int i = 0; i < 3 && !driver.focusName().startsWith(QStringLiteral("homeSidePanelItem")); ++i)
+        driver.key(Qt::Key_Left);
+    for (int i = 0; i < 8 && driver.focusName() != QStringLiteral("homeSidePanelItem0"); ++i)
+        driver.key(Qt::Key_Up);
+    ASSERT_EQ(driver.focusName().toStdString(), "homeSidePanelItem0");
+    driver.key(Qt::Key_Return);
+    driver.settle(800);
+    if (screenMissing(driver)) {
+        GTEST_SKIP() << "the live screen is not built yet: the keyboard journey reached it with a playlist imported";
+    }
+    const DemoCatalogue catalogue = standInCatalogue();
+    const QString category = catalogue.channelCategoryName(0);
+    const QString channel = firstCategoryChannels(catalogue).value(0);
+    driver.key(Qt::Key_Right);
+    for (int i = 0; i < 8 && textOf(driver.window()->activeFocusItem()) != category &&
+                    !driver.window()->activeFocusItem()->property("label").toString().contains(category);
+         ++i)
+        driver.key(Qt::Key_Down);
+    driver.key(Qt::Key_Return);
+    driver.key(Qt::Key_Right);
+    driver.key(Qt::Key_Return);
+    ASSERT_TRUE(playing(driver, channel));
+    driver.screenshot(QStringLiteral("4-playing-by-keys"));
+    driver.key(Qt::Key_Escape);
+    driver.key(Qt::Key_Escape);
+    EXPECT_TRUE(driver.waitFor(QStringLiteral("liveHomeScreen")));
+    driver.screenshot(QStringLiteral("5-back-by-keys"));
+}
