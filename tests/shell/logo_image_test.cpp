@@ -335,7 +335,8 @@ TEST_F(LogoImageView, ShowsPlaceholderThenPictureThenPlaceholderInMemoryMode)
     DecodedImageCache::instance().clear();
     EXPECT_EQ(DecodedImageCache::instance().liveCount(), 0);
     page->setVisible(true);
-    EXPECT_TRUE(placeholder->isVisible());
+    // A decode that ends at once (the file is local) may already have the picture back.
+    EXPECT_NE(placeholder->isVisible(), logo->ready()) << "the placeholder shows exactly until the picture is back";
     // Back in sight it is decoded again from the file, without the network.
     ASSERT_TRUE(pumpUntil([&] { return logo->ready(); }));
     EXPECT_EQ(centre(), QColor(Qt::red));
