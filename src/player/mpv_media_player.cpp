@@ -157,6 +157,9 @@ MpvMediaPlayer::MpvMediaPlayer(const MediaPlayerConfig &config, QObject *parent)
     option("vo", config.videoOutput.toUtf8());
     if (!config.audioOutput.isEmpty())
         option("ao", config.audioOutput.toUtf8());
+    // With no usable audio device libmpv plays on silently but then ends the file as an error
+    // (audio output initialization failed), so a film played to its end would read as a failure.
+    option("audio-fallback-to-null", "yes");
     option("demuxer-max-bytes", QByteArray::number(config.bufferBytes));
     option("demuxer-max-back-bytes", QByteArray::number(config.bufferBytes));
     const QByteArray whitelist = QByteArray("protocol_whitelist=[") + kProtocolWhitelist + "]";

@@ -110,6 +110,24 @@ TEST(MpvPlayer, FilmPlaysToItsEndAndKeepsItsLastPosition)
     EXPECT_EQ(p.progress[0].first, position);
 }
 
+TEST(MpvPlayer, FilmWithNoUsableAudioDeviceStillFinishes)
+{
+    HttpTestServer server;
+    server.route("GET", "/movie/2.mkv", HttpAnswer::bytes(fixtures().film(2), "video/x-matroska"));
+    MediaPlayerConfig config = headless();
+    // An audio output that cannot open: a sound file in a folder that does not exist.
+    config.audioOutput = QStringLiteral("pcm");
+    auto player = std::make_unique<MpvMediaPlayer>(config);
+    player->setNativeProperty(QStringLiteral("ao-pcm-file"), fixtures().path(QStringLiteral("missing/sound.wav")), {});
+    QStringList errors;
+    QObject::connect(player.get(), &MediaPlayer::errorOccurred, [&](const QString &m) { errors << m; });
+    player->open(server.url("/movie/2.mkv").toString(), {}, {});
+    ASSERT_TRUE(pumpUntil([&] { return player->state().completed || !errors.isEmpty(); }, 15'000));
+    EXPECT_TRUE(player->state().completed);
+    EXPECT_EQ(errors, QStringList());
+    EXPECT_GT(player->state().positionMicros, 1'500'000);
+}
+
 TEST(MpvPlayer, MissingFilmFails)
 {
     HttpTestServer server;
