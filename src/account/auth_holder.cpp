@@ -112,6 +112,11 @@ QCoro::Task<void> AuthHolder::refresh(QPointer<AuthHolder> self, bool throttled)
     while (true) {
         if (!self || self->state().status != AuthenticationStatus::authenticated || !self->state().user)
             co_return;
+        if (self->m_held > 0) {
+            QFuture<void> released = self->m_heldDone->future();
+            co_await released;
+            continue;
+        }
         if (!self->m_refresh)
             break;
         const RefreshFlight flight = *self->m_refresh;
@@ -164,6 +169,41 @@ QCoro::Task<void> AuthHolder::refresh(QPointer<AuthHolder> self, bool throttled)
     } catch (...) {
         qCWarning(lcAccount, "the refreshed token could not be stored");
     }
+}
+
+QCoro::Task<void> AuthHolder::withoutRefresh(std::function<QCoro::Task<void>()> request)
+{
+    return hold(QPointer<AuthHolder>(this), std::move(request));
+}
+
+QCoro::Task<void> AuthHolder::hold(QPointer<AuthHolder> self, std::function<QCoro::Task<void>()> request)
+{
+    while (self && self->m_refresh) {
+        QFuture<void> done = self->m_refresh->done;
+        co_await done;
+    }
+    // Releases the refreshes however this coroutine ends, also when its frame is destroyed.
+    struct Release {
+        QPointer<AuthHolder> holder;
+        std::shared_ptr<QPromise<void>> done;
+        ~Release()
+        {
+            if (holder && --holder->m_held == 0)
+                holder->m_heldDone.reset();
+            if (done && (!holder || !holder->m_heldDone))
+                done->finish();
+        }
+    };
+    std::optional<Release> release;
+    if (self) {
+        if (self->m_held++ == 0) {
+            self->m_heldDone = std::make_shared<QPromise<void>>();
+            self->m_heldDone->start();
+        }
+        release.emplace(self, self->m_heldDone);
+    }
+    QCoro::Task<void> running = request();
+    co_await running;
 }
 
 QCoro::Task<void> restoreAuth(AuthHolder &holder)

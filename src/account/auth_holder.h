@@ -8,12 +8,15 @@
 #include "base/state_holder.h"
 
 #include <QFuture>
+#include <QPromise>
 #include <QPointer>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
 #include <qcoro/qcorotask.h>
 
+#include <functional>
+#include <memory>
 #include <optional>
 
 namespace telvora {
@@ -60,6 +63,11 @@ public:
     // Never fails.
     QCoro::Task<void> refreshSession(bool throttled = false);
 
+    // Runs `request` (one that carries the stored token) with no token refresh under way: it
+    // waits for a refresh that runs, and a refresh asked meanwhile waits for it to end. A service
+    // that retires the old token when it hands out a new one would otherwise refuse it.
+    QCoro::Task<void> withoutRefresh(std::function<QCoro::Task<void>()> request);
+
     // Local wall-clock time (appClock) of the last successful refresh of this run.
     std::optional<qint64> lastTokenRefreshMicros() const { return m_lastTokenRefresh; }
 
@@ -79,10 +87,14 @@ private:
     };
 
     static QCoro::Task<void> refresh(QPointer<AuthHolder> self, bool throttled);
+    static QCoro::Task<void> hold(QPointer<AuthHolder> self, std::function<QCoro::Task<void>()> request);
 
     AccountService m_service;
     std::optional<qint64> m_lastTokenRefresh;
     std::optional<RefreshFlight> m_refresh;
+    // The requests run by withoutRefresh now; a refresh waits until `m_heldDone` ends.
+    int m_held = 0;
+    std::shared_ptr<QPromise<void>> m_heldDone;
 };
 
 // The first status at start-up, from the stored values: authenticated when the stored status is

@@ -19,6 +19,21 @@ bool requiresPasswordChange(const QByteArray &body)
            && data.toObject().value(QStringLiteral("reason")) == QJsonValue(QStringLiteral("password_change_required"));
 }
 
+QCoro::Task<void> probeInto(SessionCheck *check, int limitMs)
+{
+    *check = co_await probeSession(limitMs);
+}
+
+// The probe carries the stored token: a refresh (on resume, at the same start) must not retire
+// it on the way.
+QCoro::Task<SessionCheck> probeClearOfRefresh(QPointer<AuthHolder> auth, int limitMs)
+{
+    auto check = std::make_shared<SessionCheck>(SessionCheck::valid);
+    QCoro::Task<void> held = auth->withoutRefresh([check, limitMs] { return probeInto(check.get(), limitMs); });
+    co_await held;
+    co_return *check;
+}
+
 } // namespace
 
 QCoro::Task<SessionCheck> probeSession(int limitMs)
@@ -125,7 +140,7 @@ QCoro::Task<void> StartupScreenState::gate(QPointer<StartupScreenState> screen, 
     }
 
     // The probe's limit counts from here, not from the end of the playlist refresh.
-    QCoro::Task<SessionCheck> probe = probeSession(timing.probeLimitMs);
+    QCoro::Task<SessionCheck> probe = probeClearOfRefresh(auth, timing.probeLimitMs);
     const bool hadPlaylists = catalogue->hasPlaylists();
     const bool hadChannels = catalogue->hasChannels();
     if (hadPlaylists && !hadChannels) {

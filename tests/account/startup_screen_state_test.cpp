@@ -197,5 +197,63 @@ TEST_F(StartupGate, AScreenGoneDuringTheWaitsNeitherNavigatesNorSchedules)
     EXPECT_EQ(auth->state().user->token, QStringLiteral("renewed")); // the token refresh still ran
 }
 
+// A service that retires the old token when it hands out a new one refuses the token a request
+// still carries: the probe and a refresh (on resume, at the same start) must not overlap.
+class StartupGateWithRotation : public StartupGate {
+protected:
+    void SetUp() override
+    {
+        StartupGate::SetUp();
+        server.routeBy("POST", "/api/v1/token/refresh", [this](const HttpRequestRecord &) {
+            rotated = true;
+            return HttpAnswer::json(R"({"success":true,"data":{"token":"renewed"}})").heldBy(refreshHeld);
+        });
+        server.routeBy("GET", "/api/v1/me", [this](const HttpRequestRecord &request) {
+            const QByteArray valid = rotated ? "Bearer renewed" : "Bearer old-token";
+            HttpAnswer reply = request.header("Authorization") == valid
+                                   ? HttpAnswer::json(R"({"success":true})")
+                                   : HttpAnswer::json(R"({"message":"Unauthenticated."})").withStatus(401);
+            return reply.heldBy(probeHeld);
+        });
+    }
+
+    bool rotated = false;
+    HttpGate refreshHeld;
+    HttpGate probeHeld;
+};
+
+TEST_F(StartupGateWithRotation, ARefreshUnderWayIsWaitedForBeforeTheProbe)
+{
+    probeHeld.release();
+    QCoro::Task<void> resumed = auth->refreshSession(true);
+    ASSERT_TRUE(pumpUntil([&] { return refreshHeld.waiting() == 1; }));
+    auto start = screen();
+    QCoro::Task<void> gate = start->runStartupGate();
+    pumpUntil([&] { return !requests("/me").isEmpty(); }, 300);
+    refreshHeld.release();
+    runTask(std::move(gate));
+    runTask(std::move(resumed));
+    EXPECT_EQ(navigator.routes, QStringList{"/categories"});
+    EXPECT_EQ(auth->state().status, AuthenticationStatus::authenticated);
+    EXPECT_EQ(loadStoredUser()->token, QStringLiteral("renewed"));
+}
+
+TEST_F(StartupGateWithRotation, ARefreshAskedDuringTheProbeWaitsForIt)
+{
+    refreshHeld.release();
+    auto start = screen();
+    QCoro::Task<void> gate = start->runStartupGate();
+    ASSERT_TRUE(pumpUntil([&] { return probeHeld.waiting() == 1; }));
+    QCoro::Task<void> resumed = auth->refreshSession(true);
+    pumpUntil([&] { return rotated; }, 300);
+    EXPECT_FALSE(rotated) << "the token was renewed while the probe carried the old one";
+    probeHeld.release();
+    runTask(std::move(gate));
+    runTask(std::move(resumed));
+    EXPECT_EQ(navigator.routes, QStringList{"/categories"});
+    EXPECT_EQ(auth->state().status, AuthenticationStatus::authenticated);
+    EXPECT_EQ(loadStoredUser()->token, QStringLiteral("renewed"));
+}
+
 } // namespace
 } // namespace telvora::test
