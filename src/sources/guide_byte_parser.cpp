@@ -7,6 +7,8 @@
 #include "catalogue/text.h"
 
 
+#include <QStringDecoder>
+
 namespace telvora {
 
 GuideByteParser::GuideByteParser(qint64 windowStart, qint64 windowEnd, QString invalidTextMessage,
@@ -165,7 +167,13 @@ QString GuideByteParser::decode(QByteArrayView bytes)
         const QByteArrayView whole = QByteArrayView(joined).first(complete);
         if (!whole.isValidUtf8())
             throw FormatError(m_invalidTextMessage);
-        QString text = QString::fromUtf8(whole);
+        // A byte-order mark is dropped at the start of the body only: one at the start of a later
+        // piece is text like any other, as it is when the body is read whole.
+        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless |
+                                                         QStringDecoder::Flag::ConvertInitialBom);
+        QString text = decoder.decode(whole);
+        if (std::exchange(m_atBodyStart, m_atBodyStart && text.isEmpty()) && text.startsWith(QChar(0xFEFF)))
+            text.remove(0, 1);
         return text;
     }
     QString text = QString::fromLatin1(bytes);

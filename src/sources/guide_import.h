@@ -62,6 +62,8 @@ private:
     QByteArray m_head;
     // The start of a UTF-8 sequence that the last chunk cut.
     QByteArray m_cutSequence;
+    // No text decoded yet: a byte-order mark here opens the body.
+    bool m_atBodyStart = true;
     QString m_invalidTextMessage;
     QString m_notAGuideMessage;
     bool m_sawRoot = false;

@@ -505,7 +505,8 @@ TEST(GuideByteParser, TextWithoutAGuideRootFails)
 }
 
 // Bytes cut anywhere read as the whole body: a multi-byte title cut inside its sequence, a cut
-// invalid sequence, and "</tv>" cut in two give the result (or the failure) of the whole.
+// invalid sequence, "</tv>" cut in two, and a byte-order mark that starts a piece give the
+// result (or the failure) of the whole.
 TEST(GuideByteParser, EverySplitReadsAsTheWholeBody)
 {
     const QByteArray item = "<programme start=\"20240310120000\" stop=\"20240310130000\" channel=\"a\"><title>";
@@ -514,6 +515,9 @@ TEST(GuideByteParser, EverySplitReadsAsTheWholeBody)
         "<tv>" + item + "x\xC3\"</title></programme></tv>",
         "<tv>" + item + "x\xE2\x82</title></programme></tv>",
         "<tv>" + item + "ok</title></programme></t",
+        // A byte-order mark inside the closing tag is text, wherever a piece starts.
+        "<tv>" + item + "ok</title></programme></tv\xEF\xBB\xBF>\n",
+        "\xEF\xBB\xBF<tv>" + item + "ok \xEF\xBB\xBF</title></programme></tv>",
     };
     const auto outcome = [](const QList<QByteArray> &pieces) {
         try {
