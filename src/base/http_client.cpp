@@ -168,30 +168,8 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request)
     return run(std::move(request));
 }
 
-// Streams go over a connection of their own whose reading waits for the chunk handler, so a
-// slow consumer holds the server back instead of having the answer buffered.
-QCoro::Task<HttpResponse> HttpClient::stream(HttpRequest request, ChunkHandler onChunk)
-{
-    HttpStreamPlan plan;
-    plan.address = addressWithQuery(request.url, request.query);
-    plan.method = std::move(request.method);
-    plan.headers = std::move(request.headers);
-    plan.body = std::move(request.body);
-    plan.userAgent = m_options.userAgent;
-    plan.inactivityMs = request.receiveTimeoutMs.value_or(m_options.receiveTimeoutMs);
-    plan.headWaitMs = m_options.connectTimeoutMs ? std::min(*m_options.connectTimeoutMs, plan.inactivityMs)
-                                                 : plan.inactivityMs;
-    plan.totalLimitMs = request.totalLimitMs.value_or(m_options.streamLimitMs);
-    plan.minimumRate = m_options.minimumRate;
-    plan.redirects = request.redirects.value_or(m_options.redirects);
-    plan.readBufferBytes = m_options.readBufferBytes;
-    plan.pool = m_pool;
-    return streamHttp(std::move(plan), std::move(onChunk));
-}
-
-// Whole answers are read on this thread straight from the socket, piece by piece, so an answer
-// that never ends meets the size limit as soon as it passes it.
-QCoro::Task<HttpResponse> HttpClient::run(HttpRequest request)
+// What every transfer of this client shares; `totalLimitMs` is the kind's own limit.
+HttpStreamPlan HttpClient::planFor(HttpRequest &request, int defaultTotalLimitMs) const
 {
     HttpStreamPlan plan;
     plan.address = addressWithQuery(request.url, request.query);
@@ -203,11 +181,27 @@ QCoro::Task<HttpResponse> HttpClient::run(HttpRequest request)
     // Until the headers arrive the connection time-out applies when it is the shorter one.
     plan.headWaitMs = m_options.connectTimeoutMs ? std::min(*m_options.connectTimeoutMs, plan.inactivityMs)
                                                  : plan.inactivityMs;
-    plan.totalLimitMs = request.totalLimitMs.value_or(m_options.answerLimitMs);
+    plan.totalLimitMs = request.totalLimitMs.value_or(defaultTotalLimitMs);
     plan.minimumRate = m_options.minimumRate;
     plan.redirects = request.redirects.value_or(m_options.redirects);
     plan.readBufferBytes = m_options.readBufferBytes;
     plan.pool = m_pool;
+    return plan;
+}
+
+// Streams go over a connection of their own whose reading waits for the chunk handler, so a
+// slow consumer holds the server back instead of having the answer buffered.
+QCoro::Task<HttpResponse> HttpClient::stream(HttpRequest request, ChunkHandler onChunk)
+{
+    HttpStreamPlan plan = planFor(request, m_options.streamLimitMs);
+    return streamHttp(std::move(plan), std::move(onChunk));
+}
+
+// Whole answers are read on this thread straight from the socket, piece by piece, so an answer
+// that never ends meets the size limit as soon as it passes it.
+QCoro::Task<HttpResponse> HttpClient::run(HttpRequest request)
+{
+    HttpStreamPlan plan = planFor(request, m_options.answerLimitMs);
     plan.keepConnections = true;
     const qint64 limit = m_options.maxAnswerBytes;
     plan.maxAnnouncedBytes = limit;

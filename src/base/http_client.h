@@ -25,6 +25,7 @@
 namespace telvora {
 
 class HttpConnectionPool;
+struct HttpStreamPlan;
 
 // Base of every failure of a transfer.
 class HttpError : public AppError {
@@ -207,6 +208,7 @@ public:
 
 private:
     QCoro::Task<HttpResponse> run(HttpRequest request);
+    HttpStreamPlan planFor(HttpRequest &request, int defaultTotalLimitMs) const;
 
     HttpClientOptions m_options;
     // Shared with the transfers under way, which may outlive the client.

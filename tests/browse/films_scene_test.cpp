@@ -56,6 +56,7 @@ TEST_F(FilmsScene, WideFirstTapPreviewsSecondTapPlaysOrOpens)
         ASSERT_TRUE(pumpUntil([&] { return shown("poster-0"); }));
         // The preview pane's own button does what the second tap does.
         ASSERT_TRUE(pumpUntil([&] { return shown(c.pane) && shown(c.paneAction); }));
+        shoot(QString::fromLatin1(c.screen) + QStringLiteral("-preview.png"));
         click(QString::fromLatin1(c.paneAction));
         ASSERT_TRUE(pumpUntil([&] { return navigator->depth() == 2; }));
         EXPECT_EQ(navigator->top()->screen().fileName(), QString::fromLatin1(c.secondTap));
