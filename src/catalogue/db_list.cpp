@@ -62,10 +62,11 @@ private:
     std::map<Entry, std::list<Entry>::iterator> m_index;
 };
 
+// Never destroyed: lists kept in process-wide caches made before it still leave it at exit.
 PageLru &pageLru()
 {
-    static PageLru lru;
-    return lru;
+    static PageLru *const lru = new PageLru;
+    return *lru;
 }
 
 std::vector<DbRow> runQuery(const QString &sql, const std::vector<DbValue> &args)

@@ -646,6 +646,10 @@ void PlayerController::seekTo(qint64 micros)
         micros = m_duration;
     if (m_player)
         m_player->seek(micros);
+    // The target stands for the position until the player reports again, so steps pressed
+    // faster than its reports add up instead of each restarting from the old position.
+    if (m_view.vod)
+        m_position = micros;
     showControls();
 }
 

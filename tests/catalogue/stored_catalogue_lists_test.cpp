@@ -207,4 +207,26 @@ TEST_F(CatalogueLists, StoringAListInACacheReplacesTheOtherEntries)
     EXPECT_EQ(cachedChannelList("k1"), cachedChannelList("k3"));
 }
 
+// The application leaves with lists still in the caches: the page cache, made after the caches,
+// must still be there when they go.
+TEST_F(CatalogueLists, LeavingWithACachedPagedListEndsCleanly)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            catalogueListCaches();
+            std::vector<FilmPtr> rows;
+            for (int i = 0; i < 5; ++i)
+                rows.push_back(film(QString("f%1").arg(i), QString("F%1").arg(i), i, "C", QString("p%1").arg(i)));
+            write(CatalogueKindDb::movies, rows);
+            auto list = openCatalogueList(filmTableSpec(), "p1");
+            if (list->form() != CatalogueList<Film>::Form::paged || list->at(0)->id() != "f0")
+                std::exit(2);
+            replaceWithSingleEntry(catalogueListCaches().films, QString("p1"), list);
+            list.reset();
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
 } // namespace

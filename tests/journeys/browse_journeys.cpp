@@ -12,6 +12,7 @@
 #include "journeys/journey_steps.h"
 #include "telvora-demo/demo_catalogue.h"
 
+#include <QJSValue>
 #include <QJsonObject>
 
 #include <gtest/gtest.h>
@@ -72,6 +73,19 @@ bool openDetails(AppDriver &driver, const QString &title, const QString &page)
     driver.click(poster);
     driver.click(driver.waitForText(title));
     return driver.waitFor(page) != nullptr;
+}
+
+// The shown result poster of the search whose title is `title`.
+QQuickItem *resultPoster(QQuickItem *item, const QString &title)
+{
+    if (!item || !item->isVisible())
+        return nullptr;
+    if (item->objectName().startsWith(QStringLiteral("searchPoster-")) && item->property("title").toString() == title)
+        return item;
+    for (QQuickItem *child : item->childItems())
+        if (QQuickItem *found = resultPoster(child, title))
+            return found;
+    return nullptr;
 }
 
 void enterCode(AppDriver &driver, const QString &code)
@@ -140,38 +154,91 @@ TEST(Step, LiveChannels)
 
 TEST(Step, FilmResumeAndTracks)
 {
-    GTEST_SKIP() << "the application ends with SIGSEGV (exit 139) when a film poster of the films screen is chosen twice to open its details page, the window showing the film’s video over everything just before; not yet found";
     AppDriver driver = journeyDriver();
     SKIP_UNLESS_BUILT(driver, Home::films, "the films screen");
     const QString film = standInCatalogue().film(0).value(QStringLiteral("name")).toString();
 
-    ASSERT_TRUE(openDetails(driver, film, QStringLiteral("filmDetailsPage")));
-    driver.screenshot(QStringLiteral("1-details"));
-    driver.click(driver.waitForText(QStringLiteral("Play")));
+    // On the wide films screen the first tap on a poster previews it, the second plays it.
+    QQuickItem *poster = driver.waitForText(film, 30'000);
+    ASSERT_TRUE(poster);
+    driver.click(poster);
+    driver.screenshot(QStringLiteral("1-preview"));
+    driver.click(driver.waitForText(film));
     ASSERT_TRUE(driver.waitFor(QStringLiteral("filmPlayerPage")));
     ASSERT_TRUE(playing(driver, film));
-    // About a minute in: six steps of ten seconds forward.
-    for (int i = 0; i < 6; ++i)
+    // The page plays in full screen, where the arrows step through the film; the length shown
+    // means the player knows it.
+    ASSERT_TRUE(driver.waitUntil([&] { return driver.window()->visibility() == QWindow::FullScreen && driver.findText(QStringLiteral("01:30")); },
+                                 QStringLiteral("the film in full screen with its length")));
+    // Past the 30 s a resume point needs (the stand-in film lasts 90 s): four steps of ten
+    // seconds forward.
+    for (int i = 0; i < 4; ++i)
         driver.key(Qt::Key_Right);
     driver.settle(1500);
+    driver.screenshot(QStringLiteral("2-playing"));
+    for (int i = 0; i < 3 && driver.find(QStringLiteral("filmPlayerPage")); ++i) {
+        driver.key(Qt::Key_Escape);
+        driver.settle(500);
+    }
+    ASSERT_TRUE(driver.waitFor(QStringLiteral("filmsScreen")));
+
+    // The poster chosen again asks whether to resume; dismissing the question plays nothing.
+    for (int i = 0; i < 2 && !driver.find(QStringLiteral("acceptButton")); ++i) {
+        driver.click(driver.waitForText(film));
+        driver.settle(500);
+    }
+    ASSERT_TRUE(driver.waitFor(QStringLiteral("acceptButton")));
+    driver.screenshot(QStringLiteral("3-resume-question"));
     driver.key(Qt::Key_Escape);
+    ASSERT_TRUE(driver.waitGone(QStringLiteral("acceptButton")));
+    EXPECT_FALSE(driver.find(QStringLiteral("filmPlayerPage")));
+
+    // The details page, here from the search, offers to resume.
+    ASSERT_TRUE(openHome(driver, Home::search));
+    driver.type(driver.waitFor(QStringLiteral("searchField")), film);
+    QQuickItem *card = nullptr;
+    ASSERT_TRUE(driver.waitUntil(
+        [&] {
+            return (card = resultPoster(driver.find(QStringLiteral("searchResults")), film)) != nullptr;
+        },
+        QStringLiteral("the film among the results")));
+    driver.click(card);
     ASSERT_TRUE(driver.waitFor(QStringLiteral("filmDetailsPage")));
     QQuickItem *resume = nullptr;
     ASSERT_TRUE(driver.waitUntil([&] { return (resume = driver.findTextContaining(QStringLiteral("Resume at"))) != nullptr; },
                                  QStringLiteral("\"Resume at\"")));
-    driver.screenshot(QStringLiteral("2-resume-at"));
+    driver.screenshot(QStringLiteral("4-resume-at"));
     driver.click(resume);
     ASSERT_TRUE(playing(driver, film));
-    EXPECT_TRUE(driver.waitUntil([&] { return textOf(driver.find(QStringLiteral("positionText"))) >= QStringLiteral("00:50"); },
-                                 QStringLiteral("the film resumed near a minute")));
+    EXPECT_TRUE(driver.waitUntil([&] { return textOf(driver.find(QStringLiteral("positionText"))) >= QStringLiteral("00:35"); },
+                                 QStringLiteral("the film resumed where it was left")));
 
-    driver.click(driver.waitFor(QStringLiteral("tracksButton")));
-    ASSERT_TRUE(driver.waitFor(QStringLiteral("tracksSheet")));
-    driver.screenshot(QStringLiteral("3-tracks"));
-    // The stand-in film has a second audio track and a subtitle track.
-    driver.click(driver.waitFor(QStringLiteral("trackRow-1")));
-    driver.settle(500);
-    driver.screenshot(QStringLiteral("4-other-track"));
+    // The stand-in film has a second audio track and a subtitle track: the French sound, then
+    // no subtitles, each chosen in the tracks sheet and marked there when it opens again.
+    const QString frenchSound = QStringLiteral("Français · mono");
+    const auto chosen = [&](const QString &text) {
+        QQuickItem *label = driver.findText(text);
+        const QVariant row = label && label->parentItem() ? label->parentItem()->property("row") : QVariant();
+        return row.value<QJSValue>().property(QStringLiteral("marked")).toBool() ||
+               row.toMap().value(QStringLiteral("marked")).toBool();
+    };
+    const auto choose = [&](const QString &text, const QString &shot) {
+        if (!driver.findText(text))
+            driver.click(driver.waitFor(QStringLiteral("tracksButton")));
+        QQuickItem *row = driver.waitForText(text);
+        if (!row)
+            return false;
+        driver.screenshot(shot);
+        driver.click(row);
+        driver.settle(800);
+        if (!driver.findText(text))
+            driver.click(driver.waitFor(QStringLiteral("tracksButton")));
+        return driver.waitUntil([&] { return chosen(text); }, QStringLiteral("“%1” marked as chosen").arg(text));
+    };
+    ASSERT_TRUE(choose(frenchSound, QStringLiteral("5-tracks")));
+    ASSERT_TRUE(choose(QStringLiteral("Off"), QStringLiteral("6-french-sound")));
+    EXPECT_TRUE(chosen(frenchSound));
+    driver.screenshot(QStringLiteral("7-subtitles-off"));
 }
 
 TEST(Step, SeriesNextEpisode)

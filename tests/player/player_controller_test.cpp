@@ -263,6 +263,28 @@ TEST(PlayerController, ProgressIsThrottledAndNeverSentWithoutDuration)
     EXPECT_TRUE(noDuration.progress.empty());
 }
 
+TEST(PlayerController, SeekStepsPressedBeforeTheNextReportAddUp)
+{
+    ControllerHarness h;
+    h.controller->start(h.film(QStringLiteral("A"), QStringLiteral("http://x/1.mkv")));
+    h.play(11'000'000);
+    h.fake->reportDuration(90'000'000);
+    for (int i = 0; i < 4; ++i)
+        h.controller->seekBy(10);
+    EXPECT_EQ(h.fake->logged(QStringLiteral("seek")),
+              QStringList({"seek 21000000", "seek 31000000", "seek 41000000", "seek 51000000"}));
+    // A report then moves on from where the player really is; steps stop at either end.
+    h.fake->reportPosition(52'000'000);
+    h.controller->seekBy(-10);
+    for (int i = 0; i < 6; ++i)
+        h.controller->seekBy(-10);
+    h.controller->seekBy(100);
+    h.controller->seekBy(10);
+    EXPECT_EQ(h.fake->logged(QStringLiteral("seek")).mid(4),
+              QStringList({"seek 42000000", "seek 32000000", "seek 22000000", "seek 12000000", "seek 2000000", "seek 0",
+                           "seek 0", "seek 90000000", "seek 90000000"}));
+}
+
 TEST(PlayerController, ItemChangeReportsToTheOldItemAndStartsTheNewOneFromItsStart)
 {
     ControllerHarness h;

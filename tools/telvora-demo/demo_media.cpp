@@ -16,7 +16,8 @@ namespace telvora::demo {
 namespace {
 
 constexpr int kLiveSeconds = 10;
-constexpr int kFilmSeconds = 30;
+// Long enough for a resume point: one is kept from 30 s on and up to 95 % of the length.
+constexpr int kFilmSeconds = 90;
 // A live stream is written every 100 ms, its first 2 seconds at once so that playback starts
 // without waiting.
 constexpr int kPaceMs = 100;
@@ -57,9 +58,11 @@ QByteArray subtitleCues()
 {
     QByteArray srt;
     for (int i = 0; i < kFilmSeconds / 5; ++i) {
-        const QByteArray from = QByteArray::number(i * 5).rightJustified(2, '0');
-        const QByteArray to = QByteArray::number(i * 5 + 4).rightJustified(2, '0');
-        srt += QByteArray::number(i + 1) + "\n00:00:" + from + ",000 --> 00:00:" + to + ",000\n" +
+        const auto at = [](int second) {
+            return "00:" + QByteArray::number(second / 60).rightJustified(2, '0') + ':' +
+                   QByteArray::number(second % 60).rightJustified(2, '0') + ",000";
+        };
+        srt += QByteArray::number(i + 1) + "\n" + at(i * 5) + " --> " + at(i * 5 + 4) + "\n" +
                "Sous-titre de démonstration n° " + QByteArray::number(i + 1) + "\n\n";
     }
     return srt;
@@ -122,7 +125,7 @@ std::shared_ptr<DemoMedia::Clip> DemoMedia::clip(const QString &name, const QStr
 
 void DemoMedia::prepareFilm()
 {
-    const QString subtitles = QDir(m_folder).filePath(QStringLiteral("film.srt"));
+    const QString subtitles = QDir(m_folder).filePath(QStringLiteral("film-%1s.srt").arg(kFilmSeconds));
     if (!QFileInfo::exists(subtitles)) {
         QFile file(subtitles);
         if (file.open(QIODevice::WriteOnly))
