@@ -578,7 +578,8 @@ TEST_F(PlayerViewTest, SeekBarTakesFocusOnceTheDurationIsKnownAndSeeksByTen)
     fake()->log.clear();
     press(Qt::Key_Left);
     press(Qt::Key_Right, {}, true);
-    EXPECT_EQ(fake()->logged(QStringLiteral("seek")), (QStringList{"seek 20000000", "seek 40000000"}));
+    // Back ten, then forward ten from there: steps before the next report add up.
+    EXPECT_EQ(fake()->logged(QStringLiteral("seek")), (QStringList{"seek 20000000", "seek 30000000"}));
     EXPECT_EQ(scene.focusName(), QStringLiteral("seekBar"));
 }
 
