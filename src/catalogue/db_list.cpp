@@ -64,8 +64,10 @@ private:
 
 PageLru &pageLru()
 {
-    static PageLru lru;
-    return lru;
+    // Never destroyed: lists still held by process-wide caches made before it let go of their
+    // pages at exit, after the statics made later have gone.
+    static PageLru *const lru = new PageLru;
+    return *lru;
 }
 
 std::vector<DbRow> runQuery(const QString &sql, const std::vector<DbValue> &args)

@@ -207,4 +207,28 @@ TEST_F(CatalogueLists, StoringAListInACacheReplacesTheOtherEntries)
     EXPECT_EQ(cachedChannelList("k1"), cachedChannelList("k3"));
 }
 
+// The app ends with a list still in the caches: the list lets go of its pages after the page
+// cache of the process, made after the caches, has gone.
+TEST_F(CatalogueLists, AListStillCachedWhenTheProcessEndsLetsGoOfItsPages)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // The child starts afresh with freed memory overwritten, so a use after free shows.
+    qputenv("MALLOC_PERTURB_", "165");
+    EXPECT_EXIT(
+        {
+            catalogueListCaches().clear();
+            write(CatalogueKindDb::movies, std::vector<FilmPtr>{film("a", "A", 5, "X", "pa"), film("b", "B", 6, "X", "pb")});
+            bool read = false;
+            {
+                auto list = openCatalogueList(filmTableSpec(), "p1");
+                replaceWithSingleEntry(catalogueListCaches().films, QString("p1"), list);
+                read = list->at(1)->id() == "b" && cachedCataloguePageCount() == 1;
+            }
+            // Only the cache holds the list now.
+            std::exit(read ? 7 : 1);
+        },
+        ::testing::ExitedWithCode(7), "");
+    qunsetenv("MALLOC_PERTURB_");
+}
+
 } // namespace
