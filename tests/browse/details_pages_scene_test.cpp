@@ -301,6 +301,9 @@ TEST_F(DetailsScene, AnEpisodeThatEndsGoesOnWithTheNextSeasonAndTheLastOneCloses
     ASSERT_TRUE(pumpUntil([&] { return topIs("SeriesDetailsPage.qml"); }));
     EXPECT_TRUE(progressOf(QStringLiteral("b2"))->done);
     EXPECT_EQ(WatchProgressStore::lastEpisodeOfSeries(*series), QStringLiteral("b2"));
+    // The details page follows what was watched: the one unfinished episode resumes.
+    EXPECT_TRUE(pumpUntil([&] { return textOf(QStringLiteral("mainActionButton")) == QStringLiteral("Resume S2·E1 at 05:00"); }))
+        << textOf(QStringLiteral("mainActionButton")).toStdString();
 }
 
 TEST_F(DetailsScene, ThePreviewsDescribeTheSelectionAndPlayAskingToResume)
