@@ -102,10 +102,12 @@ QString seriesPreviewMetaLine(const AppLocalizations &l10n, const SeriesInfo &in
 {
     QStringList parts;
     addPart(parts, info.details().releaseDate);
-    if (const qsizetype seasons = info.seasons().size(); seasons > 0)
-        parts.append(l10n.plural(seasons, l10n.tx(QStringLiteral("%1 seasons"), QStringLiteral("%1 saisons")),
-                                 l10n.tx(QStringLiteral("1 season"), QStringLiteral("1 saison")))
-                         .arg(seasons));
+    if (const qsizetype seasons = info.seasons().size(); seasons > 0) {
+        const QString count = l10n.plural(seasons, l10n.tx(QStringLiteral("%1 seasons"), QStringLiteral("%1 saisons")),
+                                          l10n.tx(QStringLiteral("1 season"), QStringLiteral("1 saison")));
+        // The one form carries no number.
+        parts.append(count.contains(QLatin1String("%1")) ? count.arg(seasons) : count);
+    }
     addPart(parts, info.details().genre);
     addCategory(parts, info.details().genre, series.category());
     return parts.join(kMetaSeparator);

@@ -233,9 +233,13 @@ TEST_F(DetailsScene, SeasonsSwitchEpisodesAskToResumeAndMarksFollowTheStore)
     ASSERT_TRUE(pumpUntil([&] { return mark->property("text").toString() == QStringLiteral("Mark as unwatched"); }));
     EXPECT_EQ(scene.focusName(), QStringLiteral("markButton"));
     EXPECT_EQ(textOf(QStringLiteral("seasonButton")), QStringLiteral("Mark the season as watched"));
+    // A double tick marks the season watched, a struck-through tick unwatched.
+    const auto seasonIcon = [&] { return shown(QStringLiteral("seasonButton"))->property("iconName").toString(); };
+    EXPECT_EQ(seasonIcon(), QStringLiteral("doubleCheck"));
     activate(QStringLiteral("seasonButton"));
     EXPECT_TRUE(progressOf(QStringLiteral("b1"))->done);
     ASSERT_TRUE(pumpUntil([&] { return textOf(QStringLiteral("seasonButton")) == QStringLiteral("Mark the season as unwatched"); }));
+    EXPECT_EQ(seasonIcon(), QStringLiteral("crossedCheck"));
     EXPECT_EQ(textOf(QStringLiteral("seasonLine")), QStringLiteral("Season 2 · 2 / 2 watched"));
     scene.key(Qt::Key_Return);
     ASSERT_TRUE(pumpUntil([&] { return textOf(QStringLiteral("seasonButton")) == QStringLiteral("Mark the season as watched"); }));
@@ -301,6 +305,9 @@ TEST_F(DetailsScene, AnEpisodeThatEndsGoesOnWithTheNextSeasonAndTheLastOneCloses
     ASSERT_TRUE(pumpUntil([&] { return topIs("SeriesDetailsPage.qml"); }));
     EXPECT_TRUE(progressOf(QStringLiteral("b2"))->done);
     EXPECT_EQ(WatchProgressStore::lastEpisodeOfSeries(*series), QStringLiteral("b2"));
+    // The details page follows what was watched: the one unfinished episode resumes.
+    EXPECT_TRUE(pumpUntil([&] { return textOf(QStringLiteral("mainActionButton")) == QStringLiteral("Resume S2·E1 at 05:00"); }))
+        << textOf(QStringLiteral("mainActionButton")).toStdString();
 }
 
 TEST_F(DetailsScene, ThePreviewsDescribeTheSelectionAndPlayAskingToResume)

@@ -2,6 +2,7 @@
 #include "browse/play_addresses.h"
 #include "library/usage_store.h"
 #include "player/controller_harness.h"
+#include "support/log_capture.h"
 #include "vod_fixture.h"
 
 #include <QJsonDocument>
@@ -232,6 +233,31 @@ TEST_F(EpisodePlayer, AFinishThatComesAfterAStepChangesNothingMore)
     second.vod->onFinished();
     EXPECT_TRUE(screen.notices.isEmpty());
     EXPECT_EQ(screen.leaves, 0);
+}
+
+// The episode's address carries the login: each segment is encoded, and neither the address
+// nor the password shows in the log or the player's traces while episodes play, step and end.
+TEST_F(EpisodePlayer, TheAddressIsEncodedAndNeverLoggedOrTraced)
+{
+    LogCapture log;
+    runTask(PlaylistRegistry::saveCredentials(QStringLiteral("7"), {"http://panel.test", "u/7", "s3cret/?#%"}));
+    auto player = page(QStringLiteral("s1e2"));
+    player->start();
+    EXPECT_TRUE(player->playerView().channel.url.startsWith(
+        QStringLiteral("http://panel.test/series/u%2F7/s3cret%2F%3F%23%25/s1e2.")))
+        << player->playerView().channel.url.toStdString();
+    ControllerHarness h;
+    attach(h, *player);
+    reportAt(h, 2399);
+    h.fake->reportCompleted(true);
+    ASSERT_EQ(player->currentEpisode().id, QStringLiteral("s2e1"));
+    player->stepToPrevious();
+    ASSERT_FALSE(h.fake->logged(QStringLiteral("open")).isEmpty());
+    EXPECT_FALSE(h.traces.isEmpty());
+    for (const QString &secret : {QStringLiteral("s3cret"), QStringLiteral("panel.test/series")}) {
+        EXPECT_FALSE(log.contains(secret)) << secret.toStdString();
+        EXPECT_FALSE(h.traces.join(QLatin1Char('\n')).contains(secret)) << secret.toStdString();
+    }
 }
 
 TEST_F(EpisodePlayer, WithoutALoginNothingPlays)

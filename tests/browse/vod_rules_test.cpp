@@ -2,6 +2,7 @@
 #include "browse/episode_rules.h"
 #include "browse/play_addresses.h"
 #include "shell/localization.h"
+#include "support/log_capture.h"
 #include "vod_fixture.h"
 
 #include <gtest/gtest.h>
@@ -252,7 +253,13 @@ TEST(DetailsTexts, TheMetaLineLeavesOutACategoryTheGenreNames)
     details.releaseDate = QStringLiteral("2019");
     const SeriesInfo one(details, testSeriesInfo({2}).episodes());
     const SeriesInfo two(details, testSeriesInfo({1, 1}).episodes());
-    EXPECT_EQ(seriesPreviewMetaLine(en(), one, *series), QStringLiteral("2019  ·  1 season  ·  Drama"));
+    {
+        // The one form has no number to fill in: nothing warns about a missing argument.
+        LogCapture log(QStringLiteral("*.debug=true"));
+        EXPECT_EQ(seriesPreviewMetaLine(en(), one, *series), QStringLiteral("2019  ·  1 season  ·  Drama"));
+        EXPECT_EQ(seriesPreviewMetaLine(fr(), one, *series), QStringLiteral("2019  ·  1 saison  ·  Drama"));
+        EXPECT_FALSE(log.contains(QStringLiteral("Argument missing")));
+    }
     EXPECT_EQ(seriesPreviewMetaLine(en(), two, *series), QStringLiteral("2019  ·  2 seasons  ·  Drama"));
     EXPECT_EQ(seriesPreviewMetaLine(fr(), two, *series), QStringLiteral("2019  ·  2 saisons  ·  Drama"));
     EXPECT_EQ(seriesPreviewMetaLine(fr(), SeriesInfo(details, {}), *series), QStringLiteral("2019  ·  Drama"));

@@ -8,6 +8,8 @@
 #include <QKeyEvent>
 #include <QTest>
 
+#include <cmath>
+
 using namespace telvora;
 using namespace telvora::test;
 
@@ -32,9 +34,9 @@ protected:
         TapTracker::registerGlobal();
         TapTracker::instance().resetForTests();
     }
-    void show(const QString &firstRow = QStringLiteral("A"), int width = 1000)
+    void show(const QString &firstRow = QStringLiteral("A"), int width = 1000, int height = 700)
     {
-        ASSERT_TRUE(scene.load(kScreen, "import Telvora.Shell\nimport Telvora.Library\n", width, 700));
+        ASSERT_TRUE(scene.load(kScreen, "import Telvora.Shell\nimport Telvora.Library\n", width, height));
         scene.item("screen")->setProperty("source", QVariant::fromValue<QObject *>(&source));
         ASSERT_TRUE(pumpUntil([&] { return scene.focusName() == QStringLiteral("orderRow:") + firstRow; }));
     }
@@ -115,6 +117,45 @@ TEST_F(CategoryOrderScene, DragByTheHandleAndTapsAndTheTopButton)
     scene.click(scene.item("to the top: A"));
     ASSERT_TRUE(pumpUntil([&] { return scene.focusName() == "to the top: B"; }));
     EXPECT_EQ(source.shown(), "ACEBD");
+}
+
+// A grabbed row moved by the keys past the list's edge is scrolled back into view, at the
+// bottom edge going down and at the top edge going up, and keeps the focus.
+TEST_F(CategoryOrderScene, AMovedRowIsScrolledIntoViewAtTheEdgeItMovesTo)
+{
+    source.names.clear();
+    for (int i = 0; i < 30; ++i)
+        source.names.append(QStringLiteral("R%1").arg(i, 2, 10, QLatin1Char('0')));
+    show(QStringLiteral("R00"), 1000, 420);
+    keysFromNowOn();
+    scene.key(Qt::Key_Return);
+    ASSERT_EQ(grabbed(), "R00");
+    QQuickItem *list = scene.item("orderList");
+    ASSERT_TRUE(list);
+    // The moved row's place inside the list's visible area.
+    const auto place = [&] {
+        QQuickItem *row = scene.item("orderRow:R00");
+        return row ? row->mapRectToItem(list, QRectF(0, 0, row->width(), row->height())) : QRectF();
+    };
+    const auto inView = [&] {
+        const QRectF r = place();
+        return r.isValid() && r.top() >= -0.5 && r.bottom() <= list->height() + 0.5;
+    };
+    for (int step = 0; step < 20; ++step) {
+        scene.key(Qt::Key_Down);
+        ASSERT_TRUE(pumpUntil(inView)) << "down " << step;
+    }
+    EXPECT_EQ(source.shown().left(3), "R01");
+    EXPECT_GT(list->property("contentY").toDouble(), 0);
+    EXPECT_TRUE(pumpUntil([&] { return std::abs(place().bottom() - list->height()) < 1; })) << place().bottom();
+
+    for (int step = 0; step < 19; ++step) {
+        scene.key(Qt::Key_Up);
+        ASSERT_TRUE(pumpUntil(inView)) << "up " << step;
+    }
+    EXPECT_TRUE(pumpUntil([&] { return std::abs(place().top()) < 1; })) << place().top();
+    EXPECT_EQ(scene.focusName(), "orderRow:R00");
+    EXPECT_EQ(grabbed(), "R00");
 }
 
 TEST_F(CategoryOrderScene, ResetAndTheEmptyText)

@@ -235,7 +235,7 @@ Rectangle {
                         anchors.right: parent.right
                         anchors.verticalCenter: parent.verticalCenter
                         kind: "text"
-                        iconName: screenState.seasonWatched ? "circle" : "check"
+                        iconName: screenState.seasonWatched ? "crossedCheck" : "doubleCheck"
                         text: screenState.seasonButtonLabel
                         onClicked: screenState.toggleSeasonWatched()
                     }
