@@ -289,3 +289,30 @@ TEST_F(LiveScreensScene, EscapeClosesOnlyTheTopPage)
     escape();
     EXPECT_EQ(navigator->depth(), 1);
 }
+
+// The row layout of the channel list page: while no programme is known, a row shows its
+// channel's category under the name, and a channel without one shows nothing there.
+TEST_F(LiveScreensScene, ChannelListRowsShowTheCategoryWhileNoProgrammeIsKnown)
+{
+    RouteSpec listPage;
+    listPage.screen = channelListPageScreen();
+    listPage.pageProperties = {{QStringLiteral("channels"), QVariant::fromValue<QObject *>(channels.get())}};
+    listPage.kind = RouteKind::plain;
+    ASSERT_TRUE(show(listPage, 500, 800));
+    scene.click(shown(QStringLiteral("listLayoutButton")));
+    scene.settle();
+    QQuickItem *list = shown(QStringLiteral("channelRowList"));
+    ASSERT_TRUE(list);
+    const auto categoryUnder = [&](const char *name) -> QString {
+        QQuickItem *row = channelRow(QString::fromLatin1(name));
+        if (!row)
+            return QStringLiteral("<no row>");
+        QQuickItem *line = visibleQuickItem(row, QStringLiteral("rowCategory"));
+        return line ? line->property("text").toString() : QString();
+    };
+    EXPECT_EQ(categoryUnder("s0"), QStringLiteral("Sport"));
+    QMetaObject::invokeMethod(list, "positionViewAtEnd");
+    scene.settle();
+    EXPECT_EQ(categoryUnder("n1"), QStringLiteral("News"));
+    EXPECT_EQ(categoryUnder("u1"), QString());
+}
