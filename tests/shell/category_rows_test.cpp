@@ -98,3 +98,44 @@ TEST_F(CategoryRowsTest, HeadedListShowsItsHeadsThenItsItems)
         EXPECT_EQ(rows.last()->property("title").toString(), c.lastTitle) << c.items;
     }
 }
+
+// The rows of a headed list take the focus themselves, in no focus scope of their own: the
+// arrows leave the list for the panel beside it, Tab goes on to the next row, and a focused
+// row remains the page's focus when another panel is visited.
+TEST_F(CategoryRowsTest, HeadedListRowsPassTheArrowsAndTabOn)
+{
+    ASSERT_TRUE(scene.load(R"(
+        TvTraversalPolicy { anchors.fill: parent
+        FocusScope { objectName: "page"; anchors.fill: parent; focus: true
+        FocusPanel {
+            width: 300; height: 600
+            HeadedList {
+                anchors.fill: parent
+                head: [
+                    Component { LiveCategoryRow { objectName: "all"; title: "All channels" } },
+                    Component { LiveCategoryRow { objectName: "favorites"; title: "Favorites" } }
+                ]
+                items: ["News"]
+                itemDelegate: Component { LiveCategoryRow { objectName: "row-" + itemIndex; title: item } }
+            }
+        }
+        FocusPanel {
+            x: 320; width: 300; height: 600
+            TvFocusable { objectName: "beside"; y: 400; width: 300; height: 50 }
+        }}}
+    )"));
+    scene.item(QStringLiteral("all"))->forceActiveFocus();
+    const struct {
+        Qt::Key key;
+        const char *focus;
+    } steps[] = {
+        {Qt::Key_Down, "favorites"}, {Qt::Key_Down, "row-0"}, {Qt::Key_Right, "beside"},
+        {Qt::Key_Left, "row-0"},     {Qt::Key_Up, "favorites"}, {Qt::Key_Tab, "row-0"},
+        {Qt::Key_Tab, "beside"},
+    };
+    for (const auto &step : steps) {
+        scene.key(step.key);
+        EXPECT_EQ(scene.focusName().toStdString(), step.focus) << "after key " << int(&step - steps);
+    }
+    EXPECT_EQ(scene.item(QStringLiteral("row-0"))->property("title").toString(), "News");
+}
