@@ -139,3 +139,19 @@ TEST_F(CategoryRowsTest, HeadedListRowsPassTheArrowsAndTabOn)
     }
     EXPECT_EQ(scene.item(QStringLiteral("row-0"))->property("title").toString(), "News");
 }
+
+// A one-line title and the count beside it stand on the same baseline, with or without an
+// icon, whether the row allows one title line or two.
+TEST_F(CategoryRowsTest, TheTitleAndTheCountShareTheirBaseline)
+{
+    for (const char *row : {"LiveCategoryRow { icon: \"tv\"; titleLines: 2; title: \"All channels\"; count: 4; width: 240 }",
+                            "LiveCategoryRow { title: \"News\"; count: 12; width: 240 }"}) {
+        SCOPED_TRACE(row);
+        ASSERT_TRUE(scene.load(QByteArray("Column { ") + row + " }"));
+        const auto baseline = [&](const char *name) {
+            QQuickItem *text = scene.item(QString::fromLatin1(name));
+            return text->mapToScene(QPointF(0, text->baselineOffset())).y();
+        };
+        EXPECT_NEAR(baseline("rowTitle"), baseline("rowCount"), 1.0);
+    }
+}
