@@ -155,3 +155,38 @@ TEST_F(CategoryRowsTest, TheTitleAndTheCountShareTheirBaseline)
         EXPECT_NEAR(baseline("rowTitle"), baseline("rowCount"), 1.0);
     }
 }
+
+// Going down a headed list taller than its view: the row the focus reaches shows whole at the
+// bottom, and the row at the top is never cut under the header above the list.
+TEST_F(CategoryRowsTest, HeadedListMovesDownWithoutHalfARowAtItsTop)
+{
+    ASSERT_TRUE(scene.load(R"(
+        TvTraversalPolicy { anchors.fill: parent
+        FocusScope { anchors.fill: parent; focus: true
+        FocusPanel {
+            y: 72; width: 300; height: 300
+            HeadedList {
+                objectName: "list"; anchors.fill: parent; clip: true
+                head: [ Component { LiveCategoryRow { objectName: "all"; title: "All channels" } } ]
+                items: ["A", "B", "C", "D", "E", "F", "G", "H", "I", "J", "K", "L"]
+                itemDelegate: Component { LiveCategoryRow { objectName: "row"; title: item } }
+            }
+        }}}
+    )"));
+    QQuickItem *list = scene.item(QStringLiteral("list"));
+    scene.item(QStringLiteral("all"))->forceActiveFocus();
+    for (int i = 0; i < 8; ++i) {
+        scene.key(Qt::Key_Down);
+        scene.settle();
+        const qreal top = list->property("contentY").toReal();
+        QQuickItem *first = nullptr;
+        QMetaObject::invokeMethod(list, "itemAt", Q_RETURN_ARG(QQuickItem *, first), Q_ARG(qreal, 1.0),
+                                  Q_ARG(qreal, top));
+        ASSERT_TRUE(first);
+        EXPECT_NEAR(first->y(), top, 0.5) << "after " << i + 1 << " moves down";
+        QQuickItem *focus = scene.window->activeFocusItem();
+        const QRectF shown = focus->mapRectToItem(list, QRectF(0, 0, focus->width(), focus->height()));
+        EXPECT_GE(shown.top(), -0.5);
+        EXPECT_LE(shown.bottom(), list->height() + 0.5);
+    }
+}

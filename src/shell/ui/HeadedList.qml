@@ -13,6 +13,8 @@ FocusListView {
     property Component itemDelegate
     readonly property int headCount: head.length
     readonly property int itemCount: items ? (items.count !== undefined ? items.count : items.length) : 0
+    // Read by the focus layer: a move down never leaves half a row under the list's header.
+    readonly property bool wholeRowsAtStart: true
 
     model: headCount + itemCount
     // No current row: the view would give its current delegate the focus, and the slot would
