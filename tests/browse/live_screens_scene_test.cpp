@@ -289,3 +289,80 @@ TEST_F(LiveScreensScene, EscapeClosesOnlyTheTopPage)
     escape();
     EXPECT_EQ(navigator->depth(), 1);
 }
+
+// The row layout of the channel list page: while no programme is known, a row shows its
+// channel's category under the name, and a channel without one shows nothing there.
+TEST_F(LiveScreensScene, ChannelListRowsShowTheCategoryWhileNoProgrammeIsKnown)
+{
+    RouteSpec listPage;
+    listPage.screen = channelListPageScreen();
+    listPage.pageProperties = {{QStringLiteral("channels"), QVariant::fromValue<QObject *>(channels.get())}};
+    listPage.kind = RouteKind::plain;
+    ASSERT_TRUE(show(listPage, 500, 800));
+    scene.click(shown(QStringLiteral("listLayoutButton")));
+    scene.settle();
+    QQuickItem *list = shown(QStringLiteral("channelRowList"));
+    ASSERT_TRUE(list);
+    const auto categoryUnder = [&](const char *name) -> QString {
+        QQuickItem *row = channelRow(QString::fromLatin1(name));
+        if (!row)
+            return QStringLiteral("<no row>");
+        QQuickItem *line = visibleQuickItem(row, QStringLiteral("rowCategory"));
+        return line ? line->property("text").toString() : QString();
+    };
+    EXPECT_EQ(categoryUnder("s0"), QStringLiteral("Sport"));
+    QMetaObject::invokeMethod(list, "positionViewAtEnd");
+    scene.settle();
+    EXPECT_EQ(categoryUnder("n1"), QStringLiteral("News"));
+    EXPECT_EQ(categoryUnder("u1"), QString());
+}
+
+// The rows of the category lists take the focus themselves: on the wide face the arrows go
+// down the category pane, into the channel pane and back; on the compact face down its list.
+TEST_F(LiveScreensScene, TheArrowsMoveThroughTheCategoryListsAndAcrossThePanes)
+{
+    const auto focusedTitle = [&]() -> std::string {
+        QQuickItem *focus = scene.window->activeFocusItem();
+        if (!focus)
+            return {};
+        if (focus->isFocusScope())
+            return std::string("scope ") + focus->metaObject()->className();
+        if (focus->objectName().isEmpty())
+            return std::string("unnamed ") + focus->metaObject()->className();
+        if (focus->objectName() == QLatin1String("channelRow"))
+            return "channel " + focus->property("channel").value<ChannelItem>().name().toStdString();
+        return focus->objectName().toStdString() + " " + focus->property("title").toString().toStdString();
+    };
+    const struct {
+        int width;
+        std::vector<std::pair<Qt::Key, std::string>> steps;
+    } faces[] = {
+        {1200,
+         {{Qt::Key_Down, "favoritesRow Favorites"},
+          {Qt::Key_Down, "recentRow Recently watched"},
+          {Qt::Key_Down, "categoryRow News"},
+          {Qt::Key_Down, "categoryRow Sport"},
+          {Qt::Key_Return, "categoryRow Sport"},
+          {Qt::Key_Right, "channel s0"},
+          {Qt::Key_Down, "channel s1"},
+          {Qt::Key_Left, "categoryRow Sport"},
+          {Qt::Key_Up, "categoryRow News"}}},
+        {500,
+         {{Qt::Key_Down, "favoritesRow Favorites"},
+          {Qt::Key_Down, "recentRow Recently watched"},
+          {Qt::Key_Down, "categoryRow News"},
+          {Qt::Key_Up, "recentRow Recently watched"}}},
+    };
+    for (const auto &face : faces) {
+        SCOPED_TRACE(face.width);
+        ASSERT_TRUE(show(homeRoute(), face.width));
+        EXPECT_EQ(focusedTitle(), "allChannelsRow All channels") << "the first row takes the focus";
+        for (const auto &[key, focus] : face.steps) {
+            scene.key(key);
+            scene.settle();
+            EXPECT_EQ(focusedTitle(), focus);
+        }
+        scene.reset();
+        navigator->clear();
+    }
+}

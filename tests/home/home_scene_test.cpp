@@ -211,6 +211,44 @@ TEST_F(HomeScene, TheFocusVisitsTheContentFirstAndEntersTheRailAtTheCurrentDesti
     EXPECT_EQ(navigator->routeNames(), QStringList{routes::controlled});
 }
 
+// Choosing Preferences with OK replaces the whole frame, so nothing holds the focus on the new
+// page; Right then enters the settings' list (the content comes first), and from the
+// Preferences entry it enters it again, on the rail and on the side panel alike.
+TEST_F(HomeScene, RightAfterChoosingPreferencesEntersTheSettingsList)
+{
+    struct Case {
+        int width;
+        const char *entry;
+    };
+    for (const Case &c : {Case{800, "homeNavRailItem"}, Case{1400, "homeSidePanelItem"}}) {
+        SCOPED_TRACE(c.width);
+        const QString entry = QString::fromLatin1(c.entry);
+        ASSERT_TRUE(show(routes::films, c.width, 800));
+        scene.item(entry + QLatin1Char('5'))->forceActiveFocus(Qt::TabFocusReason);
+        scene.key(Qt::Key_Return);
+        ASSERT_TRUE(pumpUntil([&] { return shows("settingsScreen"); }));
+        scene.settle();
+        const auto inSettings = [&] {
+            QQuickItem *list = scene.item(QStringLiteral("settingsList"));
+            for (QQuickItem *p = scene.window->activeFocusItem(); p; p = p->parentItem())
+                if (p == list)
+                    return true;
+            return false;
+        };
+        scene.key(Qt::Key_Right);
+        scene.settle();
+        EXPECT_TRUE(inSettings()) << scene.focusName().toStdString();
+        const QString first = scene.focusName();
+
+        scene.key(Qt::Key_Left);
+        scene.settle();
+        EXPECT_EQ(scene.focusName(), entry + QLatin1Char('5'));
+        scene.key(Qt::Key_Right);
+        scene.settle();
+        EXPECT_EQ(scene.focusName(), first);
+    }
+}
+
 // ---- The import screen
 
 class ImportScene : public HomeScene {

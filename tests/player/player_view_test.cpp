@@ -65,7 +65,8 @@ protected:
                     )" + o.props + R"(
                 }
             }
-            FullscreenHost { objectName: "host"; anchors.fill: parent; drivesWindow: false }
+            FullscreenHost { id: host; objectName: "host"; anchors.fill: parent; drivesWindow: false }
+            NoticeBar { objectName: "noticeBar"; center: App.notices; clearOf: host.content }
         )";
         if (!scene.load(items, "import Telvora.Shell\nimport Telvora.Player\n", o.windowWidth, 600))
             return false;
@@ -434,6 +435,34 @@ TEST_F(PlayerViewTest, EscapeInFullscreenHidesThenLeaves)
     fullscreen();
     press(Qt::Key_Escape);
     EXPECT_FALSE(controls()->fullscreen());
+}
+
+// A notice shown over a full-screen player (the next episode's) keeps above its control bar
+// while the controls show, and goes down to the edge once they hide.
+TEST_F(PlayerViewTest, ANoticeOverTheFullscreenPlayerKeepsClearOfItsControls)
+{
+    ASSERT_TRUE(load({"vod: true; isEpisode: true; hasNextEpisode: true"}));
+    harness->play();
+    fullscreen();
+    app.notices()->showSnack(QStringLiteral("Next episode: S2·E1"));
+    scene.settle();
+    QQuickItem *bar = item("noticeBar");
+    ASSERT_TRUE(bar->isVisible());
+    const auto bottomOf = [](QQuickItem *i) { return i->mapToScene(QPointF(0, i->height())).y(); };
+    const auto topOf = [](QQuickItem *i) { return i->mapToScene(QPointF(0, 0)).y(); };
+    QQuickItem *controlBar = item("playerControlBar");
+    ASSERT_TRUE(controlBar);
+
+    press(Qt::Key_Down);
+    ASSERT_TRUE(pumpUntil([&] { return item("controlsColumn")->property("opacity").toDouble() == 1.0; }));
+    scene.settle();
+    EXPECT_LE(bottomOf(bar), topOf(controlBar)) << "the notice covers the controls' bottom row";
+
+    harness->scheduler.advance(std::chrono::seconds(3));
+    ASSERT_TRUE(pumpUntil([&] { return !item("controlsColumn")->isVisible(); }));
+    scene.settle();
+    EXPECT_DOUBLE_EQ(bottomOf(bar), scene.window->height() - 16);
+    app.notices()->hideCurrent();
 }
 
 TEST_F(PlayerViewTest, EnterOnTheFocusedPlayerOpensFullscreenAndRightFocusesPlay)

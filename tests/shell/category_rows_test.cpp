@@ -98,3 +98,95 @@ TEST_F(CategoryRowsTest, HeadedListShowsItsHeadsThenItsItems)
         EXPECT_EQ(rows.last()->property("title").toString(), c.lastTitle) << c.items;
     }
 }
+
+// The rows of a headed list take the focus themselves, in no focus scope of their own: the
+// arrows leave the list for the panel beside it, Tab goes on to the next row, and a focused
+// row remains the page's focus when another panel is visited.
+TEST_F(CategoryRowsTest, HeadedListRowsPassTheArrowsAndTabOn)
+{
+    ASSERT_TRUE(scene.load(R"(
+        TvTraversalPolicy { anchors.fill: parent
+        FocusScope { objectName: "page"; anchors.fill: parent; focus: true
+        FocusPanel {
+            width: 300; height: 600
+            HeadedList {
+                anchors.fill: parent
+                head: [
+                    Component { LiveCategoryRow { objectName: "all"; title: "All channels" } },
+                    Component { LiveCategoryRow { objectName: "favorites"; title: "Favorites" } }
+                ]
+                items: ["News"]
+                itemDelegate: Component { LiveCategoryRow { objectName: "row-" + itemIndex; title: item } }
+            }
+        }
+        FocusPanel {
+            x: 320; width: 300; height: 600
+            TvFocusable { objectName: "beside"; y: 400; width: 300; height: 50 }
+        }}}
+    )"));
+    scene.item(QStringLiteral("all"))->forceActiveFocus();
+    const struct {
+        Qt::Key key;
+        const char *focus;
+    } steps[] = {
+        {Qt::Key_Down, "favorites"}, {Qt::Key_Down, "row-0"}, {Qt::Key_Right, "beside"},
+        {Qt::Key_Left, "row-0"},     {Qt::Key_Up, "favorites"}, {Qt::Key_Tab, "row-0"},
+        {Qt::Key_Tab, "beside"},
+    };
+    for (const auto &step : steps) {
+        scene.key(step.key);
+        EXPECT_EQ(scene.focusName().toStdString(), step.focus) << "after key " << int(&step - steps);
+    }
+    EXPECT_EQ(scene.item(QStringLiteral("row-0"))->property("title").toString(), "News");
+}
+
+// A one-line title and the count beside it stand on the same baseline, with or without an
+// icon, whether the row allows one title line or two.
+TEST_F(CategoryRowsTest, TheTitleAndTheCountShareTheirBaseline)
+{
+    for (const char *row : {"LiveCategoryRow { icon: \"tv\"; titleLines: 2; title: \"All channels\"; count: 4; width: 240 }",
+                            "LiveCategoryRow { title: \"News\"; count: 12; width: 240 }"}) {
+        SCOPED_TRACE(row);
+        ASSERT_TRUE(scene.load(QByteArray("Column { ") + row + " }"));
+        const auto baseline = [&](const char *name) {
+            QQuickItem *text = scene.item(QString::fromLatin1(name));
+            return text->mapToScene(QPointF(0, text->baselineOffset())).y();
+        };
+        EXPECT_NEAR(baseline("rowTitle"), baseline("rowCount"), 1.0);
+    }
+}
+
+// Going down a headed list taller than its view: the row the focus reaches shows whole at the
+// bottom, and the row at the top is never cut under the header above the list.
+TEST_F(CategoryRowsTest, HeadedListMovesDownWithoutHalfARowAtItsTop)
+{
+    ASSERT_TRUE(scene.load(R"(
+        TvTraversalPolicy { anchors.fill: parent
+        FocusScope { anchors.fill: parent; focus: true
+        FocusPanel {
+            y: 72; width: 300; height: 300
+            HeadedList {
+                objectName: "list"; anchors.fill: parent; clip: true
+                head: [ Component { LiveCategoryRow { objectName: "all"; title: "All channels" } } ]
+                items: ["A", "B", "C", "D", "E", "F", "G", "H", "I", "J", "K", "L"]
+                itemDelegate: Component { LiveCategoryRow { objectName: "row"; title: item } }
+            }
+        }}}
+    )"));
+    QQuickItem *list = scene.item(QStringLiteral("list"));
+    scene.item(QStringLiteral("all"))->forceActiveFocus();
+    for (int i = 0; i < 8; ++i) {
+        scene.key(Qt::Key_Down);
+        scene.settle();
+        const qreal top = list->property("contentY").toReal();
+        QQuickItem *first = nullptr;
+        QMetaObject::invokeMethod(list, "itemAt", Q_RETURN_ARG(QQuickItem *, first), Q_ARG(qreal, 1.0),
+                                  Q_ARG(qreal, top));
+        ASSERT_TRUE(first);
+        EXPECT_NEAR(first->y(), top, 0.5) << "after " << i + 1 << " moves down";
+        QQuickItem *focus = scene.window->activeFocusItem();
+        const QRectF shown = focus->mapRectToItem(list, QRectF(0, 0, focus->width(), focus->height()));
+        EXPECT_GE(shown.top(), -0.5);
+        EXPECT_LE(shown.bottom(), list->height() + 0.5);
+    }
+}

@@ -635,6 +635,52 @@ TEST_F(FocusSceneTest, TabFollowsGroupOrderThenReadingOrder)
     EXPECT_EQ(focusName(), "nav-1");
 }
 
+// With nothing focused, the first arrow of any direction lands where Tab would: the part of
+// lowest order first (the content right of the navigation), else the top-left item.
+TEST_F(FocusSceneTest, FirstArrowWithNothingFocusedLandsWhereTabWould)
+{
+    const QByteArray ordered = R"(
+        TvTraversalPolicy {
+            ordered: true; anchors.fill: parent
+            TvTraversalPolicy {
+                order: 1; x: 0; width: 150; height: 600
+                FocusPanel {
+                    anchors.fill: parent
+                    TvFocusable { objectName: "nav-0"; width: 150; height: 50 }
+                    TvFocusable { objectName: "nav-1"; y: 60; width: 150; height: 50; selected: true }
+                }
+            }
+            TvTraversalPolicy {
+                order: 0; x: 200; width: 600; height: 600
+                TvFocusable { objectName: "content-1"; x: 200; y: 100; width: 100; height: 50 }
+                TvFocusable { objectName: "content-0"; x: 0; y: 100; width: 100; height: 50 }
+            }
+        }
+    )";
+    const QByteArray plain = R"(
+        TvFocusable { objectName: "right"; x: 300; y: 10; width: 100; height: 50 }
+        TvFocusable { objectName: "left"; x: 10; y: 10.3; width: 100; height: 50 }
+        TvFocusable { objectName: "below"; x: 0; y: 100; width: 100; height: 50 }
+    )";
+    struct Case {
+        const QByteArray *scene;
+        Qt::Key key;
+        const char *landing;
+    };
+    const Case cases[] = {
+        {&ordered, Qt::Key_Right, "content-0"}, {&ordered, Qt::Key_Left, "content-0"},
+        {&ordered, Qt::Key_Down, "content-0"},  {&plain, Qt::Key_Right, "left"},
+        {&plain, Qt::Key_Up, "left"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.landing);
+        load(*c.scene);
+        ASSERT_EQ(focusName(), "page");
+        key(c.key);
+        EXPECT_EQ(focusName(), c.landing);
+    }
+}
+
 // A tap outside a focused field ends its editing; a drag that ends outside does not.
 TEST_F(FocusSceneTest, TapOutsideUnfocusesAFieldOnlyOnATap)
 {

@@ -140,6 +140,7 @@ ScreenBody {
                     width: rows.width
                     height: 64
                     holder: page.channels
+                    categoryFallback: true
                     onSelect: pageState.play(index, page.navigator)
                 }
             }

@@ -12,6 +12,9 @@ TvFocusable {
     required property int index
     property ChannelsHolder holder: null
     property ProgrammeGuide guide: holder ? holder.programmeGuide : null
+    // The channel list pages show the category while no programme is known; the live panes'
+    // rows show nothing there.
+    property bool categoryFallback: false
 
     implicitWidth: 360
     implicitHeight: Math.max(40, texts.implicitHeight) + 20
@@ -68,6 +71,20 @@ TvFocusable {
             channel: row.channel
             priority: row.index
             fontSize: 12
+            fallback: row.categoryFallback && row.channel.category !== "" ? categoryText : null
+        }
+    }
+    Component {
+        id: categoryText
+        Text {
+            objectName: "rowCategory"
+            text: row.channel.category
+            textFormat: Text.PlainText
+            elide: Text.ElideRight
+            maximumLineCount: 1
+            font.family: App.theme.fontFamily
+            font.pointSize: 12
+            color: App.theme.mutedText
         }
     }
     Rectangle {

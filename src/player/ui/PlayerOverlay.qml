@@ -83,6 +83,8 @@ Item {
         onLoaded: item.list.forceActiveFocus()
         onActiveChanged: if (!active && overlay.controls.fullscreen) overlay.focusArea.focusSelfLater()
     }
+    // What the controls cover at the bottom while shown: a notice keeps above it.
+    readonly property real bottomControlsHeight: column.visible ? controlBar.height : 0
     Item {
         id: column
         objectName: "controlsColumn"
@@ -112,6 +114,7 @@ Item {
         }
         PlayerControlBar {
             id: controlBar
+            objectName: "playerControlBar"
             anchors.left: parent.left
             anchors.right: parent.right
             anchors.bottom: parent.bottom

@@ -100,6 +100,8 @@ Item {
         objectName: "playerContent"
         width: parent ? parent.width : 0
         height: parent ? parent.height : 0
+        // Read by the window's notice while this picture is in full screen.
+        readonly property real noticeInset: overlay.bottomControlsHeight
 
         PlayerFocusArea {
             id: area

@@ -39,6 +39,7 @@ Window {
                         }
                         // A player's picture in full screen, above every page.
                         FullscreenHost {
+                            id: fullscreenHost
                             objectName: "fullscreenHost"
                             anchors.fill: parent
                         }
@@ -48,6 +49,7 @@ Window {
         }
         NoticeBar {
             center: App.notices
+            clearOf: fullscreenHost.content
         }
     }
 }

@@ -93,6 +93,22 @@ void scrollTo(QQuickItem *flickable, const char *property, qreal to, int duratio
     animation->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
+// A list under a header shows no half row at its top: a scroll to `target` that would cut the
+// row there goes on to that row's end, while the row at `limit` (the one revealed) still starts
+// inside the view.
+qreal wholeRowAtStart(QQuickItem *flickable, qreal target, qreal limit)
+{
+    QQuickItem *row = nullptr;
+    QMetaObject::invokeMethod(flickable, "itemAt", Q_RETURN_ARG(QQuickItem *, row), Q_ARG(qreal, 1.0),
+                              Q_ARG(qreal, target));
+    if (!row)
+        return target;
+    const qreal end = row->y() + row->height();
+    if (row->y() < target - 0.5 && end <= limit + 0.5)
+        return end;
+    return target;
+}
+
 // Scrolls one flickable so that the item shows as the options say.
 void revealIn(QQuickItem *flickable, QQuickItem *item, const RevealOptions &options, const QEasingCurve &curve)
 {
@@ -117,8 +133,11 @@ void revealIn(QQuickItem *flickable, QQuickItem *item, const RevealOptions &opti
         target = start - (viewport - extent) * options.alignment;
         break;
     case RevealOptions::Policy::keepVisibleAtEnd:
-        if (start + extent > position + viewport)
+        if (start + extent > position + viewport) {
             target = start + extent - viewport;
+            if (vertical && flickable->property("wholeRowsAtStart").toBool())
+                target = wholeRowAtStart(flickable, target, start);
+        }
         break;
     case RevealOptions::Policy::keepVisibleAtStart:
         if (start < position)

@@ -78,16 +78,11 @@ void TvTraversalPolicy::keyPressEvent(QKeyEvent *event)
         return;
     }
     if (!hasItem) {
-        // Nothing focused: the first key lands on the page's top-left item.
-        QQuickItem *page = currentPageScope(w->contentItem());
-        const std::vector<FocusCandidate> candidates = focusCandidates(page);
-        std::vector<QRectF> rects;
-        for (const FocusCandidate &c : candidates)
-            rects.push_back(c.rect);
-        if (const int index = topLeftIndex(rects); index >= 0) {
+        // Nothing focused: the first key lands where Tab would, on the page's first item in
+        // traversal order. In the home frame that is the content, not the navigation on its
+        // left (the top-left item), so Right after choosing a destination enters the content.
+        if (moveFocusNext(currentPageScope(w->contentItem()), true))
             event->accept();
-            requestFocusInPanels(candidates[index].item);
-        }
         return;
     }
     // The arrows that a text field leaves unused stay with it.

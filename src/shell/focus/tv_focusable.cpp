@@ -106,10 +106,17 @@ void FocusActionWrapper::componentComplete()
     QQuickItem::componentComplete();
     if (!m_autofocus)
         return;
-    // Asks for the focus when nothing in its scope has it yet.
+    // Asks for the focus when nothing in its page has it yet. The focus scopes between the
+    // item and its page (a list view is one) take it too, else the page's focus would stop at
+    // them and the item would never have the active focus.
     QQuickItem *scope = enclosingPageScope(this);
-    if (!scope || !scope->scopedFocusItem())
-        setFocus(true);
+    if (scope && scope->scopedFocusItem())
+        return;
+    setFocus(true);
+    for (QQuickItem *p = parentItem(); p && p != scope; p = p->parentItem()) {
+        if (p->isFocusScope())
+            p->setFocus(true);
+    }
 }
 
 void FocusActionWrapper::itemChange(ItemChange change, const ItemChangeData &value)

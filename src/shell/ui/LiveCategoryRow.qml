@@ -74,6 +74,15 @@ TvFocusable {
             maximumLineCount: row.titleLines
             font.weight: row.bold ? 800 : 600
             color: row.titleColor
+            // A fixed line height puts its spare space under the glyphs; half of it goes above,
+            // so that the title's glyphs are centred on the icon and the count beside it.
+            readonly property real spare: Math.max(0, (lineHeight - titleMetrics.height) / 2)
+            topPadding: spare
+            bottomPadding: -spare
+            FontMetrics {
+                id: titleMetrics
+                font: parent.font
+            }
         }
         Text {
             id: countText
