@@ -64,8 +64,10 @@ private:
 
 PageLru &pageLru()
 {
-    static PageLru lru;
-    return lru;
+    // Never destroyed: lists held by other process-wide caches leave it at exit, and those
+    // caches may have been made first (and so be destroyed after it).
+    static PageLru *const lru = new PageLru;
+    return *lru;
 }
 
 std::vector<DbRow> runQuery(const QString &sql, const std::vector<DbValue> &args)

@@ -1,9 +1,11 @@
 #include "catalogue/catalogue_view.h"
 #include "catalogue/key_order.h"
+#include "catalogue/stored_catalogue_lists.h"
 #include "list_fixture.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <random>
 
 using namespace telvora;
@@ -288,3 +290,29 @@ TEST(KeyOrder, ComparesLikeSqlite)
 }
 
 } // namespace
+
+// The list caches are process-wide like the page cache and may be made before it (the live
+// screen's caches are): at exit the lists they still hold leave the page cache after it is gone.
+class PagedListCachedAtExit : public PagedList {
+protected:
+    void SetUp() override
+    {
+        // The death test's child runs this again: its caches come first there too.
+        catalogueListCaches();
+        PagedList::SetUp();
+    }
+};
+
+TEST_F(PagedListCachedAtExit, LeavesThePageCacheCleanly)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            const DbListPtr<Film> films = list("pos");
+            for (int page = 0; page < 5; ++page)
+                films->at(page * 100);
+            catalogueListCaches().films.emplace(QStringLiteral("p1"), films);
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+}

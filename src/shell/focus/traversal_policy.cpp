@@ -78,8 +78,10 @@ void TvTraversalPolicy::keyPressEvent(QKeyEvent *event)
         return;
     }
     if (!hasItem) {
-        // Nothing focused: the first key lands on the page's top-left item.
-        QQuickItem *page = currentPageScope(w->contentItem());
+        // Nothing focused: the first key lands on the page's top-left item. A focused scope
+        // with nothing focused inside (the route's page holder after a click) is that page;
+        // a search from the window's root could end in a scope of some list's row.
+        QQuickItem *page = isPageScope(current) ? current : currentPageScope(w->contentItem());
         const std::vector<FocusCandidate> candidates = focusCandidates(page);
         std::vector<QRectF> rects;
         for (const FocusCandidate &c : candidates)
