@@ -246,35 +246,48 @@ TEST(Step, SeriesNextEpisode)
     driver.screenshot(QStringLiteral("1-next-episode"));
 }
 
+// A result of the search screen showing `text` (not the field that holds the same text).
+QQuickItem *waitForResult(AppDriver &driver, const QString &text)
+{
+    QQuickItem *result = nullptr;
+    driver.waitUntil([&] { return (result = AppDriver::findTextIn(driver.find(QStringLiteral("searchResults")), text)) != nullptr; },
+                     QStringLiteral("the result \"%1\"").arg(text), 20'000);
+    return result;
+}
+
 TEST(Step, SearchEachKind)
 {
-    GTEST_SKIP() << "the journey clicks the text of the channel it typed, which is the search field itself, not the result card (shown as “News 1” under CHANNELS); it is to click the card";
     AppDriver driver = journeyDriver();
     SKIP_UNLESS_BUILT(driver, Home::search, "the search screen");
     const DemoCatalogue catalogue = standInCatalogue();
-    const QString channel = catalogue.channelName(0);
+    // What the user has seen in the lists: the channel's name without its country tag.
+    const QString channel = shownChannel(catalogue, 0);
     const QString film = catalogue.film(0).value(QStringLiteral("name")).toString();
 
     driver.type(driver.waitFor(QStringLiteral("searchField")), channel);
-    driver.click(driver.waitForText(channel));
+    driver.click(waitForResult(driver, channel));
+    ASSERT_TRUE(driver.waitFor(QStringLiteral("liveChannelPage")));
     ASSERT_TRUE(playing(driver, channel));
     driver.screenshot(QStringLiteral("1-channel-result"));
     driver.key(Qt::Key_Escape);
+    ASSERT_TRUE(driver.waitFor(QStringLiteral("searchScreen")));
 
     driver.type(driver.waitFor(QStringLiteral("searchField")), film);
-    driver.click(driver.waitForText(film));
+    driver.click(waitForResult(driver, film));
     ASSERT_TRUE(driver.waitFor(QStringLiteral("filmDetailsPage")));
     driver.screenshot(QStringLiteral("2-film-result"));
     driver.key(Qt::Key_Escape);
+    ASSERT_TRUE(driver.waitFor(QStringLiteral("searchScreen")));
 
     const std::vector<telvora::demo::DemoProgramme> guide = catalogue.programmes(0, QDateTime::currentSecsSinceEpoch());
     ASSERT_FALSE(guide.empty());
     const QString programme = guide.back().title;
     driver.type(driver.waitFor(QStringLiteral("searchField")), programme);
-    QQuickItem *result = driver.waitForText(programme);
+    QQuickItem *result = waitForResult(driver, programme);
     ASSERT_TRUE(result);
     driver.screenshot(QStringLiteral("3-programme-result"));
     driver.click(result);
+    ASSERT_TRUE(driver.waitFor(QStringLiteral("liveChannelPage")));
     driver.settle(800);
     driver.screenshot(QStringLiteral("4-programme-opened"));
 }
