@@ -256,6 +256,17 @@ void LiveHomeScreenState::zapToRow(int row)
     zapTo(selectionRow(row));
 }
 
+bool LiveHomeScreenState::channelIsFavorite() const
+{
+    return m_channel && m_holder && m_holder->state().favouriteUrls->contains(m_channel->url());
+}
+
+void LiveHomeScreenState::toggleChannelFavorite()
+{
+    if (m_channel && m_holder)
+        m_holder->toggleFavoriteChannel(*m_channel);
+}
+
 bool LiveHomeScreenState::handleBack()
 {
     if (m_channel) {
@@ -317,6 +328,7 @@ void LiveHomeScreenState::rebuildBrowse(const ChannelsState &state)
     m_playlistsLabel = state.playlistsLabel();
     m_categories->setSource(state);
     emit browseChanged();
+    emit favoriteMarkChanged();
 }
 
 void LiveHomeScreenState::refreshSelectionChannels()
@@ -364,6 +376,7 @@ void LiveHomeScreenState::setChannel(const ChannelPtr &channel)
     m_channel = channel;
     emit channelChanged();
     emit currentIndexChanged();
+    emit favoriteMarkChanged();
     if (hadChannel != bool(channel))
         emit layoutChanged();
     if (!hadChannel && channel)

@@ -119,6 +119,8 @@ class LiveHomeScreenState : public QObject {
     // Where the channel is in the selection's list (the preview's zapping list), -1 when absent.
     Q_PROPERTY(int currentChannelIndex READ currentChannelIndex NOTIFY currentIndexChanged)
     Q_PROPERTY(telvora::FullscreenRequest *fullscreenRequest READ fullscreenRequest CONSTANT)
+    // The preview player's star: whether the channel is a favourite.
+    Q_PROPERTY(bool channelIsFavorite READ channelIsFavorite NOTIFY favoriteMarkChanged)
 
     Q_PROPERTY(int visibleChannelCount READ visibleChannelCount NOTIFY browseChanged)
     Q_PROPERTY(int favoriteCount READ favoriteCount NOTIFY browseChanged)
@@ -160,6 +162,7 @@ public:
     ShownChannel shownChannel() const { return ShownChannel(m_channel); }
     int currentChannelIndex() const;
     FullscreenRequest *fullscreenRequest() const { return m_fullscreenRequest; }
+    bool channelIsFavorite() const;
 
     int visibleChannelCount() const { return m_visibleCount; }
     int favoriteCount() const { return m_favoriteCount; }
@@ -186,6 +189,8 @@ public:
     Q_INVOKABLE void tapChannelAt(int row);
     Q_INVOKABLE void playerChannelSelectedAt(int row);
     Q_INVOKABLE void zapToRow(int row);
+    // The preview player's star: the channel joins or leaves the favourites.
+    Q_INVOKABLE void toggleChannelFavorite();
     // An entry of the compact category list pushes its channel list page: kind "all",
     // "favorites", "recent" or "category" (with its name).
     Q_INVOKABLE void openListPage(const QString &kind, const QString &category, telvora::Navigator *navigator);
@@ -211,6 +216,7 @@ signals:
     void channelChanged();
     void browseChanged();
     void currentIndexChanged();
+    void favoriteMarkChanged();
     // A selection or a channel appeared: the browser scrolls to its end after the next frame.
     void scrollToEndRequested();
 

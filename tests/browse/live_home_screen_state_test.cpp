@@ -170,6 +170,34 @@ TEST_F(LiveHomeScreenStateTest, PaneCountsAndCategoriesFollowTheHolder)
     EXPECT_EQ(s.channelCountText(0, "en"), QStringLiteral("0 channels"));
 }
 
+// The preview player's star marks and toggles the channel playing, and follows a change made
+// elsewhere (another screen's star) and a change of channel.
+TEST_F(LiveHomeScreenStateTest, ThePreviewStarTogglesTheChannelPlaying)
+{
+    LiveHomeScreenState &s = open({"1"});
+    QSignalSpy marks(&s, &LiveHomeScreenState::favoriteMarkChanged);
+    s.toggleChannelFavorite();
+    EXPECT_EQ(s.favoriteCount(), 0) << "no channel, no favourite";
+    s.chooseCategory(QStringLiteral("Sport"));
+    s.tapChannelAt(1);
+    EXPECT_FALSE(s.channelIsFavorite());
+
+    s.toggleChannelFavorite();
+    EXPECT_TRUE(s.channelIsFavorite());
+    EXPECT_EQ(s.favoriteCount(), 1);
+    EXPECT_TRUE(channels->state().favouriteUrls->contains(row(1)->url()));
+    s.tapChannelAt(0);
+    EXPECT_FALSE(s.channelIsFavorite()) << "the mark is the playing channel's";
+    marks.clear();
+    channels->toggleFavoriteChannel(*row(0));
+    EXPECT_TRUE(s.channelIsFavorite());
+    EXPECT_FALSE(marks.isEmpty()) << "the star's binding is told";
+
+    s.toggleChannelFavorite();
+    EXPECT_FALSE(s.channelIsFavorite());
+    EXPECT_EQ(s.favoriteCount(), 1) << "the other channel stays";
+}
+
 TEST_F(LiveHomeScreenStateTest, PlayingRecordsAtOnceAndATouchAsksForFullScreen)
 {
     LiveHomeScreenState &s = open({"1"});

@@ -2,8 +2,10 @@
 
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QImage>
+#include <QPointer>
 #include <QTest>
 #include <QWheelEvent>
 
@@ -119,6 +121,11 @@ QQuickItem *AppDriver::findText(const QString &text) const
     return findShown(m_window->contentItem(), [&](QQuickItem *item) { return textOf(item) == text; });
 }
 
+QQuickItem *AppDriver::findTextIn(QQuickItem *within, const QString &text)
+{
+    return findShown(within, [&](QQuickItem *item) { return textOf(item) == text; });
+}
+
 QQuickItem *AppDriver::findTextContaining(const QString &part) const
 {
     if (!m_window)
@@ -187,41 +194,57 @@ QPointF AppDriver::centre(QQuickItem *item) const
     return item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
 }
 
-void AppDriver::scrollIntoView(QQuickItem *item)
+bool AppDriver::scrollIntoView(QQuickItem *item)
 {
-    for (QQuickItem *view = item->parentItem(); view; view = view->parentItem()) {
-        if (!isFlickable(view))
+    const QPointer<QQuickItem> target(item);
+    for (QPointer<QQuickItem> view = item->parentItem(); target && view; view = view->parentItem()) {
+        // Only what scrolls up and down follows the wheel.
+        if (!isFlickable(view) || view->property("contentHeight").toReal() <= view->height() + 0.5)
             continue;
-        for (int step = 0; step < 80; ++step) {
-            const QRectF inView = item->mapRectToItem(view, QRectF(0, 0, item->width(), item->height()));
+        for (int step = 0; step < 80 && target && view; ++step) {
+            const QRectF inView = target->mapRectToItem(view, QRectF(0, 0, target->width(), target->height()));
             const qreal direction = inView.top() < 0 ? 1 : (inView.bottom() > view->height() ? -1 : 0);
             if (direction == 0 || inView.height() > view->height())
                 break;
-            const QPointF at = view->mapToScene(QPointF(view->width() / 2, view->height() / 2));
-            QWheelEvent wheel(at, m_window->mapToGlobal(at.toPoint()), QPoint(), QPoint(0, int(120 * direction)),
-                              Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
-            QGuiApplication::sendEvent(m_window, &wheel);
-            QTest::qWait(40);
+            wheel(view->mapToScene(QPointF(view->width() / 2, view->height() / 2)), int(120 * direction));
+            // Each notch flicks on for a while: it comes to rest before the next look, or the list
+            // runs past the item.
+            QDeadlineTimer rest(1500);
+            while (view && view->property("moving").toBool() && !rest.hasExpired())
+                QTest::qWait(20);
         }
-        // Let the flick come to rest before aiming at the item.
-        QTest::qWait(250);
     }
+    if (!target)
+        ADD_FAILURE() << "the item aimed at was destroyed while its list scrolled";
+    return target;
+}
+
+void AppDriver::wheel(QPointF at, int angle)
+{
+    // Flickables measure the wheel's speed from the events' times: a real wheel's events carry
+    // them, and without them the list stops after a few steps.
+    static QElapsedTimer clock;
+    if (!clock.isValid())
+        clock.start();
+    QWheelEvent event(at, m_window->mapToGlobal(at.toPoint()), QPoint(), QPoint(0, angle), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    event.setTimestamp(quint64(clock.elapsed()) + 1);
+    QGuiApplication::sendEvent(m_window, &event);
+    QTest::qWait(40);
 }
 
 void AppDriver::click(QQuickItem *item)
 {
-    if (!item)
+    if (!item || !scrollIntoView(item))
         return;
-    scrollIntoView(item);
     QTest::mouseClick(m_window, Qt::LeftButton, {}, centre(item).toPoint());
     QTest::qWait(30);
 }
 
 void AppDriver::longPress(QQuickItem *item, int ms)
 {
-    if (!item)
+    if (!item || !scrollIntoView(item))
         return;
-    scrollIntoView(item);
     const QPoint at = centre(item).toPoint();
     QTest::mousePress(m_window, Qt::LeftButton, {}, at);
     QTest::qWait(ms);
@@ -259,9 +282,24 @@ void AppDriver::clickAt(QPointF point)
     QTest::qWait(30);
 }
 
+void AppDriver::hover(QQuickItem *item)
+{
+    if (!item)
+        return;
+    // A small movement each time: only a real move counts as the pointer's activity.
+    static int wiggle = 0;
+    wiggle = 1 - wiggle;
+    QTest::mouseMove(m_window, (centre(item) + QPointF(wiggle * 7, wiggle * 5)).toPoint());
+    QTest::qWait(30);
+}
+
 void AppDriver::key(Qt::Key key, Qt::KeyboardModifiers modifiers)
 {
-    QTest::keyClick(m_window, key, modifiers);
+    // The remote's keys (channel, media) carry no text, and QTest's text table does not know them.
+    if (key >= Qt::Key_Back && key < Qt::Key_unknown)
+        QTest::sendKeyEvent(QTest::Click, m_window, key, QString(), modifiers);
+    else
+        QTest::keyClick(m_window, key, modifiers);
     QTest::qWait(60);
 }
 

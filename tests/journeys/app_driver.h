@@ -28,6 +28,8 @@ public:
     static QQuickItem *findIn(QQuickItem *within, const QString &objectName);
     // The shown item whose `text` is exactly `text` (a label, a button).
     QQuickItem *findText(const QString &text) const;
+    // The same inside `within` only (a row of one list).
+    static QQuickItem *findTextIn(QQuickItem *within, const QString &text);
     // The shown item whose `text` contains `part`.
     QQuickItem *findTextContaining(const QString &part) const;
     // Every shown text, top to bottom (for a failure's report and for order checks).
@@ -42,8 +44,11 @@ public:
     // Lets bindings, animations and the scene graph settle for a while.
     void settle(int ms = 300);
 
-    // Scrolls the flickables around the item with the wheel until it is inside them.
-    void scrollIntoView(QQuickItem *item);
+    // Scrolls the flickables around the item with the wheel until it is inside them; false
+    // (with a failure) when the item went away meanwhile.
+    bool scrollIntoView(QQuickItem *item);
+    // One notch of a mouse wheel at a point of the window (a positive angle scrolls up).
+    void wheel(QPointF at, int angle);
     // A left click at the item's centre (after scrolling it into view).
     void click(QQuickItem *item);
     // A pointer press held for `ms` at the item's centre.
@@ -54,6 +59,8 @@ public:
     void typeText(const QString &text);
     // A left click at a point of the window.
     void clickAt(QPointF point);
+    // Moves the pointer a little over the item's centre.
+    void hover(QQuickItem *item);
     void key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
     // OK held, as on a remote.
     void holdKey(Qt::Key key, int ms = 900);

@@ -27,7 +27,7 @@ for _ in $(seq 50); do
     | grep -q 'boolean false' && break
   sleep 0.1
 done
-${TELVORA_JOURNEY_WRAP} "$@"
+"$@"
 )sh";
 
 QString firstMatch(const QString &text, const QString &pattern)
@@ -135,10 +135,13 @@ StepResult JourneyRun::step(const QString &step, const QStringList &environment)
     QProcess child;
     child.setProcessEnvironment(env);
     child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QStringLiteral("dbus-run-session"),
-                {QStringLiteral("--"), QStringLiteral("bash"), QStringLiteral("-c"), QString::fromLatin1(kSessionScript),
-                 QStringLiteral("journey-step"), QCoreApplication::applicationFilePath(),
-                 QStringLiteral("--gtest_filter=Step.") + step});
+    // TELVORA_JOURNEY_WRAPPER (such as "gdb -batch -ex run -ex bt --args") runs each step under a
+    // debugger.
+    QStringList command = {QStringLiteral("--"), QStringLiteral("bash"), QStringLiteral("-c"),
+                           QString::fromLatin1(kSessionScript), QStringLiteral("journey-step")};
+    command += qEnvironmentVariable("TELVORA_JOURNEY_WRAPPER").split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    command += {QCoreApplication::applicationFilePath(), QStringLiteral("--gtest_filter=Step.") + step};
+    child.start(QStringLiteral("dbus-run-session"), command);
     if (!child.waitForStarted(10'000)) {
         ADD_FAILURE() << "dbus-run-session could not start";
         return result;

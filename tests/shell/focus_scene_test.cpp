@@ -224,6 +224,31 @@ TEST_F(FocusSceneTest, SelectedOverAutofocusOverTopLeft)
     }
 }
 
+// The focus can rest on a scope with nothing focused inside (the route's page holder keeps it
+// after a click): the first arrow lands on that scope's top-left item, not in some other scope
+// further down the window (a list's rows made by loaders).
+TEST_F(FocusSceneTest, FocusedScopeWithNothingInsideIsNothingFocused)
+{
+    for (const Qt::Key arrow : {Qt::Key_Right, Qt::Key_Down}) {
+        SCOPED_TRACE(arrow);
+        load(R"(
+            FocusPanel {
+                x: 200; width: 400; height: 600
+                TvFocusable { objectName: "low"; x: 0; y: 300; width: 100; height: 50 }
+                TvFocusable { objectName: "top"; x: 0; y: 20; width: 100; height: 50 }
+            }
+            ListView {
+                x: 650; width: 100; height: 600
+                model: 3
+                delegate: Loader { width: 100; height: 40; sourceComponent: Rectangle { color: "grey" } }
+            }
+        )");
+        focusOn("page");
+        key(arrow);
+        EXPECT_EQ(focusName().toStdString(), "top");
+    }
+}
+
 // In a panel, up and down leave a single-line field; a multi-line field keeps them; left and
 // right never leave a field through the panel.
 TEST_F(FocusSceneTest, SingleLineAndMultiLineFields)

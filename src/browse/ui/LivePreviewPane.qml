@@ -48,6 +48,8 @@ Flickable {
                 channelCount: pane.screenState.selectionChannelCount
                 currentChannelIndex: pane.screenState.currentChannelIndex
                 usesZap: true
+                isFavourite: pane.screenState.channelIsFavorite
+                onFavouriteToggled: pane.screenState.toggleChannelFavorite()
                 onChannelSelected: (index) => pane.screenState.playerChannelSelectedAt(index)
                 onZap: (index) => pane.screenState.zapToRow(index)
             }

@@ -80,8 +80,11 @@ void TvTraversalPolicy::keyPressEvent(QKeyEvent *event)
     if (!hasItem) {
         // Nothing focused: the first key lands where Tab would, on the page's first item in
         // traversal order. In the home frame that is the content, not the navigation on its
-        // left (the top-left item), so Right after choosing a destination enters the content.
-        if (moveFocusNext(currentPageScope(w->contentItem()), true))
+        // left, so Right after choosing a destination enters the content. A focused scope with
+        // nothing focused inside (the route's page holder after a click) is that page; a search
+        // from the window's root could end in a scope of some list's row.
+        QQuickItem *page = current && isPageScope(current) ? current : currentPageScope(w->contentItem());
+        if (moveFocusNext(page, true))
             event->accept();
         return;
     }
