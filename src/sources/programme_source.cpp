@@ -15,6 +15,7 @@
 #include <qcoro/qcorofuture.h>
 
 #include <algorithm>
+#include <utility>
 
 namespace telvora {
 
@@ -62,6 +63,8 @@ struct ProgrammeSource::State {
     std::vector<Waiter> waiters;
     quint64 nextWaiter = 0;
     std::optional<GuideStampEntry> guideStamp;
+    // Set when the source goes: nothing more is asked of the panel.
+    bool closed = false;
 
     XtreamClient &client()
     {
@@ -83,6 +86,18 @@ struct ProgrammeSource::State {
         const std::shared_ptr<QPromise<void>> wake = next->wake;
         waiters.erase(next);
         wake->finish();
+    }
+
+    // The lookups hold this state while they run: waiters give up at once, and those in flight
+    // end as cancelled once the loop runs, as their client goes. Else a lookup the panel never
+    // answers would keep the state, and with it the client and its transfers, for ever.
+    void close()
+    {
+        closed = true;
+        for (const Waiter &waiter : std::exchange(waiters, {}))
+            waiter.wake->finish();
+        xtream.reset();
+        http.reset();
     }
 
     void store(const QString &key, qint64 validUntil, ProgrammePtr programme)
@@ -136,13 +151,15 @@ private:
 QCoro::Task<ProgrammePtr> lookupNowIn(StatePtr state, QString key, XtreamCredentials credentials, QString streamId,
                                       StillWanted stillWanted, int priority)
 {
-    while (state->running >= kMaxRunningLookups) {
+    while (state->running >= kMaxRunningLookups && !state->closed) {
         auto wake = std::make_shared<QPromise<void>>();
         wake->start();
         state->waiters.push_back(Waiter{priority, state->nextWaiter++, wake});
         QFuture<void> woken = wake->future();
         co_await woken;
     }
+    if (state->closed)
+        co_return ProgrammePtr();
     bool wanted = false;
     try {
         wanted = !stillWanted || stillWanted();
@@ -221,7 +238,10 @@ ProgrammeSource::ProgrammeSource(HttpClientOptions httpOptions) : m_state(std::m
     m_state->httpOptions = std::move(httpOptions);
 }
 
-ProgrammeSource::~ProgrammeSource() = default;
+ProgrammeSource::~ProgrammeSource()
+{
+    m_state->close();
+}
 
 XtreamClient &ProgrammeSource::xtream()
 {

@@ -160,6 +160,7 @@ TEST(M3uParser, BytesParseLikeTheirDecodedLines)
                             "\xF0\x9F\x98", "\xC3\xA9", "e\xCC\x81", "\xF0\x9F\x98\x80", "|", "\xE2\x80\x96", "a",
                             "http://x/1", "Sport", "\\", "\\\"", "udp://", "@", ":", "/", "[", "]", "\x7F", "---"};
     QRandomGenerator random(8);
+    QRandomGenerator cuts(9);
     const auto channelText = [](const ChannelPtr &c) {
         const auto opt = [](const std::optional<QString> &t) { return t ? QLatin1Char('<') + *t + QLatin1Char('>') : QString(); };
         return c->name() + QLatin1Char('\x1F') + c->url() + QLatin1Char('\x1F') + opt(c->logo()) + QLatin1Char('\x1F') +
@@ -181,9 +182,18 @@ TEST(M3uParser, BytesParseLikeTheirDecodedLines)
             byText.addLine(line);
         QStringList streamed;
         M3uByteParser byBytes(QStringLiteral("Unnamed"), [&](const ChannelPtr &c) { streamed.append(channelText(c)); });
-        byBytes.feed(lines.join('\n'));
+        const QByteArray body = lines.join('\n');
+        byBytes.feed(body);
         byBytes.finish();
         ASSERT_EQ(streamed, decoded) << lines.join("\\n").toStdString();
+        // The same bytes in two pieces cut anywhere, even inside a character, read the same.
+        QStringList cut;
+        M3uByteParser byPieces(QStringLiteral("Unnamed"), [&](const ChannelPtr &c) { cut.append(channelText(c)); });
+        const qsizetype at = cuts.bounded(int(body.size()) + 1);
+        byPieces.feed(body.first(at));
+        byPieces.feed(body.sliced(at));
+        byPieces.finish();
+        ASSERT_EQ(cut, decoded) << lines.join("\\n").toStdString() << " cut at " << at;
     }
 }
 

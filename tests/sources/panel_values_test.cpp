@@ -95,6 +95,10 @@ TEST(JsonValues, NumberRules)
         {"", std::nullopt, std::nullopt, std::nullopt},
         {"true", std::nullopt, std::nullopt, std::nullopt},
         {"\"99999999999999999999\"", 1e20, 1e20, std::nullopt},
+        // A NUL or anything after the number: no number.
+        {"\"7\\u0000\"", std::nullopt, std::nullopt, std::nullopt},
+        {"\"7.5abc\"", std::nullopt, std::nullopt, std::nullopt},
+        {"\"12 3\"", std::nullopt, std::nullopt, std::nullopt},
     };
     for (const Case &c : cases) {
         const QJsonValue v = value(c.json);
@@ -122,6 +126,8 @@ TEST(JsonValues, SecondsRule)
         // Beyond the range of times: no time, and no failure.
         {"\"8640000000001\"", std::nullopt},
         {"\"99999999999999999999\"", std::nullopt},
+        {"\"1700000000\\u0000\"", std::nullopt},
+        {"\"1700000000s\"", std::nullopt},
     };
     for (const auto &[json, micros] : cases)
         EXPECT_EQ(timeFromEpochSeconds(value(json)), micros) << json;

@@ -44,6 +44,9 @@ TEST(AccountExpiry, FromUserInfo)
         {R"({"exp_date": "1767225600.5"})", None},
         {R"({"exp_date": 1767225600.5})", None},
         {R"({"exp_date": "99999999999999999"})", None}, // beyond the date range: no expiry, no failure
+        {R"({"exp_date": "1767225600\u0000"})", None}, // a NUL or anything after the digits: no number
+        {R"({"exp_date": "1767225600abc"})", None},
+        {R"({"exp_date": "\u00001767225600"})", None},
         {R"([{"exp_date": "1"}])", None},
         {R"("text")", None},
     };

@@ -180,6 +180,24 @@ TEST_F(ProgrammeSourceTest, AnAbandonedWaiterAsksNothingAndPassesItsTurnOn)
     EXPECT_FALSE(source->isNowCached(QStringLiteral("p1:5")));
 }
 
+// Lookups hold what they share with the source; one the panel never answers must still end when
+// the source goes, or it keeps the client and its transfers for ever.
+TEST_F(ProgrammeSourceTest, LookupsOfASourceThatGoesEndWithoutAskingMore)
+{
+    auto running = fillTurns();
+    auto waiting = ask(QStringLiteral("5"), 1);
+    ASSERT_TRUE(pumpUntil([&] { return source->waitingLookups() == 1; }));
+
+    source.reset();
+    for (auto *lookup : {running[0].get(), running[1].get(), running[2].get(), running[3].get(), waiting.get()}) {
+        ASSERT_TRUE(lookup->wait());
+        EXPECT_EQ(titleOf(*lookup), "none");
+    }
+    release("1");
+    pumpUntil([] { return false; }, 100);
+    EXPECT_EQ(panel.requests().size(), 4);
+}
+
 TEST_F(ProgrammeSourceTest, CallersOfOneChannelShareOneRequestWhileAnyOfThemWantsIt)
 {
     // Without a queue: both get the one answer.
