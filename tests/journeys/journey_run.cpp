@@ -18,8 +18,7 @@ namespace {
 // A D-Bus session of its own with the secret service unlocked (an empty password), then the
 // step; the keyring's files live in the journey's home, so a later step finds the same secrets.
 // It waits (at most five seconds) until the login collection answers unlocked: the application
-// reads the store at once, and a keyring still opening reads as unavailable. TELVORA_JOURNEY_WRAP,
-// when set, runs the step under a wrapper ("gdb -batch -ex run -ex bt --args" for a crash).
+// reads the store at once, and a keyring still opening reads as unavailable.
 const char *kSessionScript = R"sh(eval "$(printf '\n' | gnome-keyring-daemon --unlock --components=secrets 2>/dev/null)"
 for _ in $(seq 50); do
   dbus-send --session --print-reply --dest=org.freedesktop.secrets /org/freedesktop/secrets/collection/login \
