@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace telvora;
 using namespace telvora::test;
 
@@ -119,6 +121,24 @@ protected:
         }
     }
 
+    // The shown texts of the window holding markup, each with whether it is drawn as plain text.
+    std::vector<std::pair<QString, bool>> markupTexts() const
+    {
+        std::vector<std::pair<QString, bool>> found;
+        std::function<void(QQuickItem *)> walk = [&](QQuickItem *item) {
+            if (!item->isVisible())
+                return;
+            if (item->inherits("QQuickText")) {
+                const QString text = item->property("text").toString();
+                if (text.contains(QLatin1Char('<')))
+                    found.emplace_back(text, item->property("textFormat").toInt() == 0);
+            }
+            for (QQuickItem *child : item->childItems())
+                walk(child);
+        };
+        walk(scene.window->contentItem());
+        return found;
+    }
     ControllerHarness harness;
 };
 
@@ -164,6 +184,42 @@ TEST_F(DetailsScene, AFilmResumesStartsOverAndBecomesAFavourite)
     ASSERT_TRUE(pumpUntil([&] { return textOf(QStringLiteral("favoriteButton")) == QStringLiteral("Remove from favorites"); }));
     // Focus stays on the star.
     EXPECT_EQ(scene.focusName(), QStringLiteral("favoriteButton"));
+}
+
+// Names, plots, people and episode titles come from the panel: markup in them is shown as the
+// characters it is, never drawn.
+TEST_F(DetailsScene, OutsideTextsAreShownAsTheyAre)
+{
+    panel.on(QStringLiteral("get_vod_info"),
+             HttpAnswer::json(R"({"info":{"plot":"<b>Bold</b> plot","genre":"<i>Drama</i>","director":"<u>Ann</u>",)"
+                              R"("cast":"<font color=red>Bo</font>","country":"<h1>FR</h1>"}})"));
+    panel.on(QStringLiteral("get_series_info"),
+             HttpAnswer::json(R"({"info":{"plot":"<b>Two</b>","cast":"<i>Cy</i>"},"episodes":{"1":[)"
+                              R"({"id":"a1","episode_num":1,"title":"<b>Pilot</b>","info":{"duration_secs":2400}}]}})"));
+    const struct {
+        const char *name;
+        std::function<void()> open;
+        QString marker;
+        QStringList expected;
+    } cases[] = {
+        {"film details", [&] { openFilm(sourcedFilm(QStringLiteral("<s>1</s>"), QStringLiteral("7"))); }, "<b>Bold</b> plot",
+         {"Film <s>1</s>", "<b>Bold</b> plot", "<i>Drama</i>", "<u>Ann</u>", "<font color=red>Bo</font>", "<h1>FR</h1>"}},
+        {"series details", [&] { openSeries(testSeries(QStringLiteral("<s>2</s>"))); }, "<b>Two</b>",
+         {"<b>Two</b>", "<i>Cy</i>", "1. <b>Pilot</b>"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        c.open();
+        ASSERT_TRUE(pumpUntil([&] { return textOf(QStringLiteral("synopsis")) == c.marker; }));
+        scene.settle();
+        QStringList seen;
+        for (const auto &[text, plain] : markupTexts()) {
+            seen.append(text);
+            EXPECT_TRUE(plain) << text.toStdString();
+        }
+        for (const QString &text : c.expected)
+            EXPECT_TRUE(seen.contains(text)) << text.toStdString() << " not shown";
+    }
 }
 
 TEST_F(DetailsScene, AFilmWithoutALoginOpensAPageThatSaysItCannotPlay)

@@ -113,6 +113,8 @@ TEST_F(LivePanesScene, CategoryPaneChoosesWithKeysAndPointers)
     EXPECT_EQ(text("paneTitle"), QStringLiteral("Catégories"));
     EXPECT_EQ(scene.item(QStringLiteral("allChannelsRow"))->property("title").toString(),
               QStringLiteral("Toutes les chaînes"));
+    // English again for the tests that follow in this process.
+    language.setLanguage(QStringLiteral("en"));
     app.setLanguageHolder(nullptr);
 }
 
