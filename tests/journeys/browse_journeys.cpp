@@ -464,13 +464,11 @@ TEST(Step, KeyboardOnly)
     driver.key(Qt::Key_Return);
     ASSERT_TRUE(driver.waitFor(QStringLiteral("settingsScreen")));
     driver.settle(300);
-    // Into the settings' list. Right from the side panel leaves the focus where it is (see the
-    // report of this journey); Tab, the next key a keyboard user tries, enters the content.
+    // Into the settings' list: Right enters the content.
     driver.key(Qt::Key_Right);
-    for (int i = 0; i < 3 && (driver.focusName().startsWith(QStringLiteral("homeSidePanel")) ||
-                              driver.focusName().startsWith(QStringLiteral("playlistsPanel")));
-         ++i)
-        driver.key(Qt::Key_Tab);
+    ASSERT_FALSE(driver.focusName().startsWith(QStringLiteral("homeSidePanel")) ||
+                 driver.focusName().startsWith(QStringLiteral("playlistsPanel")))
+        << "Right after choosing Preferences leaves the focus in the side panel";
     for (int i = 0; i < 10 && driver.focusName() != QStringLiteral("noPlaylistRow"); ++i)
         driver.key(Qt::Key_Down);
     ASSERT_EQ(driver.focusName().toStdString(), "noPlaylistRow");

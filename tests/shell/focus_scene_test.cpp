@@ -660,8 +660,9 @@ TEST_F(FocusSceneTest, TabFollowsGroupOrderThenReadingOrder)
     EXPECT_EQ(focusName(), "nav-1");
 }
 
-// With nothing focused, the first arrow of any direction lands where Tab would: the part of
-// lowest order first (the content right of the navigation), else the top-left item.
+// With nothing focused, Right and Down land where Tab would: the part of lowest order first
+// (the content right of the navigation), else the top-left item. Left and Up land on the
+// top-left item, through its panel (the navigation's selected entry).
 TEST_F(FocusSceneTest, FirstArrowWithNothingFocusedLandsWhereTabWould)
 {
     const QByteArray ordered = R"(
@@ -693,9 +694,9 @@ TEST_F(FocusSceneTest, FirstArrowWithNothingFocusedLandsWhereTabWould)
         const char *landing;
     };
     const Case cases[] = {
-        {&ordered, Qt::Key_Right, "content-0"}, {&ordered, Qt::Key_Left, "content-0"},
-        {&ordered, Qt::Key_Down, "content-0"},  {&plain, Qt::Key_Right, "left"},
-        {&plain, Qt::Key_Up, "left"},
+        {&ordered, Qt::Key_Right, "content-0"}, {&ordered, Qt::Key_Down, "content-0"},
+        {&ordered, Qt::Key_Left, "nav-1"},      {&ordered, Qt::Key_Up, "nav-1"},
+        {&plain, Qt::Key_Right, "left"},        {&plain, Qt::Key_Up, "left"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.landing);

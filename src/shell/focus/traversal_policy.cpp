@@ -78,14 +78,26 @@ void TvTraversalPolicy::keyPressEvent(QKeyEvent *event)
         return;
     }
     if (!hasItem) {
-        // Nothing focused: the first key lands where Tab would, on the page's first item in
-        // traversal order. In the home frame that is the content, not the navigation on its
-        // left, so Right after choosing a destination enters the content. A focused scope with
-        // nothing focused inside (the route's page holder after a click) is that page; a search
-        // from the window's root could end in a scope of some list's row.
+        // Nothing focused: Right and Down land where Tab would, on the page's first item in
+        // traversal order (in the home frame the content, so Right after choosing a
+        // destination enters it); Left and Up on the page's top-left item (in the home frame
+        // the navigation, entered at its current destination). A focused scope with nothing
+        // focused inside (the route's page holder after a click) is that page; a search from the
+        // window's root could end in a scope of some list's row.
         QQuickItem *page = current && isPageScope(current) ? current : currentPageScope(w->contentItem());
-        if (moveFocusNext(page, true))
+        if (event->key() == Qt::Key_Right || event->key() == Qt::Key_Down) {
+            if (moveFocusNext(page, true))
+                event->accept();
+            return;
+        }
+        const std::vector<FocusCandidate> candidates = focusCandidates(page);
+        std::vector<QRectF> rects;
+        for (const FocusCandidate &c : candidates)
+            rects.push_back(c.rect);
+        if (const int index = topLeftIndex(rects); index >= 0) {
             event->accept();
+            requestFocusInPanels(candidates[index].item);
+        }
         return;
     }
     // The arrows that a text field leaves unused stay with it.

@@ -64,6 +64,7 @@ TvFocusable {
             height: 1
         }
         ThemeText {
+            id: titleText
             objectName: "rowTitle"
             anchors.verticalCenter: parent.verticalCenter
             width: content.width - x - countText.width - trailingBox.width
@@ -81,7 +82,7 @@ TvFocusable {
             bottomPadding: -spare
             FontMetrics {
                 id: titleMetrics
-                font: parent.font
+                font: titleText.font
             }
         }
         Text {
