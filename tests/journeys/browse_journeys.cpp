@@ -76,12 +76,20 @@ bool focusInside(AppDriver &driver, const QString &name)
     return false;
 }
 
-// The player shows `title` and has left its loading state without an error.
-bool playing(AppDriver &driver, const QString &title, int timeoutMs = 30'000)
+// The player shows `title` and has left its loading state without an error. The controls of a
+// player page hide after a while: the pointer moved over the picture brings them back, as it
+// does for a user.
+// With `whole` false the title need only contain `title` (an episode's header leads with its
+// series and number).
+bool playing(AppDriver &driver, const QString &title, int timeoutMs = 30'000, bool whole = true)
 {
     return driver.waitUntil(
         [&] {
-            return playerTitle(driver) == title && driver.find(QStringLiteral("playerContent")) &&
+            if (driver.find(QStringLiteral("episodePlayerPage")) || driver.find(QStringLiteral("filmPlayerPage")))
+                if (!driver.find(QStringLiteral("headerTitle")))
+                    driver.hover(driver.find(QStringLiteral("playerContent")));
+            const QString shown = playerTitle(driver);
+            return (whole ? shown == title : shown.contains(title)) && driver.find(QStringLiteral("playerContent")) &&
                    !driver.find(QStringLiteral("loadingText")) && !driver.find(QStringLiteral("errorText"));
         },
         QStringLiteral("\"%1\" playing").arg(title), timeoutMs);
@@ -228,22 +236,36 @@ TEST(Step, FilmResumeAndTracks)
 
 TEST(Step, SeriesNextEpisode)
 {
-    GTEST_SKIP() << "the episode rows read “1. <series> – S1E1” where the journey clicks “<series> – S1E1”; and the auto-advance waits for the player no longer reporting the end of a film as an error";
     AppDriver driver = journeyDriver();
     SKIP_UNLESS_BUILT(driver, Home::series, "the series screen");
     const QString series = standInCatalogue().series(0).value(QStringLiteral("name")).toString();
 
     ASSERT_TRUE(openDetails(driver, series, QStringLiteral("seriesDetailsPage")));
-    driver.click(driver.waitForText(series + QStringLiteral(" – S1E1")));
+    // The episode rows lead with their number.
+    QQuickItem *first = driver.waitForText(QStringLiteral("1. ") + series + QStringLiteral(" – S1E1"));
+    ASSERT_TRUE(first);
+    driver.scrollIntoView(first);
+    driver.screenshot(QStringLiteral("0-details"));
+    driver.click(first);
     ASSERT_TRUE(driver.waitFor(QStringLiteral("episodePlayerPage")));
-    ASSERT_TRUE(playing(driver, series + QStringLiteral(" – S1E1")));
+    ASSERT_TRUE(playing(driver, series + QStringLiteral(" – S1E1"), 20'000, false));
     // Near the end through the seek bar: the next episode starts on its own.
+    driver.screenshot(QStringLiteral("1-first-episode"));
+    driver.hover(driver.find(QStringLiteral("playerContent")));
     QQuickItem *slider = driver.waitFor(QStringLiteral("seekSlider"));
     ASSERT_TRUE(slider);
-    const QPointF nearEnd = slider->mapToScene(QPointF(slider->width() * 0.995, slider->height() / 2));
-    driver.clickAt(nearEnd);
-    ASSERT_TRUE(playing(driver, series + QStringLiteral(" – S1E2"), 60'000));
-    driver.screenshot(QStringLiteral("1-next-episode"));
+    // The pointer rests on the bar a moment (it keeps the controls shown), then clicks near its end.
+    driver.hover(slider);
+    driver.settle(300);
+    // The bar takes the pointer once the episode's length is known.
+    ASSERT_TRUE(driver.waitUntil([&] { return slider->isEnabled(); }, QStringLiteral("the episode's length")));
+    driver.clickAt(slider->mapToScene(QPointF(slider->width() * 0.97, slider->height() / 2)));
+    EXPECT_TRUE(driver.waitUntil([&] { return driver.findTextContaining(QStringLiteral("Next episode")) != nullptr; },
+                                 QStringLiteral("the next episode's notice"), 15'000));
+    driver.screenshot(QStringLiteral("2-notice"));
+    // The stand-in's episodes last half a minute: the second one is still on when seen.
+    ASSERT_TRUE(playing(driver, series + QStringLiteral(" – S1E2"), 25'000, false));
+    driver.screenshot(QStringLiteral("3-next-episode"));
 }
 
 // A result of the search screen showing `text` (not the field that holds the same text).
