@@ -331,7 +331,6 @@ TEST(Step, CategoryUnderParentalControl)
         GTEST_SKIP() << "the live screen is not built yet: its route shows the placeholder page";
     }
 
-    GTEST_SKIP() << "the long press on the category is aimed at “UK | News”, which the live screen shows as “UK” and “News”; the notice never comes; the journey is to be aligned with that label";
     const QString category = standInCatalogue().channelCategoryName(0);
     driver.longPress(driver.waitForText(category));
     // Putting a category under control asks for the code.
@@ -347,6 +346,8 @@ TEST(Step, CategoryUnderParentalControl)
     ASSERT_TRUE(openHome(driver, Home::controlled));
     ASSERT_TRUE(driver.waitFor(QStringLiteral("pinKeys")));
     enterCode(driver, QStringLiteral("1234"));
+    // The controlled live categories are under their kind's entry.
+    driver.click(driver.waitForText(QStringLiteral("Channel categories")));
     EXPECT_TRUE(driver.waitForText(category)) << "the controlled category is not on the controlled-content screen";
     driver.screenshot(QStringLiteral("2-controlled-content"));
 }
