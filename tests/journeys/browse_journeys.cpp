@@ -352,26 +352,55 @@ TEST(Step, CategoryUnderParentalControl)
     driver.screenshot(QStringLiteral("2-controlled-content"));
 }
 
+// Scrolls the list named `list` with the wheel until the item named `name` has been made; the
+// lists make their rows as they come into view.
+QQuickItem *wheelUntilMade(AppDriver &driver, const QString &list, const QString &name)
+{
+    QQuickItem *found = nullptr;
+    driver.waitUntil(
+        [&] {
+            if ((found = driver.find(name)))
+                return true;
+            if (QQuickItem *view = driver.find(list)) {
+                driver.wheel(view->mapToScene(QPointF(view->width() / 2, view->height() / 2)), -120);
+                driver.settle(150);
+            }
+            return false;
+        },
+        QStringLiteral("\"%1\" in the list").arg(name), 20'000);
+    return found;
+}
+
 TEST(Step, CategoryOrderOnLiveScreen)
 {
-    GTEST_SKIP() << "the last category the journey moves to the top lies below the rows the order screen has made (a lazy list), so its “to the top” button is not found; the journey is to scroll the list first";
     AppDriver driver = journeyDriver();
     SKIP_UNLESS_BUILT(driver, Home::live, "the live screen");
     const DemoCatalogue catalogue = standInCatalogue();
-    const QString last = catalogue.channelCategoryName(catalogue.liveCount() - 1);
+    // The last category the live screen lists: the panel's adult ones are kept apart.
+    QString last;
+    for (int i = catalogue.liveCount() - 1; i >= 0 && last.isEmpty(); --i) {
+        const QString name = catalogue.channelCategoryName(i);
+        if (!name.contains(QStringLiteral("XXX")) && !name.contains(QStringLiteral("Adult")))
+            last = name;
+    }
+    ASSERT_FALSE(last.isEmpty());
 
     driver.click(driver.waitFor(QStringLiteral("categoryOrderButton")));
     ASSERT_TRUE(driver.waitFor(QStringLiteral("categoryOrderScreen")));
-    driver.click(driver.waitFor(QStringLiteral("to the top: ") + last));
+    QQuickItem *toTop = wheelUntilMade(driver, QStringLiteral("orderList"), QStringLiteral("to the top: ") + last);
+    ASSERT_TRUE(toTop);
+    driver.click(toTop);
+    driver.settle(500);
     driver.screenshot(QStringLiteral("1-order"));
     driver.click(driver.find(QStringLiteral("back")));
     ASSERT_TRUE(driver.waitFor(QStringLiteral("liveHomeScreen")));
     // The first category row under the three fixed rows is the one moved up.
     QQuickItem *list = driver.waitFor(QStringLiteral("categoryList"));
     ASSERT_TRUE(list);
+    driver.settle(500);
     const QStringList texts = driver.shownTexts();
     const qsizetype moved = texts.indexOf(last);
-    ASSERT_GE(moved, 0);
+    ASSERT_GE(moved, 0) << texts.join(QStringLiteral(" | ")).toStdString();
     for (int i = 0; i < catalogue.liveCount(); ++i) {
         const qsizetype other = texts.indexOf(catalogue.channelCategoryName(i));
         if (catalogue.channelCategoryName(i) != last && other >= 0) {
