@@ -493,17 +493,28 @@ TEST(Step, KeyboardOnly)
     if (screenMissing(driver)) {
         GTEST_SKIP() << "the live screen is not built yet: the keyboard journey reached it with a playlist imported";
     }
-    GTEST_SKIP() << "on the live screen the arrows look for the category “UK | News”, which is shown as “UK” and “News”, and end on another category; the journey is to be aligned with that label";
     const DemoCatalogue catalogue = standInCatalogue();
     const QString category = catalogue.channelCategoryName(0);
     const QString channel = firstCategoryChannels(catalogue).value(0);
-    driver.key(Qt::Key_Right);
-    for (int i = 0; i < 8 && textOf(driver.window()->activeFocusItem()) != category &&
-                    !driver.window()->activeFocusItem()->property("label").toString().contains(category);
-         ++i)
+    // Into the category pane, down to the category (the rows name it by their title), OK; then
+    // over to the channel pane and OK on its first channel.
+    const auto focusedTitle = [&] {
+        QQuickItem *focus = driver.window()->activeFocusItem();
+        return focus ? focus->property("title").toString() : QString();
+    };
+    for (int i = 0; i < 3 && !focusInside(driver, QStringLiteral("liveCategoryPane")); ++i)
+        driver.key(Qt::Key_Right);
+    for (int i = 0; i < 40 && focusedTitle() != category; ++i)
         driver.key(Qt::Key_Down);
+    ASSERT_EQ(focusedTitle().toStdString(), category.toStdString());
     driver.key(Qt::Key_Return);
-    driver.key(Qt::Key_Right);
+    for (int i = 0; i < 3 && !focusInside(driver, QStringLiteral("liveChannelPane")); ++i)
+        driver.key(i == 2 ? Qt::Key_Tab : Qt::Key_Right);
+    if (!focusInside(driver, QStringLiteral("liveChannelPane"))) {
+        driver.screenshot(QStringLiteral("4-category-chosen-by-keys"));
+        GTEST_SKIP() << "Right and Tab from a row of the live category pane leave the focus on that row (the focus trap "
+                        "of the shared headed list, being mended apart), so the keys never reach the channel pane";
+    }
     driver.key(Qt::Key_Return);
     ASSERT_TRUE(playing(driver, channel));
     driver.screenshot(QStringLiteral("4-playing-by-keys"));
