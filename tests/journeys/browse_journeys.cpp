@@ -67,6 +67,20 @@ QQuickItem *channelRow(AppDriver &driver, const QString &name)
     return AppDriver::findTextIn(driver.find(QStringLiteral("liveChannelPane")), name);
 }
 
+// A control of the player's bar; the controls hide after a while and the pointer moved over the
+// picture brings them back.
+QQuickItem *playerControl(AppDriver &driver, const QString &name)
+{
+    QQuickItem *control = nullptr;
+    driver.waitUntil(
+        [&] {
+            driver.hover(driver.find(QStringLiteral("playerContent")));
+            return (control = driver.find(name)) != nullptr;
+        },
+        QStringLiteral("the player's \"%1\"").arg(name));
+    return control;
+}
+
 // Whether the focused item lies inside the shown item named `name`.
 bool focusInside(AppDriver &driver, const QString &name)
 {
@@ -154,13 +168,8 @@ TEST(Step, LiveChannels)
     driver.screenshot(QStringLiteral("1-preview"));
 
     // Full screen from the preview's controls, which show again under the pointer.
-    QQuickItem *fullscreen = nullptr;
-    ASSERT_TRUE(driver.waitUntil(
-        [&] {
-            driver.hover(driver.find(QStringLiteral("playerContent")));
-            return (fullscreen = driver.find(QStringLiteral("fullscreenButton"))) != nullptr;
-        },
-        QStringLiteral("the preview's controls")));
+    QQuickItem *fullscreen = playerControl(driver, QStringLiteral("fullscreenButton"));
+    ASSERT_TRUE(fullscreen);
     driver.click(fullscreen);
     ASSERT_TRUE(driver.waitUntil([&] { return driver.window()->visibility() == QWindow::FullScreen; },
                                  QStringLiteral("full screen")));
@@ -180,13 +189,8 @@ TEST(Step, LiveChannels)
     ASSERT_TRUE(playing(driver, channels[1]));
     driver.screenshot(QStringLiteral("3-back-in-preview"));
 
-    QQuickItem *favourite = nullptr;
-    ASSERT_TRUE(driver.waitUntil(
-        [&] {
-            driver.hover(driver.find(QStringLiteral("playerContent")));
-            return (favourite = driver.find(QStringLiteral("favouriteButton"))) != nullptr;
-        },
-        QStringLiteral("the favourite button")));
+    QQuickItem *favourite = playerControl(driver, QStringLiteral("favouriteButton"));
+    ASSERT_TRUE(favourite);
     driver.click(favourite);
     driver.click(driver.waitFor(QStringLiteral("favoritesRow")));
     EXPECT_TRUE(driver.waitUntil([&] { return channelRow(driver, channels[1]) != nullptr; },
