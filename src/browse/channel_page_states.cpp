@@ -54,7 +54,10 @@ Route *playChannelFromPage(Navigator &navigator, ChannelsHolder &holder, Channel
 
 void PlayingChannelState::setChannels(ChannelsHolder *holder)
 {
-    if (!followChannelsHolder(this, m_holder, holder, [this] { refresh(false); }))
+    if (!followChannelsHolder(this, m_holder, holder, [this] {
+            refresh(false);
+            emit favoriteMarkChanged();
+        }))
         return;
     emit inputsChanged();
     refresh(true);
@@ -108,6 +111,17 @@ void PlayingChannelState::switchTo(const ChannelPtr &channel)
     }
     if (m_holder)
         m_holder->recordChannelPlayed(*channel);
+}
+
+bool PlayingChannelState::currentIsFavorite() const
+{
+    return m_current && m_holder && m_holder->state().favouriteUrls->contains(m_current->url());
+}
+
+void PlayingChannelState::toggleCurrentFavorite()
+{
+    if (m_current && m_holder)
+        m_holder->toggleFavoriteChannel(*m_current);
 }
 
 void CompactChannelPageState::refresh(bool force)

@@ -42,9 +42,14 @@ class PlayingChannelState : public QObject {
     Q_PROPERTY(QString currentUrl READ currentUrl NOTIFY currentChanged)
     // Where the current channel is in the player's zapping list, -1 when absent.
     Q_PROPERTY(int currentIndex READ currentIndex NOTIFY currentIndexChanged)
+    // The player's star: whether the current channel is a favourite.
+    Q_PROPERTY(bool currentIsFavorite READ currentIsFavorite NOTIFY favoriteMarkChanged)
 
 public:
-    explicit PlayingChannelState(QObject *parent = nullptr) : QObject(parent) {}
+    explicit PlayingChannelState(QObject *parent = nullptr) : QObject(parent)
+    {
+        connect(this, &PlayingChannelState::currentChanged, this, &PlayingChannelState::favoriteMarkChanged);
+    }
 
     ChannelsHolder *channels() const { return m_holder; }
     void setChannels(ChannelsHolder *holder);
@@ -65,10 +70,15 @@ public:
     // Another channel plays; it is recorded as played without waiting.
     virtual void switchTo(const ChannelPtr &channel);
 
+    bool currentIsFavorite() const;
+    // The player's star: the current channel joins or leaves the favourites.
+    Q_INVOKABLE void toggleCurrentFavorite();
+
 signals:
     void inputsChanged();
     void currentChanged();
     void currentIndexChanged();
+    void favoriteMarkChanged();
 
 protected:
     // A new holder state, or (forced) a new argument.

@@ -596,6 +596,14 @@ QVariant optionalRating(const std::optional<double> &rating)
 
 } // namespace
 
+QString searchProgrammeLine(const ProgrammeRow &row)
+{
+    // First-strong isolate and its closing mark: the times after a right-to-left name would
+    // otherwise take its direction and read stop before start.
+    return QChar(0x2068) + row.channel->displayName() + QChar(0x2069) + QStringLiteral(" · ") +
+           formatClockTime(row.programme->start()) + QStringLiteral(" – ") + formatClockTime(row.programme->stop());
+}
+
 QVariantMap SearchScreenState::rowAt(int index) const
 {
     if (!m_rows || index < 0 || index >= int(m_rows->size()))
@@ -616,9 +624,7 @@ QVariantMap SearchScreenState::rowAt(int index) const
     if (const auto *r = std::get_if<ProgrammeRow>(&row))
         return {{QStringLiteral("type"), QStringLiteral("programme")},
                 {QStringLiteral("text"), r->programme->title()},
-                {QStringLiteral("line"), r->channel->displayName() + QStringLiteral(" · ") +
-                                             formatClockTime(r->programme->start()) + QStringLiteral(" – ") +
-                                             formatClockTime(r->programme->stop())},
+                {QStringLiteral("line"), searchProgrammeLine(*r)},
                 {QStringLiteral("progress"), r->programme->progressAt(appClock().nowMicros())},
                 {QStringLiteral("channel"), QVariant::fromValue(ChannelItem(r->channel))}};
     if (const auto *r = std::get_if<FilmRow>(&row))

@@ -94,6 +94,10 @@ struct SearchOpening {
 // None for rows that open nothing (headings, notices). compact: the compact screen size.
 std::optional<SearchOpening> searchOpeningFor(const SearchRow &row, bool compact);
 
+// A programme row's second line: the channel's display name, " · ", start " – " stop. The name
+// is isolated from the times so that a right-to-left name does not reorder them.
+QString searchProgrammeLine(const ProgrammeRow &row);
+
 // Carries out an opening; the screens implement it over the navigator.
 class SearchResultOpener {
 public:

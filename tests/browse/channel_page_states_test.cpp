@@ -266,3 +266,33 @@ TEST_F(ChannelPagesTest, ZappingWithinACategoryFollowsTheRowsAsShown)
     EXPECT_EQ(page->panelList(), shown);
     EXPECT_EQ(page->panelChannels(), model);
 }
+
+// The star of both channel pages' players marks and toggles the channel playing, and follows a
+// change made elsewhere and a switch to another channel.
+TEST_F(ChannelPagesTest, ThePlayerStarTogglesTheChannelPlaying)
+{
+    auto live = livePage(at(1));
+    CompactChannelPageState compact;
+    compact.setChannels(channels.get());
+    compact.setChannelList(QVariant::fromValue(list));
+    compact.setInitialChannel(QVariant::fromValue(at(2)));
+    for (PlayingChannelState *page : std::initializer_list<PlayingChannelState *>{live.get(), &compact}) {
+        SCOPED_TRACE(page->metaObject()->className());
+        QSignalSpy marks(page, &PlayingChannelState::favoriteMarkChanged);
+        EXPECT_FALSE(page->currentIsFavorite());
+        page->toggleCurrentFavorite();
+        EXPECT_TRUE(page->currentIsFavorite());
+        EXPECT_TRUE(channels->state().favouriteUrls->contains(page->currentUrl()));
+        EXPECT_FALSE(marks.isEmpty()) << "the star's binding is told";
+
+        page->switchTo(at(5));
+        EXPECT_FALSE(page->currentIsFavorite()) << "the mark is the playing channel's";
+        marks.clear();
+        channels->toggleFavoriteChannel(*at(5));
+        EXPECT_TRUE(page->currentIsFavorite());
+        EXPECT_FALSE(marks.isEmpty());
+        page->toggleCurrentFavorite();
+        EXPECT_FALSE(page->currentIsFavorite());
+    }
+    EXPECT_EQ(channels->state().favouriteUrls->size(), 2) << "each page's first channel stays a favourite";
+}

@@ -7,6 +7,8 @@
 
 #include <QTest>
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 using namespace telvora;
@@ -129,6 +131,36 @@ TEST_F(LivePanesScene, CategoryRowsFollowTheHolder)
     EXPECT_FALSE(categoryRow(QStringLiteral("News"))) << "a controlled category leaves the pane";
     EXPECT_EQ(scene.item(QStringLiteral("allChannelsRow"))->property("count").toInt(), 3);
     EXPECT_EQ(text("paneCountLine"), QStringLiteral("P1 · 3"));
+}
+
+// A new category order (from the order screen) keeps the number of rows: the rows still show
+// the categories in the new order.
+TEST_F(LivePanesScene, CategoryRowsFollowANewOrder)
+{
+    LiveHomeScreenState *state = loadPane();
+    ASSERT_TRUE(state);
+    const auto rowTitles = [&] {
+        QList<QQuickItem *> rows;
+        QList<QQuickItem *> pending{scene.window->contentItem()};
+        while (!pending.isEmpty()) {
+            QQuickItem *item = pending.takeFirst();
+            if (item->objectName() == QLatin1String("categoryRow") && item->isVisible())
+                rows.append(item);
+            pending.append(item->childItems());
+        }
+        std::sort(rows.begin(), rows.end(),
+                  [](QQuickItem *a, QQuickItem *b) { return a->mapToScene({0, 0}).y() < b->mapToScene({0, 0}).y(); });
+        QStringList titles;
+        for (QQuickItem *row : rows)
+            titles.append(row->property("title").toString());
+        return titles;
+    };
+    const QStringList before = rowTitles();
+    ASSERT_EQ(before.size(), 2);
+    const QStringList reversed{before[1], before[0]};
+    channels->saveCategoryOrder(reversed);
+    scene.settle();
+    EXPECT_EQ(rowTitles(), reversed);
 }
 
 TEST_F(LivePanesScene, SelectionPromptNamesWhatToChooseNext)

@@ -10,6 +10,8 @@
 
 #include <qcoro/qcorofuture.h>
 
+#include <QTextLayout>
+
 #include <gtest/gtest.h>
 
 using namespace telvora;
@@ -523,3 +525,32 @@ TEST_F(SearchScreenStateTest, OpeningAResultRoutesAndRecords)
 }
 
 } // namespace
+
+// A programme row's channel and times as the tile lays them out (a left-to-right line): the start
+// stays left of the stop whatever the channel's script.
+TEST_F(SearchScreenStateTest, ProgrammeLineKeepsItsTimesInOrder)
+{
+    const auto programme = std::make_shared<const Programme>(QStringLiteral("P"), qint64(1'700'000'000) * 1'000'000,
+                                                             qint64(1'700'005'400) * 1'000'000);
+    const QString start = formatClockTime(programme->start());
+    const QString stop = formatClockTime(programme->stop());
+    for (const QString &name : {QStringLiteral("News 1"), QStringLiteral("وثائقي 1"), QStringLiteral("1 أفلام HD")}) {
+        SCOPED_TRACE(name.toStdString());
+        const auto ch = std::make_shared<const Channel>(name, QStringLiteral("http://c"));
+        const QString line = searchProgrammeLine(ProgrammeRow{ch, programme, nullptr});
+        EXPECT_TRUE(line.contains(name));
+        const QString shown = QChar(0x200E) + line;
+        QTextLayout layout(shown, QFont());
+        layout.beginLayout();
+        QTextLine textLine = layout.createLine();
+        layout.endLayout();
+        ASSERT_TRUE(textLine.isValid());
+        const qsizetype at = shown.lastIndexOf(start);
+        ASSERT_GE(at, 0);
+        const qreal startX = textLine.cursorToX(int(at));
+        const qreal stopX = textLine.cursorToX(int(shown.lastIndexOf(stop)));
+        EXPECT_LT(startX, stopX);
+        // And the name comes first, on the left.
+        EXPECT_LT(textLine.cursorToX(int(shown.indexOf(QStringLiteral(" · ")))), startX);
+    }
+}

@@ -214,6 +214,15 @@ bool AppDriver::scrollIntoView(QQuickItem *item)
                 QTest::qWait(20);
         }
     }
+    // A list may still glide (an animated reveal): the aim is taken once the item stays put.
+    QDeadlineTimer still(1500);
+    for (QPointF before(-1e9, -1e9); target && !still.hasExpired();) {
+        const QPointF now = target->mapToScene(QPointF(0, 0));
+        if (now == before)
+            break;
+        before = now;
+        QTest::qWait(60);
+    }
     if (!target)
         ADD_FAILURE() << "the item aimed at was destroyed while its list scrolled";
     return target;

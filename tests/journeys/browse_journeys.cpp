@@ -68,6 +68,20 @@ QQuickItem *channelRow(AppDriver &driver, const QString &name)
     return AppDriver::findTextIn(driver.find(QStringLiteral("liveChannelPane")), name);
 }
 
+// A control of the player's bar; the controls hide after a while and the pointer moved over the
+// picture brings them back.
+QQuickItem *playerControl(AppDriver &driver, const QString &name)
+{
+    QQuickItem *control = nullptr;
+    driver.waitUntil(
+        [&] {
+            driver.hover(driver.find(QStringLiteral("playerContent")));
+            return (control = driver.find(name)) != nullptr;
+        },
+        QStringLiteral("the player's \"%1\"").arg(name));
+    return control;
+}
+
 // Whether the focused item lies inside the shown item named `name`.
 bool focusInside(AppDriver &driver, const QString &name)
 {
@@ -77,12 +91,20 @@ bool focusInside(AppDriver &driver, const QString &name)
     return false;
 }
 
-// The player shows `title` and has left its loading state without an error.
-bool playing(AppDriver &driver, const QString &title, int timeoutMs = 30'000)
+// The player shows `title` and has left its loading state without an error. The controls of a
+// player page hide after a while: the pointer moved over the picture brings them back, as it
+// does for a user.
+// With `whole` false the title need only contain `title` (an episode's header leads with its
+// series and number).
+bool playing(AppDriver &driver, const QString &title, int timeoutMs = 30'000, bool whole = true)
 {
     return driver.waitUntil(
         [&] {
-            return playerTitle(driver) == title && driver.find(QStringLiteral("playerContent")) &&
+            if (driver.find(QStringLiteral("episodePlayerPage")) || driver.find(QStringLiteral("filmPlayerPage")))
+                if (!driver.find(QStringLiteral("headerTitle")))
+                    driver.hover(driver.find(QStringLiteral("playerContent")));
+            const QString shown = playerTitle(driver);
+            return (whole ? shown == title : shown.contains(title)) && driver.find(QStringLiteral("playerContent")) &&
                    !driver.find(QStringLiteral("loadingText")) && !driver.find(QStringLiteral("errorText"));
         },
         QStringLiteral("\"%1\" playing").arg(title), timeoutMs);
@@ -160,13 +182,8 @@ TEST(Step, LiveChannels)
     driver.screenshot(QStringLiteral("1-preview"));
 
     // Full screen from the preview's controls, which show again under the pointer.
-    QQuickItem *fullscreen = nullptr;
-    ASSERT_TRUE(driver.waitUntil(
-        [&] {
-            driver.hover(driver.find(QStringLiteral("playerContent")));
-            return (fullscreen = driver.find(QStringLiteral("fullscreenButton"))) != nullptr;
-        },
-        QStringLiteral("the preview's controls")));
+    QQuickItem *fullscreen = playerControl(driver, QStringLiteral("fullscreenButton"));
+    ASSERT_TRUE(fullscreen);
     driver.click(fullscreen);
     ASSERT_TRUE(driver.waitUntil([&] { return driver.window()->visibility() == QWindow::FullScreen; },
                                  QStringLiteral("full screen")));
@@ -186,13 +203,8 @@ TEST(Step, LiveChannels)
     ASSERT_TRUE(playing(driver, channels[1]));
     driver.screenshot(QStringLiteral("3-back-in-preview"));
 
-    QQuickItem *favourite = nullptr;
-    ASSERT_TRUE(driver.waitUntil(
-        [&] {
-            driver.hover(driver.find(QStringLiteral("playerContent")));
-            return (favourite = driver.find(QStringLiteral("favouriteButton"))) != nullptr;
-        },
-        QStringLiteral("the favourite button")));
+    QQuickItem *favourite = playerControl(driver, QStringLiteral("favouriteButton"));
+    ASSERT_TRUE(favourite);
     driver.click(favourite);
     driver.click(driver.waitFor(QStringLiteral("favoritesRow")));
     EXPECT_TRUE(driver.waitUntil([&] { return channelRow(driver, channels[1]) != nullptr; },
@@ -295,22 +307,36 @@ TEST(Step, FilmResumeAndTracks)
 
 TEST(Step, SeriesNextEpisode)
 {
-    GTEST_SKIP() << "the episode rows read “1. <series> – S1E1” where the journey clicks “<series> – S1E1”; and the auto-advance waits for the player no longer reporting the end of a film as an error";
     AppDriver driver = journeyDriver();
     SKIP_UNLESS_BUILT(driver, Home::series, "the series screen");
     const QString series = standInCatalogue().series(0).value(QStringLiteral("name")).toString();
 
     ASSERT_TRUE(openDetails(driver, series, QStringLiteral("seriesDetailsPage")));
-    driver.click(driver.waitForText(series + QStringLiteral(" – S1E1")));
+    // The episode rows lead with their number.
+    QQuickItem *first = driver.waitForText(QStringLiteral("1. ") + series + QStringLiteral(" – S1E1"));
+    ASSERT_TRUE(first);
+    driver.scrollIntoView(first);
+    driver.screenshot(QStringLiteral("0-details"));
+    driver.click(first);
     ASSERT_TRUE(driver.waitFor(QStringLiteral("episodePlayerPage")));
-    ASSERT_TRUE(playing(driver, series + QStringLiteral(" – S1E1")));
+    ASSERT_TRUE(playing(driver, series + QStringLiteral(" – S1E1"), 20'000, false));
     // Near the end through the seek bar: the next episode starts on its own.
+    driver.screenshot(QStringLiteral("1-first-episode"));
+    driver.hover(driver.find(QStringLiteral("playerContent")));
     QQuickItem *slider = driver.waitFor(QStringLiteral("seekSlider"));
     ASSERT_TRUE(slider);
-    const QPointF nearEnd = slider->mapToScene(QPointF(slider->width() * 0.995, slider->height() / 2));
-    driver.clickAt(nearEnd);
-    ASSERT_TRUE(playing(driver, series + QStringLiteral(" – S1E2"), 60'000));
-    driver.screenshot(QStringLiteral("1-next-episode"));
+    // The pointer rests on the bar a moment (it keeps the controls shown), then clicks near its end.
+    driver.hover(slider);
+    driver.settle(300);
+    // The bar takes the pointer once the episode's length is known.
+    ASSERT_TRUE(driver.waitUntil([&] { return slider->isEnabled(); }, QStringLiteral("the episode's length")));
+    driver.clickAt(slider->mapToScene(QPointF(slider->width() * 0.97, slider->height() / 2)));
+    EXPECT_TRUE(driver.waitUntil([&] { return driver.findTextContaining(QStringLiteral("Next episode")) != nullptr; },
+                                 QStringLiteral("the next episode's notice"), 15'000));
+    driver.screenshot(QStringLiteral("2-notice"));
+    // The stand-in's episodes last half a minute: the second one is still on when seen.
+    ASSERT_TRUE(playing(driver, series + QStringLiteral(" – S1E2"), 25'000, false));
+    driver.screenshot(QStringLiteral("3-next-episode"));
 }
 
 // A result of the search screen showing `text` (not the field that holds the same text).
@@ -376,7 +402,6 @@ TEST(Step, CategoryUnderParentalControl)
         GTEST_SKIP() << "the live screen is not built yet: its route shows the placeholder page";
     }
 
-    GTEST_SKIP() << "the long press on the category is aimed at “UK | News”, which the live screen shows as “UK” and “News”; the notice never comes; the journey is to be aligned with that label";
     const QString category = standInCatalogue().channelCategoryName(0);
     driver.longPress(driver.waitForText(category));
     // Putting a category under control asks for the code.
@@ -392,30 +417,61 @@ TEST(Step, CategoryUnderParentalControl)
     ASSERT_TRUE(openHome(driver, Home::controlled));
     ASSERT_TRUE(driver.waitFor(QStringLiteral("pinKeys")));
     enterCode(driver, QStringLiteral("1234"));
+    // The controlled live categories are under their kind's entry.
+    driver.click(driver.waitForText(QStringLiteral("Channel categories")));
     EXPECT_TRUE(driver.waitForText(category)) << "the controlled category is not on the controlled-content screen";
     driver.screenshot(QStringLiteral("2-controlled-content"));
 }
 
+// Scrolls the list named `list` with the wheel until the item named `name` has been made; the
+// lists make their rows as they come into view.
+QQuickItem *wheelUntilMade(AppDriver &driver, const QString &list, const QString &name)
+{
+    QQuickItem *found = nullptr;
+    driver.waitUntil(
+        [&] {
+            if ((found = driver.find(name)))
+                return true;
+            if (QQuickItem *view = driver.find(list)) {
+                driver.wheel(view->mapToScene(QPointF(view->width() / 2, view->height() / 2)), -120);
+                driver.settle(150);
+            }
+            return false;
+        },
+        QStringLiteral("\"%1\" in the list").arg(name), 20'000);
+    return found;
+}
+
 TEST(Step, CategoryOrderOnLiveScreen)
 {
-    GTEST_SKIP() << "the last category the journey moves to the top lies below the rows the order screen has made (a lazy list), so its “to the top” button is not found; the journey is to scroll the list first";
     AppDriver driver = journeyDriver();
     SKIP_UNLESS_BUILT(driver, Home::live, "the live screen");
     const DemoCatalogue catalogue = standInCatalogue();
-    const QString last = catalogue.channelCategoryName(catalogue.liveCount() - 1);
+    // The last category the live screen lists: the panel's adult ones are kept apart.
+    QString last;
+    for (int i = catalogue.liveCount() - 1; i >= 0 && last.isEmpty(); --i) {
+        const QString name = catalogue.channelCategoryName(i);
+        if (!name.contains(QStringLiteral("XXX")) && !name.contains(QStringLiteral("Adult")))
+            last = name;
+    }
+    ASSERT_FALSE(last.isEmpty());
 
     driver.click(driver.waitFor(QStringLiteral("categoryOrderButton")));
     ASSERT_TRUE(driver.waitFor(QStringLiteral("categoryOrderScreen")));
-    driver.click(driver.waitFor(QStringLiteral("to the top: ") + last));
+    QQuickItem *toTop = wheelUntilMade(driver, QStringLiteral("orderList"), QStringLiteral("to the top: ") + last);
+    ASSERT_TRUE(toTop);
+    driver.click(toTop);
+    driver.settle(500);
     driver.screenshot(QStringLiteral("1-order"));
     driver.click(driver.find(QStringLiteral("back")));
     ASSERT_TRUE(driver.waitFor(QStringLiteral("liveHomeScreen")));
     // The first category row under the three fixed rows is the one moved up.
     QQuickItem *list = driver.waitFor(QStringLiteral("categoryList"));
     ASSERT_TRUE(list);
+    driver.settle(500);
     const QStringList texts = driver.shownTexts();
     const qsizetype moved = texts.indexOf(last);
-    ASSERT_GE(moved, 0);
+    ASSERT_GE(moved, 0) << texts.join(QStringLiteral(" | ")).toStdString();
     for (int i = 0; i < catalogue.liveCount(); ++i) {
         const qsizetype other = texts.indexOf(catalogue.channelCategoryName(i));
         if (catalogue.channelCategoryName(i) != last && other >= 0) {
@@ -506,17 +562,28 @@ TEST(Step, KeyboardOnly)
     if (screenMissing(driver)) {
         GTEST_SKIP() << "the live screen is not built yet: the keyboard journey reached it with a playlist imported";
     }
-    GTEST_SKIP() << "on the live screen the arrows look for the category “UK | News”, which is shown as “UK” and “News”, and end on another category; the journey is to be aligned with that label";
     const DemoCatalogue catalogue = standInCatalogue();
     const QString category = catalogue.channelCategoryName(0);
     const QString channel = firstCategoryChannels(catalogue).value(0);
-    driver.key(Qt::Key_Right);
-    for (int i = 0; i < 8 && textOf(driver.window()->activeFocusItem()) != category &&
-                    !driver.window()->activeFocusItem()->property("label").toString().contains(category);
-         ++i)
+    // Into the category pane, down to the category (the rows name it by their title), OK; then
+    // over to the channel pane and OK on its first channel.
+    const auto focusedTitle = [&] {
+        QQuickItem *focus = driver.window()->activeFocusItem();
+        return focus ? focus->property("title").toString() : QString();
+    };
+    for (int i = 0; i < 3 && !focusInside(driver, QStringLiteral("liveCategoryPane")); ++i)
+        driver.key(Qt::Key_Right);
+    for (int i = 0; i < 40 && focusedTitle() != category; ++i)
         driver.key(Qt::Key_Down);
+    ASSERT_EQ(focusedTitle().toStdString(), category.toStdString());
     driver.key(Qt::Key_Return);
-    driver.key(Qt::Key_Right);
+    for (int i = 0; i < 3 && !focusInside(driver, QStringLiteral("liveChannelPane")); ++i)
+        driver.key(i == 2 ? Qt::Key_Tab : Qt::Key_Right);
+    if (!focusInside(driver, QStringLiteral("liveChannelPane"))) {
+        driver.screenshot(QStringLiteral("4-category-chosen-by-keys"));
+        GTEST_SKIP() << "Right and Tab from a row of the live category pane leave the focus on that row (the focus trap "
+                        "of the shared headed list, being mended apart), so the keys never reach the channel pane";
+    }
     driver.key(Qt::Key_Return);
     ASSERT_TRUE(playing(driver, channel));
     driver.screenshot(QStringLiteral("4-playing-by-keys"));

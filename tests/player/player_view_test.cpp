@@ -612,6 +612,43 @@ TEST_F(PlayerViewTest, SeekBarTakesFocusOnceTheDurationIsKnownAndSeeksByTen)
     EXPECT_EQ(scene.focusName(), QStringLiteral("seekBar"));
 }
 
+// A click on the seek bar's track, and a drag along it, seek to where the pointer was let go.
+TEST_F(PlayerViewTest, SeekBarClickAndDragSeekWhereReleased)
+{
+    struct Case {
+        const char *name;
+        double pressAt;
+        double releaseAt;
+        const char *seek;
+    };
+    for (const Case c : {Case{"click", 0.75, 0.75, "seek 75000000"}, Case{"drag", 0.2, 0.9, "seek 90000000"}}) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(load({"vod: true"}));
+        fake()->reportDuration(100'000'000);
+        harness->play(30'000'000);
+        scene.settle();
+        QQuickItem *slider = item("seekSlider");
+        ASSERT_TRUE(slider && slider->isVisible());
+        // The track runs between the slider's paddings.
+        const auto at = [&](double fraction) {
+            const qreal left = slider->property("leftPadding").toReal() + 7;
+            const qreal track = slider->property("availableWidth").toReal() - 14;
+            return slider->mapToScene(QPointF(left + track * fraction, slider->height() / 2)).toPoint();
+        };
+        fake()->log.clear();
+        QTest::mousePress(scene.window, Qt::LeftButton, {}, at(c.pressAt));
+        for (int step = 1; step <= 4; ++step)
+            QTest::mouseMove(scene.window, at(c.pressAt + (c.releaseAt - c.pressAt) * step / 4));
+        QTest::mouseRelease(scene.window, Qt::LeftButton, {}, at(c.releaseAt));
+        scene.settle();
+        const QStringList seeks = fake()->logged(QStringLiteral("seek"));
+        ASSERT_EQ(seeks.size(), 1) << seeks.join(", ").toStdString();
+        // Within a second of the aim (pixels round).
+        const qint64 micros = seeks[0].section(' ', 1).toLongLong();
+        EXPECT_NEAR(double(micros), QString::fromLatin1(c.seek).section(' ', 1).toDouble(), 1'000'000.0) << seeks[0].toStdString();
+    }
+}
+
 TEST_F(PlayerViewTest, DoubleClickOpensFullscreenAndAClickClosesThePanel)
 {
     ASSERT_TRUE(load());

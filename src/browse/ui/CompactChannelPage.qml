@@ -82,6 +82,8 @@ Rectangle {
                     channelCount: pageState.channelCount
                     currentChannelIndex: pageState.currentIndex
                     onChannelSelected: (index) => pageState.switchToRow(index)
+                    isFavourite: pageState.currentIsFavorite
+                    onFavouriteToggled: pageState.toggleCurrentFavorite()
                 }
             }
             Column {

@@ -198,6 +198,8 @@ Rectangle {
                             currentChannelIndex: pageState.currentIndex
                             usesZap: true
                             onChannelSelected: (index) => pageState.switchToRow(index)
+                            isFavourite: pageState.currentIsFavorite
+                            onFavouriteToggled: pageState.toggleCurrentFavorite()
                             onZap: (index) => pageState.switchToRow(index)
                         }
                     }
