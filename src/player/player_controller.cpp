@@ -635,7 +635,11 @@ void PlayerController::pauseIfPlaying()
 
 void PlayerController::seekBy(double seconds)
 {
-    seekTo(m_position + qint64(std::llround(seconds * 1e6)));
+    // Within a run of steps the previous target is where the film is, whatever the player last
+    // reported: its reports can still come from before that seek.
+    constexpr qint64 kStepRunMicros = 1'500'000;
+    const qint64 from = m_seekTarget && now() - m_seekAskedAt < kStepRunMicros ? *m_seekTarget : m_position;
+    seekTo(from + qint64(std::llround(seconds * 1e6)));
 }
 
 void PlayerController::seekTo(qint64 micros)
@@ -646,10 +650,11 @@ void PlayerController::seekTo(qint64 micros)
         micros = m_duration;
     if (m_player)
         m_player->seek(micros);
-    // The target stands for the position until the player reports again, so steps pressed
-    // faster than its reports add up instead of each restarting from the old position.
-    if (m_view.vod)
+    if (m_view.vod) {
         m_position = micros;
+        m_seekTarget = micros;
+        m_seekAskedAt = now();
+    }
     showControls();
 }
 

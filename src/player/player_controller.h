@@ -257,6 +257,10 @@ private:
     qint64 m_duration = 0;
     qint64 m_positionTicker = 0;
     std::optional<qint64> m_lastProgressReport;
+    // The last seek's target and when it was asked for: steps asked in a quick run start from
+    // it, since the player's reports lag behind its seeks.
+    std::optional<qint64> m_seekTarget;
+    qint64 m_seekAskedAt = 0;
     double m_volume = 100;
     double m_savedVolume = 100;
     double m_userSpeed = 1.0;

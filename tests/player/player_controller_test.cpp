@@ -273,14 +273,20 @@ TEST(PlayerController, SeekStepsPressedBeforeTheNextReportAddUp)
         h.controller->seekBy(10);
     EXPECT_EQ(h.fake->logged(QStringLiteral("seek")),
               QStringList({"seek 21000000", "seek 31000000", "seek 41000000", "seek 51000000"}));
-    // A report then moves on from where the player really is; steps stop at either end.
+    // A report from before those seeks does not undo them while the run goes on.
+    h.fake->reportPosition(11'500'000);
+    h.controller->seekBy(10);
+    EXPECT_EQ(h.fake->logged(QStringLiteral("seek")).last(), QStringLiteral("seek 61000000"));
+    // Once the run is over, a step starts from where the player reports; steps stop at either
+    // end.
+    h.scheduler.advance(2'000ms);
     h.fake->reportPosition(52'000'000);
     h.controller->seekBy(-10);
     for (int i = 0; i < 6; ++i)
         h.controller->seekBy(-10);
     h.controller->seekBy(100);
     h.controller->seekBy(10);
-    EXPECT_EQ(h.fake->logged(QStringLiteral("seek")).mid(4),
+    EXPECT_EQ(h.fake->logged(QStringLiteral("seek")).mid(5),
               QStringList({"seek 42000000", "seek 32000000", "seek 22000000", "seek 12000000", "seek 2000000", "seek 0",
                            "seek 0", "seek 90000000", "seek 90000000"}));
 }
