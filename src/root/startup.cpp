@@ -90,9 +90,11 @@ void attachRoot(std::function<void()> firstFrame)
             root->onLifecycleChange(LifecycleState::paused);
     });
 
-    // Single-shot: a functor holding its own connection would keep itself alive for ever.
-    QObject::connect(window, &QQuickWindow::frameSwapped, qApp, [firstFrame] { firstFrame(); },
-                     Qt::SingleShotConnection);
+    auto once = std::make_shared<QMetaObject::Connection>();
+    *once = QObject::connect(window, &QQuickWindow::frameSwapped, qApp, [once, firstFrame] {
+        QObject::disconnect(*once);
+        firstFrame();
+    });
     // Shown only now that the root exists, so no empty window flashes up.
     window->show();
 }

@@ -192,8 +192,11 @@ void ExoBridgePlayer::whenPlayerId(QObject *context, std::function<void(qint64 i
     }
     if (m_creationFailed)
         return;
-    // Single-shot: a functor holding its own connection would keep itself alive for ever.
-    connect(this, &ExoBridgePlayer::playerIdKnown, context, [then](qint64 id) { then(id); }, Qt::SingleShotConnection);
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    *connection = connect(this, &ExoBridgePlayer::playerIdKnown, context, [connection, then](qint64 id) {
+        QObject::disconnect(*connection);
+        then(id);
+    });
 }
 
 void ExoBridgePlayer::invoke(const QString &method, const QVariant &arguments, std::function<void()> answered)

@@ -40,10 +40,14 @@ void afterNextFrame(QQuickWindow *window, QObject *context, std::function<void()
 {
     if (!window)
         return;
-    // Single-shot: a functor holding its own connection would keep itself alive for ever.
-    QObject::connect(
-        window, &QQuickWindow::frameSwapped, context, [callback = std::move(callback)] { callback(); },
-        Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    *connection = QObject::connect(
+        window, &QQuickWindow::frameSwapped, context,
+        [connection, callback = std::move(callback)] {
+            QObject::disconnect(*connection);
+            callback();
+        },
+        Qt::QueuedConnection);
     window->update();
 }
 
