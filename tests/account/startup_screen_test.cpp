@@ -14,6 +14,8 @@
 
 #include <qcoro/qcorofuture.h>
 
+#include <algorithm>
+
 namespace telvora::test {
 namespace {
 
@@ -133,7 +135,15 @@ TEST_F(StartupScreen, PhasesFollowTheGateAndTheLanguage)
         EXPECT_EQ(logo->x() + logo->width() / 2, spinner->x() + spinner->width() / 2);
         object.reset();
     }
+    // The gates outlive their screens: their checks are answered and they run to their end
+    // before the test does, so none is left waiting on a transfer.
     never.release();
+    const auto ended = [&](const QByteArray &path) {
+        const QList<HttpRequestRecord> records = requests(path);
+        return std::all_of(records.begin(), records.end(), [](const HttpRequestRecord &r) { return r.ended(); });
+    };
+    ASSERT_TRUE(pumpUntil([&] { return ended("/me"); }));
+    pumpUntil([] { return false; }, 300);
     App::install(nullptr);
 }
 

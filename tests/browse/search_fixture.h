@@ -6,6 +6,7 @@
 #include "browse/catalogue_search.h"
 
 #include <QPromise>
+#include <QScopeGuard>
 
 #include <qcoro/qcorofuture.h>
 #include <QStringList>
@@ -30,6 +31,9 @@ public:
         auto promise = std::make_shared<QPromise<void>>();
         promise->start();
         m_pending.push_back(promise);
+        const std::shared_ptr<int> running = m_running;
+        ++*running;
+        const auto ended = qScopeGuard([running] { --*running; });
         co_await promise->future();
     }
     int guideChanges() const override { return m_changes; }
@@ -62,6 +66,8 @@ public:
     }
 
     int pendingRefreshes() const { return int(m_pending.size()); }
+    // Loads whose waiter has not resumed yet, ended or not.
+    int runningRefreshes() const { return *m_running; }
     // Ends the oldest load, as a success or a failure.
     void finishRefresh(bool ok)
     {
@@ -81,6 +87,7 @@ public:
 
 private:
     std::vector<std::shared_ptr<QPromise<void>>> m_pending;
+    std::shared_ptr<int> m_running = std::make_shared<int>(0);
     int m_changes = 0;
     int m_lastId = 0;
     std::map<int, GuideChangesListener> m_listeners;

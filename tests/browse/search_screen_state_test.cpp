@@ -85,6 +85,10 @@ class SearchScreenStateTest : public ::testing::Test {
 protected:
     void TearDown() override
     {
+        // Guide loads a test left held end here, so no waiter stays suspended past the test.
+        while (guide.pendingRefreshes() > 0)
+            guide.finishRefresh(true);
+        EXPECT_TRUE(telvora::test::pumpUntil([&] { return guide.runningRefreshes() == 0; }));
         filmListUsers() = 0;
         seriesListUsers() = 0;
     }

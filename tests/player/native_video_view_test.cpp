@@ -8,6 +8,8 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 
+#include <QPointer>
+
 #include <gtest/gtest.h>
 
 namespace telvora::test {
@@ -156,10 +158,12 @@ TEST(NativeVideoView, MovingTheItemReportsANewRectangleAfterAFrame)
     drain();
     EXPECT_EQ(f.take(), QStringList{"visible 70 0"});
 
+    const QPointer<ExoSurfaceBox> box = view->box();
     delete view;
     drain();
     EXPECT_EQ(f.take(), QStringList{"dispose 70"});
     EXPECT_TRUE(ExoSurfaceBox::liveSurfaceBoxes().isEmpty());
+    EXPECT_TRUE(box.isNull()); // it goes with its view
 }
 
 TEST(NativeVideoView, VideoViewSendsItsFitAndHoldsANativeViewOnlyInSurfaceMode)

@@ -4,6 +4,7 @@
 #include "shell/navigation/navigator.h"
 #include "shell/ui/notices.h"
 #include "support/async.h"
+#include "support/pending_task.h"
 
 #include <gtest/gtest.h>
 
@@ -65,6 +66,23 @@ TEST(Navigator, PushGivesTheResultOfThePop)
     EXPECT_FALSE(navigator.pop());
     EXPECT_FALSE(navigator.maybePop());
     EXPECT_EQ(navigator.depth(), 1);
+}
+
+// A waiter hears of its route's end even when the route is deleted before the loop runs again:
+// popped and then its navigator gone, or gone unpopped with its navigator.
+TEST(Navigator, WaitersHearOfTheirRouteEvenWhenItIsDeletedAtOnce)
+{
+    for (const bool popped : {true, false}) {
+        SCOPED_TRACE(popped ? "popped" : "unpopped");
+        auto navigator = std::make_unique<Navigator>(table());
+        navigator->start(routes::categories);
+        telvora::test::PendingTask<QVariant> pending(awaitResult(*navigator, routes::addPlaylist));
+        if (popped)
+            EXPECT_TRUE(navigator->pop(QStringLiteral("added")));
+        navigator.reset();
+        ASSERT_TRUE(pending.wait(2000));
+        EXPECT_EQ(pending.result(), popped ? QVariant(QStringLiteral("added")) : QVariant());
+    }
 }
 
 TEST(Navigator, GuardDecidesBackRequests)

@@ -390,6 +390,48 @@ TEST(XmltvParser, ElementNeverClosedIsDroppedPastTheLimit)
               QStringList({QStringLiteral("a | Kept | 2024-03-10T12:00:00Z | 2024-03-10T13:00:00Z")}));
 }
 
+// What the parser holds until the end of the file is bounded in entries and in characters; a
+// title seen again is held once.
+TEST(XmltvParser, WhatIsHeldUntilTheEndIsBounded)
+{
+    const auto guideOf = [](int programmes, bool distinctTitles, bool titled = true) {
+        QString body = QStringLiteral("<tv>");
+        for (int i = 0; i < programmes; ++i) {
+            const QString start = QStringLiteral("20240310%1%2").arg(12 + i / 60).arg(i % 60, 2, 10, QLatin1Char('0')) +
+                                  QStringLiteral("00");
+            const QString title = distinctTitles ? QStringLiteral("%1").arg(i, 100, 10, QLatin1Char('t'))
+                                                 : QString(100, u't');
+            body += programme(QStringLiteral("start=\"%1\" channel=\"a\"").arg(start),
+                              titled ? QStringLiteral("<title>%1</title>").arg(title) : QString());
+        }
+        return body + QStringLiteral("</tv>");
+    };
+    const struct {
+        const char *name;
+        QString guide;
+        bool fits;
+    } cases[] = {
+        {"fewer programmes than the entries, one long title", guideOf(50, false), true},
+        {"more programmes than the entries", guideOf(200, false), false},
+        {"starts without a title count too", guideOf(200, false, false), false},
+        {"many long titles", guideOf(50, true), false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        XmltvParser parser(kNow, kWindowEnd);
+        parser.setHeldLimits(100, 1000);
+        bool fitted = true;
+        try {
+            parser.feed(c.guide);
+            parser.finish();
+        } catch (const FormatError &e) {
+            EXPECT_EQ(e.message(), QStringLiteral("The programme guide is too large."));
+            fitted = false;
+        }
+        EXPECT_EQ(fitted, c.fits);
+    }
+}
+
 TEST(GuideByteParser, MalformedUtf8Fails)
 {
     const QByteArray head = "<tv><programme start=\"20240310120000\" stop=\"20240310130000\" channel=\"a\"><title>";

@@ -172,8 +172,10 @@ void ExoSurfaceBox::measure()
 
 ExoSurfaceBox *NativeVideoPlaceholder::createRenderObject(QQuickItem *parent) const
 {
-    // Parented after construction, so that joining a window reaches the box's own handler.
+    // Parented after construction, so that joining a window reaches the box's own handler; a
+    // parent item does not own its children, so the parent object does.
     auto *box = new ExoSurfaceBox();
+    box->setParent(parent);
     box->setParentItem(parent);
     updateRenderObject(box);
     return box;

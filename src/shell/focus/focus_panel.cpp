@@ -13,9 +13,10 @@ namespace telvora {
 
 namespace {
 
-QSet<const FocusPanel *> &shownPanels()
+// Held as items, so any item can be looked up: casting one that is no panel would be undefined.
+QSet<const QQuickItem *> &shownPanels()
 {
-    static QSet<const FocusPanel *> panels;
+    static QSet<const QQuickItem *> panels;
     return panels;
 }
 
@@ -261,7 +262,7 @@ void FocusPanel::setAllowedDirections(Directions directions)
 
 bool FocusPanel::isShownPanel(const QQuickItem *item)
 {
-    return item && shownPanels().contains(static_cast<const FocusPanel *>(item));
+    return item && shownPanels().contains(item);
 }
 
 FocusPanel *FocusPanel::panelOf(const QQuickItem *item)

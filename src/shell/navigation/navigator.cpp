@@ -2,11 +2,19 @@
 
 #include "base/platform_services.h"
 
-#include <qcoro/qcorosignal.h>
+#include <QFuture>
+#include <QPromise>
+
+#include <qcoro/qcorofuture.h>
 
 namespace telvora {
 
 namespace {
+
+struct RouteEnd {
+    QPromise<void> done;
+    QVariant value;
+};
 
 QCoro::Task<QVariant> awaitRoute(QPointer<Route> route)
 {
@@ -14,8 +22,20 @@ QCoro::Task<QVariant> awaitRoute(QPointer<Route> route)
         co_return QVariant();
     if (route->isFinished())
         co_return route->finalResult();
-    const QVariant value = co_await qCoro(route.data(), &Route::finished);
-    co_return value;
+    // Told at once rather than by a call queued to the route: a route deleted right after it
+    // finished (popped, or its navigator gone) drops such a call, and the waiter waited for ever.
+    auto end = std::make_shared<RouteEnd>();
+    end->done.start();
+    QObject::connect(
+        route.data(), &Route::finished, route.data(),
+        [end](const QVariant &value) {
+            end->value = value;
+            end->done.finish();
+        },
+        Qt::DirectConnection);
+    QFuture<void> done = end->done.future();
+    co_await done;
+    co_return end->value;
 }
 
 } // namespace
