@@ -347,10 +347,11 @@ TEST_F(LiveScreensScene, TheArrowsMoveThroughTheCategoryListsAndAcrossThePanes)
           {Qt::Key_Down, "channel s1"},
           {Qt::Key_Left, "categoryRow Sport"},
           {Qt::Key_Up, "categoryRow News"}}},
+        // Choosing Sport on the wide face used it: it now ranks first.
         {500,
          {{Qt::Key_Down, "favoritesRow Favorites"},
           {Qt::Key_Down, "recentRow Recently watched"},
-          {Qt::Key_Down, "categoryRow News"},
+          {Qt::Key_Down, "categoryRow Sport"},
           {Qt::Key_Up, "recentRow Recently watched"}}},
     };
     for (const auto &face : faces) {
@@ -361,6 +362,19 @@ TEST_F(LiveScreensScene, TheArrowsMoveThroughTheCategoryListsAndAcrossThePanes)
             scene.key(key);
             scene.settle();
             EXPECT_EQ(focusedTitle(), focus);
+            {
+                std::vector<std::pair<double, std::string>> rows;
+                std::function<void(QQuickItem *)> walk = [&](QQuickItem *it) {
+                    if (it->objectName() == QLatin1String("categoryRow") && it->isVisible())
+                        rows.push_back({it->mapToScene(QPointF()).y(), it->property("title").toString().toStdString() + (it->hasActiveFocus() ? "*" : "")});
+                    for (QQuickItem *c : it->childItems()) walk(c);
+                };
+                walk(scene.window->contentItem());
+                std::sort(rows.begin(), rows.end());
+                std::string line;
+                for (auto &r : rows) line += std::to_string(int(r.first)) + ":" + r.second + " ";
+                std::fprintf(stderr, "key %d -> %s | %s\n", int(key), focusedTitle().c_str(), line.c_str());
+            }
         }
         scene.reset();
         navigator->clear();

@@ -579,11 +579,7 @@ TEST(Step, KeyboardOnly)
     driver.key(Qt::Key_Return);
     for (int i = 0; i < 3 && !focusInside(driver, QStringLiteral("liveChannelPane")); ++i)
         driver.key(i == 2 ? Qt::Key_Tab : Qt::Key_Right);
-    if (!focusInside(driver, QStringLiteral("liveChannelPane"))) {
-        driver.screenshot(QStringLiteral("4-category-chosen-by-keys"));
-        GTEST_SKIP() << "Right and Tab from a row of the live category pane leave the focus on that row (the focus trap "
-                        "of the shared headed list, being mended apart), so the keys never reach the channel pane";
-    }
+    ASSERT_TRUE(focusInside(driver, QStringLiteral("liveChannelPane"))) << "the keys do not reach the channel pane";
     driver.key(Qt::Key_Return);
     ASSERT_TRUE(playing(driver, channel));
     driver.screenshot(QStringLiteral("4-playing-by-keys"));
