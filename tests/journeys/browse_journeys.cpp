@@ -131,17 +131,13 @@ bool openDetails(AppDriver &driver, const QString &title, const QString &page)
     return driver.waitFor(page) != nullptr;
 }
 
-// The shown result poster of the search whose title is `title`.
-QQuickItem *resultPoster(QQuickItem *item, const QString &title)
+// A result of the search screen showing `text` (not the field that holds the same text).
+QQuickItem *waitForResult(AppDriver &driver, const QString &text)
 {
-    if (!item || !item->isVisible())
-        return nullptr;
-    if (item->objectName().startsWith(QStringLiteral("searchPoster-")) && item->property("title").toString() == title)
-        return item;
-    for (QQuickItem *child : item->childItems())
-        if (QQuickItem *found = resultPoster(child, title))
-            return found;
-    return nullptr;
+    QQuickItem *result = nullptr;
+    driver.waitUntil([&] { return (result = AppDriver::findTextIn(driver.find(QStringLiteral("searchResults")), text)) != nullptr; },
+                     QStringLiteral("the result \"%1\"").arg(text), 20'000);
+    return result;
 }
 
 void enterCode(AppDriver &driver, const QString &code)
@@ -260,12 +256,8 @@ TEST(Step, FilmResumeAndTracks)
     // The details page, here from the search, offers to resume.
     ASSERT_TRUE(openHome(driver, Home::search));
     driver.type(driver.waitFor(QStringLiteral("searchField")), film);
-    QQuickItem *card = nullptr;
-    ASSERT_TRUE(driver.waitUntil(
-        [&] {
-            return (card = resultPoster(driver.find(QStringLiteral("searchResults")), film)) != nullptr;
-        },
-        QStringLiteral("the film among the results")));
+    QQuickItem *card = waitForResult(driver, film);
+    ASSERT_TRUE(card);
     driver.click(card);
     ASSERT_TRUE(driver.waitFor(QStringLiteral("filmDetailsPage")));
     QQuickItem *resume = nullptr;
@@ -337,15 +329,6 @@ TEST(Step, SeriesNextEpisode)
     // The stand-in's episodes last half a minute: the second one is still on when seen.
     ASSERT_TRUE(playing(driver, series + QStringLiteral(" – S1E2"), 25'000, false));
     driver.screenshot(QStringLiteral("3-next-episode"));
-}
-
-// A result of the search screen showing `text` (not the field that holds the same text).
-QQuickItem *waitForResult(AppDriver &driver, const QString &text)
-{
-    QQuickItem *result = nullptr;
-    driver.waitUntil([&] { return (result = AppDriver::findTextIn(driver.find(QStringLiteral("searchResults")), text)) != nullptr; },
-                     QStringLiteral("the result \"%1\"").arg(text), 20'000);
-    return result;
 }
 
 TEST(Step, SearchEachKind)
