@@ -37,6 +37,10 @@ void GuideByteParser::noteGuideRoot(const QString &text)
             const qsizetype close = probe.indexOf(u'>', at);
             if (close > 0 && probe.at(close - 1) == u'/')
                 m_sawEnd = true;
+            if (close < 0) {
+                m_inRootTag = true;
+                m_rootTagLast = probe.back();
+            }
             noteGuideEnd(probe.sliced(at));
             return;
         }
@@ -189,6 +193,17 @@ QString GuideByteParser::decode(QByteArrayView bytes)
 void GuideByteParser::feedDecoded(QByteArrayView bytes)
 {
     const QString text = decode(bytes);
+    if (m_inRootTag) {
+        for (const QChar c : text) {
+            if (c == u'>') {
+                m_inRootTag = false;
+                if (m_rootTagLast == u'/')
+                    m_sawEnd = true;
+                break;
+            }
+            m_rootTagLast = c;
+        }
+    }
     const bool rootBefore = m_sawRoot;
     noteGuideRoot(text);
     if (rootBefore)

@@ -70,6 +70,9 @@ private:
     bool m_sawText = false;
     // The end of the text so far, while no root was seen: "<tv" may be cut between chunks.
     QString m_rootTail;
+    // The root's start tag goes on in the next piece; the character before its end so far.
+    bool m_inRootTag = false;
+    QChar m_rootTagLast;
     bool m_sawEnd = false;
     QString m_endTail;
 };

@@ -560,6 +560,8 @@ TEST(GuideByteParser, EverySplitReadsAsTheWholeBody)
         // A byte-order mark inside the closing tag is text, wherever a piece starts.
         "<tv>" + item + "ok</title></programme></tv\xEF\xBB\xBF>\n",
         "\xEF\xBB\xBF<tv>" + item + "ok \xEF\xBB\xBF</title></programme></tv>",
+        // A root closed in its own tag is an empty guide, wherever its tag is cut.
+        "<tv\nsource=\"a\"/>\n",
     };
     const auto outcome = [](const QList<QByteArray> &pieces) {
         try {
