@@ -126,6 +126,12 @@ int nearestHorizontalCandidate(const FocusCandidate &focused, const QList<FocusC
 
 PlayerControls::PlayerControls(QObject *parent) : QObject(parent)
 {
+    // Once playing, every new input reaches the controller as it is set: another stream URL
+    // opens that stream at once, whatever else the page changes in the same turn.
+    connect(this, &PlayerControls::inputsChanged, this, [this] {
+        if (m_started && m_controller)
+            m_controller->update(makeView());
+    });
     if (App *app = App::instance())
         m_languageConnection = connect(app, &App::languageChanged, this, &PlayerControls::changed);
 }

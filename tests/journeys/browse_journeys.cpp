@@ -8,9 +8,9 @@
 // and by the names already used by the shared elements (LiveCategoryPane, PlayerView, PinPad,
 // CategoryOrderScreen). A journey whose screen still shows the placeholder page is skipped.
 
-#include "catalogue/text.h"
 #include "journeys/journey_run.h"
 #include "journeys/journey_steps.h"
+#include "journeys/live_steps.h"
 #include "telvora-demo/demo_catalogue.h"
 
 #include <QJSValue>
@@ -22,18 +22,6 @@ using namespace telvora::journeys;
 using telvora::demo::DemoCatalogue;
 
 namespace {
-
-DemoCatalogue standInCatalogue()
-{
-    return DemoCatalogue(childVariable(kLiveCountVariable).toInt(), childVariable(kPanelOriginVariable), kPanelUser,
-                         kPanelPassword);
-}
-
-// A channel as the lists show it: the panel's "UK: News 1" without its country tag.
-QString shownChannel(const DemoCatalogue &catalogue, int index)
-{
-    return telvora::channelDisplayName(catalogue.channelName(index));
-}
 
 // The channels of the first channel's category, in the panel's order, as shown.
 QStringList firstCategoryChannels(const DemoCatalogue &catalogue)
@@ -171,6 +159,7 @@ TEST(Step, LiveChannels)
                                  QStringLiteral("the channel's row")));
     driver.click(row);
     ASSERT_TRUE(playing(driver, channels[0]));
+    ASSERT_TRUE(playsChannel(driver, catalogue, catalogue.channelCategory(0), channels[0], QStringLiteral("a tap")));
     // The guide of the stand-in panel has a programme on now for every channel.
     EXPECT_TRUE(driver.waitUntil([&] { return !textOf(driver.find(QStringLiteral("currentTitle"))).isEmpty() ||
                                               !textOf(driver.find(QStringLiteral("nowTitle"))).isEmpty(); },
@@ -187,6 +176,7 @@ TEST(Step, LiveChannels)
     // arrows do not leave the category pane for the preview, a fault handled elsewhere.)
     driver.key(Qt::Key_ChannelDown);
     ASSERT_TRUE(playing(driver, channels[1]));
+    ASSERT_TRUE(playsChannel(driver, catalogue, catalogue.channelCategory(0), channels[1], QStringLiteral("the channel key")));
     driver.screenshot(QStringLiteral("2-zapped-full-screen"));
     // Escape first hides the controls the zap showed, then leaves full screen.
     for (int i = 0; i < 2 && driver.window()->visibility() == QWindow::FullScreen; ++i) {

@@ -310,6 +310,35 @@ TEST(PlayerControls, AViewSourceGivesEveryItemItsOwnLastReport)
     EXPECT_EQ(source.reports.back().item, QStringLiteral("second"));
 }
 
+// The page changes what plays by setting the inputs one after the other (as its bindings do):
+// each new stream URL opens that stream at once, and the previous one is not opened again.
+TEST(PlayerControls, EveryNewChannelOfThePageOpensItsOwnStream)
+{
+    ControllerHarness h;
+    PlayerControls controls;
+    controls.setController(h.controller.get());
+    controls.setProperty("channelName", QStringLiteral("One"));
+    controls.setProperty("channelUrl", QStringLiteral("http://tv.example/live/1.ts"));
+    controls.start();
+    QStringList expected{QStringLiteral("open http://tv.example/live/1.ts")};
+    for (int n = 2; n <= 4; ++n) {
+        const QString url = QStringLiteral("http://tv.example/live/%1.ts").arg(n);
+        // Either order of the two inputs.
+        if (n % 2) {
+            controls.setProperty("channelUrl", url);
+            controls.setProperty("channelName", QStringLiteral("Channel %1").arg(n));
+        } else {
+            controls.setProperty("channelName", QStringLiteral("Channel %1").arg(n));
+            controls.setProperty("channelUrl", url);
+        }
+        expected << QStringLiteral("open ") + url;
+        EXPECT_EQ(h.fake->logged(QStringLiteral("open ")), expected) << n;
+    }
+    // A name alone changes nothing that plays.
+    controls.setProperty("channelName", QStringLiteral("Renamed"));
+    EXPECT_EQ(h.fake->logged(QStringLiteral("open ")), expected);
+}
+
 TEST(PlayerControls, SpeedFactorTexts)
 {
     const std::pair<double, const char *> cases[] = {

@@ -287,6 +287,22 @@ TEST_F(PlayerViewTest, ChannelButtonsWrapAndNeedAListOfTwoHoldingTheChannel)
     }
 }
 
+// The page's bindings give the view another channel: that channel's stream is the one opened,
+// at once, every time.
+TEST_F(PlayerViewTest, EveryChannelThePageGivesPlaysItsOwnStream)
+{
+    ASSERT_TRUE(load());
+    QStringList expected{QStringLiteral("open http://tv.example/live/2.ts")};
+    EXPECT_EQ(fake()->logged(QStringLiteral("open ")), expected);
+    for (int n = 3; n <= 6; ++n) {
+        const QString url = QStringLiteral("http://tv.example/live/%1.ts").arg(n);
+        view()->setProperty("channelName", QStringLiteral("Channel %1").arg(n));
+        view()->setProperty("channelUrl", url);
+        expected << QStringLiteral("open ") + url;
+        EXPECT_EQ(fake()->logged(QStringLiteral("open ")), expected) << n;
+    }
+}
+
 TEST_F(PlayerViewTest, ChannelPanelStartsWithTheCurrentChannelThirdAndTakesFocus)
 {
     for (const auto &[index, offset] : {std::pair{1, 0.0}, std::pair{9, 448.0}}) {

@@ -20,6 +20,9 @@
 
 #include <QCryptographicHash>
 #include <QDateTime>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
 #include <QNetworkReply>
@@ -469,5 +472,12 @@ TEST_F(MpvDemoServices, PlaysALiveChannelAndAFilmWithTwoAudioTracksAndASubtitle)
     EXPECT_EQ(tracks.audio[1].language, QStringLiteral("fre"));
     EXPECT_EQ(tracks.subtitle.size(), 1);
     EXPECT_TRUE(pumpUntil([&] { return player.state().durationMicros > 25'000'000; }, 10'000));
+    // The stand-in tells which live streams were asked for and which are still being sent: the
+    // channel's stream stopped when the film opened.
+    const auto liveStreams = [&] {
+        return QJsonDocument::fromJson(fetch(QUrl(demo.panel + QStringLiteral("/demo/live-streams"))).body).object();
+    };
+    EXPECT_TRUE(pumpUntil([&] { return liveStreams().value("open").toArray().isEmpty(); }, 10'000));
+    EXPECT_EQ(liveStreams().value("requested").toArray(), QJsonArray{17});
     player.dispose();
 }

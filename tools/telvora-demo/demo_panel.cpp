@@ -140,6 +140,24 @@ void DemoPanel::serveOn(test::HttpTestServer &server)
     server.routeUnder("GET", "/images/", [this](const HttpRequestRecord &r) { return image(r); });
     for (const char *prefix : {"/live/", "/movie/", "/series/"})
         server.routeUnder("GET", prefix, [this](const HttpRequestRecord &r) { return media(r); });
+    server.routeBy("GET", "/demo/live-streams", [&server](const HttpRequestRecord &) { return liveStreams(server); });
+}
+
+HttpAnswer DemoPanel::liveStreams(const test::HttpTestServer &server)
+{
+    QJsonArray requested;
+    QJsonArray open;
+    for (const HttpRequestRecord &r : server.requests()) {
+        const QList<QByteArray> parts = segments(r.path);
+        bool ok = false;
+        const int id = parts.size() == 4 && parts[0] == "live" ? parts[3].toInt(&ok) : 0;
+        if (!ok)
+            continue;
+        requested.append(id);
+        if (!r.ended())
+            open.append(id);
+    }
+    return HttpAnswer::json(QJsonDocument(QJsonObject{{"requested", requested}, {"open", open}}).toJson(QJsonDocument::Compact));
 }
 
 bool DemoPanel::signedIn(const QByteArray &query) const

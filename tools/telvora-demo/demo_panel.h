@@ -18,6 +18,8 @@ public:
     DemoPanel(int size, quint16 port, DemoMedia &media);
 
     const DemoCatalogue &catalogue() const { return m_catalogue; }
+    // Also serves "/demo/live-streams": {"requested": [stream ids in the order asked], "open":
+    // [the ids whose stream is still being sent]}, so that a test can tell what plays.
     void serveOn(test::HttpTestServer &server);
 
     QString origin() const { return m_origin; }
@@ -32,6 +34,8 @@ private:
     test::HttpAnswer shortGuide(int streamId, std::optional<int> limit) const;
     test::HttpAnswer image(const test::HttpRequestRecord &request) const;
     test::HttpAnswer media(const test::HttpRequestRecord &request);
+    // The live streams asked for so far, in order, and those still being sent.
+    static test::HttpAnswer liveStreams(const test::HttpTestServer &server);
 
     QString m_origin;
     DemoCatalogue m_catalogue;

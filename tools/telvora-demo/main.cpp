@@ -124,12 +124,13 @@ int main(int argc, char *argv[])
                 "  Demo account:     %s  password %s  (after \"Forgot password\": %s)\n"
                 "  Xtream panel:     %s  user %s  password %s\n"
                 "  M3U link:         %s\n"
+                "  Live streams:     %s/demo/live-streams  (those asked for, and those playing)\n"
                 "  Catalogue:        %d live channels in %d categories, %d films, %d series\n"
                 "  Media cache:      %s\n",
                 accountOrigin.constData(), accountOrigin.constData(), DemoAccountService::kDemoEmail,
                 DemoAccountService::kDemoPassword, DemoAccountService::kTemporaryPassword,
                 qPrintable(panel.origin()), DemoPanel::kUser, DemoPanel::kPassword, qPrintable(panel.m3uLink()),
-                catalogue.liveCount(), catalogue.liveCategoryCount(), catalogue.filmCount(), catalogue.seriesCount(),
+                qPrintable(panel.origin()), catalogue.liveCount(), catalogue.liveCategoryCount(), catalogue.filmCount(), catalogue.seriesCount(),
                 qPrintable(QDir::toNativeSeparators(media.folder())));
     std::fflush(stdout);
     const int code = app.exec();

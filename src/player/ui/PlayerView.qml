@@ -87,7 +87,6 @@ Item {
         onFinished: view.finished()
         onTracksSheetRequested: sheet.open()
     }
-    onChannelUrlChanged: if (started) controls.start()
     Component.onCompleted: if (autoStart) start()
     Component.onDestruction: controls.dispose()
     Connections {
