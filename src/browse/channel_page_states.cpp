@@ -90,14 +90,7 @@ CatalogueListPtr<Channel> PlayingChannelState::argumentList() const
 
 int PlayingChannelState::currentIndex() const
 {
-    if (!m_current)
-        return -1;
-    try {
-        return int(catalogueIndexOf(*zapList(), m_current->url()));
-    } catch (...) {
-        // A list the database cannot read has no current row.
-        return -1;
-    }
+    return channelRowIn(zapList(), m_current);
 }
 
 void PlayingChannelState::switchTo(const ChannelPtr &channel)
@@ -124,9 +117,15 @@ void PlayingChannelState::toggleCurrentFavorite()
         m_holder->toggleFavoriteChannel(*m_current);
 }
 
+CompactChannelPageState::CompactChannelPageState(QObject *parent) : PlayingChannelState(parent)
+{
+    connect(this, &PlayingChannelState::currentChanged, this, &CompactChannelPageState::refreshPanel);
+}
+
 void CompactChannelPageState::refresh(bool force)
 {
     Q_UNUSED(force);
+    refreshPanel();
     const CatalogueListPtr<Channel> list = argumentList();
     if (list == m_shown)
         return;
@@ -135,10 +134,32 @@ void CompactChannelPageState::refresh(bool force)
     emit listChanged();
 }
 
+void CompactChannelPageState::refreshPanel()
+{
+    const CatalogueListPtr<Channel> list =
+        m_current && m_holder ? channelPanelRows(m_holder->state(), *m_current, argumentList()) : argumentList();
+    if (list != m_panelList) {
+        m_panelList = list;
+        modelOfList(m_panelModel, list, this);
+    }
+    emit panelChanged();
+}
+
+int CompactChannelPageState::panelCurrentIndex() const
+{
+    return channelRowIn(m_panelList, m_current);
+}
+
 void CompactChannelPageState::switchToRow(int row)
 {
     if (row >= 0)
         switchTo(argumentList()->tryAt(row));
+}
+
+void CompactChannelPageState::switchToPanelRow(int row)
+{
+    if (row >= 0)
+        switchTo(panelList()->tryAt(row));
 }
 
 // ---- LiveChannelPageState

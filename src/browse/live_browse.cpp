@@ -52,6 +52,26 @@ LiveBrowseSelection selectionOfChannel(const Channel &channel)
     return LiveBrowseSelection::all();
 }
 
+CatalogueListPtr<Channel> channelPanelRows(const ChannelsState &state, const Channel &playing,
+                                           const CatalogueListPtr<Channel> &fallback)
+{
+    const std::optional<QString> &category = playing.category();
+    if (category && !category->isEmpty())
+        return state.channelsOfCategory(*category);
+    return fallback ? fallback : emptyCatalogueList<Channel>();
+}
+
+int channelRowIn(const CatalogueListPtr<Channel> &list, const ChannelPtr &channel)
+{
+    if (!list || !channel)
+        return -1;
+    try {
+        return int(catalogueIndexOf(*list, channel->url()));
+    } catch (...) {
+        return -1;
+    }
+}
+
 bool liveSelectionDroppedBy(const ChannelsState &before, const ChannelsState &after)
 {
     return before.activeKey != after.activeKey || before.activeIds != after.activeIds ||

@@ -41,6 +41,15 @@ CatalogueListPtr<Channel> channelsOfSelection(const ChannelsState &state, const 
 // a non-empty one, else "all".
 LiveBrowseSelection selectionOfChannel(const Channel &channel);
 
+// The rows of the player's channel panel: the channels of the playing channel's category
+// (a non-empty one), as the lists rank them; else `fallback`, the list the player zaps through.
+CatalogueListPtr<Channel> channelPanelRows(const ChannelsState &state, const Channel &playing,
+                                           const CatalogueListPtr<Channel> &fallback);
+
+// The row of `channel` in `list` by its stream URL; -1 when absent, for no channel or list, and
+// for a list the database cannot read.
+int channelRowIn(const CatalogueListPtr<Channel> &list, const ChannelPtr &channel);
+
 // Whether a new channels state drops the wide layout's selection and channel: another playlist
 // key, other active ids (element by element), or another controlled set object.
 bool liveSelectionDroppedBy(const ChannelsState &before, const ChannelsState &after);

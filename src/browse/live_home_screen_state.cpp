@@ -113,7 +113,22 @@ void LiveHomeScreenState::installBackGuard()
     if (!m_route || !m_navigator)
         return;
     QPointer<LiveHomeScreenState> self(this);
-    installQuitGuard(*m_navigator, *m_route, [self] { return self && !self->compact() && self->handleBack(); });
+    installQuitGuard(*m_navigator, *m_route, [self] {
+        if (!self || self->compact())
+            return false;
+        // A full-screen preview may keep the request (its panel closes or its controls hide).
+        if (self->m_previewControls && !self->m_previewControls->backAllowed())
+            return true;
+        return self->handleBack();
+    });
+}
+
+void LiveHomeScreenState::setPreviewControls(PlayerControls *controls)
+{
+    if (controls == m_previewControls)
+        return;
+    m_previewControls = controls;
+    emit inputsChanged();
 }
 
 void LiveHomeScreenState::setChannels(ChannelsHolder *holder)
@@ -187,14 +202,12 @@ int LiveHomeScreenState::selectionChannelCount() const
 
 int LiveHomeScreenState::currentChannelIndex() const
 {
-    if (!m_channel || !m_selectionList)
-        return -1;
-    try {
-        return int(catalogueIndexOf(*m_selectionList, m_channel->url()));
-    } catch (...) {
-        // A list the database cannot read has no current row.
-        return -1;
-    }
+    return channelRowIn(m_selectionList, m_channel);
+}
+
+int LiveHomeScreenState::panelCurrentIndex() const
+{
+    return channelRowIn(m_panelList, m_channel);
 }
 
 void LiveHomeScreenState::openListPage(const QString &kind, const QString &category, Navigator *navigator)
@@ -256,6 +269,12 @@ void LiveHomeScreenState::zapToRow(int row)
     zapTo(selectionRow(row));
 }
 
+void LiveHomeScreenState::zapToPanelRow(int row)
+{
+    if (row >= 0)
+        zapTo(panelList()->tryAt(row));
+}
+
 bool LiveHomeScreenState::channelIsFavorite() const
 {
     return m_channel && m_holder && m_holder->state().favouriteUrls->contains(m_channel->url());
@@ -314,8 +333,10 @@ void LiveHomeScreenState::onHolderChanged()
         rebuildBrowse(next);
     if (dropped)
         clearSelectionAndChannel();
-    else if (rebuild)
+    else if (rebuild) {
         refreshSelectionChannels();
+        refreshPanel();
+    }
     updateFace(faceBefore);
 }
 
@@ -352,6 +373,27 @@ void LiveHomeScreenState::refreshSelectionChannels()
     }
     emit selectionChannelsChanged();
     emit currentIndexChanged();
+    refreshPanel();
+}
+
+void LiveHomeScreenState::refreshPanel()
+{
+    CatalogueListPtr<Channel> list;
+    if (m_channel && m_holder) {
+        const ChannelsState &state = m_holder->state();
+        list = channelPanelRows(m_rankUsage ? state.copyWith({.itemUsage = m_rankUsage}) : state, *m_channel,
+                                selectionList());
+    }
+    if (list != m_panelList) {
+        m_panelList = list;
+        if (list) {
+            modelOfList(m_panelModel, list, this);
+        } else if (m_panelModel) {
+            m_panelModel->deleteLater();
+            m_panelModel = nullptr;
+        }
+    }
+    emit panelChanged();
 }
 
 void LiveHomeScreenState::setSelection(const std::optional<LiveBrowseSelection> &selection)
@@ -374,6 +416,7 @@ void LiveHomeScreenState::setChannel(const ChannelPtr &channel)
     if (channel == m_channel)
         return;
     m_channel = channel;
+    refreshPanel();
     emit channelChanged();
     emit currentIndexChanged();
     emit favoriteMarkChanged();

@@ -8,6 +8,7 @@
 #include "catalogue/catalogue_list_model.h"
 #include "catalogue/channel_item.h"
 #include "library/channels_holder.h"
+#include "player/player_controls.h"
 #include "shell/ui/display_elements.h"
 
 #include <QAbstractListModel>
@@ -119,6 +120,12 @@ class LiveHomeScreenState : public QObject {
     // Where the channel is in the selection's list (the preview's zapping list), -1 when absent.
     Q_PROPERTY(int currentChannelIndex READ currentChannelIndex NOTIFY currentIndexChanged)
     Q_PROPERTY(telvora::FullscreenRequest *fullscreenRequest READ fullscreenRequest CONSTANT)
+    // The rows of the player's full-screen channel panel (the channels of the playing channel's
+    // category, else the selection's) and the playing channel's row there, -1 when absent.
+    Q_PROPERTY(telvora::CatalogueListModel *panelChannels READ panelChannels NOTIFY panelChanged)
+    Q_PROPERTY(int panelCurrentIndex READ panelCurrentIndex NOTIFY panelChanged)
+    // The preview's player: in full screen a back request meets its back rule first.
+    Q_PROPERTY(telvora::PlayerControls *previewControls READ previewControls WRITE setPreviewControls NOTIFY inputsChanged)
     // The preview player's star: whether the channel is a favourite.
     Q_PROPERTY(bool channelIsFavorite READ channelIsFavorite NOTIFY favoriteMarkChanged)
 
@@ -162,6 +169,11 @@ public:
     ShownChannel shownChannel() const { return ShownChannel(m_channel); }
     int currentChannelIndex() const;
     FullscreenRequest *fullscreenRequest() const { return m_fullscreenRequest; }
+    PlayerControls *previewControls() const { return m_previewControls; }
+    void setPreviewControls(PlayerControls *controls);
+    CatalogueListPtr<Channel> panelList() const { return m_panelList ? m_panelList : emptyCatalogueList<Channel>(); }
+    CatalogueListModel *panelChannels() const { return m_panelModel; }
+    int panelCurrentIndex() const;
     bool channelIsFavorite() const;
 
     int visibleChannelCount() const { return m_visibleCount; }
@@ -189,6 +201,8 @@ public:
     Q_INVOKABLE void tapChannelAt(int row);
     Q_INVOKABLE void playerChannelSelectedAt(int row);
     Q_INVOKABLE void zapToRow(int row);
+    // A row of the player's channel panel.
+    Q_INVOKABLE void zapToPanelRow(int row);
     // The preview player's star: the channel joins or leaves the favourites.
     Q_INVOKABLE void toggleChannelFavorite();
     // An entry of the compact category list pushes its channel list page: kind "all",
@@ -217,6 +231,7 @@ signals:
     void browseChanged();
     void currentIndexChanged();
     void favoriteMarkChanged();
+    void panelChanged();
     // A selection or a channel appeared: the browser scrolls to its end after the next frame.
     void scrollToEndRequested();
 
@@ -225,6 +240,7 @@ private:
     void onHolderChanged();
     void rebuildBrowse(const ChannelsState &state);
     void refreshSelectionChannels();
+    void refreshPanel();
     void setSelection(const std::optional<LiveBrowseSelection> &selection);
     void setChannel(const ChannelPtr &channel);
     void clearSelectionAndChannel();
@@ -243,6 +259,9 @@ private:
     ChannelPtr m_channel;
     CatalogueListPtr<Channel> m_selectionList;
     QPointer<CatalogueListModel> m_selectionModel;
+    CatalogueListPtr<Channel> m_panelList;
+    QPointer<CatalogueListModel> m_panelModel;
+    QPointer<PlayerControls> m_previewControls;
     // The usage the selection's channels are ranked by: taken when the selection is chosen and
     // at the usage refresh, so that playing a channel does not reorder the list it was played
     // from (nor the player's zapping order).

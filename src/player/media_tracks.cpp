@@ -131,4 +131,14 @@ QList<MediaTrack> realTracks(const QList<MediaTrack> &tracks)
     return real;
 }
 
+QString subtitleInForce(const MediaTracks &tracks)
+{
+    if (tracks.currentSubtitle != QLatin1String("auto"))
+        return tracks.currentSubtitle;
+    for (const MediaTrack &track : tracks.subtitle)
+        if (track.isReal() && track.selected)
+            return track.id;
+    return QStringLiteral("no");
+}
+
 } // namespace telvora

@@ -21,6 +21,8 @@ struct MediaTrack {
     qint64 bitrate = 0; // bits per second
     QString codec;
     QString channels; // audio channel layout text
+    // The back-end plays this track now (an automatic choice shows here).
+    bool selected = false;
 
     bool isReal() const { return id != QLatin1String("auto") && id != QLatin1String("no"); }
     bool operator==(const MediaTrack &) const = default;
@@ -57,5 +59,9 @@ QString subtitleTrackLabel(const MediaTrack &track, int n, bool french = false);
 QString videoTrackLabel(const MediaTrack &track);
 
 QList<MediaTrack> realTracks(const QList<MediaTrack> &tracks);
+
+// The subtitle track in force: the one asked for, else (automatic) the one the back-end shows,
+// else "no".
+QString subtitleInForce(const MediaTracks &tracks);
 
 } // namespace telvora

@@ -85,6 +85,7 @@ MediaTracks parseTrackList(const mpv_node &list, const MediaTracks &selection)
             t.bitrate = nodeInt(n, "hls-bitrate");
         t.codec = nodeText(n, "codec");
         t.channels = nodeText(n, "demux-channels");
+        t.selected = nodeFlag(n, "selected");
         const QString type = nodeText(n, "type");
         if (type == QLatin1String("video"))
             tracks.video << t;

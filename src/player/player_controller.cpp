@@ -243,6 +243,12 @@ void PlayerController::stopNative(bool stop)
                             {});
 }
 
+void PlayerController::setSubtitlePosition(int percent)
+{
+    if (m_player && m_player->isNative())
+        m_player->setNativeProperty(QStringLiteral("sub-pos"), QString::number(percent), {});
+}
+
 void PlayerController::guardHeavyVideo()
 {
     if (!m_services.flags.isTvDevice || !m_shown || m_error || !m_player || !m_player->isNative())
@@ -555,9 +561,18 @@ void PlayerController::onNativeProperty(const QString &name, const QString &valu
 
 // ---- Controls
 
+void PlayerController::holdControls(bool held)
+{
+    m_controlsHeld = held;
+    if (held)
+        m_autoHide.cancel();
+}
+
 void PlayerController::restartAutoHide()
 {
     m_autoHide.cancel();
+    if (m_controlsHeld)
+        return;
     m_autoHide = schedule(m_services.flags.isTvDevice ? m_services.timings.autoHideTv : m_services.timings.autoHide,
                           [this]() {
                               if (m_shown && m_playing && !m_pointerOverControls)

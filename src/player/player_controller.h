@@ -123,8 +123,9 @@ public:
     Q_INVOKABLE void toggleControls();
     Q_INVOKABLE void setPointerOverControls(bool over);
     Q_INVOKABLE void setChannelPanelOpen(bool open);
-    // Stops the auto-hide timer (while the tracks sheet is open).
-    void cancelAutoHide() { m_autoHide.cancel(); }
+    // While held (the tracks sheet is open over the player) the controls never hide by
+    // themselves, whatever the pointer does meanwhile.
+    void holdControls(bool held);
     Q_INVOKABLE void togglePlayPause();
     // Play or pause only when the player is not already so, then show the controls.
     void playIfPaused();
@@ -146,6 +147,9 @@ public:
     void setSoftwareDecoding(bool software);
     void stopNative(bool stop = false);
     void guardHeavyVideo();
+    // Where the subtitles' line sits, in percent of the picture's height from its top (100: the
+    // back-end's own place near the bottom).
+    void setSubtitlePosition(int percent);
 
     // Tracks and speed.
     void selectVideoTrack(const MediaTrack &track);
@@ -267,6 +271,7 @@ private:
     double m_appliedRate = 1.0;
     bool m_controlsVisible = true;
     bool m_pointerOverControls = false;
+    bool m_controlsHeld = false;
     bool m_memoryMode = false;
     int m_fitIndex = 0;
     bool m_channelPanelOpen = false;

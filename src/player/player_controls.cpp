@@ -132,6 +132,8 @@ PlayerControls::PlayerControls(QObject *parent) : QObject(parent)
         if (m_started && m_controller)
             m_controller->update(makeView());
     });
+    // Showing or hiding the controls moves the subtitles.
+    connect(this, &PlayerControls::changed, this, &PlayerControls::applySubtitlePosition);
     if (App *app = App::instance())
         m_languageConnection = connect(app, &App::languageChanged, this, &PlayerControls::changed);
 }
@@ -140,6 +142,7 @@ PlayerControls::~PlayerControls()
 {
     m_badgeClear.cancel();
     dispose();
+    releaseRoute();
 }
 
 const AppLocalizations &PlayerControls::l10n() const
@@ -238,6 +241,7 @@ void PlayerControls::dispose()
     if (m_started && m_controller)
         m_controller->dispose();
     m_started = false;
+    releaseRoute();
 }
 
 void PlayerControls::setAutoHideControls(bool on)
@@ -254,6 +258,30 @@ void PlayerControls::setAvailableWidth(double width)
         m_width = width;
         emit changed();
     }
+}
+
+void PlayerControls::setSubtitleLift(double lift)
+{
+    if (lift != m_subtitleLift) {
+        m_subtitleLift = lift;
+        emit changed();
+    }
+}
+
+int PlayerControls::subtitlePosition() const
+{
+    if (m_subtitleLift > 0 && controlsOnScreen())
+        return std::clamp(int(std::floor(100 * (1 - m_subtitleLift))), 0, kSubtitleBottom);
+    return kSubtitleBottom;
+}
+
+void PlayerControls::applySubtitlePosition()
+{
+    const int position = subtitlePosition();
+    if (!m_controller || !m_controller->shown() || position == m_appliedSubtitlePosition)
+        return;
+    m_appliedSubtitlePosition = position;
+    m_controller->setSubtitlePosition(position);
 }
 
 void PlayerControls::setChannelCount(int count)
@@ -280,12 +308,30 @@ void PlayerControls::setIsEpisode(bool on)
     }
 }
 
-void PlayerControls::setUsesZap(bool on)
+void PlayerControls::setPanelCurrentIndex(int index)
 {
-    if (on != m_usesZap) {
-        m_usesZap = on;
+    if (index != m_panelIndex) {
+        m_panelIndex = index;
         emit changed();
     }
+}
+
+void PlayerControls::setRoute(Route *route)
+{
+    if (route == m_route)
+        return;
+    releaseRoute();
+    m_route = route;
+    if (route)
+        route->setPopGuard([self = QPointer(this)] { return !self || self->backAllowed(); });
+    emit routeChanged();
+}
+
+void PlayerControls::releaseRoute()
+{
+    if (m_route)
+        m_route->clearPopGuard();
+    m_route = nullptr;
 }
 
 bool PlayerControls::isVod() const
@@ -414,10 +460,7 @@ void PlayerControls::zapTo(int index)
     if (!m_controller)
         return;
     m_controller->setChannelPanelOpen(false);
-    if (m_usesZap)
-        emit zapSelected(index);
-    else
-        emit channelSelected(index);
+    emit zapSelected(index);
     m_controller->showControls();
 }
 
@@ -505,7 +548,7 @@ void PlayerControls::openTracksSheet()
 {
     if (!m_controller)
         return;
-    m_controller->cancelAutoHide();
+    m_controller->holdControls(true);
     m_sheetOpen = true;
     emit tracksSheetRequested();
 }
@@ -513,8 +556,10 @@ void PlayerControls::openTracksSheet()
 void PlayerControls::tracksSheetClosed()
 {
     m_sheetOpen = false;
-    if (m_controller)
+    if (m_controller) {
+        m_controller->holdControls(false);
         m_controller->showControls();
+    }
 }
 
 void PlayerControls::chooseTrack(const QString &type, const QString &id)
@@ -566,10 +611,8 @@ void PlayerControls::runNextEpisode()
         emit nextEpisode();
 }
 
-bool PlayerControls::handleKey(int key, int modifiers, bool repeat, bool focusOnControl)
+PlayerKeyInput PlayerControls::keyInput(int key, int modifiers, bool repeat, bool focusOnControl) const
 {
-    if (!m_controller)
-        return false;
     PlayerKeyInput in;
     in.key = key;
     in.modifiers = modifiers;
@@ -581,7 +624,24 @@ bool PlayerControls::handleKey(int key, int modifiers, bool repeat, bool focusOn
     in.controlsShown = controlsShown();
     in.playing = m_controller->playing();
     in.error = m_controller->error().has_value();
-    const PlayerKeyResult r = playerKeyAction(in, m_moveFocus);
+    return in;
+}
+
+void PlayerControls::keyBeforeControl(int key, int modifiers, bool repeat)
+{
+    if (!m_controller)
+        return;
+    // Nothing moves the focus here: the sideways moves run when the key reaches the node.
+    const PlayerKeyResult r = playerKeyAction(keyInput(key, modifiers, repeat, true), {});
+    if (r.action == A::showControls && !r.handled)
+        m_controller->showControls();
+}
+
+bool PlayerControls::handleKey(int key, int modifiers, bool repeat, bool focusOnControl)
+{
+    if (!m_controller)
+        return false;
+    const PlayerKeyResult r = playerKeyAction(keyInput(key, modifiers, repeat, focusOnControl), m_moveFocus);
     PlayerController &c = *m_controller;
     switch (r.action) {
     case A::none:
@@ -751,11 +811,13 @@ QVariantList PlayerControls::trackEntries() const
     if (!subtitles.isEmpty()) {
         anySection = true;
         rows << sheetRow(QStringLiteral("heading"), t.tx(QStringLiteral("Subtitles"), QStringLiteral("Sous-titres")));
+        // No automatic entry: what the back-end chose by itself is marked as what it is.
+        const QString inForce = subtitleInForce(tracks);
         rows << sheetRow(QStringLiteral("entry"), t.tx(QStringLiteral("Off"), QStringLiteral("Désactivés")),
-                         QStringLiteral("subtitle"), QStringLiteral("no"), tracks.currentSubtitle == QLatin1String("no"));
+                         QStringLiteral("subtitle"), QStringLiteral("no"), inForce == QLatin1String("no"));
         for (int i = 0; i < subtitles.size(); ++i)
             rows << sheetRow(QStringLiteral("entry"), subtitleTrackLabel(subtitles[i], i + 1, t.isFrench()),
-                             QStringLiteral("subtitle"), subtitles[i].id, tracks.currentSubtitle == subtitles[i].id);
+                             QStringLiteral("subtitle"), subtitles[i].id, inForce == subtitles[i].id);
     }
     const bool speeds = m_controller->isVod();
     if (!anySection && !speeds)

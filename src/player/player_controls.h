@@ -6,6 +6,7 @@
 
 #include "base/scheduler.h"
 #include "player/player_controller.h"
+#include "shell/navigation/navigator.h"
 #include "player/player_view_source.h"
 
 #include <QObject>
@@ -98,10 +99,14 @@ class PlayerControls : public QObject {
     // From the view.
     Q_PROPERTY(bool autoHideControls READ autoHideControls WRITE setAutoHideControls NOTIFY changed)
     Q_PROPERTY(double availableWidth READ availableWidth WRITE setAvailableWidth NOTIFY changed)
+    // The share of the picture's height that the control bar covers at its bottom (0 to 1):
+    // subtitles keep above it while the controls are on screen.
+    Q_PROPERTY(double subtitleLift READ subtitleLift WRITE setSubtitleLift NOTIFY changed)
     Q_PROPERTY(int channelCount READ channelCount WRITE setChannelCount NOTIFY changed)
     Q_PROPERTY(int currentChannelIndex READ currentChannelIndex WRITE setCurrentChannelIndex NOTIFY changed)
+    // The playing channel's row in the channel panel's rows (which are not the zapping list).
+    Q_PROPERTY(int panelCurrentIndex READ panelCurrentIndex WRITE setPanelCurrentIndex NOTIFY changed)
     Q_PROPERTY(bool isEpisode READ isEpisode WRITE setIsEpisode NOTIFY changed)
-    Q_PROPERTY(bool usesZap READ usesZap WRITE setUsesZap NOTIFY changed)
     Q_PROPERTY(QString channelName MEMBER m_channelName NOTIFY inputsChanged)
     Q_PROPERTY(QString channelUrl MEMBER m_channelUrl NOTIFY inputsChanged)
     // A film or an episode (else live).
@@ -112,6 +117,9 @@ class PlayerControls : public QObject {
     Q_PROPERTY(bool hasNextEpisode MEMBER m_hasNext NOTIFY inputsChanged)
     // A page that builds the whole view itself; the inputs above then only drive what is shown.
     Q_PROPERTY(telvora::PlayerViewSource *source READ source WRITE setSource NOTIFY inputsChanged)
+    // The page the player plays on: its pops go through the back rule while the player is shown.
+    // Only for a page with no pop guard of its own.
+    Q_PROPERTY(telvora::Route *route READ route WRITE setRoute NOTIFY routeChanged)
 
     // Derived.
     Q_PROPERTY(bool isVod READ isVod NOTIFY changed)
@@ -140,6 +148,8 @@ class PlayerControls : public QObject {
 public:
     static constexpr double kWideWidth = 560;
     static constexpr double kRowHeight = 64;
+    // The back-end's own place of the subtitles (which keeps its margin above any place given).
+    static constexpr int kSubtitleBottom = 100;
     static constexpr qint64 kDoubleActivationMicros = 449'999;
     static constexpr qint64 kSkipIntroBeforeMicros = 600'000'000;
     static constexpr std::chrono::milliseconds kBadgeTime{900};
@@ -158,14 +168,21 @@ public:
     void setAutoHideControls(bool on);
     double availableWidth() const { return m_width; }
     void setAvailableWidth(double width);
+    double subtitleLift() const { return m_subtitleLift; }
+    void setSubtitleLift(double lift);
+    // Where the subtitles sit now (percent of the height): above the bar while the controls are
+    // on screen.
+    int subtitlePosition() const;
     int channelCount() const { return m_channelCount; }
     void setChannelCount(int count);
     int currentChannelIndex() const { return m_currentIndex; }
     void setCurrentChannelIndex(int index);
     bool isEpisode() const { return m_isEpisode; }
     void setIsEpisode(bool on);
-    bool usesZap() const { return m_usesZap; }
-    void setUsesZap(bool on);
+    int panelCurrentIndex() const { return m_panelIndex; }
+    void setPanelCurrentIndex(int index);
+    Route *route() const { return m_route; }
+    void setRoute(Route *route);
     PlayerViewSource *source() const { return m_source; }
     void setSource(PlayerViewSource *source);
 
@@ -187,7 +204,7 @@ public:
     QString feedbackIcon() const { return m_feedback ? m_feedback->first : QString(); }
     QString feedbackText() const { return m_feedback ? m_feedback->second : QString(); }
     bool feedbackShown() const { return m_feedback.has_value(); }
-    int panelInitialOffset() const { return panelOffsetFor(m_currentIndex); }
+    int panelInitialOffset() const { return panelOffsetFor(m_panelIndex); }
     // The tracks sheet's sections: headings, entries, the no-track line and the speeds.
     QVariantList trackEntries() const;
     int trackFirstFocus() const;
@@ -199,7 +216,7 @@ public:
     Q_INVOKABLE static QString durationText(double milliseconds);
 
     Q_INVOKABLE void zapBy(int step);
-    // A row of the channel panel was chosen.
+    // A row of the channel panel was chosen (its index among the panel's rows).
     Q_INVOKABLE void zapTo(int index);
     Q_INVOKABLE void toggleFullscreen();
     Q_INVOKABLE void leaveFullscreen();
@@ -220,6 +237,9 @@ public:
 
     // The key table on the player's node; true when handled.
     Q_INVOKABLE bool handleKey(int key, int modifiers, bool repeat, bool focusOnControl);
+    // A key-down about to reach a control inside the player: the rows that show the controls and
+    // pass the key on run now, so that they run also when the control takes the key.
+    Q_INVOKABLE void keyBeforeControl(int key, int modifiers, bool repeat);
     // The seek bar's own keys.
     Q_INVOKABLE bool handleSeekBarKey(int key);
     // A key-down anywhere in the window while the player exists; true when it asked for full
@@ -238,10 +258,12 @@ Q_SIGNALS:
     void controllerChanged();
     void changed();
     void inputsChanged();
+    void routeChanged();
     void progress(double positionSeconds, double durationSeconds);
     void finished();
     // The page's callbacks.
     void channelSelected(int index);
+    // A row of the channel panel (by its index there).
     void zapSelected(int index);
     void previousEpisode();
     void nextEpisode();
@@ -259,6 +281,9 @@ private:
     void runNextEpisode();
 
     PlayerView makeView();
+    PlayerKeyInput keyInput(int key, int modifiers, bool repeat, bool focusOnControl) const;
+    void releaseRoute();
+    void applySubtitlePosition();
 
     QPointer<PlayerController> m_controller;
     QPointer<PlayerViewSource> m_source;
@@ -280,7 +305,10 @@ private:
     int m_channelCount = 0;
     int m_currentIndex = -1;
     bool m_isEpisode = false;
-    bool m_usesZap = false;
+    int m_panelIndex = -1;
+    double m_subtitleLift = 0;
+    int m_appliedSubtitlePosition = kSubtitleBottom;
+    QPointer<Route> m_route;
     bool m_inOwnFullscreen = false;
     bool m_lastPointerTouch = false;
     bool m_sheetOpen = false;

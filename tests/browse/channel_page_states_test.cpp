@@ -296,3 +296,30 @@ TEST_F(ChannelPagesTest, ThePlayerStarTogglesTheChannelPlaying)
     }
     EXPECT_EQ(channels->state().favouriteUrls->size(), 2) << "each page's first channel stays a favourite";
 }
+
+// The compact page zaps through the list it was opened from; its player's full-screen panel
+// lists the playing channel's category, and the list itself for a channel without one.
+TEST_F(ChannelPagesTest, CompactPagePanelListsTheCategoryOfTheChannelPlaying)
+{
+    // Opened from the favourites: a Kids and a Sport channel.
+    const CatalogueListPtr<Channel> opened = MemoryList<Channel>::create({at(12), at(3), at(14)});
+    CompactChannelPageState page;
+    page.setChannels(channels.get());
+    page.setChannelList(QVariant::fromValue(opened));
+    page.setInitialChannel(QVariant::fromValue(at(3)));
+    EXPECT_EQ(page.currentIndex(), 1);
+    ASSERT_NE(page.panelChannels(), nullptr);
+    EXPECT_EQ(page.panelChannels()->rowCount(), 12);
+    EXPECT_EQ(namesOf(page.panelList()), namesOf(channels->state().channelsOfCategory(QStringLiteral("Sport"))));
+    EXPECT_EQ(page.panelCurrentIndex(), int(namesOf(page.panelList()).indexOf("s03")));
+
+    page.switchToPanelRow(int(namesOf(page.panelList()).indexOf("s07")));
+    EXPECT_EQ(page.currentUrl(), at(7)->url());
+    EXPECT_EQ(page.currentIndex(), -1) << "not in the list it was opened from";
+    page.switchToRow(0);
+    EXPECT_EQ(page.currentUrl(), at(12)->url());
+    EXPECT_EQ(namesOf(page.panelList()), (QStringList{"k0", "k1"}));
+    page.switchToRow(2);
+    EXPECT_EQ(namesOf(page.panelList()), (QStringList{"k0", "s03", "u0"})) << "no category: the list it was opened from";
+    EXPECT_EQ(page.panelCurrentIndex(), 2);
+}

@@ -255,6 +255,45 @@ TEST_F(LiveHomeScreenStateTest, ZappingMovesTheSelection)
     EXPECT_EQ(channels->state().recentUrls->first(), QStringLiteral("http://tv.example/1:u1"));
 }
 
+// The full-screen panel lists the playing channel's category whatever the pane chose (the
+// selection's channels for a channel without one), and a row chosen there plays that row.
+TEST_F(LiveHomeScreenStateTest, ThePanelListsThePlayingChannelsCategory)
+{
+    LiveHomeScreenState &s = open({"1"});
+    const auto panelNames = [&] {
+        QStringList names;
+        for (qsizetype i = 0; i < s.panelList()->length(); ++i)
+            names << s.panelList()->at(i)->name();
+        return names;
+    };
+    s.chooseAll();
+    EXPECT_EQ(s.panelChannels(), nullptr) << "nothing plays";
+    s.tapChannel(channel("1:s2", QStringLiteral("Sport")));
+    ASSERT_NE(s.panelChannels(), nullptr);
+    EXPECT_EQ(panelNames(), (QStringList{"1:s1", "1:s2"}));
+    EXPECT_EQ(s.panelChannels()->rowCount(), 2);
+    EXPECT_EQ(s.panelCurrentIndex(), 1);
+    EXPECT_NE(s.panelList(), s.selectionList()) << "the zapping list stays the selection's";
+    EXPECT_EQ(s.selectionList()->at(s.currentChannelIndex())->url(), s.currentUrl());
+
+    s.zapToPanelRow(0);
+    EXPECT_EQ(s.currentUrl(), QStringLiteral("http://tv.example/1:s1"));
+    EXPECT_EQ(s.selectionCategory(), QStringLiteral("Sport"));
+    ASSERT_GE(s.panelCurrentIndex(), 0);
+    EXPECT_EQ(s.panelList()->at(s.panelCurrentIndex())->url(), s.currentUrl());
+
+    s.chooseAll();
+    s.tapChannel(channel("1:u1", std::nullopt));
+    EXPECT_EQ(s.panelList(), s.selectionList()) << "no category: the selection's channels";
+    EXPECT_EQ(panelNames().size(), 4);
+    EXPECT_EQ(s.panelCurrentIndex(), int(panelNames().indexOf("1:u1")));
+    s.zapToPanelRow(int(panelNames().indexOf("1:k1")));
+    EXPECT_EQ(s.currentUrl(), QStringLiteral("http://tv.example/1:k1"));
+    EXPECT_EQ(panelNames(), (QStringList{"1:k1"}));
+    s.zapToPanelRow(5);
+    EXPECT_EQ(s.currentUrl(), QStringLiteral("http://tv.example/1:k1")) << "no such row";
+}
+
 TEST_F(LiveHomeScreenStateTest, TheCurrentMarkMovesWithoutANewModel)
 {
     LiveHomeScreenState &s = open({"1"});

@@ -380,3 +380,56 @@ TEST_F(LiveScreensScene, TheArrowsMoveThroughTheCategoryListsAndAcrossThePanes)
         navigator->clear();
     }
 }
+
+// A click on a channel leaves the arrows in the list clicked; leaving full screen gives the
+// focus back to the preview, whose player then goes on with the keys, never to nothing.
+TEST_F(LiveScreensScene, TheFocusFollowsTheClickAndComesBackFromFullScreen)
+{
+    const auto focusIn = [&](const char *name) {
+        for (QQuickItem *item = scene.window->activeFocusItem(); item; item = item->parentItem())
+            if (item->objectName() == QLatin1String(name))
+                return true;
+        return false;
+    };
+    navigator->pushRoute(homeRoute());
+    ASSERT_TRUE(scene.load(R"(
+        TvTraversalPolicy {
+            anchors.fill: parent
+            NavigatorView { anchors.fill: parent; navigator: App.navigator }
+        }
+        FullscreenHost { anchors.fill: parent; drivesWindow: false })",
+                           "import Telvora.Shell\nimport Telvora.Player\n", 1200, 700));
+    scene.settle();
+    scene.click(shownWith(QStringLiteral("categoryRow"), "title", QStringLiteral("Sport")));
+    scene.settle();
+    scene.click(channelRow(QStringLiteral("s0")));
+    ASSERT_TRUE(pumpUntil([&] { return shown(QStringLiteral("livePreviewPane")) != nullptr; }));
+    scene.key(Qt::Key_Down);
+    scene.settle();
+    EXPECT_TRUE(focusIn("liveChannelPane")) << "the arrows left the list clicked: " << scene.focusName().toStdString();
+    // Each channel chosen plays its own stream.
+    // (The category lists its channels by name: s0, s1, s10, s11, ...)
+    for (const char *name : {"s1", "s10"}) {
+        scene.click(channelRow(QString::fromLatin1(name)));
+        EXPECT_TRUE(pumpUntil([&] { return opened().last() == QStringLiteral("open http://tv.example/") + name; }))
+            << name << ": " << opened().join(QLatin1Char(',')).toStdString();
+    }
+    EXPECT_EQ(opened().join(QLatin1Char(',')).toStdString(),
+              "open http://tv.example/s0,open http://tv.example/s1,open http://tv.example/s10");
+
+    QQuickItem *preview = shown(QStringLiteral("previewPlayer"));
+    ASSERT_TRUE(preview);
+    auto *controls = preview->property("controls").value<PlayerControls *>();
+    harness->play();
+    controls->toggleFullscreen();
+    ASSERT_TRUE(pumpUntil([&] { return scene.focusName() == QLatin1String("player"); }));
+    // Escape hides the controls while they show, then leaves.
+    for (int i = 0; i < 3 && controls->fullscreen(); ++i)
+        escape();
+    ASSERT_FALSE(controls->fullscreen());
+    EXPECT_TRUE(shown(QStringLiteral("livePreviewPane"))) << "Escape out of full screen keeps the preview";
+    ASSERT_TRUE(pumpUntil([&] { return focusIn("livePreviewPane"); })) << scene.focusName().toStdString();
+    scene.key(Qt::Key_Down);
+    scene.settle();
+    EXPECT_FALSE(focusIn("liveCategoryPane")) << "Down after full screen: " << scene.focusName().toStdString();
+}

@@ -13,9 +13,9 @@ using namespace telvora::journeys;
 namespace {
 
 // A failing step fails the journey; a skipped one (its screen not built yet) skips it.
-void runJourney(const char *folder, std::initializer_list<const char *> steps)
+void runJourney(const char *folder, std::initializer_list<const char *> steps, int catalogueSize = 120)
 {
-    JourneyRun run(QString::fromLatin1(folder));
+    JourneyRun run(QString::fromLatin1(folder), catalogueSize);
     ASSERT_TRUE(run.ready());
     for (const char *name : steps) {
         const StepResult result = run.step(QString::fromLatin1(name));
@@ -32,6 +32,7 @@ void runJourney(const char *folder, std::initializer_list<const char *> steps)
 TEST(DisplayJourney, FirstStart) { runJourney("first-start", {"FirstStartSignUpSignOutSignIn", "FirstStartSessionKept"}); }
 TEST(DisplayJourney, Playlists) { runJourney("playlists", {"ImportBothAndCombine"}); }
 TEST(DisplayJourney, LiveChannels) { runJourney("live", {"LiveChannels"}); }
+TEST(DisplayJourney, Zapping) { runJourney("zapping", {"ZapEveryWay", "PlayerScreensInBothLanguages"}, 400); }
 TEST(DisplayJourney, FilmResumeAndTracks) { runJourney("film", {"FilmResumeAndTracks"}); }
 TEST(DisplayJourney, SeriesNextEpisode) { runJourney("series", {"SeriesNextEpisode"}); }
 TEST(DisplayJourney, Search) { runJourney("search", {"SearchEachKind"}); }

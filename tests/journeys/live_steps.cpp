@@ -92,7 +92,8 @@ bool playsChannel(AppDriver &driver, const DemoCatalogue &catalogue, int categor
     const bool plays = driver.waitUntil(
         [&] {
             title = livePlayerTitle(driver);
-            if (title != name || driver.find(QStringLiteral("loadingText")) || driver.find(QStringLiteral("errorText")))
+            // Black until the picture comes, and no error.
+            if (title != name || driver.find(QStringLiteral("blackLayer")) || driver.find(QStringLiteral("errorText")))
                 return false;
             last = liveStreams();
             return !last.requested.isEmpty() && last.requested.last() == stream && last.open == QList<int>{stream};

@@ -12,6 +12,7 @@
 #include "support/http_test_server.h"
 
 #include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QQuickWindow>
 #include <QSGRendererInterface>
@@ -111,6 +112,61 @@ TEST(DisplayPlayerFit, EachFitPlacesThePictureAsItsName)
             EXPECT_TRUE(near(shot.pixel(p.at), p.r, p.g, p.b))
                 << c.name << " at " << p.at.x() << "," << p.at.y() << " is " << std::hex << shot.pixel(p.at);
     }
+    controller.dispose();
+}
+
+// The lowest row of a picture with a light pixel (the subtitles over a black film), -1 for none.
+int lowestLightRow(const QImage &shot)
+{
+    for (int y = shot.height() - 1; y >= 0; --y)
+        for (int x = 0; x < shot.width(); ++x)
+            if (qGray(shot.pixel(x, y)) > 160)
+                return y;
+    return -1;
+}
+
+// Subtitles over a black film: while the control bar shows they are drawn above it, and go
+// back down when it hides.
+TEST(DisplayPlayerSubtitles, KeepAboveTheBarWhileItShows)
+{
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
+    MediaFixtures fixtures;
+    QFile srt(fixtures.path(QStringLiteral("long.srt")));
+    ASSERT_TRUE(srt.open(QIODevice::WriteOnly));
+    srt.write("1\n00:00:00,000 --> 00:00:30,000\nSubtitle\n");
+    srt.close();
+    const QByteArray clip = fixtures.make(
+        QStringLiteral("black-subtitled.mkv"),
+        {"-f", "lavfi", "-i", "color=c=black:size=320x240:rate=10:duration=30", "-i", srt.fileName(), "-map", "0",
+         "-map", "1", "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-c:s", "srt",
+         "-disposition:s:0", "default"});
+    ASSERT_FALSE(clip.isEmpty());
+    HttpTestServer server;
+    server.route("GET", "/sub.mkv", HttpAnswer::bytes(clip, "video/x-matroska"));
+
+    QQuickWindow window;
+    window.resize(320, 240);
+    PlayerController controller(realServices());
+    controller.start(filmView(server.url("/sub.mkv").toString()));
+    MpvVideoItem item(window.contentItem());
+    item.setSize(QSizeF(320, 240));
+    item.setPlayer(controller.mediaPlayer());
+    window.show();
+    ASSERT_TRUE(pumpUntil([&] { return controller.ready(); }));
+
+    PlayerControls controls;
+    controls.setController(&controller);
+    const auto lowest = [&] {
+        item.update();
+        return lowestLightRow(window.grabWindow());
+    };
+    int bottom = -1;
+    ASSERT_TRUE(pumpUntil([&] { return (bottom = lowest()) > 0; })) << "no subtitle drawn";
+    EXPECT_GT(bottom, 240 - 40) << "near the bottom";
+    controls.setSubtitleLift(100.0 / 240); // the bar over the lowest 100 pixels, and the controls show
+    EXPECT_TRUE(pumpUntil([&] { return (bottom = lowest()) > 0 && bottom < 240 - 100; })) << bottom;
+    controller.hideControls();
+    EXPECT_TRUE(pumpUntil([&] { return (bottom = lowest()) > 240 - 40; })) << bottom;
     controller.dispose();
 }
 

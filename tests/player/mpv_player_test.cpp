@@ -258,7 +258,7 @@ TEST(MpvPlayer, TwoAudioTracksAndASubtitleWithTheStoredLanguage)
          "-f", "lavfi", "-i", "sine=frequency=880:duration=2", "-i", srt.fileName(), "-map", "0", "-map", "1", "-map",
          "2", "-map", "3", "-c:v", "libx264", "-preset", "ultrafast", "-c:a", "aac", "-ac", "2", "-c:s", "srt",
          "-metadata:s:a:0", "language=eng", "-metadata:s:a:1", "language=fre", "-metadata:s:a:1", "title=VFF 5.1",
-         "-metadata:s:s:0", "language=fre"});
+         "-metadata:s:s:0", "language=fre", "-disposition:s:0", "default"});
     HttpTestServer server;
     server.route("GET", "/movie/tracks.mkv", HttpAnswer::bytes(mkv, "video/x-matroska"));
     RealPlayer p;
@@ -274,6 +274,8 @@ TEST(MpvPlayer, TwoAudioTracksAndASubtitleWithTheStoredLanguage)
     EXPECT_EQ(p.mpv->state().tracks.currentAudio, QStringLiteral("2"));
     EXPECT_TRUE(pumpUntil([&] { return p.read(QStringLiteral("aid")) == QLatin1String("2"); }));
     EXPECT_EQ(p.mpv->state().tracks.currentSubtitle, QStringLiteral("auto"));
+    // Left to itself, the back-end shows the subtitles flagged default, and says which track.
+    EXPECT_TRUE(pumpUntil([&] { return subtitleInForce(p.controller->tracks()) == tracks.subtitle[0].id; }));
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 
 #include "controller_harness.h"
 #include "player/player_controls.h"
+#include "shell/navigation/app_routes.h"
 
 #include <QSignalSpy>
 
@@ -215,6 +216,82 @@ TEST(PlayerControls, BackInFullscreenClosesThePanelThenHidesThenProceeds)
     EXPECT_TRUE(f.controls.backAllowed());
 }
 
+// A pop aimed at the player's page (its back button, the page's Escape, the window's close)
+// meets the back rule while the player is in full screen; a page whose player went pops freely.
+TEST(PlayerControls, APopOfThePlayersPageMeetsTheBackRule)
+{
+    ControlsFixture f(false);
+    Navigator navigator{std::make_shared<AppRouteTable>()};
+    navigator.start(routes::categories);
+    const auto page = [&] { return navigator.pushRoute(RouteSpec{.screen = AppRouteTable::placeholderScreen()}); };
+    f.controls.setRoute(page());
+    EXPECT_TRUE(navigator.maybePop()) << "embedded: the page closes";
+    f.controls.setRoute(page());
+    f.controls.toggleFullscreen();
+    f.h.controller->setChannelPanelOpen(true);
+    EXPECT_FALSE(navigator.maybePop());
+    EXPECT_FALSE(f.h.controller->channelPanelOpen()) << "first the panel closes";
+    EXPECT_FALSE(navigator.maybePop());
+    EXPECT_FALSE(f.h.controller->controlsVisible()) << "then the controls hide";
+    EXPECT_EQ(navigator.depth(), 2);
+    EXPECT_TRUE(navigator.maybePop());
+    EXPECT_EQ(navigator.depth(), 1);
+
+    Route *another = page();
+    f.controls.setRoute(another);
+    f.controls.toggleFullscreen();
+    f.h.controller->showControls();
+    f.controls.dispose();
+    EXPECT_FALSE(another->blocksPop());
+    EXPECT_TRUE(navigator.maybePop());
+}
+
+// A key a control inside the player takes itself (Enter on a button) still counts as using the
+// controls: they stay for another full period, embedded and in full screen; Escape in full
+// screen and a key for the open panel do not.
+TEST(PlayerControls, AKeyForAControlKeepsTheControlsUp)
+{
+    struct Case {
+        const char *name;
+        int key;
+        bool fullscreen;
+        bool panel;
+        bool shownAfter4s;
+        bool shownAfter5s;
+    };
+    for (const Case c : {Case{"Enter embedded", Qt::Key_Return, false, false, true, false},
+                         Case{"Space embedded", Qt::Key_Space, false, false, true, false},
+                         Case{"Enter in full screen", Qt::Key_Return, true, false, true, false},
+                         Case{"Escape in full screen", Qt::Key_Escape, true, false, false, false},
+                         Case{"Enter with the panel open", Qt::Key_Return, true, true, true, true}}) {
+        ControlsFixture f(false);
+        if (c.fullscreen)
+            f.controls.toggleFullscreen();
+        f.h.controller->showControls();
+        f.h.controller->setChannelPanelOpen(c.panel);
+        f.h.scheduler.advance(2s);
+        f.controls.keyBeforeControl(c.key, 0, false);
+        f.h.scheduler.advance(2s);
+        EXPECT_EQ(f.h.controller->controlsVisible(), c.shownAfter4s) << c.name;
+        f.h.scheduler.advance(1500ms);
+        EXPECT_EQ(f.h.controller->controlsVisible(), c.shownAfter5s) << c.name;
+        EXPECT_EQ(f.controls.fullscreen(), c.fullscreen) << c.name << ": nothing else happens";
+    }
+}
+
+// Subtitles keep above the control bar while it is on screen, and go back down when it hides.
+TEST(PlayerControls, SubtitlesKeepAboveTheShownBar)
+{
+    ControlsFixture f(true);
+    f.controls.setSubtitleLift(0.255); // the bar covers the lowest quarter and a bit
+    EXPECT_EQ(f.h.fake->logged(QStringLiteral("set sub-pos")), QStringList{"set sub-pos=74"});
+    f.h.controller->hideControls();
+    f.h.controller->showControls();
+    f.h.controller->setChannelPanelOpen(true);
+    EXPECT_EQ(f.h.fake->logged(QStringLiteral("set sub-pos")),
+              (QStringList{"set sub-pos=74", "set sub-pos=100", "set sub-pos=74", "set sub-pos=100"}));
+}
+
 TEST(PlayerControls, DoubleActivationWithinTheWindowAsksFullscreenOnce)
 {
     struct Case {
@@ -418,8 +495,12 @@ TEST(PlayerControls, TracksSheetSectionsFollowTheTracks)
     rich.subtitle = {track("1", "fre")};
     rich.currentAudio = QStringLiteral("2");
     rich.currentSubtitle = QStringLiteral("no");
+    // Subtitles left to the back-end: it showed none, or it chose a track by itself.
     MediaTracks subtitlesOnly = single;
     subtitlesOnly.subtitle = {track("3", "eng")};
+    MediaTracks chosenByItself = single;
+    chosenByItself.subtitle = {track("3", "eng"), track("4", "fre")};
+    chosenByItself.subtitle[1].selected = true;
     const Case cases[] = {
         {"live single track", false, single, {"text This stream has no other track."}, -1},
         {"film single track",
@@ -434,7 +515,14 @@ TEST(PlayerControls, TracksSheetSectionsFollowTheTracks)
          {"heading Quality", "entry Automatic *", "entry 1080p", "entry 720p", "heading Audio", "entry Automatic",
           "entry Français", "entry English *", "heading Subtitles", "entry Off *", "entry Français"},
          1},
-        {"subtitles only", false, subtitlesOnly, {"heading Subtitles", "entry Off", "entry English"}, 1},
+        {"subtitles only", false, subtitlesOnly, {"heading Subtitles", "entry Off *", "entry English"}, 1},
+        {"subtitles chosen by the back-end",
+         true,
+         chosenByItself,
+         {"heading Subtitles", "entry Off", "entry English", "entry Français *", "heading Playback speed",
+          "speed 0.5\u00D7", "speed 0.75\u00D7", "speed 1\u00D7 *", "speed 1.25\u00D7", "speed 1.5\u00D7",
+          "speed 2\u00D7"},
+         1},
     };
     for (const Case &c : cases) {
         ControlsFixture f(c.vod);
@@ -450,6 +538,13 @@ TEST(PlayerControls, ClosingTheSheetShowsTheControlsForAnotherPeriod)
     f.controls.openTracksSheet();
     f.h.scheduler.advance(std::chrono::seconds(10));
     EXPECT_TRUE(f.h.controller->controlsVisible()); // no auto-hide while it is open
+    // The sheet takes the pointer off the bar, a report of playing comes: still no hiding.
+    f.h.controller->setPointerOverControls(true);
+    f.h.controller->setPointerOverControls(false);
+    f.h.fake->reportPlaying(false);
+    f.h.fake->reportPlaying(true);
+    f.h.scheduler.advance(std::chrono::seconds(10));
+    EXPECT_TRUE(f.h.controller->controlsVisible());
     f.controls.tracksSheetClosed();
     f.h.scheduler.advance(std::chrono::milliseconds(2'999));
     EXPECT_TRUE(f.h.controller->controlsVisible());

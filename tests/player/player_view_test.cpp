@@ -227,6 +227,50 @@ TEST_F(PlayerViewTest, WideAndTelevisionChooseTheButtons)
     }
 }
 
+// In full screen the width is the window's: a narrow preview gets the wide bar there, and its
+// own again once back.
+TEST_F(PlayerViewTest, FullScreenTakesTheWideBar)
+{
+    SceneOptions o;
+    o.playerWidth = 400;
+    ASSERT_TRUE(load(o));
+    EXPECT_FALSE(shown("volumeSlider"));
+    EXPECT_FALSE(shown("reloadButton"));
+    fullscreen();
+    EXPECT_TRUE(shown("volumeSlider"));
+    EXPECT_TRUE(shown("reloadButton"));
+    EXPECT_TRUE(controls()->wide());
+    controls()->toggleFullscreen();
+    scene.settle();
+    EXPECT_FALSE(shown("volumeSlider"));
+    EXPECT_FALSE(controls()->wide());
+}
+
+// A live channel in full screen names itself in the header (with no Back); embedded it does
+// not, and a film's header keeps its title and Back.
+TEST_F(PlayerViewTest, FullScreenNamesTheLiveChannel)
+{
+    ASSERT_TRUE(load({"channelCategory: \"News\""}));
+    harness->play();
+    EXPECT_FALSE(shown("playerHeader"));
+    fullscreen();
+    ASSERT_TRUE(shown("playerHeader"));
+    EXPECT_EQ(text("headerTitle"), QStringLiteral("Channel 2"));
+    EXPECT_EQ(text("headerCategory"), QStringLiteral("News"));
+    EXPECT_FALSE(shown("backButton"));
+    view()->setProperty("channelName", QStringLiteral("Channel 3"));
+    view()->setProperty("channelUrl", QStringLiteral("http://tv.example/live/3.ts"));
+    EXPECT_EQ(text("headerTitle"), QStringLiteral("Channel 3"));
+    controls()->toggleFullscreen();
+    scene.settle();
+    EXPECT_FALSE(shown("playerHeader"));
+
+    ASSERT_TRUE(load({"vod: true; vodTitle: \"A film\"; hasBack: true"}));
+    EXPECT_TRUE(shown("playerHeader"));
+    EXPECT_TRUE(shown("backButton"));
+    EXPECT_EQ(text("headerTitle"), QStringLiteral("A film"));
+}
+
 TEST_F(PlayerViewTest, SkipIntroOnlyInAnEpisodesFirstTenMinutes)
 {
     struct Case {
@@ -303,27 +347,39 @@ TEST_F(PlayerViewTest, EveryChannelThePageGivesPlaysItsOwnStream)
     }
 }
 
-TEST_F(PlayerViewTest, ChannelPanelStartsWithTheCurrentChannelThirdAndTakesFocus)
+// The panel is built with the current channel third from the top, then, once shown, centres
+// it and gives it the focus. Its rows are its own list's: the current row is the panel's.
+TEST_F(PlayerViewTest, ChannelPanelOpensCentredOnTheCurrentChannelAndFocusesIt)
 {
-    for (const auto &[index, offset] : {std::pair{1, 0.0}, std::pair{9, 448.0}}) {
+    struct Case {
+        int index;
+        int rows;
+    };
+    for (const Case c : {Case{1, 20}, Case{9, 20}, Case{18, 20}}) {
         SceneOptions o;
-        o.rows = 20;
+        o.rows = c.rows;
         ASSERT_TRUE(load(o));
-        view()->setProperty("currentChannelIndex", index);
+        // The zapping list is another one: the panel's current row is its own.
+        view()->setProperty("currentChannelIndex", 0);
+        view()->setProperty("panelCurrentIndex", c.index);
         harness->play();
         fullscreen();
         press(Qt::Key_Left); // opens the panel on a live channel
         ASSERT_TRUE(pumpUntil([&] { return item("channelPanelList") != nullptr; }));
-        scene.settle();
-        EXPECT_DOUBLE_EQ(item("channelPanelList")->property("contentY").toDouble(), offset) << index;
-        EXPECT_EQ(scene.focusName(), QStringLiteral("panelCurrentChannel")) << index;
+        QQuickItem *list = item("channelPanelList");
+        ASSERT_TRUE(pumpUntil([&] { return scene.focusName() == QLatin1String("panelCurrentChannel"); })) << c.index;
+        const double viewport = list->height();
+        const double centred = std::clamp(c.index * 64 - (viewport - 64) / 2, 0.0, c.rows * 64 - viewport);
+        EXPECT_TRUE(pumpUntil([&] { return list->property("contentY").toDouble() == centred; }))
+            << c.index << ": " << list->property("contentY").toDouble() << " for " << centred;
+        EXPECT_EQ(scene.focusName(), QStringLiteral("panelCurrentChannel")) << c.index;
         EXPECT_EQ(text("channelPanelTitle"), QStringLiteral("All channels"));
     }
 }
 
 TEST_F(PlayerViewTest, ChannelPanelRowsChooseAndCloseWithFocusBack)
 {
-    ASSERT_TRUE(load({"channelCategory: \"News\"; usesZap: true"}));
+    ASSERT_TRUE(load({"channelCategory: \"News\""}));
     QSignalSpy zaps(view(), SIGNAL(zap(int)));
     harness->play();
     fullscreen();
@@ -422,6 +478,10 @@ TEST_F(PlayerViewTest, ControlsHideOnlyWhilePlayingAndNotOnTheCompactLivePageEmb
             fake()->reportPlaying(false);
         if (c.full)
             fullscreen();
+        // The pointer rests on the picture, away from the header and the bar.
+        QTest::mouseMove(scene.window, item("playerContent")->mapToScene(QPointF(item("playerContent")->width() / 2,
+                                                                              item("playerContent")->height() / 2)).toPoint());
+        scene.settle();
         harness->scheduler.advance(std::chrono::seconds(3));
         ASSERT_TRUE(pumpUntil([&] {
             return item("controlsColumn")->property("opacity").toDouble() == (c.shownAfter ? 1.0 : 0.0);
@@ -592,6 +652,22 @@ TEST_F(PlayerViewTest, ArrowsMoveAmongTheControlsAndHiddenControlsGiveTheFocusBa
     harness->scheduler.advance(std::chrono::seconds(3));
     EXPECT_TRUE(pumpUntil([&] { return scene.focusName() == QLatin1String("player"); }));
     EXPECT_FALSE(item("previousChannelButton")->isEnabled() && item("controlsColumn")->isEnabled());
+}
+
+// Enter on the star is the star's own key: it toggles the favourite, and the controls stay up
+// for another full period as after any use of them.
+TEST_F(PlayerViewTest, EnterOnAButtonKeepsTheControlsUp)
+{
+    ASSERT_TRUE(load());
+    QSignalSpy toggled(view(), SIGNAL(favouriteToggled()));
+    harness->play();
+    item("favouriteButton")->forceActiveFocus();
+    harness->scheduler.advance(std::chrono::seconds(2));
+    press(Qt::Key_Return);
+    EXPECT_EQ(toggled.size(), 1);
+    harness->scheduler.advance(std::chrono::seconds(2));
+    EXPECT_TRUE(controller()->controlsVisible());
+    EXPECT_EQ(scene.focusName(), QStringLiteral("favouriteButton"));
 }
 
 TEST_F(PlayerViewTest, FocusRingOnlyAroundTheEmbeddedPlayerItself)

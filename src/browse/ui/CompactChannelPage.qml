@@ -66,22 +66,24 @@ Rectangle {
             Item {
                 width: parent.width
                 height: Math.min(parent.width * 9 / 16, scroll.height)
-                PlayerView {
+                LivePlayerView {
                     id: player
                     objectName: "compactPlayer"
                     anchors.centerIn: parent
                     height: parent.height
                     width: height * 16 / 9
                     controller: page.playerController
-                    channelName: pageState.current.name
-                    channelUrl: pageState.current.url
-                    channelCategory: pageState.current.category
+                    shown: pageState.current
+                    holder: page.channels
+                    route: page.route
                     autoHideControls: false
                     routeCurrent: page.navigator !== null && page.navigator.top === page.route
-                    channelModel: pageState.channelModel
                     channelCount: pageState.channelCount
                     currentChannelIndex: pageState.currentIndex
+                    channelModel: pageState.panelChannels
+                    panelCurrentIndex: pageState.panelCurrentIndex
                     onChannelSelected: (index) => pageState.switchToRow(index)
+                    onZap: (index) => pageState.switchToPanelRow(index)
                     isFavourite: pageState.currentIsFavorite
                     onFavouriteToggled: pageState.toggleCurrentFavorite()
                 }

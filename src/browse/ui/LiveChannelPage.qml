@@ -37,8 +37,8 @@ Rectangle {
                 return;
             if (!page.navigator || page.navigator.top !== page.route)
                 return;
-            // Full screen is the player's to leave.
-            if (player.fullscreen || !player.backAllowed())
+            // Full screen is the player's to leave; the player's back rule guards the pop.
+            if (player.fullscreen)
                 return;
             event.accepted = true;
             page.navigator.maybePop();
@@ -182,21 +182,21 @@ Rectangle {
                     Item {
                         width: parent.width
                         height: width * 9 / 16
-                        PlayerView {
+                        LivePlayerView {
                             id: player
                             objectName: "pagePlayer"
                             anchors.fill: parent
                             controller: page.playerController
-                            channelName: pageState.current.name
-                            channelUrl: pageState.current.url
-                            channelCategory: pageState.current.category
+                            shown: pageState.current
+                            holder: page.channels
+                            route: page.route
                             autoHideControls: true
                             fullscreenRequest: pageState.fullscreenRequest
                             routeCurrent: page.navigator !== null && page.navigator.top === page.route
+                            // The side list is the zapping list and the panel's rows.
                             channelModel: pageState.panelChannels
                             channelCount: pageState.panelCount
                             currentChannelIndex: pageState.currentIndex
-                            usesZap: true
                             onChannelSelected: (index) => pageState.switchToRow(index)
                             isFavourite: pageState.currentIsFavorite
                             onFavouriteToggled: pageState.toggleCurrentFavorite()

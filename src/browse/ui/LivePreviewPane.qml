@@ -33,25 +33,25 @@ Flickable {
             id: box
             width: parent.width
             height: width * 9 / 16
-            PlayerView {
+            LivePlayerView {
                 id: player
                 objectName: "previewPlayer"
                 anchors.fill: parent
                 controller: pane.playerController
-                channelName: pane.screenState.channel.name
-                channelUrl: pane.screenState.channel.url
-                channelCategory: pane.screenState.channel.category
+                shown: pane.screenState.channel
+                holder: pane.holder
                 autoHideControls: true
                 fullscreenRequest: pane.screenState.fullscreenRequest
                 routeCurrent: pane.routeCurrent
-                channelModel: pane.screenState.selectionChannels
                 channelCount: pane.screenState.selectionChannelCount
                 currentChannelIndex: pane.screenState.currentChannelIndex
-                usesZap: true
+                channelModel: pane.screenState.panelChannels
+                panelCurrentIndex: pane.screenState.panelCurrentIndex
                 isFavourite: pane.screenState.channelIsFavorite
                 onFavouriteToggled: pane.screenState.toggleChannelFavorite()
                 onChannelSelected: (index) => pane.screenState.playerChannelSelectedAt(index)
-                onZap: (index) => pane.screenState.zapToRow(index)
+                onZap: (index) => pane.screenState.zapToPanelRow(index)
+                Component.onCompleted: pane.screenState.previewControls = player.controls
             }
         }
         Row {

@@ -8,6 +8,8 @@ import Telvora.Library
 // programme on now (else its category).
 TvFocusable {
     id: tile
+    // The arrows go on from the row clicked.
+    focusOnClick: true
     required property channelItem channel
     required property int index
     property ChannelsHolder holder: null

@@ -8,6 +8,8 @@ import Telvora.Library
 // the source badge and the programme on now; the selected row is raised and marked at its end.
 TvFocusable {
     id: row
+    // The arrows go on from the row clicked.
+    focusOnClick: true
     required property channelItem channel
     required property int index
     property ChannelsHolder holder: null

@@ -3,8 +3,9 @@ import Telvora.Shell
 import Telvora.Player
 
 // The full-screen channel list at the left edge: the category (or "All channels") and 64-pixel
-// rows that start with the current channel third from the top. The rows are the page's
-// (rowDelegate, given rowIndex, rowData and current) or a plain logo-and-name row.
+// rows. It is built with the current channel third from the top; once shown it centres the
+// current row, which then takes the focus. The rows are the page's (rowDelegate, given rowIndex,
+// rowData and current) or a plain logo-and-name row.
 Rectangle {
     id: panel
     required property PlayerControls controls
@@ -52,7 +53,7 @@ Rectangle {
             id: row
             required property int index
             required property var model
-            readonly property bool current: index === panel.controls.currentChannelIndex
+            readonly property bool current: index === panel.controls.panelCurrentIndex
             objectName: current ? "panelCurrentChannel" : "panelRow-" + index
             width: ListView.view.width
             height: 64
@@ -76,11 +77,15 @@ Rectangle {
             }
         }
         Component.onCompleted: {
-            if (panel.controls.currentChannelIndex >= 0)
-                currentIndex = panel.controls.currentChannelIndex;
+            if (panel.controls.panelCurrentIndex >= 0)
+                currentIndex = panel.controls.panelCurrentIndex;
             // Set once: the current channel third from the top.
             contentY = panel.controls.panelInitialOffset;
         }
+    }
+    CurrentRowOpening {
+        list: list
+        currentIndex: panel.controls.panelCurrentIndex
     }
 
     Component {

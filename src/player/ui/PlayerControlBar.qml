@@ -25,11 +25,21 @@ Item {
 
     implicitHeight: column.implicitHeight + 24
 
+    // The scrim: it fades in above the bar and is dark behind every line of it, so the white
+    // controls read over a bright picture.
     Rectangle {
-        anchors.fill: parent
+        id: scrim
+        objectName: "controlBarScrim"
+        readonly property real fade: 56
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        height: parent.height + fade
         gradient: Gradient {
             GradientStop { position: 0; color: "transparent" }
-            GradientStop { position: 1; color: Qt.rgba(0, 0, 0, 0.8) }
+            GradientStop { position: 0.45 * scrim.fade / scrim.height; color: Qt.rgba(0, 0, 0, 0.35) }
+            GradientStop { position: scrim.fade / scrim.height; color: Qt.rgba(0, 0, 0, 0.62) }
+            GradientStop { position: 1; color: Qt.rgba(0, 0, 0, 0.85) }
         }
     }
     Column {

@@ -10,6 +10,9 @@ Item {
     property string channelName
     property string channelCategory
     property string vodTitle
+    property bool hasBack: true
+    // The page's channel title (its name as the lists show it); else the plain name.
+    property Component titleDelegate: null
     signal back()
 
     implicitHeight: Math.max(64, info.implicitHeight + 24)
@@ -30,6 +33,7 @@ Item {
         PlayerControlButton {
             id: backButton
             objectName: "backButton"
+            visible: header.hasBack
             icon: "back"
             tooltip: App.tx("Back", "Retour")
             onClicked: header.back()
@@ -37,8 +41,8 @@ Item {
         Row {
             id: info
             spacing: 10
-            width: parent.width - backButton.width - parent.spacing
-            anchors.verticalCenter: backButton.verticalCenter
+            width: parent.width - (backButton.visible ? backButton.width + parent.spacing : 0)
+            anchors.verticalCenter: parent.verticalCenter
             Rectangle {
                 visible: !header.controls.isVod
                 anchors.verticalCenter: parent.verticalCenter
@@ -61,8 +65,16 @@ Item {
             Column {
                 width: parent.width - (header.controls.isVod ? 0 : liveText.implicitWidth + 22)
                 anchors.verticalCenter: parent.verticalCenter
+                Loader {
+                    objectName: "headerChannelTitle"
+                    active: !header.controls.isVod && header.titleDelegate !== null
+                    visible: active
+                    width: parent.width
+                    sourceComponent: header.titleDelegate
+                }
                 Text {
                     objectName: "headerTitle"
+                    visible: header.controls.isVod || header.titleDelegate === null
                     width: parent.width
                     text: header.controls.isVod ? header.vodTitle : header.channelName
                     color: "white"

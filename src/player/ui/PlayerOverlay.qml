@@ -20,6 +20,7 @@ Item {
     property var channelModel: null
     property Component channelRowDelegate: null
     property Component nowNextDelegate: null
+    property Component titleDelegate: null
     readonly property Item playButton: controlBar.playButton
     readonly property bool onScreen: controls.controlsOnScreen
     signal back()
@@ -85,6 +86,7 @@ Item {
     }
     // What the controls cover at the bottom while shown: a notice keeps above it.
     readonly property real bottomControlsHeight: column.visible ? controlBar.height : 0
+    readonly property real controlBarHeight: controlBar.height
     Item {
         id: column
         objectName: "controlsColumn"
@@ -97,9 +99,13 @@ Item {
             NumberAnimation { duration: 200 }
         }
 
+        // The film and episode pages' header with Back; a live channel in full screen shows
+        // which channel it is (a zap there names the new one).
         PlayerHeader {
             id: header
-            visible: overlay.hasBack
+            objectName: "playerHeader"
+            visible: overlay.hasBack || (overlay.controls.fullscreen && !overlay.controls.isVod)
+            hasBack: overlay.hasBack
             anchors.left: parent.left
             anchors.right: parent.right
             anchors.top: parent.top
@@ -107,6 +113,7 @@ Item {
             channelName: overlay.channelName
             channelCategory: overlay.channelCategory
             vodTitle: overlay.vodTitle
+            titleDelegate: overlay.titleDelegate
             onBack: overlay.back()
             HoverHandler {
                 onHoveredChanged: overlay.controller.setPointerOverControls(hovered)

@@ -21,14 +21,21 @@ Item {
     property bool hasBack: false
     property bool autoHideControls: true
     property bool isFavourite: false
-    // A row chosen in the channel panel goes to zap() instead of channelSelected().
-    property bool usesZap: false
     property bool routeCurrent: true
-    property var channelModel: null
+    // The page the player plays on, when it has no pop guard of its own: its pops go through
+    // the player's back rule.
+    property Route route: null
+    // The list to zap through (the previous and next buttons, the channel keys).
     property int channelCount: 0
     property int currentChannelIndex: -1
+    // The full-screen channel panel's rows (a row chosen there comes back as zap(index)) and
+    // the playing channel's row among them.
+    property var channelModel: null
+    property int panelCurrentIndex: currentChannelIndex
     property Component channelRowDelegate: null
+    // The live control bar's first line, and the channel's name in the header.
     property Component nowNextDelegate: null
+    property Component titleDelegate: null
     property FullscreenRequest fullscreenRequest: null
     // A controller made elsewhere (tests); else the view makes its own at start.
     property PlayerController controller: null
@@ -74,10 +81,13 @@ Item {
         hasNextEpisode: view.hasNextEpisode
         source: view.source
         autoHideControls: view.autoHideControls
-        availableWidth: view.width
+        // The picture's own width: the full-screen layer's while it shows there.
+        availableWidth: content.width
+        subtitleLift: content.height > 0 ? overlay.controlBarHeight / content.height : 0
         channelCount: view.channelCount
         currentChannelIndex: view.currentChannelIndex
-        usesZap: view.usesZap
+        panelCurrentIndex: view.panelCurrentIndex
+        route: view.route
         onChannelSelected: index => view.channelSelected(index)
         onZapSelected: index => view.zap(index)
         onPreviousEpisode: view.previousEpisode()
@@ -169,6 +179,7 @@ Item {
                 channelModel: view.channelModel
                 channelRowDelegate: view.channelRowDelegate
                 nowNextDelegate: view.nowNextDelegate
+                titleDelegate: view.titleDelegate
                 onBack: view.back()
                 onPreviousEpisode: view.previousEpisode()
                 onNextEpisode: view.nextEpisode()

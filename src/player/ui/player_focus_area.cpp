@@ -112,6 +112,10 @@ bool PlayerFocusArea::eventFilter(QObject *watched, QEvent *event)
     if (!key->isAutoRepeat() && isPlayerActivateKey(key->key()) && !inside && m_routeCurrent
         && m_window->width() >= kCompactWidth && !isTextEntry(focus) && m_controls->controller())
         m_controls->noteActivation(m_controls->controller()->nowMicros());
+    // A control may take the key itself (Enter on a button): what the player does before
+    // passing a key on to its control runs now.
+    if (inside && focus != this)
+        m_controls->keyBeforeControl(key->key(), int(key->modifiers()), key->isAutoRepeat());
     // In full screen Escape belongs to the player before any page's handler sees it.
     if (inside && key->key() == Qt::Key_Escape && m_controls->fullscreen()
         && m_controls->handleKey(key->key(), int(key->modifiers()), key->isAutoRepeat(), focus != this)) {

@@ -186,8 +186,11 @@ void FocusActionWrapper::mouseReleaseEvent(QMouseEvent *event)
         return;
     m_pointerHold.stop();
     setPressed(false);
-    if (inside && !m_pointerLongPressed)
+    if (inside && !m_pointerLongPressed) {
+        if (m_focusOnClick && activeFocusOnTab())
+            forceActiveFocus(Qt::MouseFocusReason);
         activated();
+    }
     m_pointerLongPressed = false;
 }
 

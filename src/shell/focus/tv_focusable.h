@@ -37,6 +37,8 @@ class FocusActionWrapper : public QQuickItem {
     Q_PROPERTY(bool autofocus READ autofocus WRITE setAutofocus NOTIFY autofocusChanged)
     Q_PROPERTY(bool focused READ focused NOTIFY focusedChanged)
     Q_PROPERTY(bool pressed READ pressed NOTIFY pressedChanged)
+    // A click takes the focus too, so that the arrows go on in the list that was clicked.
+    Q_PROPERTY(bool focusOnClick MEMBER m_focusOnClick NOTIFY focusOnClickChanged)
 
 public:
     explicit FocusActionWrapper(QQuickItem *parent = nullptr);
@@ -55,6 +57,7 @@ Q_SIGNALS:
     void autofocusChanged();
     void focusedChanged();
     void pressedChanged();
+    void focusOnClickChanged();
 
 protected:
     virtual void activated() { emit activate(); }
@@ -78,6 +81,7 @@ private:
     bool m_focused = false;
     bool m_pressed = false;
     bool m_pointerLongPressed = false;
+    bool m_focusOnClick = false;
     QTimer m_pointerHold;
 };
 

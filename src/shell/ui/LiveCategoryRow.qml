@@ -5,6 +5,8 @@ import Telvora.Shell
 // row is tinted with a bar on its left edge.
 TvFocusable {
     id: row
+    // The arrows go on from the row clicked.
+    focusOnClick: true
     // A LineIcon name, "" for none.
     property string icon
     property string title

@@ -11,6 +11,9 @@ Column {
     required property channelItem channel
     readonly property alias controller: controller
     readonly property bool hasCurrent: controller.current.title !== undefined
+    // Over the player's dark bar the line is drawn light.
+    property color textColor: App.theme.onSurface
+    property color mutedColor: App.theme.mutedText
 
     visible: hasCurrent
     spacing: 4
@@ -35,7 +38,7 @@ Column {
             font.family: App.theme.fontFamily
             font.pointSize: 13
             font.bold: true
-            color: App.theme.onSurface
+            color: line.textColor
         }
         Text {
             id: currentTimes
@@ -46,7 +49,7 @@ Column {
             textFormat: Text.PlainText
             font.family: App.theme.monoFamily
             font.pointSize: 11
-            color: App.theme.mutedText
+            color: line.mutedColor
         }
     }
     ProgrammeProgress {
@@ -65,6 +68,6 @@ Column {
         maximumLineCount: 1
         font.family: App.theme.fontFamily
         font.pointSize: 11
-        color: App.theme.mutedText
+        color: line.mutedColor
     }
 }
