@@ -112,13 +112,14 @@ TEST(XtreamClient, AccountInfoGivesNoneAfterItsLimitAndOnErrors)
     FakePanel panel(server);
     HttpClient http;
     XtreamClient client(http);
-    client.accountInfoLimitMs = 150;
-
+    // A prompt answer within a limit a loaded machine cannot miss; a late one past a short limit.
+    client.accountInfoLimitMs = 10'000;
     panel.on(QString(), HttpAnswer::bytes(R"({"user_info":{"exp_date":"1900000000"}})", "text/plain"));
     const auto quick = runTask(client.accountInfo(panel.login()));
     ASSERT_TRUE(quick && quick->expiresAt);
     EXPECT_EQ(quick->expiresAt->toMSecsSinceEpoch(), 1'900'000'000'000);
 
+    client.accountInfoLimitMs = 150;
     panel.on(QString(), loginAnswer().delayHeaders(600));
     EXPECT_EQ(runTask(client.accountInfo(panel.login())), std::nullopt);
     panel.on(QString(), HttpAnswer::status(404));
