@@ -67,6 +67,8 @@ QCoro::Task<void> followRefresh(QCoro::Task<std::optional<ChannelListPtr>> refre
         // A failed playlist is skipped. No text: a panel's address carries the password.
         qCDebug(lcLibrary, "a playlist refresh failed; the playlist is skipped");
     }
+    if (got && *alive && !holder->isClosed())
+        holder->adoptEncodedLiveAddresses(playlistId);
     if (!turn->settled) {
         turn->settle(got);
         co_return;
@@ -388,6 +390,8 @@ QCoro::Task<bool> ChannelsHolder::refreshPlaylist(QString playlistId)
         const std::optional<ChannelListPtr> result = co_await refresh;
         if (!*alive)
             co_return false;
+        if (result)
+            adoptEncodedLiveAddresses(playlistId);
         ChannelListPtr channels = state().channels;
         if (result && state().activeIds.contains(playlistId)) {
             QCoro::Task<ChannelListPtr> load = m_service->loadActiveChannels();
@@ -447,6 +451,42 @@ void ChannelsHolder::toggleFavoriteChannel(const Channel &channel)
     const OrderedTextSet favorites = state().favouriteUrls->toggled(channel.url());
     emitState({.favouriteUrls = std::make_shared<const OrderedTextSet>(favorites)});
     saveFavoriteChannels(favorites);
+}
+
+void ChannelsHolder::adoptEncodedLiveAddresses(const QString &playlistId)
+{
+    const std::optional<XtreamCredentials> credentials = PlaylistRegistry::credentialsOf(playlistId);
+    if (!credentials)
+        return;
+    const LegacyLiveAddresses legacy(*credentials);
+    if (!legacy.anyDiffer())
+        return;
+    const auto present = [&legacy](const QStringList &urls) {
+        QStringList out;
+        for (const QString &url : urls)
+            out << legacy.upgraded(url).value_or(url);
+        return out;
+    };
+    const QStringList &recents = *state().recentUrls;
+    QStringList movedRecents = present(recents);
+    movedRecents.removeDuplicates();
+    const OrderedTextSet favourites = OrderedTextSet::fromList(present(state().favouriteUrls->toList()));
+    if (movedRecents != recents) {
+        emitState({.recentUrls = std::make_shared<const QStringList>(movedRecents)});
+        saveRecentChannels(movedRecents);
+    }
+    if (!(favourites == *state().favouriteUrls)) {
+        emitState({.favouriteUrls = std::make_shared<const OrderedTextSet>(favourites)});
+        saveFavoriteChannels(favourites);
+    }
+    // The playlist's own usage, and that of the merged catalogue, which copies its addresses.
+    bool usageMoved = false;
+    for (const QString &key : {playlistId, kMixCatalogueKey})
+        usageMoved = UsageStore::renameItems(CatalogueKind::live, key,
+                                             [&legacy](const QString &url) { return legacy.upgraded(url); }) ||
+                     usageMoved;
+    if (usageMoved)
+        reloadLiveUsage();
 }
 
 void ChannelsHolder::saveCategoryOrder(const QStringList &screenOrder)

@@ -125,11 +125,25 @@ QString XtreamClient::episodeStreamUrl(const XtreamCredentials &credentials, con
 QString XtreamClient::vodStreamUrl(const XtreamCredentials &credentials, const QString &kind, const QString &id,
                                    const QString &extension)
 {
-    // Each provider value is one path segment, whatever it holds.
-    return normalizeServerUrl(credentials.host) + QLatin1Char('/') + kind + QLatin1Char('/') +
-           HttpClient::encodePathSegment(credentials.username) + QLatin1Char('/') +
-           HttpClient::encodePathSegment(credentials.password) + QLatin1Char('/') +
-           HttpClient::encodePathSegment(id + QLatin1Char('.') + extension);
+    return xtreamStreamAddress(normalizeServerUrl(credentials.host), kind, credentials,
+                               id + QLatin1Char('.') + extension);
+}
+
+LegacyLiveAddresses::LegacyLiveAddresses(const XtreamCredentials &credentials)
+{
+    const QString base = XtreamClient::normalizeServerUrl(credentials.host) + QStringLiteral("/live/");
+    m_legacyPrefix = base + credentials.username + QLatin1Char('/') + credentials.password + QLatin1Char('/');
+    m_prefix = base + HttpClient::encodePathSegment(credentials.username) + QLatin1Char('/') +
+               HttpClient::encodePathSegment(credentials.password) + QLatin1Char('/');
+}
+
+std::optional<QString> LegacyLiveAddresses::upgraded(const QString &address) const
+{
+    // With an ordinary login both forms are one; a present-form address never starts with
+    // the legacy prefix of a login that needs encoding.
+    if (!anyDiffer() || !address.startsWith(m_legacyPrefix))
+        return std::nullopt;
+    return m_prefix + HttpClient::encodePathSegment(address.mid(m_legacyPrefix.size()));
 }
 
 QCoro::Task<QJsonValue> XtreamClient::getJson(QString address, QueryParameters query,

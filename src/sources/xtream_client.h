@@ -41,6 +41,22 @@ using ChannelSink = std::function<void(const ChannelPtr &)>;
 using FilmSink = std::function<void(const FilmPtr &)>;
 using SeriesSink = std::function<void(const SeriesPtr &)>;
 
+// Live stream addresses of one login as they were built before their path segments were
+// encoded, turned into their present form. They are keys (favourites, recents, usage) that
+// must keep finding their channels once the catalogue holds the present form.
+class LegacyLiveAddresses {
+public:
+    explicit LegacyLiveAddresses(const XtreamCredentials &credentials);
+    // False for an ordinary login, whose addresses read the same in both forms.
+    bool anyDiffer() const { return m_legacyPrefix != m_prefix; }
+    // The present form of a legacy live address of this login; none for any other address.
+    std::optional<QString> upgraded(const QString &address) const;
+
+private:
+    QString m_legacyPrefix;
+    QString m_prefix;
+};
+
 class XtreamClient {
 public:
     explicit XtreamClient(HttpClient &http) : m_http(&http) {}

@@ -1,5 +1,6 @@
 #include "sources/xtream_readers.h"
 
+#include "base/http_client.h"
 #include "sources/panel_values.h"
 
 #include <QJsonArray>
@@ -14,6 +15,14 @@ bool isMissing(const QJsonValue &value)
 }
 
 } // namespace
+
+QString xtreamStreamAddress(const QString &baseAddress, const QString &kind, const XtreamCredentials &credentials,
+                            const QString &fileName)
+{
+    return baseAddress + QLatin1Char('/') + kind + QLatin1Char('/') + HttpClient::encodePathSegment(credentials.username) +
+           QLatin1Char('/') + HttpClient::encodePathSegment(credentials.password) + QLatin1Char('/') +
+           HttpClient::encodePathSegment(fileName);
+}
 
 XtreamCategoryMap xtreamCategoryMap(const QJsonValue &answer)
 {
@@ -55,9 +64,8 @@ ChannelPtr liveChannelFromXtream(const QJsonObject &element, const XtreamCategor
     const QString name = nonEmptyTrimmedOrNull(element.value(QLatin1String("name"))).value_or(defaultName);
     const QString extension =
         nonEmptyTrimmedOrNull(element.value(QLatin1String("container_extension"))).value_or(QStringLiteral("ts"));
-    // The panel's own address scheme; the login goes in as it is.
-    const QString url = baseAddress + QLatin1String("/live/") + credentials.username + QLatin1Char('/') +
-                        credentials.password + QLatin1Char('/') + id + QLatin1Char('.') + extension;
+    const QString url = xtreamStreamAddress(baseAddress, QStringLiteral("live"), credentials,
+                                            id + QLatin1Char('.') + extension);
     return std::make_shared<const Channel>(name, url, nonEmptyTrimmedOrNull(element.value(QLatin1String("stream_icon"))),
                                            xtreamCategoryOf(element, categories), id,
                                            nonEmptyTrimmedOrNull(element.value(QLatin1String("epg_channel_id"))));

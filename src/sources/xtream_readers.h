@@ -23,6 +23,12 @@ XtreamCategoryMap xtreamCategoryMap(const QJsonValue &answer);
 // the element has no "category_id" or the map has no such key.
 std::optional<QString> xtreamCategoryOf(const QJsonObject &element, const XtreamCategoryMap &categories);
 
+// A stream's address on a panel: base/kind/username/password/fileName, where each of the login's
+// parts and the file name is one path segment whatever it holds ("/", "?", "#" and "%"
+// encoded; ordinary values unchanged). baseAddress is the normalised server address.
+QString xtreamStreamAddress(const QString &baseAddress, const QString &kind, const XtreamCredentials &credentials,
+                            const QString &fileName);
+
 // Null when the element has no "stream_id". baseAddress is the normalised server address.
 ChannelPtr liveChannelFromXtream(const QJsonObject &element, const XtreamCategoryMap &categories,
                                  const QString &baseAddress, const XtreamCredentials &credentials,

@@ -1,5 +1,7 @@
+#include "base/clock.h"
 #include "catalogue/catalogue_store.h"
 #include "catalogue/catalogue_upkeep.h"
+#include "catalogue/mix_catalogue.h"
 #include "catalogue/stored_catalogue_lists.h"
 #include "library/category_order.h"
 #include "library/channels_holder.h"
@@ -503,6 +505,62 @@ TEST_F(ChannelsHolderTest, LiveUsageReadAgainPublishesOnlyWhatOtherScreensRecord
     EXPECT_TRUE(h.state().itemUsage->contains(QStringLiteral("http://h/a2")));
     EXPECT_TRUE(h.state().categoryUsage->contains(QStringLiteral("G")));
     EXPECT_NE(h.state().categoryUsage, categories);
+}
+
+// Favourites, recents and usage kept under the live addresses of a login with "/", "?" or a
+// space, as they were written before their segments were encoded, find their channels again
+// once a refresh (of the card or of all playlists) has written the encoded addresses; other
+// addresses stay as they are.
+TEST_F(ChannelsHolderTest, KeysUnderLegacyLiveAddressesFollowTheRefreshedCatalogue)
+{
+    server.routeBy("GET", "/player_api.php", [](const HttpRequestRecord &request) {
+        const QString action = QUrlQuery(QString::fromLatin1(request.query)).queryItemValue(QStringLiteral("action"));
+        if (action == QLatin1String("get_live_streams"))
+            return HttpAnswer::json(R"([{"stream_id":12,"name":"News"},{"stream_id":13,"name":"Sport"}])");
+        if (action == QLatin1String("get_live_categories"))
+            return HttpAnswer::json("[]");
+        return HttpAnswer::json(R"({"user_info":{"auth":1}})");
+    });
+    const XtreamCredentials login{link("/"), QStringLiteral("a b"), QStringLiteral("p/w?")};
+    const QString legacy = link("") + QStringLiteral("/live/a b/p/w?/");
+    const QString other = QStringLiteral("http://h/elsewhere.ts");
+    for (const bool all : {false, true}) {
+        SCOPED_TRACE(all ? "refresh of all" : "card refresh");
+        holder.reset();
+        for (const QString &key : prefs.keys())
+            prefs.remove(key);
+        PlaylistRegistry::resetCachesForTests();
+        catalogueListCaches().clear();
+        runTask(service.addXtreamPlaylist(login, [] { return false; }, QStringLiteral("X")));
+        const QString id = PlaylistRegistry::loadPlaylists().last().id;
+        saveFavoriteChannels(OrderedTextSet::fromList({other, legacy + QStringLiteral("12.ts")}));
+        saveRecentChannels({legacy + QStringLiteral("13.ts"), other, legacy + QStringLiteral("12.ts")});
+        recordChannelItemUse(id, legacy + QStringLiteral("12.ts"));
+        recordChannelItemUse(id, legacy + QStringLiteral("12.ts"));
+        recordChannelItemUse(kMixCatalogueKey, legacy + QStringLiteral("13.ts"));
+
+        ChannelsHolder &h = makeHolder();
+        if (all)
+            runTask(h.refreshAllPlaylists());
+        else
+            EXPECT_TRUE(runTask(h.refreshPlaylist(id)));
+
+        const ChannelListPtr channels = h.state().channels;
+        ASSERT_EQ(channels->length(), 2);
+        const QString news = channels->at(0)->url();
+        const QString sport = channels->at(1)->url();
+        EXPECT_EQ(news, link("") + QStringLiteral("/live/a%20b/p%2Fw%3F/12.ts"));
+        EXPECT_EQ(h.state().favouriteUrls->toList(), (QStringList{other, news}));
+        EXPECT_EQ(*h.state().recentUrls, (QStringList{sport, other, news}));
+        EXPECT_EQ(favoriteChannelUrls().toList(), (QStringList{other, news}));
+        EXPECT_EQ(recentChannelUrls(), (QStringList{sport, other, news}));
+        const UsageMapPtr usage = UsageStore::liveItemUsage(id);
+        ASSERT_EQ(usage->size(), 1u);
+        ASSERT_TRUE(usage->contains(news));
+        EXPECT_GT(usage->at(news).decayedScore(appClock().nowMicros()), 1.5); // both plays kept
+        EXPECT_EQ(h.state().itemUsage, usage);
+        EXPECT_TRUE(UsageStore::liveItemUsage(kMixCatalogueKey)->contains(sport));
+    }
 }
 
 TEST_F(ChannelsHolderTest, RemovingAnInactiveOneKeepsTheList)
