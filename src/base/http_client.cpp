@@ -126,13 +126,6 @@ QByteArray HttpClient::encodeQueryComponent(const QString &text)
     return QUrl::toPercentEncoding(text);
 }
 
-QString HttpClient::encodePathSegment(const QString &text)
-{
-    // The characters a segment may hold raw (RFC 3986 pchar) stay: ordinary logins and ids
-    // come out unchanged, while "/", "?", "#", "%" and spaces cannot reshape the address.
-    return QString::fromLatin1(QUrl::toPercentEncoding(text, "!$&'()*+,;=:@"));
-}
-
 QString HttpClient::addressWithQuery(const QString &url, const QueryParameters &query)
 {
     if (query.isEmpty())
