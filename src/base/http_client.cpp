@@ -178,6 +178,7 @@ HttpStreamPlan HttpClient::planFor(HttpRequest &request, int defaultTotalLimitMs
     plan.minimumRate = m_options.minimumRate;
     plan.redirects = request.redirects.value_or(m_options.redirects);
     plan.readBufferBytes = m_options.readBufferBytes;
+    plan.onHead = std::move(request.onHead);
     plan.pool = m_pool;
     return plan;
 }

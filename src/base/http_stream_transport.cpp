@@ -310,6 +310,7 @@ QCoro::Task<HttpResponse> streamHttp(HttpStreamPlan plan, HttpClient::ChunkHandl
             };
             auto readHead = [&] {
                 response.status = parser.status();
+                response.url = url;
                 response.headers = parser.headers();
                 response.contentType = httpMediaTypeOf(parser.header("Content-Type"));
                 const QByteArray location = parser.header("Location");
@@ -328,6 +329,8 @@ QCoro::Task<HttpResponse> streamHttp(HttpStreamPlan plan, HttpClient::ChunkHandl
                         && parser.header("Transfer-Encoding").isEmpty())
                         throw HttpTooLargeError(QStringLiteral("The answer is too large."));
                     decoder.emplace(HttpContentDecoder::codingOf(parser.header("Content-Encoding")));
+                    if (plan.onHead)
+                        plan.onHead(response);
                 }
                 inactivity.start(plan.inactivityMs);
                 rate.start();

@@ -1,7 +1,9 @@
 #include "sources/xtream_readers.h"
 
 #include "base/http_client.h"
+#include "catalogue/text.h"
 #include "sources/panel_values.h"
+#include "sources/source_bounds.h"
 
 #include <QJsonArray>
 
@@ -31,15 +33,21 @@ XtreamCategoryMap xtreamCategoryMap(const QJsonValue &answer)
         return map;
     const QJsonArray list = answer.toArray();
     for (const QJsonValue &item : list) {
-        if (!item.isObject())
-            continue;
-        const QJsonObject element = item.toObject();
-        const QJsonValue name = element.value(QLatin1String("category_name"));
-        if (isMissing(name))
-            continue;
-        map.insert(jsonTextForm(element.value(QLatin1String("category_id"))), jsonTextForm(name));
+        if (item.isObject())
+            addXtreamCategory(map, item.toObject());
     }
     return map;
+}
+
+void addXtreamCategory(XtreamCategoryMap &map, const QJsonObject &element)
+{
+    const QJsonValue name = element.value(QLatin1String("category_name"));
+    if (isMissing(name))
+        return;
+    const QString id = jsonTextForm(element.value(QLatin1String("category_id")));
+    if (id.size() > kMaxIdChars)
+        return;
+    map.insert(id, boundedText(jsonTextForm(name), kMaxRecordTextChars));
 }
 
 std::optional<QString> xtreamCategoryOf(const QJsonObject &element, const XtreamCategoryMap &categories)

@@ -18,6 +18,9 @@ using XtreamCategoryMap = QHash<QString, QString>;
 // key "category_id" in text form (a text unchanged), value the name in text form. A later
 // element replaces an earlier one with the same key; an answer that is no list gives no map.
 XtreamCategoryMap xtreamCategoryMap(const QJsonValue &answer);
+// One element of a categories answer into the map, by the rule above. An id longer than any
+// real one is left out; a name is kept to the length a record keeps.
+void addXtreamCategory(XtreamCategoryMap &map, const QJsonObject &element);
 
 // The category of an element: the map's value for the text form of "category_id"; none when
 // the element has no "category_id" or the map has no such key.

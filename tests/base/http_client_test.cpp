@@ -407,6 +407,38 @@ TEST(HttpClient, StreamTimeOutsAndRedirects)
     EXPECT_EQ(streamed("/loop", [](HttpRequest &) {}), QStringLiteral("error: Redirect refused."));
 }
 
+// A stream's head handler learns the address that answered (after redirects) once, before the
+// first chunk; an error answer never reaches it.
+TEST(HttpClient, StreamTellsTheAnsweringAddressBeforeTheFirstChunk)
+{
+    HttpTestServer server;
+    server.route("GET", "/old", HttpAnswer::status(302).withHeader("Location", "/lists/new?b=1"));
+    server.route("GET", "/lists/new", HttpAnswer::bytes("body").chunked({2}));
+    server.route("GET", "/gone", HttpAnswer::status(404, "missing"));
+    HttpClient client;
+    for (const char *path : {"/old", "/gone"}) {
+        QStringList events;
+        HttpRequest request;
+        request.url = address(server, path);
+        request.onHead = [&](const HttpResponse &head) { events.append(QStringLiteral("head ") + head.url.path()); };
+        // However the pieces arrive, they make one "body" event after the head.
+        QCoro::Task<HttpResponse> task = client.stream(request, [&](const QByteArray &chunk) {
+            if (events.isEmpty() || events.last().startsWith(QLatin1String("head ")))
+                events.append(QString());
+            events.last() += QString::fromLatin1(chunk);
+        });
+        try {
+            const HttpResponse response = runTask(std::move(task));
+            EXPECT_EQ(response.url, server.url("/lists/new?b=1"));
+        } catch (const HttpStatusError &e) {
+            events.append(QString::number(e.status()));
+        }
+        EXPECT_EQ(events, QString::fromLatin1(path) == QLatin1String("/old") ? QStringList({"head /lists/new", "body"})
+                                                                             : QStringList({"404"}))
+            << path;
+    }
+}
+
 TEST(HttpClient, StreamOverHttpsNeedsATlsPeer)
 {
     // A peer answering in clear is refused at the handshake; its answer is never taken.
