@@ -193,6 +193,10 @@ MpvMediaPlayer::MpvMediaPlayer(const MediaPlayerConfig &config, QObject *parent)
     option("audio-fallback-to-null", "yes");
     option("demuxer-max-bytes", QByteArray::number(config.bufferBytes));
     option("demuxer-max-back-bytes", QByteArray::number(config.bufferBytes));
+    // The back buffer keeps to its own limit. By default libmpv lets it grow into the unused
+    // part of the forward one, and a live stream, never far ahead, leaves nearly all of that
+    // unused: a channel watched for ten minutes or more held its last 50 MB of packets.
+    option("demuxer-donate-buffer", "no");
     const QByteArray whitelist = QByteArray("protocol_whitelist=[") + kProtocolWhitelist + "]";
     option("demuxer-lavf-o", whitelist);
     option("stream-lavf-o", whitelist);

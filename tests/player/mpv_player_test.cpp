@@ -16,6 +16,9 @@
 
 #include <cstdio>
 
+#include <QJsonDocument>
+#include <QJsonObject>
+
 #include <gtest/gtest.h>
 
 #include <sys/inotify.h>
@@ -197,6 +200,33 @@ TEST(MpvPlayer, ClosedLiveStreamReconnects)
     ASSERT_TRUE(pumpUntil([&] { return p.controller->ready(); }));
     ASSERT_TRUE(pumpUntil([&] { return p.controller->reconnecting(); }));
     EXPECT_TRUE(server.waitForRequests("/live/2.ts", 2));
+}
+
+// What a live stream has played is let go beyond its 2 MiB back buffer. libmpv lets the back
+// buffer borrow the part of the forward one left unused, which a live stream leaves nearly
+// whole: the back buffer kept the last 50 MB played, and the app grew by some 5 MB a minute for
+// its first ten minutes on a channel.
+TEST(MpvPlayer, LiveStreamKeepsNoMoreOfWhatItPlayedThanItsBackBuffer)
+{
+    // Picture noise barely compresses: some 1.3 MB a second.
+    const QByteArray ts = fixtures().make(
+        QStringLiteral("noise.ts"),
+        {"-f", "lavfi", "-i", "nullsrc=s=320x180:r=25:d=6,geq=lum='random(1)*255':cb=128:cr=128", "-f", "lavfi", "-i",
+         "sine=duration=6", "-c:v", "libx264", "-preset", "ultrafast", "-qp", "20", "-g", "25", "-pix_fmt", "yuv420p",
+         "-c:a", "aac", "-f", "mpegts"});
+    ASSERT_GT(ts.size(), 6'000'000);
+    HttpTestServer server;
+    // Six seconds in three.
+    server.route("GET", "/live/noise.ts", pacedStream(ts, 60, 50));
+    RealPlayer p;
+    p.startLive(server.url("/live/noise.ts"));
+    ASSERT_TRUE(pumpUntil([&] { return p.controller->ready(); }));
+    // Some 5 MB played.
+    ASSERT_TRUE(pumpUntil([&] { return p.mpv->state().positionMicros > 4'000'000; }, 20'000));
+    const QJsonObject cache = QJsonDocument::fromJson(p.read(QStringLiteral("demuxer-cache-state")).toUtf8()).object();
+    ASSERT_TRUE(cache.contains(QStringLiteral("total-bytes")));
+    const double played = cache.value(QStringLiteral("total-bytes")).toDouble() - cache.value(QStringLiteral("fw-bytes")).toDouble();
+    EXPECT_LE(played, 2.5 * 1024 * 1024); // 2 MiB, and some slack for the packets libmpv drops at a time
 }
 
 TEST(MpvPlayer, EveryOptionReadsBack)
