@@ -323,14 +323,14 @@ void PlayerControls::setRoute(Route *route)
     releaseRoute();
     m_route = route;
     if (route)
-        route->setPopGuard([self = QPointer(this)] { return !self || self->backAllowed(); });
+        route->setPopVeto(this, [self = QPointer(this)] { return !self || self->backAllowed(); });
     emit routeChanged();
 }
 
 void PlayerControls::releaseRoute()
 {
     if (m_route)
-        m_route->clearPopGuard();
+        m_route->setPopVeto(this, {});
     m_route = nullptr;
 }
 

@@ -237,13 +237,22 @@ TEST(PlayerControls, APopOfThePlayersPageMeetsTheBackRule)
     EXPECT_TRUE(navigator.maybePop());
     EXPECT_EQ(navigator.depth(), 1);
 
+    // A page with a guard of its own (the home frame's): the player's rule comes first and
+    // leaves the page's in place.
     Route *another = page();
+    int asked = 0;
+    another->setPopGuard([&asked] { return ++asked > 1; });
     f.controls.setRoute(another);
-    f.controls.toggleFullscreen();
+    ASSERT_TRUE(f.controls.fullscreen());
     f.h.controller->showControls();
+    EXPECT_FALSE(navigator.maybePop());
+    EXPECT_EQ(asked, 0) << "the player kept the page";
     f.controls.dispose();
-    EXPECT_FALSE(another->blocksPop());
+    EXPECT_TRUE(another->blocksPop()) << "the page's own guard stays";
+    EXPECT_FALSE(navigator.maybePop());
     EXPECT_TRUE(navigator.maybePop());
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(navigator.depth(), 1);
 }
 
 // A key a control inside the player takes itself (Enter on a button) still counts as using the

@@ -57,6 +57,16 @@ void Route::setPopGuard(PopGuard guard)
         Q_EMIT guardChanged();
 }
 
+void Route::setPopVeto(const QObject *owner, PopGuard veto)
+{
+    const bool had = blocksPop();
+    std::erase_if(m_vetoes, [owner](const auto &entry) { return entry.first == owner; });
+    if (veto)
+        m_vetoes.emplace_back(owner, std::move(veto));
+    if (had != blocksPop())
+        Q_EMIT guardChanged();
+}
+
 QCoro::Task<QVariant> Route::result()
 {
     return awaitRoute(QPointer<Route>(this));
@@ -224,6 +234,11 @@ bool Navigator::maybePop(const QVariant &result)
     Route *route = top();
     if (!route)
         return false;
+    // Copies: a veto or the guard may change the route's set while it runs.
+    const auto vetoes = route->m_vetoes;
+    for (const auto &entry : vetoes)
+        if (!entry.second())
+            return false;
     if (route->m_guard) {
         // The guard may pop, push or show a dialog itself; it runs on a copy so that it may
         // also clear itself.

@@ -74,7 +74,7 @@ public:
     bool isDialog() const { return m_spec.kind == RouteKind::dialog; }
     bool animated() const;
     bool barrierDismissible() const { return m_spec.barrierDismissible; }
-    bool blocksPop() const { return bool(m_guard); }
+    bool blocksPop() const { return bool(m_guard) || !m_vetoes.empty(); }
     QVariantMap pageProperties() const { return m_spec.pageProperties; }
     QUrl frame() const { return m_spec.frame; }
     QVariantMap frameProperties() const { return m_spec.frameProperties; }
@@ -83,6 +83,9 @@ public:
     // A page sets its guard while it is shown (the quit guard, unsaved forms, ...).
     void setPopGuard(PopGuard guard);
     Q_INVOKABLE void clearPopGuard() { setPopGuard({}); }
+    // Something shown on the page that may keep it too (a player in full screen), asked before
+    // the page's guard, which it leaves in place; one per owner, an empty one removes it.
+    void setPopVeto(const QObject *owner, PopGuard veto);
 
     // Completes with the value the route was popped with (an invalid QVariant when none).
     QCoro::Task<QVariant> result();
@@ -99,6 +102,7 @@ private:
 
     RouteSpec m_spec;
     PopGuard m_guard;
+    std::vector<std::pair<const QObject *, PopGuard>> m_vetoes;
     bool m_finished = false;
     QVariant m_result;
 };
