@@ -648,6 +648,33 @@ TEST_F(PlayerViewTest, TracksSheetShowsTheTextOrTheSpeeds)
 }
 
 
+// A closed sheet gives the keys back: to the player after a click (so Escape then goes on to
+// hide the controls and leave full screen), to the bar's button when the keys opened it.
+TEST_F(PlayerViewTest, AClosedTracksSheetGivesTheKeysBack)
+{
+    ASSERT_TRUE(load({"vod: true"}));
+    harness->play();
+    fullscreen();
+    scene.click(item("tracksButton"));
+    ASSERT_TRUE(pumpUntil([&] { return controls()->tracksSheetOpen(); }));
+    press(Qt::Key_Escape);
+    ASSERT_TRUE(pumpUntil([&] { return !controls()->tracksSheetOpen(); }));
+    EXPECT_EQ(scene.focusName(), QStringLiteral("player"));
+    press(Qt::Key_Escape);
+    EXPECT_FALSE(controls()->controlsShown()) << "the second Escape hides the controls";
+    press(Qt::Key_Escape);
+    EXPECT_TRUE(pumpUntil([&] { return !controls()->fullscreen(); })) << "the third leaves full screen";
+
+    ASSERT_TRUE(load({"vod: true"}));
+    harness->play();
+    item("tracksButton")->forceActiveFocus();
+    press(Qt::Key_Return);
+    ASSERT_TRUE(pumpUntil([&] { return controls()->tracksSheetOpen(); }));
+    press(Qt::Key_Escape);
+    ASSERT_TRUE(pumpUntil([&] { return !controls()->tracksSheetOpen(); }));
+    EXPECT_EQ(scene.focusName(), QStringLiteral("tracksButton"));
+}
+
 TEST_F(PlayerViewTest, ArrowsMoveAmongTheControlsAndHiddenControlsGiveTheFocusBack)
 {
     ASSERT_TRUE(load());

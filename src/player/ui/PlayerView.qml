@@ -95,7 +95,10 @@ Item {
         onExitedFullscreen: view.exitedFullscreen()
         onProgress: (position, duration) => view.progress(position, duration)
         onFinished: view.finished()
-        onTracksSheetRequested: sheet.open()
+        onTracksSheetRequested: {
+            sheet.returnFocus = view.Window.activeFocusItem;
+            sheet.open();
+        }
     }
     Component.onCompleted: if (autoStart) start()
     Component.onDestruction: controls.dispose()
@@ -189,6 +192,20 @@ Item {
     }
     TracksSheet {
         id: sheet
+        // The sheet gives the keys back where they were (a control of the bar), else to the
+        // player: a closed sheet never leaves the focus on nothing.
+        property Item returnFocus: null
         controls: controls
+        onClosed: {
+            const back = returnFocus;
+            returnFocus = null;
+            let inside = false;
+            for (let item = back; item && !inside; item = item.parent)
+                inside = item === area && back !== area;
+            if (inside && back.visible)
+                back.forceActiveFocus();
+            else
+                area.forceActiveFocus();
+        }
     }
 }
