@@ -117,8 +117,8 @@ class PlayerControls : public QObject {
     Q_PROPERTY(bool hasNextEpisode MEMBER m_hasNext NOTIFY inputsChanged)
     // A page that builds the whole view itself; the inputs above then only drive what is shown.
     Q_PROPERTY(telvora::PlayerViewSource *source READ source WRITE setSource NOTIFY inputsChanged)
-    // The page the player plays on: its pops go through the back rule while the player is shown.
-    // Only for a page with no pop guard of its own.
+    // The page the player plays on: its pops go through the back rule while the player is shown,
+    // before the page's own guard.
     Q_PROPERTY(telvora::Route *route READ route WRITE setRoute NOTIFY routeChanged)
 
     // Derived.

@@ -22,8 +22,7 @@ Item {
     property bool autoHideControls: true
     property bool isFavourite: false
     property bool routeCurrent: true
-    // The page the player plays on, when it has no pop guard of its own: its pops go through
-    // the player's back rule.
+    // The page the player plays on: its pops meet the player's back rule first.
     property Route route: null
     // The list to zap through (the previous and next buttons, the channel keys).
     property int channelCount: 0
