@@ -91,7 +91,7 @@ Rectangle {
                     id: terms
                     objectName: "termsRow"
                     Layout.fillWidth: true
-                    implicitHeight: Math.max(20, termsText.implicitHeight) + 8
+                    implicitHeight: Math.max(20, termsText.height) + 8
                     onSelect: state.toggleTerms()
 
                     Rectangle {
@@ -121,6 +121,8 @@ Rectangle {
                         anchors.right: parent.right
                         anchors.rightMargin: 4
                         anchors.verticalCenter: parent.verticalCenter
+                        // Rich text leaves the line height out of its implicit height.
+                        height: contentHeight
                         wrapMode: Text.Wrap
                         font.family: App.theme.fontFamily
                         font.pixelSize: 13
