@@ -102,7 +102,8 @@ QCoro::Task<HttpResponse> ApiClientBase::send(QByteArray method, QString path, s
     return m_http.send(std::move(request));
 }
 
-QCoro::Task<ApiEnvelope> ApiClientBase::postForEnvelope(QString path, std::optional<QByteArray> jsonBody)
+QCoro::Task<ApiEnvelope> ApiClientBase::postForEnvelope(QString path, std::optional<QByteArray> jsonBody,
+                                                        SuccessCheck check)
 {
     // Started before the first suspension, so the headers are those of the moment of the call.
     QCoro::Task<HttpResponse> sending = send("POST", std::move(path), std::move(jsonBody));
@@ -113,7 +114,7 @@ QCoro::Task<ApiEnvelope> ApiClientBase::postForEnvelope(QString path, std::optio
         throw TypeError(QStringLiteral("The answer is not a JSON object."));
     }
     ApiEnvelope envelope = ApiEnvelope::fromJson(envelopeObject(response));
-    if (!envelope.success)
+    if (check == SuccessCheck::refuse && !envelope.success)
         throw AccountRefusedError(std::move(envelope), response.body);
     co_return envelope;
 }
@@ -159,7 +160,7 @@ QCoro::Task<ApiEnvelope> AccountApiClient::forgotPassword(const QString &email)
 
 QCoro::Task<ApiEnvelope> AccountApiClient::refreshToken()
 {
-    return postForEnvelope(QStringLiteral("/token/refresh"), std::nullopt);
+    return postForEnvelope(QStringLiteral("/token/refresh"), std::nullopt, SuccessCheck::ignore);
 }
 
 QCoro::Task<void> AccountApiClient::logout()

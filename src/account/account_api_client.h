@@ -48,9 +48,14 @@ public:
     QCoro::Task<HttpResponse> send(QByteArray method, QString path, std::optional<QByteArray> jsonBody,
                                    std::optional<int> totalLimitMs = std::nullopt);
 
+    // Whether an envelope whose success is not true is a failure. The token refresh reads only
+    // the token it was given, whatever success says.
+    enum class SuccessCheck { refuse, ignore };
+
     // A POST whose answer is an envelope. A 2xx body that is not a JSON object throws TypeError;
-    // an envelope whose success is not true throws AccountRefusedError.
-    QCoro::Task<ApiEnvelope> postForEnvelope(QString path, std::optional<QByteArray> jsonBody);
+    // an envelope whose success is not true throws AccountRefusedError, unless told to ignore it.
+    QCoro::Task<ApiEnvelope> postForEnvelope(QString path, std::optional<QByteArray> jsonBody,
+                                             SuccessCheck check = SuccessCheck::refuse);
 
 private:
     AccountClientSettings m_settings;

@@ -128,6 +128,7 @@ QCoro::Task<void> EntryHolder::run(QPointer<EntryHolder> self, std::shared_ptr<A
 {
     if (!self)
         co_return;
+    const quint64 ticket = ++self->m_requests;
     self->publish(EntryState{EntryPhase::busy, std::nullopt, std::nullopt});
     EntryState outcome;
     try {
@@ -140,7 +141,7 @@ QCoro::Task<void> EntryHolder::run(QPointer<EntryHolder> self, std::shared_ptr<A
         qCDebug(lcAccount, "an entry request failed");
         outcome = EntryState{EntryPhase::failed, failureText(std::current_exception()), std::nullopt};
     }
-    if (self)
+    if (self && self->m_requests == ticket)
         self->publish(outcome);
 }
 

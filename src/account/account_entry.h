@@ -76,6 +76,8 @@ private:
                                  std::function<QString(const std::exception_ptr &)> failureText);
     Kind m_kind;
     std::shared_ptr<AccountService> m_service;
+    // Counts the requests started: only the newest one's answer is published.
+    quint64 m_requests = 0;
 };
 
 // What the entry screens share: their holders, the navigator, the Google flow.

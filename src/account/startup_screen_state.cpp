@@ -120,6 +120,24 @@ void StartupScreenState::start()
     runStartupGate();
 }
 
+void StartupScreenState::startAfterFrame(QQuickWindow *window)
+{
+    if (m_startRequested)
+        return;
+    m_startRequested = true;
+    if (!window) {
+        start();
+        return;
+    }
+    // frameSwapped comes from the render thread: queued back here, and once.
+    auto once = std::make_shared<QMetaObject::Connection>();
+    *once = connect(window, &QQuickWindow::frameSwapped, this, [this, once] {
+        disconnect(*once);
+        start();
+    }, Qt::QueuedConnection);
+    window->update();
+}
+
 void StartupScreenState::setRefreshing()
 {
     if (m_refreshing)

@@ -8,6 +8,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QQuickWindow>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
@@ -103,6 +104,9 @@ public:
     // screen is gone after the waits, a valid session neither navigates nor schedules anything.
     QCoro::Task<void> runStartupGate();
     Q_INVOKABLE void start();
+    // Starts the gate once the window has drawn its next frame (at once without a window), so
+    // the screen is always seen before the gate can navigate away. Only the first call counts.
+    Q_INVOKABLE void startAfterFrame(QQuickWindow *window);
 
 signals:
     void refreshingChanged();
@@ -121,6 +125,7 @@ private:
     std::shared_ptr<AccountNavigator> m_navigator;
     StartupGateTiming m_timing;
     bool m_refreshing = false;
+    bool m_startRequested = false;
 };
 
 } // namespace telvora

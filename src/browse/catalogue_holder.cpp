@@ -62,13 +62,13 @@ ControlledSetPtr CatalogueKindTraits<Series>::controlled()
     return controlledSeriesCategories();
 }
 
-int &filmListUsers()
+int &openFilmScreens()
 {
     static int users = 0;
     return users;
 }
 
-int &seriesListUsers()
+int &openSeriesScreens()
 {
     static int users = 0;
     return users;
@@ -121,9 +121,9 @@ template <typename T>
 int &CatalogueHolder<T>::listUsers() const
 {
     if constexpr (std::is_same_v<T, Film>)
-        return filmListUsers();
+        return openFilmScreens();
     else
-        return seriesListUsers();
+        return openSeriesScreens();
 }
 
 template <typename T>

@@ -72,8 +72,8 @@ struct CatalogueKindTraits<Series> {
 
 // The open screens that show the film list and the series list (films or series screen, search
 // screen, controlled content screen); process-wide.
-int &filmListUsers();
-int &seriesListUsers();
+int &openFilmScreens();
+int &openSeriesScreens();
 
 // A catalogue row of the playlist and kind exists (even of 0 items), or a legacy cache file
 // named prefix + id, which the next opening of the list imports.

@@ -2,6 +2,7 @@
 
 #include "browse/films_holder.h"
 #include "browse/series_holder.h"
+#include "shell/app.h"
 #include "shell/navigation/navigator.h"
 #include "shell/qml_modules.h"
 
@@ -34,15 +35,24 @@ QVariantMap holderProperty(const char *name, QObject *holder)
     return {{QString::fromLatin1(name), QVariant::fromValue<QObject *>(holder)}};
 }
 
+// On a compact screen the details are a plain page of their own, outside the home frame.
+RouteSpec placed(const Navigator &navigator, RouteSpec spec, int tab)
+{
+    const App *app = App::instance();
+    if (app && app->compactScreen()) {
+        spec.kind = RouteKind::plain;
+        return spec;
+    }
+    return tab >= 0 ? navigator.framed(std::move(spec), tab) : spec;
+}
+
 } // namespace
 
 QCoro::Task<void> openFilmDetails(Navigator &navigator, FilmsHolder &films, FilmPtr film, int tab, bool plainRoute)
 {
     RouteSpec spec = detailsRoute("FilmDetailsPage.qml", holderProperty("films", &films), filmArguments(film), tab,
                                   plainRoute);
-    if (tab >= 0)
-        spec = navigator.framed(std::move(spec), tab);
-    co_await navigator.push(std::move(spec));
+    co_await navigator.push(placed(navigator, std::move(spec), tab));
 }
 
 QCoro::Task<void> openSeriesDetails(Navigator &navigator, SeriesHolder &series, SeriesPtr value, int tab,
@@ -50,9 +60,7 @@ QCoro::Task<void> openSeriesDetails(Navigator &navigator, SeriesHolder &series, 
 {
     RouteSpec spec = detailsRoute("SeriesDetailsPage.qml", holderProperty("seriesHolder", &series),
                                   seriesArguments(value), tab, plainRoute);
-    if (tab >= 0)
-        spec = navigator.framed(std::move(spec), tab);
-    co_await navigator.push(std::move(spec));
+    co_await navigator.push(placed(navigator, std::move(spec), tab));
 }
 
 } // namespace telvora

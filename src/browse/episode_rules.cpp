@@ -65,8 +65,9 @@ std::optional<EpisodeChoice> chooseEpisode(const SeriesInfo &details, const std:
         if (!finished[size_t(i)])
             candidate = i;
     }
+    // The remembered one, left before it could be resumed, is not offered again from here.
     for (qsizetype i = 0; i < count && candidate < 0; ++i) {
-        if (!finished[size_t(i)])
+        if (i != remembered && !finished[size_t(i)])
             candidate = i;
     }
     if (candidate < 0)

@@ -278,8 +278,8 @@ void SearchScreenState::start()
         m_search = [](SearchRequest request, const SearchGuide &guide, const AppLocalizations &l) {
             return searchCatalogues(std::move(request), guide, l);
         };
-    ++filmListUsers();
-    ++seriesListUsers();
+    ++openFilmScreens();
+    ++openSeriesScreens();
     m_channelFields = m_sources->channelsState().browseFields();
     connect(m_sources, &SearchSources::channelsChanged, this, &SearchScreenState::onChannelsChanged);
     // A holder back to idle (the active playlists changed) is loaded again while a chip of its
@@ -310,8 +310,8 @@ void SearchScreenState::stop()
         return;
     m_started = false;
     *m_alive = false;
-    --filmListUsers();
-    --seriesListUsers();
+    --openFilmScreens();
+    --openSeriesScreens();
     m_guide->removeGuideChangesListener(m_guideListener);
     m_debounce.cancel();
     disconnect(m_sources, nullptr, this, nullptr);

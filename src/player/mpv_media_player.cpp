@@ -1,5 +1,6 @@
 #include "player/mpv_media_player.h"
 
+#include "base/errors.h"
 #include "base/workers.h"
 #include "player/certificate_probe.h"
 
@@ -103,7 +104,7 @@ MediaTracks parseTrackList(const mpv_node &list, const MediaTracks &selection)
 // FFmpeg's messages go to the libmpv instance that registered first, and to the terminal once
 // that one has gone, where they would print stream addresses with their logins. One silent
 // instance, made before any player's, stays for the whole run to receive them.
-void holdFfmpegMessages()
+bool holdFfmpegMessages()
 {
     static const bool held = [] {
         mpv_handle *h = mpv_create();
@@ -119,10 +120,18 @@ void holdFfmpegMessages()
         }
         return true;
     }();
-    Q_UNUSED(held);
+    return held;
 }
 
 } // namespace
+
+void MpvMediaPlayer::initialiseBackend()
+{
+    // libmpv refuses to start under any other numeric locale.
+    std::setlocale(LC_NUMERIC, "C");
+    if (!holdFfmpegMessages())
+        throw StateError(QStringLiteral("the media back-end (libmpv) could not be started."));
+}
 
 // No "file": a playlist fetched from the network must not make the player read local files.
 const char *const MpvMediaPlayer::kProtocolWhitelist = "udp,rtp,tcp,tls,data,http,https,crypto";
@@ -160,7 +169,7 @@ bool MpvMediaPlayer::isAllowedUrl(const QString &url)
 
 MpvMediaPlayer::MpvMediaPlayer(const MediaPlayerConfig &config, QObject *parent) : MediaPlayer(parent)
 {
-    // libmpv refuses to start under any other numeric locale.
+    // Players in tests and tools come without the start-up sequence.
     std::setlocale(LC_NUMERIC, "C");
     holdFfmpegMessages();
     mpv_handle *h = mpv_create();

@@ -43,6 +43,9 @@ public:
     // Only these schemes reach libmpv (its own schemes open local files and devices).
     static bool isAllowedUrl(const QString &url);
     static const char *const kProtocolWhitelist;
+    // Once per run, before the first player: libmpv's numeric locale and the instance that
+    // keeps FFmpeg's messages off the terminal. Throws StateError when libmpv cannot start.
+    static void initialiseBackend();
 
     explicit MpvMediaPlayer(const MediaPlayerConfig &config, QObject *parent = nullptr);
     ~MpvMediaPlayer() override;

@@ -66,12 +66,12 @@ AppRootState::AppRootState(PreferenceStore &preferences, RootServices services, 
         acquireWakelock(this);
     scheduleRefreshTick();
 
-    m_systemScheme = std::make_unique<SystemColorScheme>();
+    m_systemScheme = std::make_unique<SystemAppearance>();
     m_app = std::make_unique<App>();
     m_app->setLanguageHolder(m_language.get());
     m_app->setThemeModeHolder(m_theme.get());
     m_app->setDensity(m_density.get());
-    m_app->setSystemColorScheme(m_systemScheme.get());
+    m_app->setSystemAppearance(m_systemScheme.get());
 }
 
 AppRootState::~AppRootState()
@@ -183,6 +183,12 @@ void AppRootState::onModeChange()
 {
     if (m_services.dropCachedCataloguePages)
         m_services.dropCachedCataloguePages();
+    if (m_services.shrinkCatalogueMemory)
+        m_services.shrinkCatalogueMemory();
+}
+
+void AppRootState::onMemoryPressure()
+{
     if (m_services.shrinkCatalogueMemory)
         m_services.shrinkCatalogueMemory();
 }

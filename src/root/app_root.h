@@ -84,6 +84,8 @@ public:
     void onLifecycleChange(LifecycleState state);
     void refreshIfResumed();
     void onModeChange();
+    // The system reports memory pressure: the catalogue's memory goes back, nothing else.
+    void onMemoryPressure();
 
     // The QML engine of the frame; it goes first at teardown, before the navigator empties.
     void adoptFrameEngine(QObject *engine);
@@ -102,7 +104,7 @@ private:
     std::unique_ptr<ThemeModeHolder> m_theme;
     std::unique_ptr<LanguageHolder> m_language;
     std::unique_ptr<UiDensityNotifier> m_density;
-    std::unique_ptr<SystemColorScheme> m_systemScheme;
+    std::unique_ptr<SystemAppearance> m_systemScheme;
     // Before the service and the holder that use them, so that they go after them.
     ShellSourceLanguage m_sourceLanguage;
     LibraryPlaylistData m_playlistData;

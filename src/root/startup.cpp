@@ -1,10 +1,12 @@
 #include "root/startup.h"
 
+#include "base/memory_pressure.h"
 #include "base/platform_services.h"
 #include "base/preferences.h"
 #include "base/scheduler.h"
 #include "base/secure_store.h"
 #include "catalogue/catalogue_upkeep.h"
+#include "player/mpv_media_player.h"
 #include "root/app_root.h"
 #include "root/bridges.h"
 #include "root/root_log.h"
@@ -85,6 +87,11 @@ void attachRoot(std::function<void()> firstFrame)
             break;
         }
     });
+    auto *pressure = new MemoryPressureWatch(root);
+    QObject::connect(pressure, &MemoryPressureWatch::pressure, root, [root] {
+        traceEvent(QStringLiteral("memory pressure"));
+        root->onMemoryPressure();
+    });
     QObject::connect(window, &QWindow::visibilityChanged, root, [root](QWindow::Visibility visibility) {
         if (visibility == QWindow::Minimized || visibility == QWindow::Hidden)
             root->onLifecycleChange(LifecycleState::paused);
@@ -123,8 +130,7 @@ StartupServices appStartupServices()
         co_await load;
     };
     s.detectDevice = [] { return telvora::detectDevice(); };
-    // The video item is declared with the player's QML module; libmpv itself starts per player.
-    s.initMediaBackend = [] {};
+    s.initMediaBackend = [] { MpvMediaPlayer::initialiseBackend(); };
     s.forceTraditionalFocusHighlight = [] { FocusHighlightMode::instance().setForceTraditional(true); };
     s.setImageCacheLimits = [](qint64 bytes, int entries) {
         DecodedImageCache::instance().setMaximumBytes(bytes);

@@ -1,7 +1,9 @@
 #include "shell/app.h"
 
+#include "base/clock.h"
 #include "shell/navigation/navigator.h"
 #include "shell/ui/display_elements.h"
+#include "shell/ui/grid_layouts.h"
 #include "shell/ui/notices.h"
 
 #include <QGuiApplication>
@@ -14,16 +16,19 @@ namespace {
 
 App *g_instance = nullptr;
 
+constexpr qint64 kThemeChangeMicros = 200'000;
+
 } // namespace
 
 App::App(QObject *parent) : QObject(parent)
 {
     refreshLanguage();
-    m_theme = theme();
+    m_theme = m_targetTheme = chosenTheme();
 }
 
 App::~App()
 {
+    m_themeStep.cancel();
     if (g_instance == this)
         g_instance = nullptr;
 }
@@ -36,6 +41,8 @@ App *App::instance()
 void App::install(App *app)
 {
     g_instance = app;
+    if (app)
+        applyToolkitLanguage(app->m_screenLanguage);
 }
 
 App *AppSingleton::create(QQmlEngine *, QJSEngine *)
@@ -73,9 +80,9 @@ void App::setThemeModeHolder(ThemeModeHolder *holder)
         disconnect(m_themeMode, nullptr, this, nullptr);
     m_themeMode = holder;
     if (holder)
-        connect(holder, &HolderBase::changed, this, &App::updateTheme);
+        connect(holder, &HolderBase::changed, this, [this] { updateTheme(true); });
     emit holdersChanged();
-    updateTheme();
+    updateTheme(false);
 }
 
 void App::setDensity(UiDensityNotifier *notifier)
@@ -84,26 +91,61 @@ void App::setDensity(UiDensityNotifier *notifier)
     emit holdersChanged();
 }
 
-void App::setSystemColorScheme(SystemColorScheme *scheme)
+void App::setSystemAppearance(SystemAppearance *scheme)
 {
     if (m_systemScheme)
         disconnect(m_systemScheme, nullptr, this, nullptr);
     m_systemScheme = scheme;
     if (scheme)
-        connect(scheme, &SystemColorScheme::changed, this, &App::updateTheme);
-    updateTheme();
+        connect(scheme, &SystemAppearance::changed, this, [this] { updateTheme(true); });
+    if (scheme)
+        connect(scheme, &SystemAppearance::motionChanged, this, &App::reduceMotionChanged);
+    updateTheme(false);
+    emit reduceMotionChanged();
 }
 
-void App::updateTheme()
+void App::updateTheme(bool animated)
 {
-    Theme *next = theme();
-    if (next != m_theme) {
-        m_theme = next;
+    Theme *next = chosenTheme();
+    if (next == m_targetTheme)
+        return;
+    if (!animated) {
+        // Set up at start: the first frame already has the chosen colours.
+        m_themeStep.cancel();
+        m_theme = m_targetTheme = next;
         emit themeChanged();
+        return;
     }
+    // From the colours on screen, also when a change is still under way.
+    m_changeFrom = m_theme->colors();
+    m_targetTheme = next;
+    m_changeStartMicros = appClock().nowMicros();
+    if (!m_blend || m_blend->name() != next->name())
+        m_blend = std::make_unique<Theme>(next->name(), m_changeFrom, next->tvDevice());
+    stepThemeChange();
 }
 
-Theme *App::theme() const
+void App::stepThemeChange()
+{
+    m_themeStep.cancel();
+    const double t = double(appClock().nowMicros() - m_changeStartMicros) / double(kThemeChangeMicros);
+    if (t >= 1.0) {
+        m_theme = m_targetTheme;
+    } else {
+        m_blend->setColors(blendColors(m_changeFrom, m_targetTheme->colors(), std::max(t, 0.0)));
+        m_theme = m_blend.get();
+        // About one step per frame.
+        m_themeStep = appScheduler().schedule(std::chrono::milliseconds(16), [this] { stepThemeChange(); });
+    }
+    emit themeChanged();
+}
+
+bool App::compactScreen() const
+{
+    return m_mediaWidth > 0 && screenSizeOf(m_mediaWidth) == ScreenSize::compact;
+}
+
+Theme *App::chosenTheme() const
 {
     const ThemeMode mode = m_themeMode ? m_themeMode->mode() : ThemeMode::dark;
     bool dark = mode == ThemeMode::dark;
@@ -120,6 +162,8 @@ void App::refreshLanguage()
     const QString next = resolveAppLocale(chosen, systemUiLanguages());
     if (next != m_screenLanguage) {
         m_screenLanguage = next;
+        if (g_instance == this)
+            applyToolkitLanguage(next);
         emit languageChanged();
     }
 }

@@ -19,6 +19,7 @@
 #include "shell/ui/notices.h"
 
 #include <QJSValue>
+#include <memory>
 #include <QObject>
 #include <QPointer>
 #include <QtQml/qqml.h>
@@ -40,6 +41,13 @@ class App : public QObject {
     Q_PROPERTY(QJSValue plural READ pluralFunction CONSTANT)
     Q_PROPERTY(telvora::Theme *theme READ theme NOTIFY themeChanged)
     Q_PROPERTY(bool isTvDevice READ isTvDevice CONSTANT)
+    // The width of the media the screens are shown on, in logical pixels: the frame's width once
+    // the density zoom is taken out (set by the frame; 0 until then). Size classes read it.
+    Q_PROPERTY(double mediaWidth READ mediaWidth WRITE setMediaWidth NOTIFY mediaWidthChanged)
+    // The media is of the compact size class (known only once the frame has set its width).
+    Q_PROPERTY(bool compactScreen READ compactScreen NOTIFY mediaWidthChanged)
+    // The desktop asks for reduced motion: animations that loop stand still.
+    Q_PROPERTY(bool reduceMotion READ reduceMotion NOTIFY reduceMotionChanged)
     Q_PROPERTY(telvora::Navigator *navigator READ navigator NOTIFY holdersChanged)
     Q_PROPERTY(telvora::NoticeCenter *notices READ notices CONSTANT)
 
@@ -55,7 +63,7 @@ public:
     void setLanguageHolder(LanguageHolder *holder);
     void setThemeModeHolder(ThemeModeHolder *holder);
     void setDensity(UiDensityNotifier *notifier);
-    void setSystemColorScheme(SystemColorScheme *scheme);
+    void setSystemAppearance(SystemAppearance *scheme);
     void setNavigator(Navigator *navigator);
 
     LanguageHolder *languageHolder() const { return m_language; }
@@ -67,8 +75,19 @@ public:
     QString language() const { return m_screenLanguage; }
     // appLocalizationsOf: the set of the screens.
     const AppLocalizations &localizations() const { return lookupAppLocalizations(m_screenLanguage); }
-    Theme *theme() const;
+    // The theme on screen: during a change, for 200 ms, a blend of the old and new colours.
+    Theme *theme() const { return m_theme; }
     bool isTvDevice() const { return deviceFlags().isTvDevice; }
+    double mediaWidth() const { return m_mediaWidth; }
+    bool compactScreen() const;
+    void setMediaWidth(double width)
+    {
+        if (width == m_mediaWidth)
+            return;
+        m_mediaWidth = width;
+        emit mediaWidthChanged();
+    }
+    bool reduceMotion() const { return m_systemScheme && m_systemScheme->prefersReducedMotion(); }
 
     // Recomputes the screen language (after the system locales changed).
     void refreshLanguage();
@@ -81,9 +100,14 @@ signals:
     void holdersChanged();
     void languageChanged();
     void themeChanged();
+    void reduceMotionChanged();
+    void mediaWidthChanged();
 
 private:
-    void updateTheme();
+    Theme *chosenTheme() const;
+    // A change the user or the desktop made animates; setting the holders up does not.
+    void updateTheme(bool animated);
+    void stepThemeChange();
     QJSValue txFunction();
     QJSValue pluralFunction();
     QJSValue scriptFunction(QJSValue &cache, const QString &source);
@@ -91,10 +115,17 @@ private:
     QPointer<LanguageHolder> m_language;
     QPointer<ThemeModeHolder> m_themeMode;
     QPointer<UiDensityNotifier> m_density;
-    QPointer<SystemColorScheme> m_systemScheme;
+    QPointer<SystemAppearance> m_systemScheme;
     QPointer<Navigator> m_navigator;
     QString m_screenLanguage;
     Theme *m_theme = nullptr;
+    double m_mediaWidth = 0;
+    // The theme change under way: its target, the colours it starts from, when it started.
+    Theme *m_targetTheme = nullptr;
+    ThemeColors m_changeFrom;
+    qint64 m_changeStartMicros = 0;
+    std::unique_ptr<Theme> m_blend;
+    ScheduledTask m_themeStep;
     QJSValue m_tx;
     QJSValue m_plural;
     QPointer<QJSEngine> m_scriptEngine;

@@ -2,6 +2,12 @@
 
 #include "base/errors.h"
 
+#include <QCoreApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
+
+#include <memory>
 
 namespace telvora {
 
@@ -125,6 +131,27 @@ QString resolveAppLocale(const std::optional<QString> &chosen, const QStringList
 QString tx(const QString &en, const QString &fr)
 {
     return currentLocalizations().tx(en, fr);
+}
+
+void applyToolkitLanguage(const QString &code)
+{
+    const QLocale locale(code);
+    QLocale::setDefault(locale);
+    static QTranslator *installed = nullptr;
+    if (!QCoreApplication::instance())
+        return;
+    if (installed) {
+        QCoreApplication::removeTranslator(installed);
+        delete installed;
+        installed = nullptr;
+    }
+    // English is the toolkit's own language: there is no catalogue to load for it.
+    auto translator = std::make_unique<QTranslator>();
+    if (translator->load(locale, QStringLiteral("qt"), QStringLiteral("_"),
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        installed = translator.release();
+        QCoreApplication::installTranslator(installed);
+    }
 }
 
 } // namespace telvora

@@ -77,6 +77,10 @@ const AppLocalizations &currentLocalizations();
 // English, else English.
 QString resolveAppLocale(const std::optional<QString> &chosen, const QStringList &systemLocales);
 
+// The toolkit's own texts and formats follow the screens' language ("en" or "fr"): the default
+// locale, and Qt's translations of its standard controls when they are installed.
+void applyToolkitLanguage(const QString &code);
+
 // A text in the language of currentLocalizations().
 QString tx(const QString &en, const QString &fr);
 

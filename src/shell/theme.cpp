@@ -19,6 +19,9 @@ const QString kPortalPath = QStringLiteral("/org/freedesktop/portal/desktop");
 const QString kPortalSettings = QStringLiteral("org.freedesktop.portal.Settings");
 const QString kAppearance = QStringLiteral("org.freedesktop.appearance");
 const QString kColorScheme = QStringLiteral("color-scheme");
+const QString kReducedMotion = QStringLiteral("reduced-motion");
+const QString kGnomeInterface = QStringLiteral("org.gnome.desktop.interface");
+const QString kEnableAnimations = QStringLiteral("enable-animations");
 
 ThemeColors darkColors()
 {
@@ -105,6 +108,25 @@ QFont Theme::font(int pixelSize, int weight)
     return font;
 }
 
+ThemeColors blendColors(const ThemeColors &from, const ThemeColors &to, double t)
+{
+    const auto mix = [t](const QColor &a, const QColor &b) {
+        const auto channel = [t](float x, float y) { return x + (y - x) * float(t); };
+        const QColor fa = a.toRgb(), fb = b.toRgb();
+        return QColor::fromRgbF(channel(fa.redF(), fb.redF()), channel(fa.greenF(), fb.greenF()),
+                                channel(fa.blueF(), fb.blueF()), channel(fa.alphaF(), fb.alphaF()));
+    };
+    static constexpr QColor ThemeColors::*kColors[] = {
+        &ThemeColors::background, &ThemeColors::surface,   &ThemeColors::raisedSurface,
+        &ThemeColors::onSurface,  &ThemeColors::mutedText, &ThemeColors::outline,
+        &ThemeColors::accent,     &ThemeColors::onAccent,  &ThemeColors::textButtonAccent,
+        &ThemeColors::error,      &ThemeColors::inverseSurface, &ThemeColors::onInverseSurface};
+    ThemeColors c;
+    for (QColor ThemeColors::*color : kColors)
+        c.*color = mix(from.*color, to.*color);
+    return c;
+}
+
 Theme *lightTheme()
 {
     static Theme *const theme = new Theme(QStringLiteral("light"), lightColors(), deviceFlags().isTvDevice);
@@ -117,62 +139,94 @@ Theme *darkTheme()
     return theme;
 }
 
-SystemColorScheme::SystemColorScheme(QObject *parent) : QObject(parent)
+SystemAppearance::SystemAppearance(QObject *parent) : QObject(parent)
 {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected())
         return;
     bus.connect(kPortalService, kPortalPath, kPortalSettings, QStringLiteral("SettingChanged"), this,
                 SLOT(onSettingChanged(QString, QString, QDBusVariant)));
-    QDBusMessage read = QDBusMessage::createMethodCall(kPortalService, kPortalPath, kPortalSettings,
-                                                       QStringLiteral("Read"));
-    read << kAppearance << kColorScheme;
+    read(kAppearance, kColorScheme);
+    read(kAppearance, kReducedMotion);
+    read(kGnomeInterface, kEnableAnimations);
+}
+
+void SystemAppearance::read(const QString &group, const QString &key)
+{
+    QDBusMessage message = QDBusMessage::createMethodCall(kPortalService, kPortalPath, kPortalSettings,
+                                                          QStringLiteral("Read"));
+    message << group << key;
     // Asynchronous: start-up never waits for a portal that is slow or absent.
-    auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(read), this);
-    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher *w) {
+    auto *watcher = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(message), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, group, key](QDBusPendingCallWatcher *w) {
         w->deleteLater();
         const QDBusPendingReply<QVariant> reply = *w;
         if (!reply.isError())
-            applyPortalValue(reply.value());
+            apply(group, key, reply.value());
     });
 }
 
-bool SystemColorScheme::prefersDark() const
+bool SystemAppearance::prefersDark() const
 {
     if (m_portalDark)
         return *m_portalDark;
     return QGuiApplication::palette().color(QPalette::Window).lightness() < 128;
 }
 
-void SystemColorScheme::setPortalPreferenceForTests(std::optional<bool> dark)
+void SystemAppearance::setPortalPreferenceForTests(std::optional<bool> dark)
 {
     m_portalDark = dark;
     emit changed();
 }
 
-void SystemColorScheme::onSettingChanged(const QString &group, const QString &key, const QDBusVariant &value)
+void SystemAppearance::setReducedMotionForTests(std::optional<bool> reduced)
 {
-    if (group == kAppearance && key == kColorScheme)
-        applyPortalValue(value.variant());
+    m_portalMotionKnown = reduced.has_value();
+    setReducedMotion(reduced);
 }
 
-void SystemColorScheme::applyPortalValue(const QVariant &value)
+void SystemAppearance::onSettingChanged(const QString &group, const QString &key, const QDBusVariant &value)
+{
+    apply(group, key, value.variant());
+}
+
+void SystemAppearance::apply(const QString &group, const QString &key, const QVariant &value)
 {
     // Older portals wrap the value twice.
     QVariant inner = value;
     while (inner.canConvert<QDBusVariant>())
         inner = qvariant_cast<QDBusVariant>(inner).variant();
-    bool ok = false;
-    const uint scheme = inner.toUInt(&ok);
-    std::optional<bool> dark;
-    if (ok && scheme == 1)
-        dark = true;
-    else if (ok && scheme == 2)
-        dark = false;
-    if (dark != m_portalDark) {
-        m_portalDark = dark;
-        emit changed();
+    if (group == kAppearance && key == kColorScheme) {
+        bool ok = false;
+        const uint scheme = inner.toUInt(&ok);
+        std::optional<bool> dark;
+        if (ok && scheme == 1)
+            dark = true;
+        else if (ok && scheme == 2)
+            dark = false;
+        if (dark != m_portalDark) {
+            m_portalDark = dark;
+            emit changed();
+        }
+    } else if (group == kAppearance && key == kReducedMotion) {
+        bool ok = false;
+        const uint motion = inner.toUInt(&ok);
+        if (!ok)
+            return;
+        m_portalMotionKnown = true;
+        setReducedMotion(motion == 1);
+    } else if (group == kGnomeInterface && key == kEnableAnimations && !m_portalMotionKnown) {
+        if (inner.typeId() == QMetaType::Bool)
+            setReducedMotion(!inner.toBool());
     }
+}
+
+void SystemAppearance::setReducedMotion(std::optional<bool> reduced)
+{
+    if (reduced == m_reducedMotion)
+        return;
+    m_reducedMotion = reduced;
+    emit motionChanged();
 }
 
 bool loadAppFonts()

@@ -109,7 +109,10 @@ public:
 
     QString name() const { return m_name; }
     bool dark() const { return m_name == QLatin1String("dark"); }
+    bool tvDevice() const { return m_tvDevice; }
     const ThemeColors &colors() const { return m_colors; }
+    // For the frames of a theme change: the owner announces the new colours itself.
+    void setColors(const ThemeColors &colors) { m_colors = colors; }
 
     QColor background() const { return m_colors.background; }
     QColor surface() const { return m_colors.surface; }
@@ -128,6 +131,7 @@ public:
     // The Archivo files name each weight as a family of its own ("Archivo SemiBold", "Archivo
     // ExtraBold"); asking "Archivo" at 800 would give a synthesised bold of the regular face.
     static QString archivoFace(int weight);
+    Q_INVOKABLE static QString archivoFaceName(int weight) { return archivoFace(weight); }
     // A font of the theme's family at a size in logical pixels and a weight (400, 600, 800).
     Q_INVOKABLE static QFont font(int pixelSize, int weight);
     static QString monoFamily() { return QStringLiteral("JetBrains Mono"); }
@@ -167,31 +171,43 @@ private:
     TextRole *m_labelSmall;
 };
 
+// Each colour the fraction `t` (0 to 1) of the way from `from` to `to`.
+ThemeColors blendColors(const ThemeColors &from, const ThemeColors &to, double t);
+
 // Created on first use (after the device flags are set) and kept for the run.
 Theme *lightTheme();
 Theme *darkTheme();
 
-// The desktop's light or dark preference: the portal's org.freedesktop.appearance color-scheme,
-// followed while it changes; the palette's lightness when the portal has no preference.
-class SystemColorScheme : public QObject {
+// The desktop's appearance preferences, followed while they change: light or dark (the portal's
+// org.freedesktop.appearance color-scheme; the palette's lightness when the portal has no
+// preference) and reduced motion (its reduced-motion, else GNOME's enable-animations).
+class SystemAppearance : public QObject {
     Q_OBJECT
 public:
-    explicit SystemColorScheme(QObject *parent = nullptr);
+    explicit SystemAppearance(QObject *parent = nullptr);
 
     bool prefersDark() const;
-    // Test seam: a forced portal answer (none: as if the portal had no preference).
+    bool prefersReducedMotion() const { return m_reducedMotion.value_or(false); }
+    // Test seams: forced portal answers (none: as if the portal had no preference).
     void setPortalPreferenceForTests(std::optional<bool> dark);
+    void setReducedMotionForTests(std::optional<bool> reduced);
 
 signals:
     void changed();
+    void motionChanged();
 
 private slots:
     void onSettingChanged(const QString &group, const QString &key, const QDBusVariant &value);
 
 private:
-    void applyPortalValue(const QVariant &value);
+    void read(const QString &group, const QString &key);
+    void apply(const QString &group, const QString &key, const QVariant &value);
+    void setReducedMotion(std::optional<bool> reduced);
 
     std::optional<bool> m_portalDark;
+    std::optional<bool> m_reducedMotion;
+    // GNOME's switch counts only while the portal's own key has said nothing.
+    bool m_portalMotionKnown = false;
 };
 
 // Adds Archivo (400, 600, 800) from the resources to the font database; false when one failed.

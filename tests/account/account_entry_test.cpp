@@ -143,6 +143,25 @@ TEST_F(EntryScreens, HolderOutcomesOverTheService)
     }
 }
 
+TEST_F(EntryScreens, AnOverlappedRequestsLateAnswerChangesNothing)
+{
+    // The e-mail sign-in is still out when the Google sign-in succeeds; its late refusal
+    // must not turn the holder back to failed.
+    HttpGate gate;
+    answer("/login", HttpAnswer::json(R"({"success":false,"message":"Compte bloqué"})").heldBy(gate));
+    answer("/auth/google", HttpAnswer::json(signedInAnswer()));
+    EntryHolder holder(EntryHolder::Kind::signIn);
+    QCoro::Task<void> email = holder.onEmailSignIn(QStringLiteral("a@b"), QStringLiteral("password"));
+    ASSERT_TRUE(server.waitForRequests("/api/v1/login", 1));
+    runTask(holder.onGoogle(QStringLiteral("id-token")));
+    ASSERT_EQ(holder.state().phase, EntryPhase::succeeded);
+    gate.release();
+    runTask(std::move(email));
+    EXPECT_EQ(holder.state().phase, EntryPhase::succeeded);
+    EXPECT_EQ(holder.state().message, std::nullopt);
+    EXPECT_EQ(holder.state().user->token, QStringLiteral("tok-1"));
+}
+
 TEST_F(EntryScreens, SignInTrimsTheEmailIgnoresRepeatsAndGoesToTheStart)
 {
     HttpGate gate;

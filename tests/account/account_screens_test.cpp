@@ -133,8 +133,14 @@ TEST_F(AccountScreens, SignUpWaitsForTheTermsBoxThenCreatesTheAccount)
     QObject *screen = open("SignUpScreen.qml");
     type(screen, "nameField", QStringLiteral("Zoe"));
     type(screen, "emailField", QStringLiteral("zoe@example.org"));
-    type(screen, "passwordField", QStringLiteral("12345678"));
+    type(screen, "passwordField", QStringLiteral("1234567"));
     type(screen, "confirmField", QStringLiteral("1234567"));
+    click(item(screen, "submitButton"));
+    // The length hint stays under the field while the field shows its error.
+    EXPECT_EQ(item(screen, "passwordField")->findChild<QQuickItem *>(QStringLiteral("fieldError"))->property("text").toString(),
+              QStringLiteral("8 caractères minimum"));
+    EXPECT_TRUE(item(screen, "passwordHint")->isVisible());
+    type(screen, "passwordField", QStringLiteral("8"));
     click(item(screen, "submitButton"));
     EXPECT_EQ(item(screen, "confirmField")->findChild<QQuickItem *>(QStringLiteral("fieldError"))->property("text").toString(),
               QStringLiteral("Les mots de passe ne correspondent pas"));
@@ -191,6 +197,32 @@ TEST_F(AccountScreens, ForcedPasswordPageRefusesEscapeAndSavesWithTheKeyboard)
     EXPECT_EQ(requests("/password").first().body,
               QByteArray(R"({"password":"brand new 1","password_confirmation":"brand new 1"})"));
     EXPECT_FALSE(auth.state().user->mustChangePassword);
+}
+
+} // namespace telvora::test
+
+namespace telvora::test {
+
+// The Google confirmation sits at the top under its app bar, on a wide window too.
+TEST_F(AccountScreens, GoogleConfirmationStandsAtTheTopOfAWideWindow)
+{
+    navigator.start(routes::signUp);
+    RouteSpec confirm;
+    confirm.screen = qmlModuleFile(QStringLiteral("Account"), QStringLiteral("GoogleSignUpConfirmScreen.qml"));
+    confirm.arguments = {{QStringLiteral("idToken"), QStringLiteral("t")},
+                         {QStringLiteral("name"), QStringLiteral("Zoé")},
+                         {QStringLiteral("email"), QStringLiteral("zoe@example.org")}};
+    QCoro::Task<QVariant> closed = navigator.push(std::move(confirm));
+    QObject *screen = open("GoogleSignUpConfirmScreen.qml");
+    QQuickItem *title = item(screen, "pageTitle");
+    QQuickItem *button = item(screen, "confirmButton");
+    ASSERT_TRUE(title && button);
+    ASSERT_GE(window->width(), 600);
+    // Logo and title right under the back arrow; the form ends well above the window's middle.
+    EXPECT_LT(title->mapToScene(QPointF(0, 0)).y(), 160);
+    EXPECT_LT(button->mapToScene(QPointF(0, button->height())).y(), window->height() / 2 + 120);
+    navigator.pop();
+    runTask(std::move(closed));
 }
 
 } // namespace telvora::test

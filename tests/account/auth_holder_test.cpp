@@ -145,7 +145,9 @@ TEST_F(AuthSession, RefreshStoresOnlyATextTokenForTheSameUser)
         {"a number", HttpAnswer::json(R"({"success":true,"data":{"token":42}})"), false},
         {"no token", HttpAnswer::json(R"({"success":true,"data":{}})"), false},
         {"data is a list", HttpAnswer::json(R"({"success":true,"data":["new"]})"), false},
-        {"refused with a token", HttpAnswer::json(R"({"success":false,"data":{"token":"new"}})"), false},
+        // Only the token decides, whatever success says.
+        {"success false with a token", HttpAnswer::json(R"({"success":false,"data":{"token":"new"}})"), true},
+        {"only a message", HttpAnswer::json(R"({"message":"Refreshed."})"), false},
         {"401", HttpAnswer::json(R"({"message":"Unauthenticated."})").withStatus(401), false},
         {"cut off", HttpAnswer::json(R"({"success":true,"data":{"token":"new"}})").abortAfter(5), false},
     };

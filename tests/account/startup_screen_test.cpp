@@ -148,3 +148,33 @@ TEST_F(StartupScreen, PhasesFollowTheGateAndTheLanguage)
 }
 
 } // namespace telvora::test
+
+namespace telvora::test {
+
+TEST_F(StartupScreen, TheGateWaitsForAFrameOfItsWindow)
+{
+    HttpGate never;
+    answer("/me", HttpAnswer::json(R"({"success":true})").heldBy(never), "GET");
+    AuthHolder auth;
+    signIn(auth);
+    Navigator navigator(std::make_shared<AppRouteTable>());
+    navigator.start(routes::init);
+    WaitingCatalogue catalogue(false);
+    StartupScreenState state;
+    state.setAuth(&auth);
+    state.setCatalogue(&catalogue);
+    state.setNavigator(&navigator);
+
+    QQuickWindow window;
+    window.resize(200, 100);
+    state.startAfterFrame(&window);
+    // A window that has drawn nothing: the events of this turn and the next pass without a probe.
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(requests("/me").isEmpty());
+    window.show();
+    ASSERT_TRUE(pumpUntil([&] { return !requests("/me").isEmpty(); }));
+    never.release();
+}
+
+} // namespace telvora::test

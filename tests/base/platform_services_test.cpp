@@ -1,7 +1,10 @@
+#include "base/memory_pressure.h"
 #include "base/platform_services.h"
 #include "support/log_capture.h"
 
 #include <gtest/gtest.h>
+
+#include <QFile>
 
 #include <vector>
 
@@ -106,6 +109,25 @@ TEST(TraceEvent, WritesNameAndDetailAtDebugToTheTraceCategory)
     EXPECT_EQ(trace[0].type, QtDebugMsg);
     EXPECT_EQ(trace[0].message, QStringLiteral("player.ready 1920x1080"));
     EXPECT_EQ(trace[1].message, QStringLiteral("background"));
+}
+
+TEST(MemoryPressureWatch, TheKernelAcceptsItsTriggerWhereItHasOne)
+{
+    if (!QFile::exists(QStringLiteral("/proc/pressure/memory")))
+        GTEST_SKIP() << "no pressure-stall information on this system";
+    QFile probe(QStringLiteral("/proc/pressure/memory"));
+    if (!probe.open(QIODevice::ReadWrite))
+        GTEST_SKIP() << "the pressure file is read-only here";
+    probe.close();
+    // A malformed trigger is refused with EINVAL: the watch would then never report.
+    const MemoryPressureWatch watch(nullptr);
+    EXPECT_TRUE(watch.watching());
+}
+
+TEST(MemoryPressureWatch, WithoutTheFileItWatchesNothing)
+{
+    const MemoryPressureWatch watch(QStringLiteral("/nonexistent/pressure/memory"), nullptr);
+    EXPECT_FALSE(watch.watching());
 }
 
 } // namespace

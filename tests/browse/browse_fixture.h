@@ -51,7 +51,7 @@ protected:
     {
         films.reset();
         channels.reset();
-        filmListUsers() = 0;
+        openFilmScreens() = 0;
         catalogueListCaches().clear();
         dropCachedCataloguePages();
         catalogueStore().reset();
@@ -70,7 +70,7 @@ protected:
         jobs.clear();
         published.clear();
         plan.clear();
-        filmListUsers() = 0;
+        openFilmScreens() = 0;
         catalogueListCaches().clear();
         dropCachedCataloguePages();
         catalogueStore().reset();

@@ -6,6 +6,7 @@
 #include "browse/catalogue_navigation.h"
 #include "library/watch_progress.h"
 #include "screen_fixture.h"
+#include "shell/app.h"
 #include "shell/navigation/app_routes.h"
 #include "shell/qml_modules.h"
 
@@ -148,6 +149,20 @@ TEST_F(CatalogueNavigationTest, PagesOfOtherGroupsAndTheOrderScreen)
     EXPECT_FALSE(opening.isReady());
     navigator->pop();
     EXPECT_TRUE(pumpUntil([&] { return opening.isReady(); }));
+
+    // On a compact screen both are plain pages of their own, outside the home frame.
+    App app;
+    App::install(&app);
+    app.setMediaWidth(420);
+    navigation.openFilmDetails(film(QStringLiteral("1a1")), 2, false);
+    EXPECT_EQ(top(), "FilmDetailsPage.qml plain film=1a1");
+    navigator->pop();
+    auto compactOpening = navigation.openSeriesDetails(
+        *namedSeries(QStringLiteral("1s1"), QStringLiteral("Saga"), QStringLiteral("Drama"), 1000), 3, false);
+    EXPECT_EQ(top(), "SeriesDetailsPage.qml plain series=1s1");
+    navigator->pop();
+    EXPECT_TRUE(pumpUntil([&] { return compactOpening.isReady(); }));
+    App::install(nullptr);
 }
 
 TEST_F(CatalogueNavigationTest, PlayingAFilmAsksFirstWhenItHasAResumePoint)

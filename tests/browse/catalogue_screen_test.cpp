@@ -113,7 +113,7 @@ TEST_F(ScreenTest, AnOpenScreenCountsItselfLoadsAndReadsTheUsageAfterTheFirstFra
         auto screen = filmsScreen(kWide);
         EXPECT_EQ(films->state().status, CatalogueStatus::idle);
         screen->open();
-        EXPECT_EQ(filmListUsers(), 1);
+        EXPECT_EQ(openFilmScreens(), 1);
         ASSERT_TRUE(pumpUntil([&] { return films->state().status == CatalogueStatus::ready; }));
         EXPECT_EQ(screen->panel(), CatalogueScreenPanel::layout);
         EXPECT_EQ(screen->countLine(), "4 movies");
@@ -123,7 +123,7 @@ TEST_F(ScreenTest, AnOpenScreenCountsItselfLoadsAndReadsTheUsageAfterTheFirstFra
         screen->firstFrame();
         EXPECT_EQ(screen->categories()->nameAt(0), "Kids");
     }
-    EXPECT_EQ(filmListUsers(), 0);
+    EXPECT_EQ(openFilmScreens(), 0);
 }
 
 TEST_F(ScreenTest, RetryAfterAFailureDownloadsEveryActivePlaylist)

@@ -109,8 +109,8 @@ TEST_F(ControlledScreenTest, WithoutACodeTheNewCodeDialogsRunAndTheScreenUnlocks
     FakeParentalDialogs dialogs(dialogLog);
     dialogs.pads = {QStringList{"2468"}, QStringList{"2468"}};
     auto state = screen(&dialogs);
-    EXPECT_EQ(filmListUsers(), 1);
-    EXPECT_EQ(seriesListUsers(), 1);
+    EXPECT_EQ(openFilmScreens(), 1);
+    EXPECT_EQ(openSeriesScreens(), 1);
     state->firstFrame();
     runTask(state->unlockStep());
     ASSERT_EQ(dialogLog->pads.size(), 2);
@@ -127,8 +127,8 @@ TEST_F(ControlledScreenTest, WithoutACodeTheNewCodeDialogsRunAndTheScreenUnlocks
     state->firstFrame();
     EXPECT_EQ(dialogLog->pads.size(), 2);
     state.reset();
-    EXPECT_EQ(filmListUsers(), 0);
-    EXPECT_EQ(seriesListUsers(), 0);
+    EXPECT_EQ(openFilmScreens(), 0);
+    EXPECT_EQ(openSeriesScreens(), 0);
 }
 
 TEST_F(ControlledScreenTest, ASecondPressWhileTheDialogIsOpenDoesNothing)

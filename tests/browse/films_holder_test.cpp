@@ -195,7 +195,7 @@ TEST_F(BrowseTest, TheMemoryModeReleasesAListNoScreenShows)
         SCOPED_TRACE(users);
         runTask(holder.load());
         ASSERT_EQ(holder.state().status, CatalogueStatus::ready);
-        filmListUsers() = users;
+        openFilmScreens() = users;
         notifyModeChangeListeners();
         EXPECT_EQ(holder.state().status, users ? CatalogueStatus::ready : CatalogueStatus::idle);
     }
@@ -217,7 +217,7 @@ TEST_F(BrowseTest, AListReleasedAndOpenedAgainComesWholeFromTheCacheEveryTime)
         ASSERT_EQ(holder.state().status, CatalogueStatus::ready);
         ASSERT_TRUE(holder.state().list);
         EXPECT_EQ(idsOf(holder.state().list), QStringList({"11-0", "11-1"}));
-        filmListUsers() = 0;
+        openFilmScreens() = 0;
         notifyModeChangeListeners();
         ASSERT_EQ(holder.state().status, CatalogueStatus::idle);
     }

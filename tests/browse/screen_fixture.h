@@ -92,7 +92,7 @@ protected:
     {
         parental.reset();
         seriesHolder.reset();
-        seriesListUsers() = 0;
+        openSeriesScreens() = 0;
         BrowseTest::TearDown();
     }
 
@@ -101,7 +101,7 @@ protected:
     {
         parental.reset();
         seriesHolder.reset();
-        seriesListUsers() = 0;
+        openSeriesScreens() = 0;
         BrowseTest::freshCase();
     }
 

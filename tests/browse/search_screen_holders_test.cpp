@@ -28,7 +28,7 @@ protected:
     {
         screen.reset();
         series.reset();
-        seriesListUsers() = 0;
+        openSeriesScreens() = 0;
         stopCatalogueReader();
         setAppScheduler(nullptr);
         BrowseTest::TearDown();
@@ -54,10 +54,10 @@ TEST_F(SearchScreenHoldersTest, AChannelOpenedFromTheResultsIsRecordedAsPlayedOn
     screen = std::make_unique<SearchScreenState>();
     screen->setChannelsHolder(channels.get());
     screen->setFilmsHolder(films.get());
-    EXPECT_EQ(filmListUsers(), 0) << "not started before all three holders are there";
+    EXPECT_EQ(openFilmScreens(), 0) << "not started before all three holders are there";
     screen->setSeriesHolder(series.get());
-    EXPECT_EQ(filmListUsers(), 1);
-    EXPECT_EQ(seriesListUsers(), 1);
+    EXPECT_EQ(openFilmScreens(), 1);
+    EXPECT_EQ(openSeriesScreens(), 1);
 
     screen->selectScope(SearchScope::movies);
     EXPECT_TRUE(pumpUntil([&] { return jobs.contains(QStringLiteral("1")); })) << "the film load started";

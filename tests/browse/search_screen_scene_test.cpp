@@ -73,7 +73,7 @@ protected:
         navigator.reset();
         catalogue.reset();
         series.reset();
-        seriesListUsers() = 0;
+        openSeriesScreens() = 0;
         stopCatalogueReader();
         setAppScheduler(nullptr);
         setAppClock(nullptr);

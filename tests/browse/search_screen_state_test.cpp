@@ -89,8 +89,8 @@ protected:
         while (guide.pendingRefreshes() > 0)
             guide.finishRefresh(true);
         EXPECT_TRUE(telvora::test::pumpUntil([&] { return guide.runningRefreshes() == 0; }));
-        filmListUsers() = 0;
-        seriesListUsers() = 0;
+        openFilmScreens() = 0;
+        openSeriesScreens() = 0;
     }
     std::unique_ptr<SearchScreenState> make(bool controlled = true)
     {
@@ -126,8 +126,8 @@ TEST_F(SearchScreenStateTest, OpeningShowsTheEmptyNoticeCountsItsListsAndLoadsTh
 {
     auto state = make();
     EXPECT_EQ(rowsOf(*state), QStringList{kEmptyNotice});
-    EXPECT_EQ(filmListUsers(), 1);
-    EXPECT_EQ(seriesListUsers(), 1);
+    EXPECT_EQ(openFilmScreens(), 1);
+    EXPECT_EQ(openSeriesScreens(), 1);
     EXPECT_EQ(guide.listenerCount(), 1u);
     EXPECT_EQ(guide.refreshCalls, 0);
     state->firstFrameShown();
@@ -136,8 +136,8 @@ TEST_F(SearchScreenStateTest, OpeningShowsTheEmptyNoticeCountsItsListsAndLoadsTh
     EXPECT_TRUE(search.calls.empty());
 
     state.reset();
-    EXPECT_EQ(filmListUsers(), 0);
-    EXPECT_EQ(seriesListUsers(), 0);
+    EXPECT_EQ(openFilmScreens(), 0);
+    EXPECT_EQ(openSeriesScreens(), 0);
     EXPECT_EQ(guide.listenerCount(), 0u);
     // A load that ends after the screen went touches nothing.
     guide.finishRefresh(true);

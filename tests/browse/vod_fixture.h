@@ -145,7 +145,7 @@ protected:
     void TearDown() override
     {
         seriesHolder.reset();
-        seriesListUsers() = 0;
+        openSeriesScreens() = 0;
         BrowseTest::TearDown();
     }
 

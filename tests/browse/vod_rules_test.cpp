@@ -133,6 +133,18 @@ TEST(EpisodeRules, TheMainActionContinuesWhereTheUserLeftOff)
         {"the next unfinished one has a resume point", two, std::nullopt,
          {{"s1e1", watched(0, 0, true)}, {"s1e2", watched(300)}}, "s1e2", ContinueKind::resume, 300 * kSecond,
          "Resume S1·E2 at 05:00"},
+        {"the last one remembered, left early, the others finished: never the remembered one",
+         two,
+         "s2e2",
+         {{"s1e1", watched(0, 0, true)},
+          {"s1e2", watched(0, 0, true)},
+          {"s1e3", watched(0, 0, true)},
+          {"s2e1", watched(0, 0, true)},
+          {"s2e2", watched(10)}},
+         "s1e1",
+         ContinueKind::replay,
+         std::nullopt,
+         "Watch again from the start"},
         {"no episodes", SeriesInfo::empty(), "s1e1", {}, std::nullopt, ContinueKind::start, std::nullopt, ""},
     };
     for (const auto &c : cases) {

@@ -361,6 +361,23 @@ TEST_F(HomeScene, SettingsLanguageSystemRemovesTheStoredCodeAndEnglishStoresEn)
     EXPECT_EQ(prefs.getString(QStringLiteral("language_code")), QStringLiteral("en"));
 }
 
+TEST_F(HomeScene, SettingsSegmentsTakeTheFocusHighlightAndOkChooses)
+{
+    ASSERT_TRUE(show(routes::settings, 1300));
+    QQuickItem *french = scene.item(QStringLiteral("languageChoice_fr"));
+    french->forceActiveFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(pumpUntil([&] { return french->property("highlightShown").toBool(); }));
+    EXPECT_FALSE(french->property("selected").toBool()) << "a segment is never the selected row";
+    scene.key(Qt::Key_Select);
+    scene.settle();
+    EXPECT_EQ(prefs.getString(QStringLiteral("language_code")), QStringLiteral("fr"));
+    EXPECT_TRUE(scene.item(QStringLiteral("languageChoice_fr"))->property("current").toBool());
+    scene.item(QStringLiteral("languageChoice_en"))->forceActiveFocus(Qt::TabFocusReason);
+    scene.key(Qt::Key_Return);
+    scene.settle();
+    EXPECT_EQ(prefs.getString(QStringLiteral("language_code")), QStringLiteral("en"));
+}
+
 TEST_F(HomeScene, SettingsShowsTheAccountCardAndThePlaylistRowsFromTheHolders)
 {
     ASSERT_TRUE(show(routes::settings, 800));

@@ -100,6 +100,6 @@ TEST(Step, LanguageKeptAfterRestart)
     // English was chosen last, over an English system: the choice itself is what is kept.
     QQuickItem *english = driver.waitFor(QStringLiteral("languageChoice_en"));
     ASSERT_TRUE(english);
-    EXPECT_TRUE(english->property("selected").toBool());
+    EXPECT_TRUE(english->property("current").toBool());
     driver.screenshot(QStringLiteral("5-after-restart"));
 }

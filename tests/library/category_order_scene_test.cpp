@@ -158,6 +158,43 @@ TEST_F(CategoryOrderScene, AMovedRowIsScrolledIntoViewAtTheEdgeItMovesTo)
     EXPECT_EQ(grabbed(), "R00");
 }
 
+// Without a pointer: Right reaches a row's "Move to top", whose OK moves the row without
+// grabbing it; Up from the first row reaches Reset and back, and OK presses them.
+TEST_F(CategoryOrderScene, TheTopButtonsResetAndBackAnswerTheKeys)
+{
+    source.pinned = {"E"};
+    show("E");
+    keysFromNowOn();
+    scene.key(Qt::Key_Down);
+    scene.key(Qt::Key_Down);
+    ASSERT_EQ(scene.focusName(), "orderRow:B");
+    scene.key(Qt::Key_Right);
+    ASSERT_EQ(scene.focusName(), "to the top: B");
+    scene.key(Qt::Key_Return);
+    EXPECT_EQ(source.shown(), "BEACD");
+    EXPECT_EQ(grabbed(), "");
+    ASSERT_TRUE(pumpUntil([&] { return scene.focusName() == "to the top: C"; }))
+        << "the focus goes to the category that followed, not to a row";
+    scene.key(Qt::Key_Select);
+    EXPECT_EQ(source.shown(), "CBEAD");
+    scene.key(Qt::Key_Left);
+    EXPECT_TRUE(scene.focusName().startsWith("orderRow:"));
+
+    // To the bar: Up from the first row reaches Reset, Left the back arrow, Down the list again.
+    scene.item("orderRow:C")->forceActiveFocus();
+    scene.key(Qt::Key_Up);
+    ASSERT_EQ(scene.focusName(), "reset");
+    scene.key(Qt::Key_Left);
+    EXPECT_EQ(scene.focusName(), "back");
+    scene.key(Qt::Key_Right);
+    ASSERT_EQ(scene.focusName(), "reset");
+    scene.key(Qt::Key_Return);
+    EXPECT_EQ(source.saves.last(), QStringList());
+    EXPECT_EQ(source.shown(), "ABCDE");
+    scene.key(Qt::Key_Down);
+    EXPECT_EQ(scene.focusName(), "orderRow:A");
+}
+
 TEST_F(CategoryOrderScene, ResetAndTheEmptyText)
 {
     source.pinned = {"D"};

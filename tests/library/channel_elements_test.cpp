@@ -163,6 +163,19 @@ TEST_F(ChannelElementsTest, GridTilesMoveWithTheArrowsSelectWithOkAndShowProvide
     const int columns = item("grid")->property("layout").toMap().value("columns").toInt();
     ASSERT_GT(columns, 1);
     EXPECT_EQ(item("channelTile-0")->width(), item("grid")->property("layout").toMap().value("cellWidth").toDouble());
+    {
+        // The size class follows the width the screens are laid out in, not the window's: on a
+        // zoomed television frame of 1,920 pixels the media is 1,000 wide (medium, 5 columns).
+        const auto columnsFor = [&](double mediaWidth) {
+            app.setMediaWidth(mediaWidth);
+            return item("grid")->property("layout").toMap().value("columns").toInt();
+        };
+        EXPECT_EQ(columnsFor(1300), 7);
+        EXPECT_EQ(columnsFor(1000), 5);
+        EXPECT_EQ(columnsFor(500), 3);
+        app.setMediaWidth(0);
+        EXPECT_EQ(item("grid")->property("layout").toMap().value("columns").toInt(), columns);
+    }
 
     // The provider's markup is shown as typed, and the category stands in for the programme.
     QQuickItem *name = part("channelTile-0", "channelName");

@@ -222,7 +222,8 @@ TEST(MpvPlayer, LiveStreamKeepsNoMoreOfWhatItPlayedThanItsBackBuffer)
     p.startLive(server.url("/live/noise.ts"));
     ASSERT_TRUE(pumpUntil([&] { return p.controller->ready(); }));
     // Some 5 MB played.
-    ASSERT_TRUE(pumpUntil([&] { return p.mpv->state().positionMicros > 4'000'000; }, 20'000));
+    // The live buffer fills before the picture starts: a loaded machine takes some 20 s.
+    ASSERT_TRUE(pumpUntil([&] { return p.mpv->state().positionMicros > 4'000'000; }, 60'000));
     const QJsonObject cache = QJsonDocument::fromJson(p.read(QStringLiteral("demuxer-cache-state")).toUtf8()).object();
     ASSERT_TRUE(cache.contains(QStringLiteral("total-bytes")));
     const double played = cache.value(QStringLiteral("total-bytes")).toDouble() - cache.value(QStringLiteral("fw-bytes")).toDouble();

@@ -120,6 +120,12 @@ TEST_F(AppRootTest, PauseClearsCachesAndTracesBackgroundEvenAfterAResume)
     root.onModeChange();
     EXPECT_EQ(dropped, 1);
     EXPECT_EQ(shrunk, 2);
+
+    // Memory pressure gives back the catalogue's memory and nothing else.
+    root.onMemoryPressure();
+    EXPECT_EQ(shrunk, 3);
+    EXPECT_EQ(cleared, 1);
+    EXPECT_EQ(dropped, 1);
 }
 
 TEST_F(AppRootTest, RefreshTicksEveryFiveMinutesOnlyWhenResumed)

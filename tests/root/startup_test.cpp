@@ -101,15 +101,23 @@ TEST(StartupSequence, AFailingMaintenanceDoesNotStopThePrune)
     EXPECT_TRUE(recorder.steps.contains(QStringLiteral("maintenance")));
 }
 
-TEST(StartupSequence, AFailedStorageEndsItBeforeTheRoot)
+TEST(StartupSequence, AFailedStorageOrMediaBackEndEndsItBeforeTheRoot)
 {
-    Recorder recorder;
-    StartupServices s = recorder.services();
-    s.openStorage = []() -> QCoro::Task<void> {
-        throw DatabaseError(QStringLiteral("disk I/O error"), 10);
-        co_return;
-    };
-    EXPECT_THROW(runTask(runStartupSequence(s)), DatabaseError);
-    EXPECT_FALSE(recorder.steps.contains(QStringLiteral("root")));
-    EXPECT_TRUE(recorder.delayed.empty());
+    for (const bool storageFails : {true, false}) {
+        SCOPED_TRACE(storageFails ? "storage" : "media back-end");
+        Recorder recorder;
+        StartupServices s = recorder.services();
+        if (storageFails) {
+            s.openStorage = []() -> QCoro::Task<void> {
+                throw DatabaseError(QStringLiteral("disk I/O error"), 10);
+                co_return;
+            };
+        } else {
+            s.initMediaBackend = [] { throw StateError(QStringLiteral("libmpv could not be started.")); };
+        }
+        EXPECT_ANY_THROW(runTask(runStartupSequence(s)));
+        EXPECT_FALSE(recorder.steps.contains(QStringLiteral("migrate")));
+        EXPECT_FALSE(recorder.steps.contains(QStringLiteral("root")));
+        EXPECT_TRUE(recorder.delayed.empty());
+    }
 }

@@ -140,12 +140,13 @@ TEST_F(CategoryRowsTest, HeadedListRowsPassTheArrowsAndTabOn)
     EXPECT_EQ(scene.item(QStringLiteral("row-0"))->property("title").toString(), "News");
 }
 
-// A one-line title and the count beside it stand on the same baseline, with or without an
-// icon, whether the row allows one title line or two.
+// The title and the count beside it stand on the same baseline, with or without an icon; a
+// title too long for the row stays on one line, cut with an ellipsis.
 TEST_F(CategoryRowsTest, TheTitleAndTheCountShareTheirBaseline)
 {
-    for (const char *row : {"LiveCategoryRow { icon: \"tv\"; titleLines: 2; title: \"All channels\"; count: 4; width: 240 }",
-                            "LiveCategoryRow { title: \"News\"; count: 12; width: 240 }"}) {
+    for (const char *row : {"LiveCategoryRow { icon: \"tv\"; title: \"All channels\"; count: 4; width: 240 }",
+                            "LiveCategoryRow { title: \"News\"; count: 12; width: 240 }",
+                            "LiveCategoryRow { icon: \"tv\"; title: \"Toutes les chaînes du bouquet\"; count: 90003; width: 200 }"}) {
         SCOPED_TRACE(row);
         ASSERT_TRUE(scene.load(QByteArray("Column { ") + row + " }"));
         const auto baseline = [&](const char *name) {
@@ -153,7 +154,9 @@ TEST_F(CategoryRowsTest, TheTitleAndTheCountShareTheirBaseline)
             return text->mapToScene(QPointF(0, text->baselineOffset())).y();
         };
         EXPECT_NEAR(baseline("rowTitle"), baseline("rowCount"), 1.0);
+        EXPECT_EQ(scene.item(QStringLiteral("rowTitle"))->property("lineCount").toInt(), 1);
     }
+    EXPECT_TRUE(scene.item(QStringLiteral("rowTitle"))->property("truncated").toBool());
 }
 
 // Going down a headed list taller than its view: the row the focus reaches shows whole at the

@@ -9,7 +9,6 @@
 #include "shell/focus/keyboard_handlers.h"
 #include "shell/navigation/app_routes.h"
 #include "shell/navigation/navigator.h"
-#include "shell/navigation/open_screens.h"
 #include "shell/ui/tap_tracker.h"
 #include "support/async.h"
 #include "support/qml_scene.h"
@@ -507,7 +506,6 @@ protected:
                 objectName: "body:" + route.name
                 property bool allowLeave: true
                 canLeave: function() { return body.allowLeave }
-                OpenScreenToken { films: true; series: body.route.name === "/controlled" }
             }
         )");
         file.close();
@@ -544,14 +542,10 @@ protected:
 TEST_F(ScreenBodyTest, EscapePopsOnlyTheTopPageUnlessADialogOrCanLeaveStopsIt)
 {
     const int handlersBefore = KeyboardHandlers::of(window).count();
-    const int filmsBefore = openFilmScreens();
-    const int seriesBefore = openSeriesScreens();
     navigator->pushNamedRoute(routes::settings);
     navigator->pushNamedRoute(routes::controlled);
     ASSERT_TRUE(pumpUntil([&] { return body("/controlled") && body("/settings"); }));
     EXPECT_EQ(KeyboardHandlers::of(window).count(), handlersBefore + 2);
-    EXPECT_EQ(openFilmScreens(), filmsBefore + 2);
-    EXPECT_EQ(openSeriesScreens(), seriesBefore + 1);
 
     // The top page refuses: nothing is popped, and the page below does not go either.
     body("/controlled")->setProperty("allowLeave", false);
@@ -571,15 +565,11 @@ TEST_F(ScreenBodyTest, EscapePopsOnlyTheTopPageUnlessADialogOrCanLeaveStopsIt)
     EXPECT_EQ(navigator->depth(), 2);
     ASSERT_TRUE(pumpUntil([&] { return !body("/controlled"); }));
     EXPECT_EQ(KeyboardHandlers::of(window).count(), handlersBefore + 1);
-    EXPECT_EQ(openFilmScreens(), filmsBefore + 1);
-    EXPECT_EQ(openSeriesScreens(), seriesBefore);
 
     key(Qt::Key_Escape);
     EXPECT_EQ(navigator->depth(), 1);
     ASSERT_TRUE(pumpUntil([&] { return !body("/settings"); }));
     EXPECT_EQ(KeyboardHandlers::of(window).count(), handlersBefore);
-    EXPECT_EQ(openFilmScreens(), filmsBefore);
-    EXPECT_EQ(openSeriesScreens(), seriesBefore);
 }
 
 // A list of 64-pixel rows opened at its current row: the row is centred, then focused; a

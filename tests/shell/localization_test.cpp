@@ -3,6 +3,10 @@
 #include "shell/app.h"
 #include "shell/localization.h"
 
+#include <QCoreApplication>
+#include <QFile>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QQmlComponent>
 #include <QQmlEngine>
 
@@ -158,6 +162,23 @@ TEST_F(SystemLocales, QmlTextsFollowTheLanguage)
 
     language.setLanguage(std::nullopt);
     EXPECT_EQ(screen->property("title").toString(), QStringLiteral("Retry"));
+}
+
+TEST_F(SystemLocales, TheToolkitFollowsTheScreensLanguage)
+{
+    setSystemUiLanguagesForTests(QStringList{QStringLiteral("en-US")});
+    installApp();
+    EXPECT_EQ(QLocale().language(), QLocale::English);
+    language.setLanguage(QStringLiteral("fr"));
+    EXPECT_EQ(QLocale().language(), QLocale::French);
+    EXPECT_EQ(QLocale().toString(1234.5), QStringLiteral("1\u202f234,5"));
+    // The standard controls' own texts, where Qt's French catalogue is installed.
+    const QString catalogue = QLibraryInfo::path(QLibraryInfo::TranslationsPath) + QStringLiteral("/qtbase_fr.qm");
+    if (QFile::exists(catalogue))
+        EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Annuler"));
+    language.setLanguage(QStringLiteral("en"));
+    EXPECT_EQ(QLocale().language(), QLocale::English);
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Cancel"));
 }
 
 } // namespace

@@ -169,5 +169,15 @@ TEST(Notices, SnackReplacesAndNonHidingNoticesQueue)
     EXPECT_EQ(center.text(), QStringLiteral("b"));
     scheduler.advance(std::chrono::milliseconds(2'000));
     EXPECT_FALSE(center.showing());
+
+    // A snack over a queue replaces only the notice on screen: the waiting one still comes.
+    center.show(QStringLiteral("card 1 refreshed"), 4'000, false);
+    center.show(QStringLiteral("card 2 refreshed"), 4'000, false);
+    center.showSnack(QStringLiteral("Parental code set."));
+    EXPECT_EQ(center.text(), QStringLiteral("Parental code set."));
+    scheduler.advance(std::chrono::milliseconds(4'000));
+    EXPECT_EQ(center.text(), QStringLiteral("card 2 refreshed"));
+    scheduler.advance(std::chrono::milliseconds(4'000));
+    EXPECT_FALSE(center.showing());
     setAppScheduler(nullptr);
 }

@@ -1,4 +1,6 @@
+#include "base/clock.h"
 #include "base/preferences.h"
+#include "base/scheduler.h"
 #include "shell/app.h"
 #include "shell/theme.h"
 
@@ -22,25 +24,50 @@
 namespace telvora {
 namespace {
 
-TEST(Themes, TheModeChoosesTheTheme)
+TEST(Themes, TheModeChoosesTheThemeAndAChangeBlendsOver200Ms)
 {
+    ManualClock clock;
+    ManualScheduler scheduler(&clock);
+    setAppClock(&clock);
+    setAppScheduler(&scheduler);
     MemoryPreferenceStore preferences;
     ThemeModeHolder mode(preferences);
-    SystemColorScheme system;
-    App app;
-    app.setThemeModeHolder(&mode);
-    app.setSystemColorScheme(&system);
-    QSignalSpy changed(&app, &App::themeChanged);
+    SystemAppearance system;
+    {
+        App app;
+        app.setThemeModeHolder(&mode);
+        app.setSystemAppearance(&system);
+        EXPECT_EQ(app.theme(), darkTheme()) << "nothing stored gives dark";
 
-    EXPECT_EQ(app.theme(), darkTheme()) << "nothing stored gives dark";
-    mode.setThemeMode(ThemeMode::light);
-    EXPECT_EQ(app.theme(), lightTheme());
-    system.setPortalPreferenceForTests(true);
-    mode.setThemeMode(ThemeMode::system);
-    EXPECT_EQ(app.theme(), darkTheme());
-    system.setPortalPreferenceForTests(false);
-    EXPECT_EQ(app.theme(), lightTheme());
-    EXPECT_EQ(changed.count(), 3);
+        mode.setThemeMode(ThemeMode::light);
+        // Halfway through, every colour is between the two themes'.
+        scheduler.advance(std::chrono::milliseconds(96));
+        const QColor mid = app.theme()->surface();
+        EXPECT_GT(mid.lightness(), darkTheme()->surface().lightness() + 40);
+        EXPECT_LT(mid.lightness(), lightTheme()->surface().lightness() - 40);
+        EXPECT_EQ(app.theme()->name(), QStringLiteral("light"));
+        scheduler.advance(std::chrono::milliseconds(120));
+        EXPECT_EQ(app.theme(), lightTheme());
+
+        system.setPortalPreferenceForTests(true);
+        mode.setThemeMode(ThemeMode::system);
+        scheduler.advance(std::chrono::milliseconds(50));
+        // Turned back midway: it goes back from the colours on screen, and ends on light.
+        system.setPortalPreferenceForTests(false);
+        EXPECT_LT(app.theme()->surface().lightness(), lightTheme()->surface().lightness());
+        scheduler.advance(std::chrono::milliseconds(250));
+        EXPECT_EQ(app.theme(), lightTheme());
+        EXPECT_EQ(scheduler.pendingCount(), 0);
+    }
+    {
+        // Set up with a stored choice: no blend, the first frame has the colours.
+        mode.setThemeMode(ThemeMode::light);
+        App app;
+        app.setThemeModeHolder(&mode);
+        EXPECT_EQ(app.theme(), lightTheme());
+    }
+    setAppScheduler(nullptr);
+    setAppClock(nullptr);
 }
 
 TEST(Themes, ShareTheirRulesAndDifferInColours)
@@ -104,6 +131,9 @@ TEST(Themes, SampleScreenRendersInBothThemes)
     for (const Shot &shot : shots) {
         mode.setThemeMode(shot.mode);
         language.setLanguage(QString::fromLatin1(shot.language));
+        // A change blends over 200 ms: the picture is taken once it has ended.
+        const Theme *chosen = shot.mode == ThemeMode::dark ? darkTheme() : lightTheme();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return app.theme() == chosen; }));
         QQuickView view;
         view.setSource(QUrl::fromLocalFile(QStringLiteral(TELVORA_SOURCE_DIR "/tests/shell/ThemeSample.qml")));
         ASSERT_EQ(view.status(), QQuickView::Ready) << view.errors().value(0).toString().toStdString();

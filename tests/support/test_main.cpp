@@ -19,6 +19,8 @@ class ProcessLanguageReset : public ::testing::EmptyTestEventListener {
     {
         telvora::setCurrentLanguageCode(std::nullopt);
         telvora::setSystemUiLanguagesForTests(std::nullopt);
+        // The toolkit's locale and translations, which an installed App sets.
+        telvora::applyToolkitLanguage(QStringLiteral("C"));
     }
 };
 

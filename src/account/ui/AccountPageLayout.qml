@@ -3,14 +3,15 @@ import QtQuick.Layouts
 import Telvora.Shell
 
 // The frame of the account pages: a vertical scroll, 24 px at the sides, at most 480 px wide and
-// centred; at the top on compact widths, centred vertically otherwise. Logo, title, subtitle,
-// then the page's own items.
+// centred; at the top on compact widths (and on every width with `atTop`), centred vertically
+// otherwise. Logo, title, subtitle, then the page's own items.
 Flickable {
     id: frame
     property string title
     property string subtitle
     default property alias content: column.data
     readonly property bool compact: width < 600
+    property bool atTop: false
 
     clip: true
     contentWidth: width
@@ -21,7 +22,7 @@ Flickable {
         id: column
         width: Math.min(480, frame.width - 48)
         x: (frame.width - width) / 2
-        y: frame.compact ? 24 : Math.max(24, (frame.height - implicitHeight) / 2)
+        y: frame.compact || frame.atTop ? 24 : Math.max(24, (frame.height - implicitHeight) / 2)
         spacing: 14
 
         AppLogo {

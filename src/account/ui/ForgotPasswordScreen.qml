@@ -81,9 +81,11 @@ Rectangle {
                         anchors.fill: parent
                         anchors.margins: 16
                         spacing: 12
-                        Text {
-                            text: "\u2709"
-                            font.pixelSize: 22
+                        LineIcon {
+                            objectName: "sentIcon"
+                            name: "mailRead"
+                            Layout.preferredWidth: 24
+                            Layout.preferredHeight: 24
                             color: App.theme.accent
                         }
                         ThemeText {

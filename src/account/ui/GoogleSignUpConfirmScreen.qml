@@ -42,8 +42,11 @@ Rectangle {
                 }
             }
             AccountPageLayout {
+                objectName: "confirmLayout"
                 anchors.fill: parent
                 anchors.topMargin: back.height + 8
+                // Under its app bar at the top, on wide screens too.
+                atTop: true
                 title: App.tx("Check your information", "Vérifiez vos informations")
                 subtitle: App.tx("These details come from your Google account. You can edit your name before creating your Telvora account.",
                                  "Ces informations viennent de votre compte Google. Vous pouvez modifier votre nom avant de créer votre compte Telvora.")

@@ -68,8 +68,9 @@ Rectangle {
                     error: state.passwordError
                     onAccepted: confirm.input.forceActiveFocus()
                 }
+                // Shown also while the field shows its error.
                 Text {
-                    visible: state.passwordError.length === 0
+                    objectName: "passwordHint"
                     Layout.topMargin: -8
                     textFormat: Text.PlainText
                     font.family: App.theme.fontFamily
@@ -90,7 +91,7 @@ Rectangle {
                     id: terms
                     objectName: "termsRow"
                     Layout.fillWidth: true
-                    implicitHeight: Math.max(20, termsText.implicitHeight) + 8
+                    implicitHeight: Math.max(20, termsText.height) + 8
                     onSelect: state.toggleTerms()
 
                     Rectangle {
@@ -120,19 +121,23 @@ Rectangle {
                         anchors.right: parent.right
                         anchors.rightMargin: 4
                         anchors.verticalCenter: parent.verticalCenter
+                        // Rich text leaves the line height out of its implicit height.
+                        height: contentHeight
                         wrapMode: Text.Wrap
                         font.family: App.theme.fontFamily
                         font.pixelSize: 13
                         lineHeightMode: Text.ProportionalHeight
                         lineHeight: 1.45
                         color: App.theme.onSurface
-                        linkColor: App.theme.accent
-                        textFormat: Text.StyledText
-                        // Our own fixed texts only: nothing from outside goes into this rich text.
+                        // Rich text for the links' weight of 600 (Archivo's semi-bold face) in the
+                        // primary colour. Our own fixed texts only: nothing from outside goes in.
+                        textFormat: Text.RichText
+                        readonly property string linkStyle: "color:" + App.theme.accent + ";font-family:'"
+                                                            + App.theme.archivoFaceName(600) + "';font-weight:600"
                         text: App.tx("I accept the ", "J'accepte les ")
-                              + "<a href=\"terms\"><b>" + App.tx("terms of use", "conditions d'utilisation") + "</b></a>"
+                              + "<a href=\"terms\" style=\"" + linkStyle + "\">" + App.tx("terms of use", "conditions d'utilisation") + "</a>"
                               + App.tx(" and the ", " et la ")
-                              + "<a href=\"privacy\"><b>" + App.tx("privacy policy", "politique de confidentialité") + "</b></a>."
+                              + "<a href=\"privacy\" style=\"" + linkStyle + "\">" + App.tx("privacy policy", "politique de confidentialité") + "</a>."
                     }
                     MouseArea {
                         anchors.fill: parent

@@ -69,6 +69,6 @@ Rectangle {
         }
     }
 
-    // The gate runs once, after the first frame, so the screen is always seen first.
-    Component.onCompleted: Qt.callLater(function () { if (gate) gate.start() })
+    // The gate runs once, after the first frame has been drawn, so the screen is always seen first.
+    Component.onCompleted: gate.startAfterFrame(screen.Window.window)
 }

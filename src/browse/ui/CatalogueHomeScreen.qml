@@ -166,7 +166,6 @@ Rectangle {
                     anchors.right: parent.right
                     anchors.rightMargin: 12
                     anchors.verticalCenter: parent.verticalCenter
-                    focusPolicy: Qt.NoFocus
                     tooltip: App.tx("Category order", "Ordre des catégories")
                     onClicked: screen.screenState.openCategoryOrder()
                 }

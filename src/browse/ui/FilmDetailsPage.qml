@@ -17,7 +17,8 @@ Rectangle {
     // Handed to the player pages it opens (tests play on the fake back-end).
     property PlayerController playerController: null
 
-    readonly property bool compact: width < 600
+    // The size class of the media once the frame has set it, else of the page itself.
+    readonly property bool compact: App.mediaWidth > 0 ? App.compactScreen : width < 600
 
     color: App.theme.background
 

@@ -60,12 +60,23 @@ Rectangle {
             width: 36
             height: 36
             padding: 7
-            focusPolicy: Qt.NoFocus
+            focusPolicy: Qt.StrongFocus
+            activeFocusOnTab: true
+            Keys.onPressed: (event) => {
+                if (event.key !== Qt.Key_Return && event.key !== Qt.Key_Enter && event.key !== Qt.Key_Select)
+                    return;
+                event.accepted = true;
+                if (!event.isAutoRepeat)
+                    orderButton.clicked();
+            }
             ToolTip.visible: hovered
             ToolTip.text: App.tx("Category order", "Ordre des catégories")
             background: Rectangle {
                 radius: 18
                 color: orderButton.hovered ? App.theme.raisedSurface : "transparent"
+                FocusBorder {
+                    shown: orderButton.activeFocus
+                }
             }
             contentItem: LineIcon { name: "reorder"; color: App.theme.mutedText }
             onClicked: pane.categoryOrderRequested()
@@ -88,7 +99,6 @@ Rectangle {
             head: [
                 Component {
                     LiveCategoryRow {
-                        titleLines: 2
                         objectName: "allChannelsRow"
                         icon: "tv"
                         title: App.tx("All channels", "Toutes les chaînes")
@@ -101,7 +111,6 @@ Rectangle {
                 },
                 Component {
                     LiveCategoryRow {
-                        titleLines: 2
                         objectName: "favoritesRow"
                         icon: "starOutline"
                         title: App.tx("Favorites", "Favoris")
@@ -113,7 +122,6 @@ Rectangle {
                 },
                 Component {
                     LiveCategoryRow {
-                        titleLines: 2
                         objectName: "recentRow"
                         icon: "history"
                         title: App.tx("Recently watched", "Vus récemment")
@@ -134,7 +142,6 @@ Rectangle {
             itemDelegate: Component {
                 LiveCategoryRow {
                     objectName: "categoryRow"
-                    titleLines: 2
                     title: item ? item.name : ""
                     count: item ? item.count : 0
                     highlighted: pane.screenState.selectionKind === "category"

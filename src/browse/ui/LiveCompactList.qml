@@ -79,7 +79,6 @@ Item {
                 },
                 Component {
                     LiveCategoryRow {
-                        titleLines: 2
                         objectName: "allChannelsRow"
                         icon: "tv"
                         title: App.tx("All channels", "Toutes les chaînes")
@@ -93,7 +92,6 @@ Item {
                 },
                 Component {
                     LiveCategoryRow {
-                        titleLines: 2
                         objectName: "favoritesRow"
                         icon: "starOutline"
                         title: App.tx("Favorites", "Favoris")
@@ -103,7 +101,6 @@ Item {
                 },
                 Component {
                     LiveCategoryRow {
-                        titleLines: 2
                         objectName: "recentRow"
                         icon: "history"
                         title: App.tx("Recently watched", "Vus récemment")
@@ -121,7 +118,6 @@ Item {
             itemDelegate: Component {
                 LiveCategoryRow {
                     objectName: "categoryRow"
-                    titleLines: 2
                     title: item ? item.name : ""
                     count: item ? item.count : 0
                     onSelect: compact.open("category", title)

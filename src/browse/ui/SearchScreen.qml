@@ -23,7 +23,7 @@ Item {
     // The chips and the field: left-aligned, centred on a compact layout.
     readonly property real fieldWidth: Math.min(640, width - 40)
     readonly property real fieldX: compact ? (width - fieldWidth) / 2 : 20
-    readonly property var channelLayout: GridLayouts.channel(Window.width, results.width - 40, 1.0)
+    readonly property var channelLayout: GridLayouts.channel(App.mediaWidth > 0 ? App.mediaWidth : Window.width, results.width - 40, 1.0)
     readonly property var posterLayout: GridLayouts.poster(results.width - 40, 1.0)
     readonly property real listWidth: Math.min(compact ? 720 : 960, results.width)
 

@@ -37,7 +37,7 @@ Item {
                     objectName: row.objectName + "_" + modelData.value
                     width: segments.width / Math.max(1, row.options.length)
                     label: modelData.label
-                    selected: modelData.value === row.current
+                    current: modelData.value === row.current
                     dividers: index === 1
                     onActivated: row.chosen(modelData.value)
                 }

@@ -46,7 +46,7 @@ TvFocusable {
             maximumLineCount: 1
             text: item.label
             font: App.theme.font(14, item.isCurrent ? 800 : 400)
-            color: item.isCurrent ? App.theme.accent : App.theme.onSurface
+            color: item.tint
         }
     }
 }

@@ -12,6 +12,16 @@ ToolButton {
     implicitWidth: 40
     implicitHeight: 40
     padding: 10
+    focusPolicy: Qt.StrongFocus
+    activeFocusOnTab: true
+    // OK on a remote, and Enter, press it as Space does.
+    Keys.onPressed: (event) => {
+        if (event.key !== Qt.Key_Return && event.key !== Qt.Key_Enter && event.key !== Qt.Key_Select)
+            return;
+        event.accepted = true;
+        if (!event.isAutoRepeat && button.enabled)
+            button.clicked();
+    }
     ToolTip.visible: hovered && tooltip !== ""
     ToolTip.text: tooltip
     Accessible.name: tooltip

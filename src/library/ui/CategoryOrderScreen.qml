@@ -16,6 +16,15 @@ Rectangle {
 
     color: App.theme.background
 
+    // OK, Enter and Select press a focused tool button (Space already does).
+    function pressByOk(button, event) {
+        if (event.key !== Qt.Key_Return && event.key !== Qt.Key_Enter && event.key !== Qt.Key_Select)
+            return;
+        event.accepted = true;
+        if (!event.isAutoRepeat && button.enabled)
+            button.clicked();
+    }
+
     CategoryOrderScreenState {
         id: order
         source: screen.source
@@ -40,7 +49,11 @@ Rectangle {
                 anchors.left: parent.left
                 anchors.leftMargin: 8
                 anchors.verticalCenter: parent.verticalCenter
-                focusPolicy: Qt.NoFocus
+                focusPolicy: Qt.StrongFocus
+                activeFocusOnTab: true
+                Keys.onPressed: (event) => screen.pressByOk(back, event)
+                Keys.onRightPressed: reset.forceActiveFocus()
+                Keys.onDownPressed: list.focusFirstRow()
                 contentItem: Text {
                     text: "←"
                     font.pixelSize: 20
@@ -53,6 +66,9 @@ Rectangle {
                     implicitHeight: 40
                     radius: App.theme.radius
                     color: back.down ? App.theme.raisedSurface : "transparent"
+                    FocusBorder {
+                        shown: back.activeFocus
+                    }
                 }
                 ToolTip.visible: hovered
                 ToolTip.text: App.tx("Back", "Retour")
@@ -74,7 +90,9 @@ Rectangle {
                 anchors.right: parent.right
                 anchors.rightMargin: 8
                 anchors.verticalCenter: parent.verticalCenter
-                focusPolicy: Qt.NoFocus
+                activeFocusOnTab: true
+                Keys.onLeftPressed: back.forceActiveFocus()
+                Keys.onDownPressed: list.focusFirstRow()
                 text: App.tx("Reset", "Réinitialiser")
                 onClicked: order.reset()
             }
@@ -160,6 +178,13 @@ Rectangle {
                     scrolling.to = to;
                     scrolling.restart();
                 }
+                function focusFirstRow() {
+                    const first = list.itemAtIndex(0);
+                    if (first) {
+                        list.positionViewAtBeginning();
+                        first.forceActiveFocus();
+                    }
+                }
                 function rowOf(category) {
                     const row = order.rows.indexOf(category);
                     return row < 0 ? null : list.itemAtIndex(row);
@@ -180,8 +205,20 @@ Rectangle {
 
                     onSelect: order.activate(name)
                     Keys.onPressed: (event) => {
-                        if (order.handleKey(row.name, event.key, event.modifiers))
+                        if (order.handleKey(row.name, event.key, event.modifiers)) {
                             event.accepted = true;
+                            return;
+                        }
+                        if (order.grabbed !== "")
+                            return;
+                        // Right reaches the row's "Move to top", Up from the first row the bar.
+                        if (event.key === Qt.Key_Right && toTop.enabled) {
+                            toTop.forceActiveFocus();
+                            event.accepted = true;
+                        } else if (event.key === Qt.Key_Up && row.index === 0 && event.modifiers === Qt.NoModifier) {
+                            reset.forceActiveFocus();
+                            event.accepted = true;
+                        }
                     }
                     // The list's current row follows the focus, so the focus stays with a row
                     // the list moves.
@@ -262,7 +299,11 @@ Rectangle {
                         width: 40
                         height: 40
                         padding: 9
-                        focusPolicy: Qt.NoFocus
+                        focusPolicy: Qt.StrongFocus
+                        activeFocusOnTab: true
+                        // OK presses the button; it never reaches the row, which would grab.
+                        Keys.onPressed: (event) => screen.pressByOk(toTop, event)
+                        Keys.onLeftPressed: row.forceActiveFocus()
                         enabled: !row.first
                         opacity: row.first ? 0.3 : 1
                         ToolTip.visible: hovered

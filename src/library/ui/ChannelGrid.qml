@@ -13,8 +13,8 @@ FocusPanel {
     // The badge's playlists and the programme views' guide; none shows neither.
     property ChannelsHolder holder: null
     property ProgrammeGuide guide: holder ? holder.programmeGuide : null
-    // The window's width chooses the size class.
-    property real windowWidth: Window.width
+    // The width of the media (the window's, the density zoom taken out) chooses the size class.
+    property real windowWidth: App.mediaWidth > 0 ? App.mediaWidth : Window.width
     // The scaled size of a 1-point text.
     property real textScale: 1.0
     readonly property var layout: GridLayouts.channel(windowWidth, width - 40, textScale)

@@ -13,6 +13,13 @@ Item {
         return Math.abs(s - 1) < 0.01 ? 1 : s;
     }
 
+    // What the screens' size classes read: the width they are laid out in.
+    Binding {
+        target: App
+        property: "mediaWidth"
+        value: box.width
+    }
+
     Item {
         id: box
         width: scaler.width / scaler.densityScale

@@ -3,7 +3,8 @@ import QtQuick
 // Small icons of the browsing tiles, drawn on a 24-unit square: "star" (filled), "chevron"
 // (pointing right), "touch" (an outlined pointing finger), and the live lists' "tv",
 // "starOutline", "history" and "reorder" (the category order button), and the films, series and
-// controlled content screens' "lock", "lockOpen", "info", "eyeOff", "film", "series" and "back".
+// controlled content screens' "lock", "lockOpen", "info", "eyeOff", "film", "series" and "back",
+// and the sent e-mail's "mailRead" (an opened envelope with a check mark).
 Canvas {
     id: icon
     property string name: "star"
@@ -155,6 +156,21 @@ Canvas {
             ctx.moveTo(10, 6);
             ctx.lineTo(4, 12);
             ctx.lineTo(10, 18);
+            ctx.stroke();
+        } else if (icon.name === "mailRead") {
+            // An opened envelope, its flap up, with a check mark over the opening.
+            ctx.moveTo(3, 11);
+            ctx.lineTo(3, 21);
+            ctx.lineTo(21, 21);
+            ctx.lineTo(21, 11);
+            ctx.lineTo(12, 4);
+            ctx.closePath();
+            ctx.moveTo(3, 11);
+            ctx.lineTo(12, 16.5);
+            ctx.lineTo(21, 11);
+            ctx.moveTo(9, 10);
+            ctx.lineTo(11, 12);
+            ctx.lineTo(15, 8);
             ctx.stroke();
         }
     }

@@ -19,8 +19,6 @@ TvFocusable {
     property real countPointSize: App.theme.bodyMedium.font.pointSize
     default property alias trailing: trailingSlot.data
     property bool chevronShown: true
-    // The live lists give their labels two lines before the ellipsis.
-    property int titleLines: 1
     property int chevronGap: 8
 
     selected: highlighted
@@ -72,9 +70,8 @@ TvFocusable {
             width: content.width - x - countText.width - trailingBox.width
             role: App.theme.bodyLarge
             text: row.title
-            wrapMode: row.titleLines > 1 ? Text.Wrap : Text.NoWrap
+            // One line, cut with an ellipsis.
             elide: Text.ElideRight
-            maximumLineCount: row.titleLines
             font.weight: row.bold ? 800 : 600
             color: row.titleColor
             // A fixed line height puts its spare space under the glyphs; half of it goes above,

@@ -2,7 +2,8 @@ import QtQuick
 import Telvora.Shell
 
 // The busy indicator: the product mark drawn, framed, filled and cleared on a 2.6-second cycle.
-// On television devices it advances in 125 ms steps, only while shown.
+// On television devices it advances in 125 ms steps, only while shown; with reduced motion the
+// filled mark stands still.
 Item {
     id: spinner
     property real strokeWidth: 2
@@ -16,6 +17,7 @@ Item {
 
     AnimatedLogoItem {
         id: mark
+        objectName: "spinnerMark"
         width: spinner.side
         height: spinner.side
         anchors.centerIn: parent
@@ -28,12 +30,21 @@ Item {
         Accessible.name: App.tx("Loading", "Chargement")
 
         NumberAnimation on progress {
-            running: !App.isTvDevice && spinner.visible
+            running: !App.isTvDevice && !App.reduceMotion && spinner.visible
             from: 0
             to: 1
             duration: 2600
             loops: Animation.Infinite
         }
+    }
+
+    // Reduced motion: the filled mark stands still; the cycle starts again from 0 when it ends.
+    Binding {
+        target: mark
+        property: "progress"
+        value: 0.8
+        when: !App.isTvDevice && App.reduceMotion
+        restoreMode: Binding.RestoreNone
     }
 
     Timer {

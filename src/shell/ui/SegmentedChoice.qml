@@ -1,21 +1,30 @@
 import QtQuick
 import Telvora.Shell
 
-// One segment of a three-way choice row. It never changes its own selection: the row is rebuilt
-// from the holder its action updates.
-Item {
+// One segment of a three-way choice row: a focusable with the shell's focus highlight, which a
+// tap, a click or OK chooses. It never changes its own `current`: the row is rebuilt from the
+// holder its action updates. It is never the list's selected row, so focus entering the row
+// does not jump to it.
+TvFocusable {
     id: segment
     property string label: ""
-    property bool selected: false
+    // The segment of the value in force.
+    property bool current: false
     property bool dividers: false
     signal activated()
 
     implicitHeight: text.implicitHeight + 22
     activeFocusOnTab: true
+    Accessible.role: Accessible.RadioButton
+    Accessible.name: label
+    Accessible.checked: current
+
+    onSelect: segment.activated()
+    Keys.onSpacePressed: segment.activated()
 
     Rectangle {
         anchors.fill: parent
-        color: segment.selected ? App.theme.accent : "transparent"
+        color: segment.current ? App.theme.accent : "transparent"
     }
     Rectangle {
         visible: segment.dividers
@@ -36,17 +45,7 @@ Item {
         textFormat: Text.PlainText
         font.family: App.theme.fontFamily
         font.pixelSize: 13
-        font.weight: segment.selected ? 800 : 400
-        color: segment.selected ? App.theme.onAccent : App.theme.mutedText
+        font.weight: segment.current ? 800 : 400
+        color: segment.current ? App.theme.onAccent : App.theme.mutedText
     }
-    FocusBorder {
-        shown: segment.activeFocus
-    }
-    MouseArea {
-        anchors.fill: parent
-        onClicked: segment.activated()
-    }
-    Keys.onReturnPressed: segment.activated()
-    Keys.onEnterPressed: segment.activated()
-    Keys.onSpacePressed: segment.activated()
 }

@@ -35,12 +35,15 @@ Item {
         }
         ThemeButton {
             id: retry
+            objectName: "statusRetry"
             visible: view.onRetry !== null
             Layout.alignment: Qt.AlignHCenter
             Layout.topMargin: 16
             text: App.tx("Retry", "Réessayer")
             onClicked: view.onRetry()
             onVisibleChanged: if (visible) forceActiveFocus()
+            // Made already failed: no change of visibility comes to hand it the focus.
+            Component.onCompleted: if (view.onRetry !== null) forceActiveFocus()
         }
     }
 }

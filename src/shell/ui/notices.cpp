@@ -12,7 +12,7 @@ void NoticeCenter::showSnack(const QString &text)
 void NoticeCenter::show(const QString &text, int durationMs, bool hideCurrent)
 {
     if (hideCurrent) {
-        m_queue.clear();
+        // Only the notice on screen gives way; the queued ones still follow.
         present({text, durationMs});
         return;
     }

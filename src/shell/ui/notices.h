@@ -1,6 +1,7 @@
 #pragma once
 // The notice area: one short message at a time at the bottom of the window. A notice that
-// hides the current one replaces it at once; one that does not waits for its turn.
+// hides the current one replaces it at once (those waiting still follow); one that does not
+// waits for its turn.
 
 #include "base/scheduler.h"
 
