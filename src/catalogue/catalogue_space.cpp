@@ -110,16 +110,14 @@ QFuture<void> reclaimCatalogueSpaceInWorker(const QString &dbPath)
 
 void reclaimAfterWrite(DbConnection &c)
 {
-    if (!onUiThread()) {
-        reclaimCatalogueSpace(c);
-        return;
-    }
-    // The small writes of the UI thread leave their log to the size limit; only a file with much
-    // room to give back is worth a worker.
     bool worth = false;
     attempt("reading the catalogue's free pages", [&] { worth = worthReclaiming(catalogueSpaceUse(c)); });
+    // Moving pages takes about as long as writing them: the import is done without waiting for
+    // it, and other writers get in between its steps.
     if (worth)
         reclaimCatalogueSpaceInWorker(c.path());
+    else if (!onUiThread())
+        truncateCatalogueLog(c);
 }
 
 qint64 freeDiskBytes(const QString &path)

@@ -46,8 +46,8 @@ void reclaimCatalogueSpace(DbConnection &connection);
 // Copies the log back into the file and truncates it to nothing, when no reader holds it (it
 // waits for them a moment at most).
 void truncateCatalogueLog(DbConnection &connection);
-// After a write that may have freed much: on the UI thread the give-back goes to a worker with
-// its own connection, elsewhere it runs here.
+// After a write: when it freed much of the file, the give-back runs in a worker of its own
+// (the writer does not wait for it); otherwise a writer off the UI thread truncates the log.
 void reclaimAfterWrite(DbConnection &connection);
 QFuture<void> reclaimCatalogueSpaceInWorker(const QString &dbPath);
 

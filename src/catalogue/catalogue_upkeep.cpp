@@ -249,7 +249,6 @@ QFuture<void> purgeDeadGenerations()
             for (const CatalogueKindDb kind : {CatalogueKindDb::channels, CatalogueKindDb::movies, CatalogueKindDb::series}) {
                 for (const QString &playlist : cataloguePlaylistsOfKind(c, kind)) {
                     try {
-                        DbTransaction transaction(c);
                         // Generations that were current once keep their search range: the current
                         // one and the one it replaced, which lists opened before may still read.
                         std::set<qint64> keep;
@@ -257,6 +256,8 @@ QFuture<void> purgeDeadGenerations()
                                                                        "UNION SELECT gen FROM fts_ranges WHERE playlist = ? AND kind = ?"),
                                                         {playlist, kindName(kind), playlist, kindName(kind)}))
                             keep.insert(row.integer(QStringLiteral("gen")));
+                        thinGenerations(c, kind, playlist, keep);
+                        DbTransaction transaction(c);
                         sweepGenerations(c, kind, playlist, keep);
                         transaction.commit();
                     } catch (const DatabaseError &e) {

@@ -177,6 +177,7 @@ void CatalogueWriter::applyLogBound()
 
 void CatalogueWriter::deleteOwnRows(DbConnection &c)
 {
+    deleteGenerationInSteps(c, m_target.kind, m_target.playlist, m_next);
     DbTransaction transaction(c);
     c.execute(QStringLiteral("DELETE FROM ") + kindTable(m_target.kind) + QStringLiteral(" WHERE playlist = ? AND gen = ?"),
               {m_target.playlist, m_next});
@@ -238,6 +239,13 @@ qint64 CatalogueWriter::commit()
     // With the default threshold back, the commit's COMMIT checkpoints what is left.
     c.exec(QStringLiteral("PRAGMA wal_autocheckpoint = %1").arg(std::min(1000, m_logBound)));
     try {
+        // The generations this commit drops go first, a step at a time: a whole generation
+        // deleted inside the commit would put all its pages in the log at once.
+        const qint64 before = c.queryInteger(QStringLiteral("SELECT gen FROM catalogues WHERE playlist = ? AND kind = ?"),
+                                             {m_target.playlist, kind})
+                                  .value_or(0);
+        if (before < m_next)
+            thinGenerations(c, m_target.kind, m_target.playlist, {before, m_next});
         c.exec(QStringLiteral("BEGIN IMMEDIATE"));
         // Read again under the write lock: another process may have saved an import since.
         const qint64 current = c.queryInteger(QStringLiteral("SELECT gen FROM catalogues WHERE playlist = ? AND kind = ?"),

@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <functional>
 #include <limits>
 #include <mutex>
 
@@ -195,14 +196,18 @@ std::set<qint64> runningWriterGenerations(DbConnection &c, CatalogueKindDb kind,
     return running;
 }
 
-qint64 sweepGenerations(DbConnection &c, CatalogueKindDb kind, const QString &playlist, const std::set<qint64> &keep)
+namespace {
+
+// The generations of (kind, playlist) that a sweep keeping `keep` deletes.
+std::set<qint64> doomedGenerations(DbConnection &c, CatalogueKindDb kind, const QString &playlist,
+                                   const std::set<qint64> &keep)
 {
-    const QString table = kindTable(kind);
     const QString kindText = kindName(kind);
     const std::set<qint64> running = runningWriterGenerations(c, kind, playlist);
     // The generations present, one index seek each.
     std::set<qint64> present;
-    DbStatement nextGen = c.prepare(QStringLiteral("SELECT min(gen) AS g FROM ") + table + QStringLiteral(" WHERE playlist = ? AND gen > ?"));
+    DbStatement nextGen = c.prepare(QStringLiteral("SELECT min(gen) AS g FROM ") + kindTable(kind) +
+                                    QStringLiteral(" WHERE playlist = ? AND gen > ?"));
     for (std::optional<qint64> g = nextGen.queryOne({playlist, std::numeric_limits<qint64>::min()})->optInteger(QStringLiteral("g"));
          g; g = nextGen.queryOne({playlist, *g})->optInteger(QStringLiteral("g")))
         present.insert(*g);
@@ -212,11 +217,63 @@ qint64 sweepGenerations(DbConnection &c, CatalogueKindDb kind, const QString &pl
         for (const DbRow &row : c.query(sql, {playlist, kindText}))
             present.insert(row.integer(QStringLiteral("gen")));
     }
+    std::set<qint64> doomed;
+    for (const qint64 gen : present) {
+        if (!keep.count(gen) && !running.count(gen))
+            doomed.insert(gen);
+    }
+    return doomed;
+}
+
+// Runs `remove(from, to)` over [first, last] in steps of kSweepStepRows, each in a transaction.
+void inSteps(DbConnection &c, qint64 first, qint64 last, const std::function<void(qint64, qint64)> &remove)
+{
+    for (qint64 from = first; from <= last; from += kSweepStepRows) {
+        DbTransaction transaction(c);
+        remove(from, std::min(last, from + kSweepStepRows - 1));
+        transaction.commit();
+    }
+}
+
+} // namespace
+
+void deleteGenerationInSteps(DbConnection &c, CatalogueKindDb kind, const QString &playlist, qint64 gen)
+{
+    const QString table = kindTable(kind);
+    const std::optional<qint64> last = c.queryInteger(
+        QStringLiteral("SELECT max(pos) FROM ") + table + QStringLiteral(" WHERE playlist = ? AND gen = ?"), {playlist, gen});
+    if (!last)
+        return;
+    DbStatement remove = c.prepare(QStringLiteral("DELETE FROM ") + table +
+                                   QStringLiteral(" WHERE playlist = ? AND gen = ? AND pos BETWEEN ? AND ?"));
+    inSteps(c, 0, *last, [&](qint64 from, qint64 to) { remove.execute({playlist, gen, from, to}); });
+}
+
+void thinGenerations(DbConnection &c, CatalogueKindDb kind, const QString &playlist, const std::set<qint64> &keep)
+{
+    const std::optional<QString> fts = kindSearchTable(kind);
+    for (const qint64 gen : doomedGenerations(c, kind, playlist, keep)) {
+        deleteGenerationInSteps(c, kind, playlist, gen);
+        if (!fts)
+            continue;
+        // Its range row stays for sweepGenerations, which deletes the whole range again.
+        for (const DbRow &range : c.query(QStringLiteral("SELECT base, count FROM fts_ranges WHERE playlist = ? AND kind = ? AND gen = ?"),
+                                          {playlist, kindName(kind), gen})) {
+            const qint64 base = range.integer(QStringLiteral("base"));
+            DbStatement remove = c.prepare(QStringLiteral("DELETE FROM ") + *fts + QStringLiteral(" WHERE rowid BETWEEN ? AND ?"));
+            inSteps(c, base, base + range.integer(QStringLiteral("count")) - 1,
+                    [&](qint64 from, qint64 to) { remove.execute({from, to}); });
+        }
+    }
+}
+
+qint64 sweepGenerations(DbConnection &c, CatalogueKindDb kind, const QString &playlist, const std::set<qint64> &keep)
+{
+    const QString table = kindTable(kind);
+    const QString kindText = kindName(kind);
     const std::optional<QString> fts = kindSearchTable(kind);
     qint64 deleted = 0;
-    for (const qint64 gen : present) {
-        if (keep.count(gen) || running.count(gen))
-            continue;
+    for (const qint64 gen : doomedGenerations(c, kind, playlist, keep)) {
         deleted += c.execute(QStringLiteral("DELETE FROM ") + table + QStringLiteral(" WHERE playlist = ? AND gen = ?"),
                              {playlist, gen});
         if (fts) {

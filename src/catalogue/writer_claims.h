@@ -62,6 +62,16 @@ std::set<qint64> runningWriterGenerations(DbConnection &connection, CatalogueKin
 qint64 sweepGenerations(DbConnection &connection, CatalogueKindDb kind, const QString &playlist,
                         const std::set<qint64> &keep);
 
+// The bulk of sweepGenerations ahead of it: the rows and full-text rows of each generation it
+// would delete, in transactions of kSweepStepRows rows, so that the log never holds a whole
+// generation. Readers of the current generation see nothing of it; sweepGenerations then
+// finishes in the caller's transaction.
+inline constexpr qint64 kSweepStepRows = 20'000;
+void thinGenerations(DbConnection &connection, CatalogueKindDb kind, const QString &playlist,
+                     const std::set<qint64> &keep);
+// The rows of one generation, in transactions of kSweepStepRows rows.
+void deleteGenerationInSteps(DbConnection &connection, CatalogueKindDb kind, const QString &playlist, qint64 gen);
+
 // Every catalogue key with rows, reservations or a catalogue row of the kind.
 std::set<QString> cataloguePlaylistsOfKind(DbConnection &connection, CatalogueKindDb kind);
 

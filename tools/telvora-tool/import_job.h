@@ -86,6 +86,9 @@ int runJob(const QString &command, const QString &folder, QTextStream &out, QTex
         future.waitForFinished();
         QJsonObject result = future.result();
         result.insert(QStringLiteral("elapsed_ms"), timer.elapsed());
+        // The free pages a write gave back in the background, before the process ends.
+        workerPool().waitForDone();
+        result.insert(QStringLiteral("settled_ms"), timer.elapsed());
         result.insert(QStringLiteral("peak_kb"), peakResidentKb());
         out << QJsonDocument(result).toJson(QJsonDocument::Compact) << "\n";
         catalogueStore().reset();
@@ -95,6 +98,7 @@ int runJob(const QString &command, const QString &folder, QTextStream &out, QTex
     } catch (const std::exception &e) {
         err << command << ": " << e.what() << "\n";
     }
+    workerPool().waitForDone();
     catalogueStore().reset();
     return 1;
 }
