@@ -143,6 +143,8 @@ void recoverFromFullDisk(DbConnection &c, const std::function<void(DbConnection 
 {
     if (c.inTransaction())
         sqlite3_exec(c.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+    // A log emptied now is written again from its start: the deletion then needs no new room.
+    truncateCatalogueLog(c);
     bool cleaned = attempt("deleting the rows of a write the disk could not hold", [&] { cleanUp(c); });
     attempt("giving free catalogue pages back", [&] { giveBackFreePages(c); });
     truncateCatalogueLog(c);

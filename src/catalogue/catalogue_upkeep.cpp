@@ -249,17 +249,7 @@ QFuture<void> purgeDeadGenerations()
             for (const CatalogueKindDb kind : {CatalogueKindDb::channels, CatalogueKindDb::movies, CatalogueKindDb::series}) {
                 for (const QString &playlist : cataloguePlaylistsOfKind(c, kind)) {
                     try {
-                        // Generations that were current once keep their search range: the current
-                        // one and the one it replaced, which lists opened before may still read.
-                        std::set<qint64> keep;
-                        for (const DbRow &row : c.query(QStringLiteral("SELECT gen FROM catalogues WHERE playlist = ? AND kind = ? "
-                                                                       "UNION SELECT gen FROM fts_ranges WHERE playlist = ? AND kind = ?"),
-                                                        {playlist, kindName(kind), playlist, kindName(kind)}))
-                            keep.insert(row.integer(QStringLiteral("gen")));
-                        thinGenerations(c, kind, playlist, keep);
-                        DbTransaction transaction(c);
-                        sweepGenerations(c, kind, playlist, keep);
-                        transaction.commit();
+                        sweepDeadGenerations(c, kind, playlist);
                     } catch (const DatabaseError &e) {
                         qCDebug(lcCatalogue, "the leftovers of a catalogue could not be deleted (%s)", e.what());
                     }

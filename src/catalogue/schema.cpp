@@ -77,6 +77,10 @@ std::unique_ptr<DbConnection> openCatalogueConnection(const QString &path, int c
     connection->exec(QStringLiteral("PRAGMA auto_vacuum = INCREMENTAL"));
     connection->exec(QStringLiteral("PRAGMA journal_mode = WAL"));
     connection->exec(QStringLiteral("PRAGMA synchronous = NORMAL"));
+    // Debian's SQLite zeroes every deleted page by default: dropping a generation would write it
+    // all again into the log, and a nearly full disk could not even take the deletion. Freed
+    // pages go back to the disk instead (catalogue_space.h).
+    connection->exec(QStringLiteral("PRAGMA secure_delete = FAST"));
     connection->exec(QStringLiteral("PRAGMA cache_size = -") + QString::number(cacheKiB));
     connection->exec(QStringLiteral("PRAGMA journal_size_limit = 8388608"));
     migrateCatalogueSchema(*connection);

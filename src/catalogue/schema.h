@@ -41,6 +41,7 @@ bool isDamagedCatalogueError(const DatabaseError &error);
 // Opens (creating the file 0600 when missing) for reading and writing, then in this order:
 // busy_timeout, auto_vacuum = INCREMENTAL (it takes hold only in a new file; older files are
 // converted by convertToIncrementalVacuum), journal_mode = WAL, synchronous = NORMAL,
+// secure_delete = FAST,
 // cache_size = -cacheKiB, journal_size_limit = 8388608, and the migration. Any failure propagates.
 std::unique_ptr<DbConnection> openCatalogueConnection(const QString &path, int cacheKiB, int busyMs = -1);
 

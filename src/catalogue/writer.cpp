@@ -17,6 +17,19 @@ namespace {
 
 const QString kNotAnItem = QStringLiteral("Not a catalogue item.");
 
+// A writer stops while this much of the disk is still free: deleting its rows and copying the
+// log back need some room of their own, and a disk filled to the last byte has none.
+constexpr qint64 kWriterDiskFloorBytes = 8 * 1024 * 1024;
+// Below this much free space the log is emptied before the commit's transaction, so that a
+// commit the disk cannot hold is rolled back into a log that can be reused from its start.
+constexpr qint64 kCommitRoomBytes = 256 * 1024 * 1024;
+
+bool belowFloor(const QString &dbPath)
+{
+    const qint64 free = freeDiskBytes(dbPath);
+    return free >= 0 && free < kWriterDiskFloorBytes;
+}
+
 [[noreturn]] void noGuideItems()
 {
     throw StateError(QStringLiteral("A guide has no items."));
@@ -187,7 +200,11 @@ void CatalogueWriter::deleteOwnRows(DbConnection &c)
 
 void CatalogueWriter::failForFullDisk()
 {
-    recoverFromFullDisk(*m_connection, [this](DbConnection &c) { deleteOwnRows(c); });
+    recoverFromFullDisk(*m_connection, [this](DbConnection &c) {
+        deleteOwnRows(c);
+        // What killed writers left of this catalogue takes room the next import needs.
+        sweepDeadGenerations(c, m_target.kind, m_target.playlist);
+    });
     close();
     throw CatalogueDiskFullError();
 }
@@ -207,6 +224,8 @@ void CatalogueWriter::flush()
     if (m_buffer.empty())
         return;
     qint64 pos = m_nextPos;
+    if (belowFloor(m_target.dbPath))
+        failForFullDisk();
     try {
         applyLogBound();
         DbTransaction transaction(*m_connection);
@@ -246,6 +265,10 @@ qint64 CatalogueWriter::commit()
                                   .value_or(0);
         if (before < m_next)
             thinGenerations(c, m_target.kind, m_target.playlist, {before, m_next});
+        if (belowFloor(m_target.dbPath))
+            throw CatalogueDiskFullError();
+        if (const qint64 free = freeDiskBytes(m_target.dbPath); free >= 0 && free < kCommitRoomBytes)
+            truncateCatalogueLog(c);
         c.exec(QStringLiteral("BEGIN IMMEDIATE"));
         // Read again under the write lock: another process may have saved an import since.
         const qint64 current = c.queryInteger(QStringLiteral("SELECT gen FROM catalogues WHERE playlist = ? AND kind = ?"),

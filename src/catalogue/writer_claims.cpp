@@ -293,6 +293,21 @@ qint64 sweepGenerations(DbConnection &c, CatalogueKindDb kind, const QString &pl
     return deleted;
 }
 
+void sweepDeadGenerations(DbConnection &c, CatalogueKindDb kind, const QString &playlist)
+{
+    // Generations that were current once keep their search range: the current one and the one
+    // it replaced, which lists opened before may still read.
+    std::set<qint64> keep;
+    for (const DbRow &row : c.query(QStringLiteral("SELECT gen FROM catalogues WHERE playlist = ? AND kind = ? "
+                                                   "UNION SELECT gen FROM fts_ranges WHERE playlist = ? AND kind = ?"),
+                                    {playlist, kindName(kind), playlist, kindName(kind)}))
+        keep.insert(row.integer(QStringLiteral("gen")));
+    thinGenerations(c, kind, playlist, keep);
+    DbTransaction transaction(c);
+    sweepGenerations(c, kind, playlist, keep);
+    transaction.commit();
+}
+
 std::set<QString> cataloguePlaylistsOfKind(DbConnection &c, CatalogueKindDb kind)
 {
     std::set<QString> playlists;

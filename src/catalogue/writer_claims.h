@@ -66,11 +66,16 @@ qint64 sweepGenerations(DbConnection &connection, CatalogueKindDb kind, const QS
 // would delete, in transactions of kSweepStepRows rows, so that the log never holds a whole
 // generation. Readers of the current generation see nothing of it; sweepGenerations then
 // finishes in the caller's transaction.
-inline constexpr qint64 kSweepStepRows = 20'000;
+inline constexpr qint64 kSweepStepRows = 2'000;
 void thinGenerations(DbConnection &connection, CatalogueKindDb kind, const QString &playlist,
                      const std::set<qint64> &keep);
 // The rows of one generation, in transactions of kSweepStepRows rows.
 void deleteGenerationInSteps(DbConnection &connection, CatalogueKindDb kind, const QString &playlist, qint64 gen);
+
+// Everything killed or failed writers left of (kind, playlist): every generation but the current
+// one, those with a search range (the one it replaced) and those of running writers, in steps
+// and then in a transaction of its own.
+void sweepDeadGenerations(DbConnection &connection, CatalogueKindDb kind, const QString &playlist);
 
 // Every catalogue key with rows, reservations or a catalogue row of the kind.
 std::set<QString> cataloguePlaylistsOfKind(DbConnection &connection, CatalogueKindDb kind);

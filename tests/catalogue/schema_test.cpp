@@ -144,8 +144,9 @@ TEST_F(CatalogueSchema, ConnectionSettingsAreApplied)
     EXPECT_EQ(db->queryInteger("PRAGMA cache_size"), -4096);
     EXPECT_EQ(db->queryInteger("PRAGMA busy_timeout"), 1234);
     EXPECT_EQ(db->queryInteger("PRAGMA journal_size_limit"), 8388608);
-    // A new file can give its free pages back.
+    // A new file can give its free pages back; a deletion does not write the pages it frees.
     EXPECT_EQ(db->queryInteger("PRAGMA auto_vacuum"), 2);
+    EXPECT_EQ(db->queryInteger("PRAGMA secure_delete"), 2);
 }
 
 TEST_F(CatalogueSchema, Version2FileMigratesWithCountsAndWithoutBrowseIndexes)
