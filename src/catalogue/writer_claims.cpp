@@ -3,6 +3,7 @@
 #include "base/clock.h"
 #include "base/errors.h"
 #include "catalogue/catalogue_log.h"
+#include "catalogue/catalogue_space.h"
 #include "catalogue/sqlite_db.h"
 
 #include <QFile>
@@ -225,12 +226,19 @@ std::set<qint64> doomedGenerations(DbConnection &c, CatalogueKindDb kind, const 
     return doomed;
 }
 
-// Runs `remove(from, to)` over [first, last] in steps of kSweepStepRows, each in a transaction.
+bool diskIsShort(const QString &dbPath)
+{
+    const qint64 free = freeDiskBytes(dbPath);
+    return free >= 0 && free < kShortDiskBytes;
+}
+
+// Runs `remove(from, to)` over [first, last] in steps, each in a transaction.
 void inSteps(DbConnection &c, qint64 first, qint64 last, const std::function<void(qint64, qint64)> &remove)
 {
-    for (qint64 from = first; from <= last; from += kSweepStepRows) {
+    const qint64 step = diskIsShort(c.path()) ? kShortDiskSweepStepRows : kSweepStepRows;
+    for (qint64 from = first; from <= last; from += step) {
         DbTransaction transaction(c);
-        remove(from, std::min(last, from + kSweepStepRows - 1));
+        remove(from, std::min(last, from + step - 1));
         transaction.commit();
     }
 }
@@ -254,7 +262,9 @@ void thinGenerations(DbConnection &c, CatalogueKindDb kind, const QString &playl
     const std::optional<QString> fts = kindSearchTable(kind);
     for (const qint64 gen : doomedGenerations(c, kind, playlist, keep)) {
         deleteGenerationInSteps(c, kind, playlist, gen);
-        if (!fts)
+        // Full-text rows deleted in many small transactions cost much more than in one: only
+        // a disk with little room is worth it.
+        if (!fts || !diskIsShort(c.path()))
             continue;
         // Its range row stays for sweepGenerations, which deletes the whole range again.
         for (const DbRow &range : c.query(QStringLiteral("SELECT base, count FROM fts_ranges WHERE playlist = ? AND kind = ? AND gen = ?"),

@@ -62,14 +62,17 @@ std::set<qint64> runningWriterGenerations(DbConnection &connection, CatalogueKin
 qint64 sweepGenerations(DbConnection &connection, CatalogueKindDb kind, const QString &playlist,
                         const std::set<qint64> &keep);
 
-// The bulk of sweepGenerations ahead of it: the rows and full-text rows of each generation it
-// would delete, in transactions of kSweepStepRows rows, so that the log never holds a whole
-// generation. Readers of the current generation see nothing of it; sweepGenerations then
-// finishes in the caller's transaction.
-inline constexpr qint64 kSweepStepRows = 2'000;
+// The bulk of sweepGenerations ahead of it: the rows of each generation it would delete, and
+// with little free disk also their full-text rows, in transactions of a step each (2,000 rows
+// with little free disk, else 50,000), so that the log never holds a whole generation. Readers
+// of the current generation see nothing of it; sweepGenerations then finishes in the caller's
+// transaction.
+inline constexpr qint64 kSweepStepRows = 50'000;
+inline constexpr qint64 kShortDiskSweepStepRows = 2'000;
+inline constexpr qint64 kShortDiskBytes = 256 * 1024 * 1024;
 void thinGenerations(DbConnection &connection, CatalogueKindDb kind, const QString &playlist,
                      const std::set<qint64> &keep);
-// The rows of one generation, in transactions of kSweepStepRows rows.
+// The rows of one generation, in steps as above.
 void deleteGenerationInSteps(DbConnection &connection, CatalogueKindDb kind, const QString &playlist, qint64 gen);
 
 // Everything killed or failed writers left of (kind, playlist): every generation but the current

@@ -47,7 +47,7 @@ HttpAnswer slowPlaylist(int n, const QString &tag, qint64 piece, int delayMs)
     return HttpAnswer::bytes(body, "audio/x-mpegurl").inPieces({piece}).delayChunks(delayMs);
 }
 
-struct Run {
+struct ToolOutcome {
     int exitCode = -1;
     QString out;
     QString err;
@@ -62,7 +62,7 @@ public:
         EXPECT_TRUE(m_process.waitForStarted());
     }
     bool running() const { return m_process.state() != QProcess::NotRunning; }
-    Run finish(int limitMs = 60'000)
+    ToolOutcome finish(int limitMs = 60'000)
     {
         EXPECT_TRUE(pumpUntil([this] { return !running(); }, limitMs));
         return {m_process.exitCode(), QString::fromUtf8(m_process.readAllStandardOutput()),
@@ -78,7 +78,7 @@ private:
     QProcess m_process;
 };
 
-Run runTool(const QStringList &args)
+ToolOutcome runTool(const QStringList &args)
 {
     ToolProcess tool;
     tool.start(args);
@@ -95,7 +95,7 @@ protected:
     }
     QJsonObject usage(const QString &folder)
     {
-        const Run run = runTool({QStringLiteral("db-usage"), QStringLiteral("--db"), folder});
+        const ToolOutcome run = runTool({QStringLiteral("db-usage"), QStringLiteral("--db"), folder});
         EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
         return QJsonDocument::fromJson(run.out.toUtf8()).object();
     }
@@ -159,8 +159,8 @@ TEST_F(CatalogueWriterProcesses, TwoImportsOfOnePlaylistAtOnceLeaveAWholeCatalog
         headStart.start();
         pumpUntil([&] { return headStart.elapsed() >= c.headStartMs; }, c.headStartMs + 1000);
         second.start(importArgs(QString::fromLatin1(c.second), db));
-        const Run a = first.finish();
-        const Run b = second.finish();
+        const ToolOutcome a = first.finish();
+        const ToolOutcome b = second.finish();
         const qint64 secondCount = QString::fromLatin1(c.second) == QLatin1String("/big.m3u") ? 30'000 : 9'000;
 
         // The current catalogue is whole: its rows are those its count says.
@@ -170,7 +170,7 @@ TEST_F(CatalogueWriterProcesses, TwoImportsOfOnePlaylistAtOnceLeaveAWholeCatalog
         EXPECT_TRUE(a.exitCode == 0 || b.exitCode == 0);
         // An import that lost failed with its reason and took its rows with it; when both
         // succeeded the first stays as the previous generation.
-        for (const Run *run : {&a, &b}) {
+        for (const ToolOutcome *run : {&a, &b}) {
             if (run->exitCode != 0)
                 EXPECT_TRUE(run->err.contains(QStringLiteral("A newer import of this catalogue was saved first.")))
                     << run->err.toStdString();
@@ -224,7 +224,7 @@ TEST_F(CatalogueWriterProcesses, KilledImportsLeaveNothingOnceOneImportSucceeds)
         doomed.kill();
     }
 
-    const Run good = runTool(importArgs(QStringLiteral("/fast.m3u"), folder()));
+    const ToolOutcome good = runTool(importArgs(QStringLiteral("/fast.m3u"), folder()));
     ASSERT_EQ(good.exitCode, 0) << good.err.toStdString();
     const QJsonObject after = usage(folder());
     const Catalogue live = channels(after);
