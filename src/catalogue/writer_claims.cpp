@@ -247,14 +247,12 @@ void inSteps(DbConnection &c, qint64 first, qint64 last, const std::function<voi
 
 void deleteGenerationInSteps(DbConnection &c, CatalogueKindDb kind, const QString &playlist, qint64 gen)
 {
-    const QString table = kindTable(kind);
-    const std::optional<qint64> last = c.queryInteger(
-        QStringLiteral("SELECT max(pos) FROM ") + table + QStringLiteral(" WHERE playlist = ? AND gen = ?"), {playlist, gen});
-    if (!last)
-        return;
-    DbStatement remove = c.prepare(QStringLiteral("DELETE FROM ") + table +
-                                   QStringLiteral(" WHERE playlist = ? AND gen = ? AND pos BETWEEN ? AND ?"));
-    inSteps(c, 0, *last, [&](qint64 from, qint64 to) { remove.execute({playlist, gen, from, to}); });
+    // One statement: the generation's entries are contiguous in the table and in every index, so
+    // their pages are freed whole and not written; cut by position, each step would rewrite the
+    // leaves of every index ordered otherwise.
+    DbTransaction transaction(c);
+    c.execute(QStringLiteral("DELETE FROM ") + kindTable(kind) + QStringLiteral(" WHERE playlist = ? AND gen = ?"), {playlist, gen});
+    transaction.commit();
 }
 
 void thinGenerations(DbConnection &c, CatalogueKindDb kind, const QString &playlist, const std::set<qint64> &keep)

@@ -72,7 +72,8 @@ inline constexpr qint64 kShortDiskSweepStepRows = 2'000;
 inline constexpr qint64 kShortDiskBytes = 256 * 1024 * 1024;
 void thinGenerations(DbConnection &connection, CatalogueKindDb kind, const QString &playlist,
                      const std::set<qint64> &keep);
-// The rows of one generation, in steps as above.
+// The rows of one generation, in a transaction of their own (with secure_delete = FAST the
+// log then holds little more than the pages that point at them).
 void deleteGenerationInSteps(DbConnection &connection, CatalogueKindDb kind, const QString &playlist, qint64 gen);
 
 // Everything killed or failed writers left of (kind, playlist): every generation but the current

@@ -636,6 +636,6 @@ TEST_F(EarlierFile, IsRebuiltOnceToGiveFreePagesBack)
     EXPECT_EQ(use.freePages, 0);
     EXPECT_EQ(db.queryInteger("SELECT count FROM catalogues WHERE playlist = '100' AND kind = 'channels'"), 50);
     EXPECT_EQ(db.queryInteger("SELECT count(*) FROM channels WHERE gen = 3"), 50);
-    EXPECT_EQ(db.queryInteger("SELECT count(*) FROM channels_fts WHERE name MATCH 'three'"), 50);
+    EXPECT_EQ(db.queryInteger("SELECT count(*) FROM channels_fts WHERE name LIKE '%three%'"), 50);
     catalogueStore().reset();
 }

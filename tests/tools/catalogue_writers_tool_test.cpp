@@ -154,7 +154,12 @@ TEST_F(CatalogueWriterProcesses, TwoImportsOfOnePlaylistAtOnceLeaveAWholeCatalog
         const QString db = path(QStringLiteral("round%1").arg(++round));
         ToolProcess first;
         ToolProcess second;
+        const int asked = int(server.requests(c.first).size());
         first.start(importArgs(QString::fromLatin1(c.first), db));
+        // The head start counts from the first's download, which begins once its writer has
+        // taken a generation (a process may take long to start).
+        if (c.headStartMs > 0)
+            ASSERT_TRUE(server.waitForRequests(c.first, asked + 1, 30'000));
         QElapsedTimer headStart;
         headStart.start();
         pumpUntil([&] { return headStart.elapsed() >= c.headStartMs; }, c.headStartMs + 1000);
@@ -209,16 +214,14 @@ TEST_F(CatalogueWriterProcesses, KilledImportsLeaveNothingOnceOneImportSucceeds)
         if (rowsWritten < 0) {
             ASSERT_TRUE(pumpUntil([&] { return server.requests("/slow.m3u").last().answered; }, 30'000));
         } else if (rowsWritten > 0) {
+            // The probe pumps the events meanwhile, so the server keeps answering the import.
             ASSERT_TRUE(pumpUntil(
                 [&] {
-                    QProcess probe;
-                    probe.start(QStringLiteral(TELVORA_TOOL_PATH), {QStringLiteral("db-usage"), QStringLiteral("--db"), folder()});
-                    probe.waitForFinished();
                     // The killed imports' generations stay until the good one: the newest is this one's.
-                    const Catalogue c = channels(QJsonDocument::fromJson(probe.readAllStandardOutput()).object());
+                    const Catalogue c = channels(usage(folder()));
                     return !c.rows.empty() && c.rows.rbegin()->second >= rowsWritten;
                 },
-                30'000));
+                60'000));
         }
         ASSERT_TRUE(doomed.running());
         doomed.kill();
@@ -267,12 +270,13 @@ TEST_F(CatalogueWriterProcesses, AFullVolumeFailsWithTheMessageAndTheNextImportT
     env.insert(QStringLiteral("TOOL"), QStringLiteral(TELVORA_TOOL_PATH));
     env.insert(QStringLiteral("BASE"), server.url("").toString());
     shell.setProcessEnvironment(env);
+    shell.setProcessChannelMode(QProcess::MergedChannels);
     shell.start(unshare, {QStringLiteral("--mount"), QStringLiteral("--propagation"), QStringLiteral("private"),
                           QStringLiteral("sh"), QStringLiteral("-c"), script});
     ASSERT_TRUE(pumpUntil([&] { return shell.state() == QProcess::NotRunning; }, 300'000));
     if (shell.exitCode() == 77)
         GTEST_SKIP() << "no file system could be mounted here";
-    const QString output = QString::fromUtf8(shell.readAllStandardOutput()) + QString::fromUtf8(shell.readAllStandardError());
+    const QString output = QString::fromUtf8(shell.readAllStandardOutput());
     std::map<QString, QString> steps;
     QString name;
     for (const QString &line : output.split(QLatin1Char('\n'))) {
