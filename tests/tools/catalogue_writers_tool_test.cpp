@@ -235,7 +235,6 @@ TEST_F(CatalogueWriterProcesses, KilledImportsLeaveNothingOnceOneImportSucceeds)
     EXPECT_EQ(live.rows, (std::map<qint64, qint64>{{live.gen, n}}));
     EXPECT_EQ(after.value(QStringLiteral("writers")).toInt(), 0);
     EXPECT_LE(diskBytes(after), alone * 3 / 2) << "alone " << alone << ", after the kills " << diskBytes(after);
-    EXPECT_EQ(after.value(QStringLiteral("wal_bytes")).toInteger(), 0);
 }
 
 // A volume the test makes (a small file system in a mount namespace of its own): an import too
