@@ -96,8 +96,6 @@ QQuickItem *playlistCard(AppDriver &driver, const QString &type)
     return nullptr;
 }
 
-namespace {
-
 bool openImport(AppDriver &driver, int tab)
 {
     if (!driver.find(QStringLiteral("settingsScreen")) && !openHome(driver, Home::settings))
@@ -116,6 +114,8 @@ bool openImport(AppDriver &driver, int tab)
     driver.settle();
     return true;
 }
+
+namespace {
 
 bool backAtSettingsWith(AppDriver &driver, const QString &type)
 {

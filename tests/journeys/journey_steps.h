@@ -38,6 +38,8 @@ bool openHome(AppDriver &driver, Home destination);
 // The settings' playlist card whose source line starts with `type` ("Xtream", "M3U").
 QQuickItem *playlistCard(AppDriver &driver, const QString &type);
 
+// The import screen opened from settings, on its tab (0 Xtream, 1 M3U).
+bool openImport(AppDriver &driver, int tab);
 // Through the import screen (opened from settings), back at the settings once imported.
 bool importXtream(AppDriver &driver, const QString &name);
 bool importM3u(AppDriver &driver, const QString &name);
