@@ -17,17 +17,18 @@ namespace {
 
 const QString kNotAnItem = QStringLiteral("Not a catalogue item.");
 
-// A writer stops while this much of the disk is still free: deleting its rows and copying the
-// log back need some room of their own, and a disk filled to the last byte has none.
+// A writer stops while the disk still holds this much on top of the room its own rows take:
+// deleting them puts in the log every page they touch (about half of them, measured, but up to
+// all), and copying the log back needs room of its own.
 constexpr qint64 kWriterDiskFloorBytes = 8 * 1024 * 1024;
 // Below this much free space the log is emptied before the commit's transaction, so that a
 // commit the disk cannot hold is rolled back into a log that can be reused from its start.
 constexpr qint64 kCommitRoomBytes = 256 * 1024 * 1024;
 
-bool belowFloor(const QString &dbPath)
+qint64 pagesInUse(DbConnection &c)
 {
-    const qint64 free = freeDiskBytes(dbPath);
-    return free >= 0 && free < kWriterDiskFloorBytes;
+    return c.queryInteger(QStringLiteral("PRAGMA page_count")).value_or(0) -
+           c.queryInteger(QStringLiteral("PRAGMA freelist_count")).value_or(0);
 }
 
 [[noreturn]] void noGuideItems()
@@ -49,7 +50,7 @@ const Ptr &recordOf(const CatalogueRecord &record)
 // ---- CatalogueTarget ----
 
 CatalogueTarget::CatalogueTarget(CatalogueKindDb kind, const QString &playlist)
-    : dbPath(catalogueStore().databasePath()), kind(kind), playlist(playlist)
+    : dbPath(catalogueStore().databasePath()), kind(kind), playlist(playlist), maxPages(catalogueStore().writerPageLimit())
 {
     if (dbPath.isEmpty())
         throw StateError(QStringLiteral("The catalogue database is not open."));
@@ -171,6 +172,20 @@ void CatalogueWriter::open()
     }
     m_next = m_claim.gen();
     m_nextSet = true;
+    m_pageSize = c.queryInteger(QStringLiteral("PRAGMA page_size")).value_or(4096);
+    m_pagesAtOpen = pagesInUse(c);
+}
+
+bool CatalogueWriter::lacksRoomToUndo()
+{
+    const qint64 free = freeDiskBytes(m_target.dbPath);
+    if (free < 0)
+        return false;
+    // Another writer's pages count as ours here: that only stops this one sooner. The most
+    // seen is kept, since the commit frees older generations' pages into the file, which the
+    // log cannot use.
+    m_ownPages = std::max(m_ownPages, pagesInUse(*m_connection) - m_pagesAtOpen);
+    return free < kWriterDiskFloorBytes + m_ownPages * m_pageSize;
 }
 
 // Batches copy the log back into the file only once it is large: each one doing it would
@@ -224,7 +239,7 @@ void CatalogueWriter::flush()
     if (m_buffer.empty())
         return;
     qint64 pos = m_nextPos;
-    if (belowFloor(m_target.dbPath))
+    if (lacksRoomToUndo())
         failForFullDisk();
     try {
         applyLogBound();
@@ -265,7 +280,7 @@ qint64 CatalogueWriter::commit()
                                   .value_or(0);
         if (before < m_next)
             thinGenerations(c, m_target.kind, m_target.playlist, {before, m_next});
-        if (belowFloor(m_target.dbPath))
+        if (lacksRoomToUndo())
             throw CatalogueDiskFullError();
         if (const qint64 free = freeDiskBytes(m_target.dbPath); free >= 0 && free < kCommitRoomBytes)
             truncateCatalogueLog(c);
