@@ -17,18 +17,18 @@ namespace {
 
 const QString kNotAnItem = QStringLiteral("Not a catalogue item.");
 
-// A writer stops while the disk still holds this much on top of the room its own rows take:
-// deleting them puts in the log every page they touch (about half of them, measured, but up to
-// all), and copying the log back needs room of its own.
+// A writer stops while this much of the disk is still free: deleting its rows needs room for
+// the log of one step at least (see deleteGenerationInSteps), and a disk filled to the last
+// byte has none.
 constexpr qint64 kWriterDiskFloorBytes = 8 * 1024 * 1024;
 // Below this much free space the log is emptied before the commit's transaction, so that a
 // commit the disk cannot hold is rolled back into a log that can be reused from its start.
 constexpr qint64 kCommitRoomBytes = 256 * 1024 * 1024;
 
-qint64 pagesInUse(DbConnection &c)
+bool belowFloor(const QString &dbPath)
 {
-    return c.queryInteger(QStringLiteral("PRAGMA page_count")).value_or(0) -
-           c.queryInteger(QStringLiteral("PRAGMA freelist_count")).value_or(0);
+    const qint64 free = freeDiskBytes(dbPath);
+    return free >= 0 && free < kWriterDiskFloorBytes;
 }
 
 [[noreturn]] void noGuideItems()
@@ -172,20 +172,6 @@ void CatalogueWriter::open()
     }
     m_next = m_claim.gen();
     m_nextSet = true;
-    m_pageSize = c.queryInteger(QStringLiteral("PRAGMA page_size")).value_or(4096);
-    m_pagesAtOpen = pagesInUse(c);
-}
-
-bool CatalogueWriter::lacksRoomToUndo()
-{
-    const qint64 free = freeDiskBytes(m_target.dbPath);
-    if (free < 0)
-        return false;
-    // Another writer's pages count as ours here: that only stops this one sooner. The most
-    // seen is kept, since the commit frees older generations' pages into the file, which the
-    // log cannot use.
-    m_ownPages = std::max(m_ownPages, pagesInUse(*m_connection) - m_pagesAtOpen);
-    return free < kWriterDiskFloorBytes + m_ownPages * m_pageSize;
 }
 
 // Batches copy the log back into the file only once it is large: each one doing it would
@@ -239,7 +225,7 @@ void CatalogueWriter::flush()
     if (m_buffer.empty())
         return;
     qint64 pos = m_nextPos;
-    if (lacksRoomToUndo())
+    if (belowFloor(m_target.dbPath))
         failForFullDisk();
     try {
         applyLogBound();
@@ -280,7 +266,7 @@ qint64 CatalogueWriter::commit()
                                   .value_or(0);
         if (before < m_next)
             thinGenerations(c, m_target.kind, m_target.playlist, {before, m_next});
-        if (lacksRoomToUndo())
+        if (belowFloor(m_target.dbPath))
             throw CatalogueDiskFullError();
         if (const qint64 free = freeDiskBytes(m_target.dbPath); free >= 0 && free < kCommitRoomBytes)
             truncateCatalogueLog(c);

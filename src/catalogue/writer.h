@@ -123,8 +123,6 @@ private:
     void flush();
     void close();
     void applyLogBound();
-    // Whether the disk is too full to delete this writer's rows again, should it have to.
-    bool lacksRoomToUndo();
     void deleteOwnRows(DbConnection &connection);
     [[noreturn]] void failForFullDisk();
     [[noreturn]] void failCommit(std::exception_ptr failure);
@@ -134,9 +132,6 @@ private:
     std::unique_ptr<DbConnection> m_connection;
     GenerationClaim m_claim;
     int m_logBound = 0;
-    qint64 m_pageSize = 4096;
-    qint64 m_pagesAtOpen = 0;
-    qint64 m_ownPages = 0;
     std::optional<DbStatement> m_insert;
     std::vector<CatalogueRecord> m_buffer;
     qint64 m_current = 0;

@@ -245,14 +245,64 @@ void inSteps(DbConnection &c, qint64 first, qint64 last, const std::function<voi
 
 } // namespace
 
+namespace {
+
+// One transaction of a deletion; false when the disk could not take its log (nothing of it
+// stays then).
+bool deletedWithinRoom(DbConnection &c, const std::function<void()> &remove)
+{
+    try {
+        DbTransaction transaction(c);
+        remove();
+        transaction.commit();
+        return true;
+    } catch (const DatabaseError &e) {
+        if (!isDiskFullError(e))
+            throw;
+        return false;
+    }
+}
+
+} // namespace
+
 void deleteGenerationInSteps(DbConnection &c, CatalogueKindDb kind, const QString &playlist, qint64 gen)
 {
-    // One statement: the generation's entries are contiguous in the table and in every index, so
-    // their pages are freed whole and not written; cut by position, each step would rewrite the
-    // leaves of every index ordered otherwise.
-    DbTransaction transaction(c);
-    c.execute(QStringLiteral("DELETE FROM ") + kindTable(kind) + QStringLiteral(" WHERE playlist = ? AND gen = ?"), {playlist, gen});
-    transaction.commit();
+    const QString table = kindTable(kind);
+    // One statement first: the generation's entries are contiguous in the table and in every
+    // index, so the log takes about half of their pages.
+    if (deletedWithinRoom(c, [&] {
+            c.execute(QStringLiteral("DELETE FROM ") + table + QStringLiteral(" WHERE playlist = ? AND gen = ?"), {playlist, gen});
+        }))
+        return;
+    // The disk cannot take that: steps by position, each copied back out of the log before the
+    // next. A step rewrites a leaf of every index per row, since the indexes are ordered
+    // otherwise, so its size follows the room left.
+    const std::optional<DbRow> span = c.queryOne(QStringLiteral("SELECT min(pos) AS first, max(pos) AS last FROM ") + table +
+                                                     QStringLiteral(" WHERE playlist = ? AND gen = ?"),
+                                                 {playlist, gen});
+    const std::optional<qint64> first = span->optInteger(QStringLiteral("first"));
+    if (!first)
+        return;
+    const qint64 last = span->integer(QStringLiteral("last"));
+    const qint64 pageSize = c.queryInteger(QStringLiteral("PRAGMA page_size")).value_or(4096);
+    const qint64 pagesPerRow = qint64(c.query(QStringLiteral("PRAGMA index_list(") + table + QLatin1Char(')')).size()) + 2;
+    truncateCatalogueLog(c);
+    const qint64 room = std::max<qint64>(0, freeDiskBytes(c.path()) - kDeletionMarginBytes);
+    qint64 step = std::max<qint64>(kFewestRowsPerStep, room / (pagesPerRow * pageSize));
+    DbStatement remove = c.prepare(QStringLiteral("DELETE FROM ") + table +
+                                   QStringLiteral(" WHERE playlist = ? AND gen = ? AND pos BETWEEN ? AND ?"));
+    for (qint64 from = *first; from <= last;) {
+        const qint64 to = std::min(last, from + step - 1);
+        const bool done = deletedWithinRoom(c, [&] { remove.execute({playlist, gen, from, to}); });
+        truncateCatalogueLog(c);
+        if (done) {
+            from = to + 1;
+        } else if (step > 1) {
+            step /= 2;
+        } else {
+            throw CatalogueDiskFullError();
+        }
+    }
 }
 
 void thinGenerations(DbConnection &c, CatalogueKindDb kind, const QString &playlist, const std::set<qint64> &keep)

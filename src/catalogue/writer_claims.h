@@ -72,8 +72,11 @@ inline constexpr qint64 kShortDiskSweepStepRows = 2'000;
 inline constexpr qint64 kShortDiskBytes = 256 * 1024 * 1024;
 void thinGenerations(DbConnection &connection, CatalogueKindDb kind, const QString &playlist,
                      const std::set<qint64> &keep);
-// The rows of one generation, in a transaction of their own (with secure_delete = FAST the
-// log then holds little more than the pages that point at them).
+// The rows of one generation: in one transaction when the disk can take its log, else in
+// steps sized to the room left, the log emptied after each, so that a nearly full disk can
+// still be cleaned up. Throws CatalogueDiskFullError when not even one row can go.
+inline constexpr qint64 kDeletionMarginBytes = 1024 * 1024;
+inline constexpr qint64 kFewestRowsPerStep = 16;
 void deleteGenerationInSteps(DbConnection &connection, CatalogueKindDb kind, const QString &playlist, qint64 gen);
 
 // Everything killed or failed writers left of (kind, playlist): every generation but the current

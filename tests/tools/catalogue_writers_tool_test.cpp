@@ -27,10 +27,11 @@ using telvora::test::pumpUntil;
 
 namespace {
 
-// The volume of the full-disk test, and an import whose data fits in it only when the log does
-// not take its full 64 MiB on top.
+// The volume of the full-disk test, and an import whose data (some 23 MB with its search index)
+// fits in it only when the log does not take its full 64 MiB on top and the writer keeps no
+// more room back than a small floor.
 constexpr qint64 kVolumeBytes = 40 * 1024 * 1024;
-constexpr int kFittingChannels = 45'000;
+constexpr int kFittingChannels = 60'000;
 
 // An M3U playlist of n channels whose names carry the tag, sent in pieces of `piece` bytes
 // `delayMs` apart, so that an import lasts as long as a test needs.
@@ -238,8 +239,9 @@ TEST_F(CatalogueWriterProcesses, KilledImportsLeaveNothingOnceOneImportSucceeds)
 }
 
 // A volume the test makes (a small file system in a mount namespace of its own): an import too
-// large for it fails with the message, leaves the log empty and the room free, and the next
-// imports work as soon as their data fits, also one whose data fits only without a full-size log.
+// large for it fails with the message, leaves the log empty and the room free (its rows need
+// more log than the room left for one deletion, so they go in steps), and the next imports work
+// as soon as their data fits, also one whose data fits only without a full-size log.
 TEST_F(CatalogueWriterProcesses, AFullVolumeFailsWithTheMessageAndTheNextImportThatFits)
 {
     const QString unshare = QStandardPaths::findExecutable(QStringLiteral("unshare"));
