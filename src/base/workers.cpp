@@ -1,5 +1,6 @@
 #include "base/workers.h"
 
+#include <QCoreApplication>
 #include <QThread>
 
 #include <algorithm>
@@ -17,6 +18,12 @@ QThreadPool &workerPool()
         return p;
     }();
     return *pool;
+}
+
+bool onUiThread()
+{
+    const QCoreApplication *app = QCoreApplication::instance();
+    return app && QThread::currentThread() == app->thread();
 }
 
 } // namespace telvora

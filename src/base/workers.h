@@ -16,6 +16,9 @@ namespace telvora {
 
 QThreadPool &workerPool();
 
+// Whether the caller runs on the application object's (user-interface) thread.
+bool onUiThread();
+
 template <typename Fn>
 auto runInWorker(Fn &&fn) -> QFuture<std::invoke_result_t<std::decay_t<Fn>>>
 {

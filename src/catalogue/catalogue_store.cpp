@@ -55,6 +55,7 @@ void CatalogueStore::reset()
     std::lock_guard lock(m_mutex);
     m_databasePath.clear();
     m_catalogueFolder.clear();
+    m_writerPageLimit = 0;
 }
 
 void openCatalogueDatabase(const QString &folder)

@@ -7,6 +7,7 @@
 
 #include <QString>
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 
@@ -23,6 +24,11 @@ public:
     QString catalogueFolder() const;
     void setCatalogueFolder(const QString &folder);
 
+    // When set, the writers of the store's targets may not grow the file beyond this many pages
+    // (CatalogueTarget::maxPages): tests fill the "disk" with it. reset clears it.
+    int writerPageLimit() const { return m_writerPageLimit.load(); }
+    void setWriterPageLimit(int pages) { m_writerPageLimit = pages; }
+
     // Stops the reader, closes the UI connection and forgets the paths (tests, shutdown).
     void reset();
 
@@ -35,6 +41,7 @@ private:
     mutable std::mutex m_mutex;
     QString m_databasePath;
     QString m_catalogueFolder;
+    std::atomic<int> m_writerPageLimit = 0;
 };
 
 inline CatalogueStore &catalogueStore() { return CatalogueStore::instance(); }

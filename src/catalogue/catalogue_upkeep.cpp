@@ -6,12 +6,14 @@
 #include "base/preferences.h"
 #include "base/workers.h"
 #include "catalogue/catalogue_log.h"
+#include "catalogue/catalogue_space.h"
 #include "catalogue/catalogue_store.h"
 #include "catalogue/mix_catalogue.h"
 #include "catalogue/reader.h"
 #include "catalogue/records.h"
 #include "catalogue/schema.h"
 #include "catalogue/stored_catalogue_lists.h"
+#include "catalogue/writer_claims.h"
 
 #include <QDir>
 #include <QFile>
@@ -237,6 +239,29 @@ QFuture<void> deletePlaylistCatalogues(const QStringList &playlists, const std::
     });
 }
 
+QFuture<void> purgeDeadGenerations()
+{
+    const QString dbPath = catalogueStore().databasePath();
+    return runInWorker([dbPath] {
+        try {
+            std::unique_ptr<DbConnection> connection = openCatalogueConnection(dbPath, kDeletionCacheKiB);
+            DbConnection &c = *connection;
+            for (const CatalogueKindDb kind : {CatalogueKindDb::channels, CatalogueKindDb::movies, CatalogueKindDb::series}) {
+                for (const QString &playlist : cataloguePlaylistsOfKind(c, kind)) {
+                    try {
+                        sweepDeadGenerations(c, kind, playlist);
+                    } catch (const DatabaseError &e) {
+                        qCDebug(lcCatalogue, "the leftovers of a catalogue could not be deleted (%s)", e.what());
+                    }
+                }
+            }
+            reclaimCatalogueSpace(c);
+        } catch (const std::exception &e) {
+            qCDebug(lcCatalogue, "the leftovers of killed writers could not be purged (%s)", e.what());
+        }
+    });
+}
+
 QFuture<void> deletePlaylistCatalogue(const QString &playlist, const std::vector<CatalogueKindDb> &kinds)
 {
     return deletePlaylistCatalogues(QStringList{playlist}, kinds);
@@ -417,12 +442,29 @@ QCoro::Task<> repairBrowseIndexes()
     co_await repaired;
 }
 
+QCoro::Task<> repairFreePageReturn()
+{
+    const QString dbPath = catalogueStore().databasePath();
+    QFuture<void> converted = runInWorker([dbPath] {
+        try {
+            std::unique_ptr<DbConnection> connection = openCatalogueConnection(dbPath, kWriterCacheKiB);
+            convertToIncrementalVacuum(*connection);
+        } catch (const std::exception &e) {
+            // Tried again at the next launch, with more room perhaps.
+            qCWarning(lcCatalogue, "the catalogue file could not be rebuilt (%s); the next launch tries again", e.what());
+        }
+    });
+    co_await converted;
+}
+
 QCoro::Task<> startupMaintenance()
 {
     QCoro::Task<> search = repairCatalogueSearch();
     co_await search;
     QCoro::Task<> indexes = repairBrowseIndexes();
     co_await indexes;
+    QCoro::Task<> freePages = repairFreePageReturn();
+    co_await freePages;
 }
 
 void shrinkCatalogueMemory()
@@ -439,6 +481,23 @@ void shrinkCatalogueMemory()
 
 // ---- start-up ----
 
+namespace {
+
+// The orphans' data first, then what killed writers left; nobody waits for either.
+QCoro::Task<> purgeLeftovers(QSet<QString> known, qint64 boundMicros)
+{
+    try {
+        QFuture<void> orphans = purgeOrphanCatalogues(known, boundMicros);
+        co_await orphans;
+    } catch (...) {
+        qCDebug(lcCatalogue, "the purge of orphan catalogues failed");
+    }
+    QFuture<void> dead = purgeDeadGenerations();
+    co_await dead;
+}
+
+} // namespace
+
 QCoro::Task<> openCatalogueStorage(CatalogueStartupDelegate &delegate)
 {
     if (!preferencesInstalled()) {
@@ -454,7 +513,7 @@ QCoro::Task<> openCatalogueStorage(CatalogueStartupDelegate &delegate)
     if (const std::optional<QStringList> keys = delegate.knownCatalogueKeys()) {
         const QSet<QString> known(keys->cbegin(), keys->cend());
         // Not waited for; its errors are dropped with the future.
-        purgeOrphanCatalogues(known, appClock().nowMicros());
+        purgeLeftovers(known, appClock().nowMicros());
     }
     if (const std::optional<QString> key = delegate.activeCatalogueKey()) {
         QCoro::Task<> opened = delegate.openChannelList(*key);

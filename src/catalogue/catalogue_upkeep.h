@@ -71,6 +71,11 @@ QSet<QString> catalogueOwnersInDatabase();
 // boundMicros. Completes at once when there is nothing to delete.
 QFuture<void> purgeOrphanCatalogues(const QSet<QString> &known, qint64 boundMicros);
 
+// Deletes, in a worker, what killed or failed writers left in every catalogue of channels,
+// films and series (each generation but the current one, the one it replaced and those of
+// writers still running), then gives the free pages back to the disk. Errors are dropped.
+QFuture<void> purgeDeadGenerations();
+
 inline const std::vector<CatalogueKindDb> kAllCatalogueKinds = {CatalogueKindDb::channels, CatalogueKindDb::movies,
                                                                  CatalogueKindDb::series, CatalogueKindDb::guide};
 // Deletes every generation of the given kinds of the playlists, in one transaction in a
@@ -91,11 +96,13 @@ QCoro::Task<> importLegacyCatalogueFile(CatalogueTarget target, QString path);
 bool parseLegacyCatalogueFile(const CatalogueTarget &target, const QString &path);
 bool parseLegacyCatalogueFile(const CatalogueTarget &target, const QString &path, CatalogueWriteLease lease);
 
-// The repairs run after launch: missing search ranges, then missing browse indexes. Errors of
-// a single repair are rolled back and not reported.
+// The repairs run after launch: missing search ranges, missing browse indexes, then the
+// one-time rebuild of a file that cannot give free pages back (convertToIncrementalVacuum).
+// Errors of a single repair are rolled back and not reported.
 QCoro::Task<> startupMaintenance();
 QCoro::Task<> repairCatalogueSearch();
 QCoro::Task<> repairBrowseIndexes();
+QCoro::Task<> repairFreePageReturn();
 
 // Stops the reader and releases the UI connection's spare memory.
 void shrinkCatalogueMemory();

@@ -3,9 +3,11 @@
 #include "base/clock.h"
 #include "base/errors.h"
 #include "base/workers.h"
+#include "catalogue/catalogue_space.h"
 #include "catalogue/catalogue_store.h"
 #include "catalogue/schema.h"
 #include "catalogue/writer.h"
+#include "catalogue/writer_claims.h"
 
 #include <qcoro/qcorofuture.h>
 
@@ -62,7 +64,10 @@ QCoro::Task<> rebuildMixCatalogue(CatalogueKindDb kind, QStringList playlistIds)
     const QString dbPath = catalogueStore().databasePath();
     QFuture<bool> merged = runInWorker([dbPath, kind, playlistIds] {
         std::unique_ptr<DbConnection> connection = openCatalogueConnection(dbPath, kWriterCacheKiB);
-        return mergeMixCatalogue(*connection, kind, playlistIds);
+        const bool written = mergeMixCatalogue(*connection, kind, playlistIds);
+        if (written)
+            reclaimCatalogueSpace(*connection);
+        return written;
     });
     const bool written = co_await merged; // a failure of the worker is thrown here
     Q_UNUSED(written);
@@ -84,12 +89,9 @@ bool mergeMixCatalogue(DbConnection &c, CatalogueKindDb kind, const QStringList 
             return false;
         }
         const qint64 cur = current ? current->integer(QStringLiteral("gen")) : 0;
-        const qint64 gen = cur + 1;
-        c.execute(QStringLiteral("DELETE FROM ") + table + QStringLiteral(" WHERE playlist = ? AND gen < ?"),
-                  {kMixCatalogueKey, cur});
-        // Rows of an earlier failed merge under this generation would collide with the copy.
-        c.execute(QStringLiteral("DELETE FROM ") + table + QStringLiteral(" WHERE playlist = ? AND gen = ?"),
-                  {kMixCatalogueKey, gen});
+        // Above anything a writer left or reserves, so the copy collides with no row.
+        const qint64 gen = nextFreeGeneration(c, kind, kMixCatalogueKey, cur);
+        sweepGenerations(c, kind, kMixCatalogueKey, {cur});
         qint64 offset = 0;
         if (!sig.isEmpty()) {
             DbStatement copy = c.prepare(QStringLiteral("INSERT INTO ") + table + QStringLiteral(" (playlist, gen, pos, ") +
@@ -108,10 +110,8 @@ bool mergeMixCatalogue(DbConnection &c, CatalogueKindDb kind, const QStringList 
                 offset += count.queryOne({source, sourceGen})->integer(QStringLiteral("n"));
             }
         }
-        buildSearchRange(c, kind, kMixCatalogueKey, gen);
+        buildSearchRange(c, kind, kMixCatalogueKey, gen, cur);
         recountCategories(c, kind, kMixCatalogueKey, gen);
-        c.execute(QStringLiteral("DELETE FROM category_counts WHERE playlist = ? AND kind = ? AND gen < ?"),
-                  {kMixCatalogueKey, kindText, cur});
         const qint64 now = appClock().nowMillis();
         c.execute(QStringLiteral("INSERT INTO catalogues (playlist, kind, gen, count, origin, created_at, updated_at) "
                                  "VALUES (?, ?, ?, ?, ?, ?, ?) ON CONFLICT (playlist, kind) DO UPDATE SET "

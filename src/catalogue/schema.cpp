@@ -73,8 +73,14 @@ std::unique_ptr<DbConnection> openCatalogueConnection(const QString &path, int c
     makeDatabaseFilesPrivate(path);
     auto connection = std::make_unique<DbConnection>(path);
     connection->exec(QStringLiteral("PRAGMA busy_timeout = ") + QString::number(busyMs));
+    // Before anything creates the first page: free pages can then be given back to the disk.
+    connection->exec(QStringLiteral("PRAGMA auto_vacuum = INCREMENTAL"));
     connection->exec(QStringLiteral("PRAGMA journal_mode = WAL"));
     connection->exec(QStringLiteral("PRAGMA synchronous = NORMAL"));
+    // Debian's SQLite zeroes every deleted page by default: dropping a generation would write it
+    // all again into the log, and a nearly full disk could not even take the deletion. Freed
+    // pages go back to the disk instead (catalogue_space.h).
+    connection->exec(QStringLiteral("PRAGMA secure_delete = FAST"));
     connection->exec(QStringLiteral("PRAGMA cache_size = -") + QString::number(cacheKiB));
     connection->exec(QStringLiteral("PRAGMA journal_size_limit = 8388608"));
     migrateCatalogueSchema(*connection);
@@ -105,7 +111,9 @@ void migrateCatalogueSchema(DbConnection &connection)
             createBrowseIndexes(connection);
         if (v < 5)
             createSearchBlocks(connection);
-        connection.exec(QStringLiteral("PRAGMA user_version = 5;"));
+        if (v < 6)
+            createWriterClaims(connection);
+        connection.exec(QStringLiteral("PRAGMA user_version = ") + QString::number(kCatalogueSchemaVersion));
         connection.exec(QStringLiteral("COMMIT"));
     } catch (const DatabaseError &e) {
         if (connection.inTransaction())
@@ -182,6 +190,16 @@ void createSearchBlocks(DbConnection &c)
                 false);
     createIndex(c, QStringLiteral("search_blocks_by_gen"), QStringLiteral("search_blocks"),
                 QStringLiteral("playlist, kind, gen, seq, category"));
+}
+
+void createWriterClaims(DbConnection &c)
+{
+    // One row per generation being written: its writer holds the lock of `slot` in the claims
+    // file while it lives, so another process can tell a running writer from a killed one.
+    createTable(c, QStringLiteral("catalogue_writers"),
+                QStringLiteral("playlist TEXT NOT NULL, kind TEXT NOT NULL, gen INTEGER NOT NULL, slot INTEGER NOT NULL, "
+                               "started_at INTEGER NOT NULL, PRIMARY KEY (playlist, kind, gen)"),
+                true);
 }
 
 void createCategoryCounts(DbConnection &c)

@@ -12,7 +12,7 @@
 
 namespace telvora {
 
-inline constexpr int kCatalogueSchemaVersion = 5;
+inline constexpr int kCatalogueSchemaVersion = 6;
 
 // Cache sizes (KiB) of the connection roles.
 inline constexpr int kUiCacheKiB = 2048;
@@ -39,8 +39,10 @@ public:
 bool isDamagedCatalogueError(const DatabaseError &error);
 
 // Opens (creating the file 0600 when missing) for reading and writing, then in this order:
-// busy_timeout, journal_mode = WAL, synchronous = NORMAL, cache_size = -cacheKiB,
-// journal_size_limit = 8388608, and the migration. Any failure propagates.
+// busy_timeout, auto_vacuum = INCREMENTAL (it takes hold only in a new file; older files are
+// converted by convertToIncrementalVacuum), journal_mode = WAL, synchronous = NORMAL,
+// secure_delete = FAST,
+// cache_size = -cacheKiB, journal_size_limit = 8388608, and the migration. Any failure propagates.
 std::unique_ptr<DbConnection> openCatalogueConnection(const QString &path, int cacheKiB, int busyMs = -1);
 
 int readUserVersion(DbConnection &connection);
@@ -52,6 +54,8 @@ void createCategoryCounts(DbConnection &connection);
 void createSearchBlocks(DbConnection &connection);
 void addSourceColumns(DbConnection &connection);
 void createBrowseIndexes(DbConnection &connection);
+// The generations that writers have reserved (step 6).
+void createWriterClaims(DbConnection &connection);
 
 // Replaces the category counts of one generation; runs inside the caller's transaction.
 void recountCategories(DbConnection &connection, CatalogueKindDb kind, const QString &playlist, qint64 gen);

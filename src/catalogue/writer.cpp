@@ -4,6 +4,7 @@
 #include "base/errors.h"
 #include "base/workers.h"
 #include "catalogue/catalogue_log.h"
+#include "catalogue/catalogue_space.h"
 #include "catalogue/catalogue_store.h"
 #include "catalogue/schema.h"
 #include "catalogue/search_blocks.h"
@@ -15,6 +16,20 @@ namespace telvora {
 namespace {
 
 const QString kNotAnItem = QStringLiteral("Not a catalogue item.");
+
+// A writer stops while this much of the disk is still free: deleting its rows needs room for
+// the log of one step at least (see deleteGenerationInSteps), and a disk filled to the last
+// byte has none.
+constexpr qint64 kWriterDiskFloorBytes = 8 * 1024 * 1024;
+// Below this much free space the log is emptied before the commit's transaction, so that a
+// commit the disk cannot hold is rolled back into a log that can be reused from its start.
+constexpr qint64 kCommitRoomBytes = 256 * 1024 * 1024;
+
+bool belowFloor(const QString &dbPath)
+{
+    const qint64 free = freeDiskBytes(dbPath);
+    return free >= 0 && free < kWriterDiskFloorBytes;
+}
 
 [[noreturn]] void noGuideItems()
 {
@@ -35,7 +50,7 @@ const Ptr &recordOf(const CatalogueRecord &record)
 // ---- CatalogueTarget ----
 
 CatalogueTarget::CatalogueTarget(CatalogueKindDb kind, const QString &playlist)
-    : dbPath(catalogueStore().databasePath()), kind(kind), playlist(playlist)
+    : dbPath(catalogueStore().databasePath()), kind(kind), playlist(playlist), maxPages(catalogueStore().writerPageLimit())
 {
     if (dbPath.isEmpty())
         throw StateError(QStringLiteral("The catalogue database is not open."));
@@ -136,20 +151,63 @@ CatalogueWriter::~CatalogueWriter()
 void CatalogueWriter::open()
 {
     m_connection = openCatalogueConnection(m_target.dbPath, kWriterCacheKiB);
-    // Batches copy the log back into the file only once it is large: each one doing it would
-    // double the time, none doing it lets a long import fill the disk with the log.
-    m_connection->exec(QStringLiteral("PRAGMA wal_autocheckpoint = %1").arg(m_target.checkpointPages));
-    m_connection->exec(QStringLiteral("PRAGMA journal_size_limit = 8388608"));
-    const QString table = kindTable(m_target.kind);
-    m_current = m_connection
-                    ->queryInteger(QStringLiteral("SELECT gen FROM catalogues WHERE playlist = ? AND kind = ?"),
+    DbConnection &c = *m_connection;
+    if (m_target.maxPages > 0)
+        c.exec(QStringLiteral("PRAGMA max_page_count = %1").arg(m_target.maxPages));
+    applyLogBound();
+    // Before anything is reserved: the guide kind fails here.
+    m_insert.emplace(c.prepare(m_target.insertSql()));
+    try {
+        DbTransaction transaction(c);
+        m_current = c.queryInteger(QStringLiteral("SELECT gen FROM catalogues WHERE playlist = ? AND kind = ?"),
                                    {m_target.playlist, kindName(m_target.kind)})
-                    .value_or(0);
-    const std::optional<qint64> g = m_connection->queryInteger(
-        QStringLiteral("SELECT max(gen) AS g FROM ") + table + QStringLiteral(" WHERE playlist = ?"), {m_target.playlist});
-    m_next = std::max(m_current, g.value_or(m_current)) + 1;
+                        .value_or(0);
+        m_claim = GenerationClaim::reserve(c, m_target.kind, m_target.playlist, m_current);
+        transaction.commit();
+    } catch (const DatabaseError &e) {
+        m_claim.release();
+        if (isDiskFullError(e))
+            throw CatalogueDiskFullError();
+        throw;
+    }
+    m_next = m_claim.gen();
     m_nextSet = true;
-    m_insert.emplace(m_connection->prepare(m_target.insertSql()));
+}
+
+// Batches copy the log back into the file only once it is large: each one doing it would
+// double the time, none doing it lets a long import fill the disk with the log. On a disk with
+// little room the bound shrinks with it, so the log never takes the room the rows need.
+void CatalogueWriter::applyLogBound()
+{
+    DbConnection &c = *m_connection;
+    const qint64 pageSize = c.queryInteger(QStringLiteral("PRAGMA page_size")).value_or(4096);
+    const int bound = checkpointBoundPages(m_target.dbPath, pageSize, m_target.checkpointPages);
+    if (bound == m_logBound)
+        return;
+    m_logBound = bound;
+    c.exec(QStringLiteral("PRAGMA wal_autocheckpoint = %1").arg(bound));
+    c.exec(QStringLiteral("PRAGMA journal_size_limit = %1").arg(std::min<qint64>(8388608, bound * pageSize)));
+}
+
+void CatalogueWriter::deleteOwnRows(DbConnection &c)
+{
+    deleteGenerationInSteps(c, m_target.kind, m_target.playlist, m_next);
+    DbTransaction transaction(c);
+    c.execute(QStringLiteral("DELETE FROM ") + kindTable(m_target.kind) + QStringLiteral(" WHERE playlist = ? AND gen = ?"),
+              {m_target.playlist, m_next});
+    m_claim.forget(c);
+    transaction.commit();
+}
+
+void CatalogueWriter::failForFullDisk()
+{
+    recoverFromFullDisk(*m_connection, [this](DbConnection &c) {
+        deleteOwnRows(c);
+        // What killed writers left of this catalogue takes room the next import needs.
+        sweepDeadGenerations(c, m_target.kind, m_target.playlist);
+    });
+    close();
+    throw CatalogueDiskFullError();
 }
 
 void CatalogueWriter::add(const CatalogueRecord &record)
@@ -166,16 +224,26 @@ void CatalogueWriter::flush()
 {
     if (m_buffer.empty())
         return;
-    DbTransaction transaction(*m_connection);
     qint64 pos = m_nextPos;
-    for (const CatalogueRecord &record : m_buffer) {
-        const std::vector<DbValue> values = m_target.rowValues(record, m_next, pos);
-        m_insert->bindAll(values, DbStatement::TextBinding::untilStep);
-        ++pos;
-        m_insert->step();
+    if (belowFloor(m_target.dbPath))
+        failForFullDisk();
+    try {
+        applyLogBound();
+        DbTransaction transaction(*m_connection);
+        for (const CatalogueRecord &record : m_buffer) {
+            const std::vector<DbValue> values = m_target.rowValues(record, m_next, pos);
+            m_insert->bindAll(values, DbStatement::TextBinding::untilStep);
+            ++pos;
+            m_insert->step();
+        }
+        m_insert->reset();
+        transaction.commit();
+    } catch (const DatabaseError &e) {
+        m_insert->reset();
+        if (isDiskFullError(e))
+            failForFullDisk();
+        throw;
     }
-    m_insert->reset();
-    transaction.commit();
     // Positions advance only with a written batch, so a retried batch keeps its positions.
     m_nextPos = pos;
     m_buffer.clear();
@@ -187,40 +255,73 @@ qint64 CatalogueWriter::commit()
         throw StateError(QStringLiteral("The catalogue writer is closed."));
     flush();
     DbConnection &c = *m_connection;
-    const QString table = kindTable(m_target.kind);
     const QString kind = kindName(m_target.kind);
     // With the default threshold back, the commit's COMMIT checkpoints what is left.
-    c.exec(QStringLiteral("PRAGMA wal_autocheckpoint = 1000"));
+    c.exec(QStringLiteral("PRAGMA wal_autocheckpoint = %1").arg(std::min(1000, m_logBound)));
     try {
+        // The generations this commit drops go first, a step at a time: a whole generation
+        // deleted inside the commit would put all its pages in the log at once.
+        const qint64 before = c.queryInteger(QStringLiteral("SELECT gen FROM catalogues WHERE playlist = ? AND kind = ?"),
+                                             {m_target.playlist, kind})
+                                  .value_or(0);
+        if (before < m_next)
+            thinGenerations(c, m_target.kind, m_target.playlist, {before, m_next});
+        if (belowFloor(m_target.dbPath))
+            throw CatalogueDiskFullError();
+        if (const qint64 free = freeDiskBytes(m_target.dbPath); free >= 0 && free < kCommitRoomBytes)
+            truncateCatalogueLog(c);
         c.exec(QStringLiteral("BEGIN IMMEDIATE"));
-        c.execute(QStringLiteral("DELETE FROM ") + table + QStringLiteral(" WHERE playlist = ? AND gen < ?"),
-                  {m_target.playlist, m_current});
-        buildSearchRange(c, m_target.kind, m_target.playlist, m_next, m_current);
+        // Read again under the write lock: another process may have saved an import since.
+        const qint64 current = c.queryInteger(QStringLiteral("SELECT gen FROM catalogues WHERE playlist = ? AND kind = ?"),
+                                              {m_target.playlist, kind})
+                                   .value_or(0);
+        if (current > m_next)
+            throw StateError(QString::fromLatin1(kSupersededWriteText));
+        // Everything but the generation readers may still hold and this one: older ones and
+        // those of killed or failed writers.
+        sweepGenerations(c, m_target.kind, m_target.playlist, {current, m_next});
+        buildSearchRange(c, m_target.kind, m_target.playlist, m_next, current);
         recountCategories(c, m_target.kind, m_target.playlist, m_next);
-        c.execute(QStringLiteral("DELETE FROM category_counts WHERE playlist = ? AND kind = ? AND gen < ?"),
-                  {m_target.playlist, kind, m_current});
         const qint64 now = appClock().nowMillis();
         c.execute(QStringLiteral("INSERT INTO catalogues (playlist, kind, gen, count, created_at, updated_at) "
                                  "VALUES (?, ?, ?, ?, ?, ?) ON CONFLICT (playlist, kind) DO UPDATE SET "
                                  "gen = excluded.gen, count = excluded.count, updated_at = excluded.updated_at"),
                   {m_target.playlist, kind, m_next, m_nextPos, now, now});
+        m_claim.forget(c);
         c.exec(QStringLiteral("COMMIT"));
+    } catch (const DatabaseError &e) {
+        if (isDiskFullError(e))
+            failForFullDisk();
+        failCommit(std::current_exception());
     } catch (...) {
-        std::exception_ptr failure = std::current_exception();
-        if (c.inTransaction()) {
-            try {
-                c.exec(QStringLiteral("ROLLBACK"));
-            } catch (...) {
-                qCWarning(lcCatalogue, "the rollback of a failed catalogue commit failed too; that failure is passed on");
-                failure = std::current_exception();
-            }
-        }
-        close();
-        std::rethrow_exception(failure);
+        failCommit(std::current_exception());
     }
     const qint64 rows = m_nextPos;
+    reclaimAfterWrite(c);
     close();
     return rows;
+}
+
+void CatalogueWriter::failCommit(std::exception_ptr failure)
+{
+    DbConnection &c = *m_connection;
+    if (c.inTransaction()) {
+        try {
+            c.exec(QStringLiteral("ROLLBACK"));
+        } catch (...) {
+            qCWarning(lcCatalogue, "the rollback of a failed catalogue commit failed too; that failure is passed on");
+            failure = std::current_exception();
+        }
+    }
+    // A failed writer leaves nothing behind; what it cannot delete now, the next commit does.
+    try {
+        deleteOwnRows(c);
+        reclaimAfterWrite(c);
+    } catch (...) {
+        qCDebug(lcCatalogue, "the rows of a failed catalogue commit are left to the next commit");
+    }
+    close();
+    std::rethrow_exception(failure);
 }
 
 void CatalogueWriter::abort()
@@ -229,9 +330,9 @@ void CatalogueWriter::abort()
         return;
     if (m_nextSet && m_connection) {
         try {
-            m_connection->execute(QStringLiteral("DELETE FROM ") + kindTable(m_target.kind) +
-                                      QStringLiteral(" WHERE playlist = ? AND gen = ?"),
-                                  {m_target.playlist, m_next});
+            deleteOwnRows(*m_connection);
+            // An import that failed late may have freed most of the file.
+            reclaimAfterWrite(*m_connection);
         } catch (...) {
             // The rows of an unfinished generation are never read; a later write drops them.
             qCDebug(lcCatalogue, "the rows of an aborted catalogue write could not be deleted");
@@ -248,6 +349,8 @@ void CatalogueWriter::close()
     m_buffer.clear();
     m_insert.reset();
     m_connection.reset();
+    // Only now that its row is gone (or the connection closed) may the slot be taken for dead.
+    m_claim.release();
     m_lease.release();
 }
 

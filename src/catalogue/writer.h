@@ -5,12 +5,15 @@
 // catalogue's row at the new generation.
 //
 // At most one writer of one catalogue is open at a time in the process: a writer holds a
-// CatalogueWriteLease from create to close. Without it two writers would take the same
-// generation and the loser's abort would delete the winner's rows.
+// CatalogueWriteLease from create to close. Across processes (the app and the tool) writers
+// may run side by side: each reserves its own generation in the database (writer_claims.h), so
+// none ever writes or deletes another's rows, and a commit never puts back an older import over
+// a newer one that was saved first.
 
 #include "catalogue/kinds.h"
 #include "catalogue/records.h"
 #include "catalogue/sqlite_db.h"
+#include "catalogue/writer_claims.h"
 
 #include <QFuture>
 #include <QString>
@@ -32,14 +35,18 @@ inline constexpr qint64 kMaxCatalogueItems = 2'000'000;
 inline constexpr int kWriterCheckpointPages = 16384;
 // Channel lists of this many channels or more are written in a background worker.
 inline constexpr int kChannelListWorkerThreshold = 500;
+// The failure of a commit whose catalogue a newer import replaced meanwhile.
+inline constexpr char kSupersededWriteText[] = "A newer import of this catalogue was saved first.";
 
 // Where a write goes. A plain value that can be handed to a worker.
 struct CatalogueTarget {
     QString dbPath;
     CatalogueKindDb kind;
     QString playlist;
-    // Tests make it small.
+    // Tests make it small. With little free disk the writer checkpoints sooner still.
     int checkpointPages = kWriterCheckpointPages;
+    // When set, the file may not grow beyond this many pages: tests fill the "disk" with it.
+    int maxPages = 0;
 
     // Takes the store's database path; fails with a state error before storage start-up.
     CatalogueTarget(CatalogueKindDb kind, const QString &playlist);
@@ -79,7 +86,8 @@ CatalogueWriteLease waitForCatalogueWriteLease(const CatalogueTarget &target);
 class CatalogueWriter {
 public:
     // Takes the lease (waitForCatalogueWriteLease), opens its own connection (8192 KiB), reads
-    // the current generation and reserves the next one above every generation in the table.
+    // the current generation and reserves the next one above every generation present or
+    // reserved by another writer.
     static std::unique_ptr<CatalogueWriter> create(const CatalogueTarget &target);
     // The same with a lease the caller already holds (it is released when the writer closes).
     static std::unique_ptr<CatalogueWriter> create(const CatalogueTarget &target, CatalogueWriteLease lease);
@@ -89,10 +97,15 @@ public:
     CatalogueWriter &operator=(const CatalogueWriter &) = delete;
 
     // Records in display order; every kCatalogueWriterBatch records are written in their own
-    // transaction. A failed write keeps the records in the buffer.
+    // transaction. A failed write keeps the records in the buffer; a full disk instead deletes
+    // what was written, gives the room back and closes the writer (CatalogueDiskFullError).
     void add(const CatalogueRecord &record);
-    // Makes the new generation current; returns the number of rows. Closes the writer, also on
-    // failure, which leaves the current generation as it was.
+    // Makes the new generation current and deletes every other generation but the one it
+    // replaces and those of running writers; returns the number of rows. Then free pages go
+    // back to the disk and the log is truncated. Closes the writer, also on failure, which
+    // deletes this writer's rows and leaves the current generation as it was. When a newer
+    // import of the catalogue was saved meanwhile (another process), it fails with
+    // kSupersededWriteText and leaves that one current.
     qint64 commit();
     // Drops the rows written under the new generation (errors ignored) and closes.
     void abort();
@@ -109,10 +122,16 @@ private:
     void open();
     void flush();
     void close();
+    void applyLogBound();
+    void deleteOwnRows(DbConnection &connection);
+    [[noreturn]] void failForFullDisk();
+    [[noreturn]] void failCommit(std::exception_ptr failure);
 
     CatalogueTarget m_target;
     CatalogueWriteLease m_lease;
     std::unique_ptr<DbConnection> m_connection;
+    GenerationClaim m_claim;
+    int m_logBound = 0;
     std::optional<DbStatement> m_insert;
     std::vector<CatalogueRecord> m_buffer;
     qint64 m_current = 0;

@@ -4,6 +4,8 @@
 
 #include "catalogue/writer.h"
 
+#include "base/workers.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -125,12 +127,6 @@ QString leaseKey(const CatalogueTarget &target)
 {
     return QDir::cleanPath(QFileInfo(target.dbPath).absoluteFilePath()) + QChar(0x1f) + kindName(target.kind) +
            QChar(0x1f) + target.playlist;
-}
-
-bool onUiThread()
-{
-    const QCoreApplication *app = QCoreApplication::instance();
-    return app && QThread::currentThread() == app->thread();
 }
 
 } // namespace

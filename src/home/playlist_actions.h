@@ -42,7 +42,7 @@ public:
 
     // False when refused (the last active playlist stays on).
     virtual QCoro::Task<bool> toggleActivePlaylist(QString playlistId) = 0;
-    // True when the playlist was refreshed.
+    // True when the playlist was refreshed; a full disk is thrown (CatalogueDiskFullError).
     virtual QCoro::Task<bool> refreshPlaylist(QString playlistId) = 0;
     virtual QCoro::Task<void> removePlaylist(QString playlistId) = 0;
     // Errors end as formError / testError, never as exceptions.

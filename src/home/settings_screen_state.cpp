@@ -1,6 +1,8 @@
 #include "home/settings_screen_state.h"
 
 #include "base/clock.h"
+#include "catalogue/catalogue_space.h"
+#include "library/channels_holder.h"
 #include "home/home_log.h"
 #include "home/home_shell_state.h"
 #include "home/home_texts.h"
@@ -184,8 +186,11 @@ QCoro::Task<void> SettingsScreenState::refreshPlaylistFromCard(QString playlistI
     m_refreshingId = playlistId;
     Q_EMIT cardsChanged();
     bool refreshed = false;
+    bool diskFull = false;
     try {
         refreshed = co_await actions->refreshPlaylist(playlistId);
+    } catch (const CatalogueDiskFullError &) {
+        diskFull = true;
     } catch (...) {
         qCWarning(lcHome, "a playlist refresh failed");
     }
@@ -198,7 +203,8 @@ QCoro::Task<void> SettingsScreenState::refreshPlaylistFromCard(QString playlistI
                          ? texts.tx(QStringLiteral("“") + name + QStringLiteral("” is up to date."),
                                     QStringLiteral("« ") + name + QStringLiteral(" » est à jour."))
                          : texts.tx(QStringLiteral("Couldn't refresh “") + name + QStringLiteral("”."),
-                                    QStringLiteral("Actualisation de « ") + name + QStringLiteral(" » impossible.")));
+                                    QStringLiteral("Actualisation de « ") + name + QStringLiteral(" » impossible.")) +
+                               (diskFull ? QLatin1Char(' ') + diskFullFailureText(texts) : QString()));
 }
 
 QCoro::Task<void> SettingsScreenState::confirmDeletePlaylist(QString playlistId)

@@ -1,6 +1,7 @@
 #include "library/channels_holder.h"
 
 #include "base/platform_services.h"
+#include "catalogue/catalogue_space.h"
 #include "catalogue/catalogue_upkeep.h"
 #include "catalogue/mix_catalogue.h"
 #include "catalogue/stored_catalogue_lists.h"
@@ -255,6 +256,9 @@ QString m3uAddFailureText(std::exception_ptr failure)
         std::rethrow_exception(failure);
     } catch (const PlaylistNameTakenError &) {
         return nameTakenText();
+    } catch (const CatalogueDiskFullError &) {
+        return tx(QStringLiteral("Couldn't load the playlist."), QStringLiteral("Impossible de charger la playlist.")) +
+               QLatin1Char(' ') + diskFullFailureText(currentLocalizations());
     } catch (...) {
         return downloadFailureText(failure).value_or(
             tx(QStringLiteral("Couldn't load the playlist."), QStringLiteral("Impossible de charger la playlist.")));
@@ -269,6 +273,10 @@ QString xtreamAddFailureText(std::exception_ptr failure)
         return nameTakenText();
     } catch (const InvalidCredentialsError &e) {
         return e.message();
+    } catch (const CatalogueDiskFullError &) {
+        return tx(QStringLiteral("Couldn't connect to the Xtream server."),
+                  QStringLiteral("Connexion au serveur Xtream impossible.")) +
+               QLatin1Char(' ') + diskFullFailureText(currentLocalizations());
     } catch (...) {
         return downloadFailureText(failure).value_or(tx(QStringLiteral("Couldn't connect to the Xtream server."),
                                                         QStringLiteral("Connexion au serveur Xtream impossible.")));
@@ -453,6 +461,8 @@ QCoro::Task<bool> ChannelsHolder::refreshPlaylist(QString playlistId)
         emitState(
             {.playlists = keptIfEqual(state().playlists, PlaylistRegistry::loadPlaylists()), .channels = channels});
         co_return result.has_value();
+    } catch (const CatalogueDiskFullError &) {
+        throw;
     } catch (...) {
         qCDebug(lcLibrary, "a playlist refresh failed");
         co_return false;
@@ -564,6 +574,12 @@ void ChannelsHolder::selectCategory(const std::optional<QString> &category)
 void ChannelsHolder::refreshControlledCategories()
 {
     emitState({.controlledCategories = controlledChannelCategories(state().activeKey)});
+}
+
+QString diskFullFailureText(const AppLocalizations &texts)
+{
+    return texts.tx(QStringLiteral("Not enough disk space to save the catalogue."),
+                    QStringLiteral("Espace disque insuffisant pour enregistrer le catalogue."));
 }
 
 } // namespace telvora

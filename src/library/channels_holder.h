@@ -30,6 +30,8 @@
 
 namespace telvora {
 
+class AppLocalizations;
+
 // How long the refresh of all playlists waits for one playlist; the refresh itself goes on.
 inline constexpr int kPlaylistRefreshTurnMs = 30'000;
 
@@ -97,7 +99,8 @@ public:
     // The running refresh of all playlists, or a new one; never fails.
     QFuture<void> ensureLoaded();
     QCoro::Task<void> refreshAllPlaylists();
-    // True when the playlist was refreshed.
+    // True when the playlist was refreshed, false when it failed; a full disk, which the user
+    // must act on, is thrown (CatalogueDiskFullError).
     QCoro::Task<bool> refreshPlaylist(QString playlistId);
     QCoro::Task<void> removePlaylist(QString playlistId);
 
@@ -187,5 +190,9 @@ private:
     // Coroutines still running when the holder goes check this before touching it.
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
+
+// "Not enough disk space to save the catalogue." in the language of the texts: shown after the
+// failure text of an import that the disk could not hold.
+QString diskFullFailureText(const AppLocalizations &texts);
 
 } // namespace telvora

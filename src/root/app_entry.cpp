@@ -1,6 +1,9 @@
 #include "root/app_entry.h"
 
+#include "root/instance_lock.h"
 #include "root/startup.h"
+
+#include "base/preferences.h"
 
 namespace telvora {
 
@@ -23,6 +26,16 @@ QCoro::Task<void> start(StartupFailure onFailure)
 void appMain(const QStringList &arguments, StartupFailure onFailure)
 {
     Q_UNUSED(arguments);
+    // Held until the process ends; a second call (tests) takes the lock of its own folder.
+    static std::unique_ptr<QLockFile> instance;
+    std::unique_ptr<QLockFile> lock = lockInstance(applicationSupportDir());
+    if (!lock) {
+        const QString reason = QString::fromLatin1(kAlreadyRunningReason);
+        if (!windowsCanBeShown() || !showAlreadyRunningWindow([onFailure, reason] { onFailure(reason); }))
+            onFailure(reason);
+        return;
+    }
+    instance = std::move(lock);
     start(std::move(onFailure));
 }
 

@@ -148,6 +148,8 @@ TEST_F(Storage, StartUpMovesCleansPurgesAndOpensTheActiveList)
     files.removeAll(QStringLiteral("catalogue.db"));
     files.removeAll(QStringLiteral("catalogue.db-wal"));
     files.removeAll(QStringLiteral("catalogue.db-shm"));
+    // The writers' lock file, made once the purge of dead writers' rows looks for them.
+    files.removeAll(QStringLiteral("catalogue.db-writers"));
     files.sort();
     EXPECT_EQ(files, (QStringList{QStringLiteral("channels_3.json"), QStringLiteral("channels_mix.json"),
                                   QStringLiteral("movies_123.json"), QStringLiteral("notes.txt")}));

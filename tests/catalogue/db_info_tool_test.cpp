@@ -39,7 +39,7 @@ TEST_F(DbInfoTool, CreatesTheDatabaseAndPrintsItsSchema)
     EXPECT_TRUE(QFileInfo::exists(path("cat/catalogue.db")));
     const QJsonObject info = QJsonDocument::fromJson(out).object();
     EXPECT_EQ(info.value("user_version").toInt(), telvora::kCatalogueSchemaVersion);
-    EXPECT_EQ(texts(info.value("tables")), QStringList({"catalogues", "category_counts", "channels", "fts_ranges",
+    EXPECT_EQ(texts(info.value("tables")), QStringList({"catalogue_writers", "catalogues", "category_counts", "channels", "fts_ranges",
                                                         "movies", "programs", "search_blocks", "series"}));
     EXPECT_EQ(texts(info.value("virtual_tables")), QStringList({"channels_fts", "movies_fts", "series_fts"}));
     EXPECT_EQ(texts(info.value("indexes")).size(), 15);

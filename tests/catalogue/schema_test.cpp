@@ -107,6 +107,7 @@ const Objects kCurrentObjects = {
     {"index", "programs_by_channel"}, {"index", "category_counts_by_gen"}, {"index", "programs_by_start"},
     {"index", "channels_by_name_category"}, {"index", "movies_by_date_category"},
     {"index", "series_by_date_category"}, {"table", "search_blocks"}, {"index", "search_blocks_by_gen"},
+    {"table", "catalogue_writers"},
 };
 
 class CatalogueSchema : public telvora::test::TempDirTest {
@@ -143,6 +144,9 @@ TEST_F(CatalogueSchema, ConnectionSettingsAreApplied)
     EXPECT_EQ(db->queryInteger("PRAGMA cache_size"), -4096);
     EXPECT_EQ(db->queryInteger("PRAGMA busy_timeout"), 1234);
     EXPECT_EQ(db->queryInteger("PRAGMA journal_size_limit"), 8388608);
+    // A new file can give its free pages back; a deletion does not write the pages it frees.
+    EXPECT_EQ(db->queryInteger("PRAGMA auto_vacuum"), 2);
+    EXPECT_EQ(db->queryInteger("PRAGMA secure_delete"), 2);
 }
 
 TEST_F(CatalogueSchema, Version2FileMigratesWithCountsAndWithoutBrowseIndexes)

@@ -1,11 +1,15 @@
 #include "base/clock.h"
 #include "base/workers.h"
+#include "catalogue/catalogue_space.h"
 #include "catalogue/catalogue_store.h"
+#include "catalogue/catalogue_upkeep.h"
 #include "catalogue/schema.h"
 #include "catalogue/writer.h"
 #include "support/async.h"
 #include "support/temp_dir.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTimer>
 
@@ -169,21 +173,26 @@ TEST_F(Generations, FirstWriteCreatesGenerationOne)
     EXPECT_EQ(db().queryInteger("SELECT max(pos) FROM channels"), 7);
 }
 
-TEST_F(Generations, RowsOfADeadGenerationAreSkippedAndLaterDeleted)
+TEST_F(Generations, RowsOfADeadGenerationAreSkippedAndDeletedByTheNextCommit)
 {
     writeCatalogueItems(channels(), channelRecords(3));
-    // Rows a failed commit left under generation 3 while the catalogue is at 1.
+    // Rows a writer of an earlier version left under generation 3 while the catalogue is at 1,
+    // and a reservation of a writer that was killed (nobody holds its slot) at 5.
     db().execute("INSERT INTO channels (playlist, gen, pos, name, name_lower, url) VALUES ('100', 3, 0, 'x', 'x', 'u')", {});
+    db().execute("INSERT INTO catalogue_writers (playlist, kind, gen, slot, started_at) VALUES ('100', 'channels', 5, 7, 0)", {});
+    db().execute("INSERT INTO channels (playlist, gen, pos, name, name_lower, url) VALUES ('100', 5, 0, 'y', 'y', 'u')", {});
     auto writer = CatalogueWriter::create(channels());
     EXPECT_EQ(writer->current(), 1);
-    EXPECT_EQ(writer->next(), 4);
+    EXPECT_EQ(writer->next(), 6);
     for (const CatalogueRecord &r : channelRecords(2, "b"))
         writer->add(r);
     EXPECT_EQ(writer->commit(), 2);
-    EXPECT_EQ(catalogueRow()->integer("gen"), 4);
-    EXPECT_EQ(rowGens(), (std::map<qint64, qint64>{{1, 3}, {3, 1}, {4, 2}}));
+    EXPECT_EQ(catalogueRow()->integer("gen"), 6);
+    // The generation it replaced stays for the lists opened on it; the dead ones are gone.
+    EXPECT_EQ(rowGens(), (std::map<qint64, qint64>{{1, 3}, {6, 2}}));
+    EXPECT_EQ(db().queryInteger("SELECT count(*) FROM catalogue_writers"), 0);
     writeCatalogueItems(channels(), channelRecords(1, "c"));
-    EXPECT_EQ(rowGens(), (std::map<qint64, qint64>{{4, 2}, {5, 1}}));
+    EXPECT_EQ(rowGens(), (std::map<qint64, qint64>{{6, 2}, {7, 1}}));
 }
 
 TEST_F(Generations, RecordsAreWrittenInBatchesOf2000)
@@ -286,8 +295,9 @@ TEST_F(Generations, FailedCommitLeavesTheCurrentGenerationIntact)
     EXPECT_EQ(catalogueRow()->integer("count"), 6);
     EXPECT_EQ(rangeGens(), (std::map<qint64, qint64>{{1, 6}}));
     EXPECT_EQ(countGens(), (std::map<qint64, qint64>{{1, 6}}));
-    EXPECT_EQ(rowGens(), (std::map<qint64, qint64>{{1, 6}, {2, 2500}}));  // flushed rows stay, unreferenced
+    EXPECT_EQ(rowGens(), (std::map<qint64, qint64>{{1, 6}}));  // the failed writer took its rows with it
     EXPECT_EQ(ftsRows(), 6);
+    EXPECT_EQ(db().queryInteger("SELECT count(*) FROM catalogue_writers"), 0);
     // The lease was given back with the close.
     EXPECT_TRUE(tryAcquireCatalogueWriteLease(channels()).has_value());
 }
@@ -485,4 +495,147 @@ TEST_F(Generations, AWaiterThatGoesAwayPassesTheLeaseOn)
     EXPECT_TRUE(tryAcquireCatalogueWriteLease(target));
 }
 
+// Writers of one catalogue that do not share this process's lease, as in two processes: the
+// second is given its database through another path (a link to the same folder).
+class WritersOfTwoProcesses : public Generations {
+protected:
+    void SetUp() override
+    {
+        Generations::SetUp();
+        ASSERT_TRUE(QFile::link(path("catalogue"), path("other")));
+    }
+    CatalogueTarget otherProcess(const QString &playlist = QStringLiteral("100")) const
+    {
+        return CatalogueTarget(QDir(path("other")).filePath("catalogue.db"), CatalogueKindDb::channels, playlist);
+    }
+};
+
+TEST_F(WritersOfTwoProcesses, EachGetsItsOwnGenerationAndAnOlderOneNeverReplacesANewer)
+{
+    for (const bool olderCommitsFirst : {true, false}) {
+        SCOPED_TRACE(olderCommitsFirst);
+        const QString playlist = olderCommitsFirst ? QStringLiteral("100") : QStringLiteral("101");
+        writeCatalogueItems(channels(playlist), channelRecords(5, "base"));
+        const qint64 base = catalogueRow(playlist)->integer("gen");
+        auto older = CatalogueWriter::create(channels(playlist));
+        auto newer = CatalogueWriter::create(otherProcess(playlist));
+        EXPECT_EQ(newer->next(), older->next() + 1);
+        for (const CatalogueRecord &r : channelRecords(2100, "older"))
+            older->add(r);
+        for (const CatalogueRecord &r : channelRecords(2300, "newer"))
+            newer->add(r);
+        if (olderCommitsFirst) {
+            EXPECT_EQ(older->commit(), 2100);
+            EXPECT_EQ(newer->commit(), 2300);
+            EXPECT_EQ(rowGens("channels", playlist), (std::map<qint64, qint64>{{base + 1, 2100}, {base + 2, 2300}}));
+        } else {
+            EXPECT_EQ(newer->commit(), 2300);
+            // The newer commit keeps the rows of a writer that still runs.
+            EXPECT_EQ(rowGens("channels", playlist),
+                      (std::map<qint64, qint64>{{base, 5}, {base + 1, 2000}, {base + 2, 2300}}));
+            try {
+                older->commit();
+                FAIL() << "an older import replaced a newer one";
+            } catch (const StateError &e) {
+                EXPECT_EQ(e.message(), QString::fromLatin1(kSupersededWriteText));
+            }
+            EXPECT_EQ(rowGens("channels", playlist), (std::map<qint64, qint64>{{base, 5}, {base + 2, 2300}}));
+        }
+        EXPECT_EQ(catalogueRow(playlist)->integer("gen"), base + 2);
+        EXPECT_EQ(catalogueRow(playlist)->integer("count"), 2300);
+        EXPECT_EQ(db().queryInteger("SELECT count(*) FROM catalogue_writers"), 0);
+    }
+}
+
+// What a killed writer left (its reservation, held by nobody now, and its rows) goes with the
+// start-up purge; a writer that runs keeps its rows.
+TEST_F(WritersOfTwoProcesses, ThePurgeDeletesWhatDeadWritersLeftAndKeepsRunningOnes)
+{
+    writeCatalogueItems(channels(), channelRecords(5, "one"));
+    writeCatalogueItems(channels(), channelRecords(6, "two"));
+    db().execute("INSERT INTO catalogue_writers (playlist, kind, gen, slot, started_at) VALUES ('100', 'channels', 3, 90, 0)", {});
+    db().execute("INSERT INTO channels (playlist, gen, pos, name, name_lower, url) VALUES ('100', 3, 0, 'x', 'x', 'u')", {});
+    auto running = CatalogueWriter::create(otherProcess());
+    for (const CatalogueRecord &r : channelRecords(2001, "running"))
+        running->add(r);
+    // A catalogue whose first import was killed has rows and no catalogue row.
+    db().execute("INSERT INTO channels (playlist, gen, pos, name, name_lower, url) VALUES ('200', 1, 0, 'z', 'z', 'u')", {});
+
+    purgeDeadGenerations().waitForFinished();
+    EXPECT_EQ(rowGens(), (std::map<qint64, qint64>{{1, 5}, {2, 6}, {4, 2000}}));
+    EXPECT_EQ(rowGens("channels", "200"), (std::map<qint64, qint64>{}));
+    EXPECT_EQ(db().queryInteger("SELECT count(*) FROM catalogue_writers"), 1);
+    EXPECT_EQ(running->commit(), 2001);
+    EXPECT_EQ(rowGens(), (std::map<qint64, qint64>{{2, 6}, {4, 2001}}));
+}
+
+// The file's page limit stands for a full disk: the import fails with its text, takes its rows
+// with it, leaves the log empty and the catalogue as it was, and the next import that fits
+// succeeds.
+TEST_F(Generations, AFullDiskFailsWithItsTextAndTheNextImportThatFitsSucceeds)
+{
+    writeCatalogueItems(channels(), channelRecords(100, "kept"));
+    CatalogueTarget full = channels();
+    full.maxPages = int(db().queryInteger("PRAGMA page_count").value_or(0)) + 150;
+    try {
+        writeCatalogueItems(full, channelRecords(30'000, "huge"));
+        FAIL() << "the import fitted";
+    } catch (const CatalogueDiskFullError &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Not enough disk space to save the catalogue."));
+    }
+    EXPECT_EQ(catalogueRow()->integer("count"), 100);
+    EXPECT_EQ(rowGens(), (std::map<qint64, qint64>{{1, 100}}));
+    EXPECT_EQ(db().queryInteger("SELECT count(*) FROM catalogue_writers"), 0);
+    EXPECT_EQ(QFileInfo(full.dbPath + "-wal").size(), 0);
+    EXPECT_EQ(writeCatalogueItems(full, channelRecords(300, "fits")), 300);
+    EXPECT_EQ(catalogueRow()->integer("count"), 300);
+}
+
+// Free pages go back to the disk after a write that freed much of the file, so an aborted
+// large import leaves the file as small as before it.
+TEST_F(Generations, FreedPagesGoBackToTheDisk)
+{
+    EXPECT_TRUE(catalogueSpaceUse(db()).incremental);
+    writeCatalogueItems(channels(), channelRecords(200, "kept"));
+    const qint64 before = catalogueSpaceUse(db()).pages;
+    auto writer = CatalogueWriter::create(channels());
+    for (const CatalogueRecord &r : channelRecords(20'000, "dropped"))
+        writer->add(r);
+    EXPECT_GT(catalogueSpaceUse(db()).pages, before + 500);
+    writer->abort();
+    // From the UI thread the pages go back in a worker.
+    EXPECT_TRUE(pumpUntil([&] { return catalogueSpaceUse(db()).freePages == 0; }));
+    EXPECT_LE(catalogueSpaceUse(db()).pages, before + 16);
+}
+
 } // namespace
+
+// A file of an earlier version cannot give pages back until the repair rebuilds it once; its
+// catalogues stay as they were.
+class EarlierFile : public telvora::test::TempDirTest {};
+
+TEST_F(EarlierFile, IsRebuiltOnceToGiveFreePagesBack)
+{
+    const QString folder = path("catalogue");
+    QDir().mkpath(folder);
+    {
+        DbConnection old(QDir(folder).filePath("catalogue.db"));
+        old.exec("PRAGMA auto_vacuum = NONE; PRAGMA journal_mode = WAL; CREATE TABLE earlier (x)");
+    }
+    openCatalogueDatabase(folder);
+    DbConnection &db = *catalogueStore().uiConnection();
+    EXPECT_FALSE(catalogueSpaceUse(db).incremental);
+    writeCatalogueItems(CatalogueTarget::forChannels("100"), channelRecords(3000, "one"));
+    writeCatalogueItems(CatalogueTarget::forChannels("100"), channelRecords(3000, "two"));
+    writeCatalogueItems(CatalogueTarget::forChannels("100"), channelRecords(50, "three"));
+    EXPECT_GT(catalogueSpaceUse(db).freePages, 100);
+
+    runTask(repairFreePageReturn());
+    const CatalogueSpaceUse use = catalogueSpaceUse(db);
+    EXPECT_TRUE(use.incremental);
+    EXPECT_EQ(use.freePages, 0);
+    EXPECT_EQ(db.queryInteger("SELECT count FROM catalogues WHERE playlist = '100' AND kind = 'channels'"), 50);
+    EXPECT_EQ(db.queryInteger("SELECT count(*) FROM channels WHERE gen = 3"), 50);
+    EXPECT_EQ(db.queryInteger("SELECT count(*) FROM channels_fts WHERE name LIKE '%three%'"), 50);
+    catalogueStore().reset();
+}

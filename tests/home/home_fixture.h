@@ -6,6 +6,7 @@
 #include "account/auth_holder.h"
 #include "base/clock.h"
 #include "base/scheduler.h"
+#include "catalogue/catalogue_space.h"
 #include "home/playlist_actions.h"
 #include "shell/app.h"
 #include "shell/display_settings.h"
@@ -34,6 +35,7 @@ public:
     // When set, refreshes wait for it and answer its result.
     std::optional<QFuture<bool>> refreshGate;
     bool refreshResult = true;
+    bool refreshDiskFull = false;
     // What was asked, in order: "toggle:id", "refresh:id", "remove:id", "m3u:name|link",
     // "xtream:name|host|user|password", "test:link", "cancel".
     QStringList calls;
@@ -74,6 +76,8 @@ public:
     QCoro::Task<bool> refreshPlaylist(QString playlistId) override
     {
         calls.append(QStringLiteral("refresh:") + playlistId);
+        if (refreshDiskFull)
+            throw CatalogueDiskFullError();
         if (refreshGate)
             co_return co_await *refreshGate;
         co_return refreshResult;

@@ -119,18 +119,22 @@ TEST_F(SettingsState, RefreshNoticesInBothLanguages)
     struct Case {
         const char *language;
         bool refreshed;
+        bool diskFull;
         const char *notice;
     };
     const Case cases[] = {
-        {"en", true, "“Sport” is up to date."},
-        {"fr", true, "« Sport » est à jour."},
-        {"en", false, "Couldn't refresh “Sport”."},
-        {"fr", false, "Actualisation de « Sport » impossible."},
+        {"en", true, false, "“Sport” is up to date."},
+        {"fr", true, false, "« Sport » est à jour."},
+        {"en", false, false, "Couldn't refresh “Sport”."},
+        {"fr", false, false, "Actualisation de « Sport » impossible."},
+        {"en", false, true, "Couldn't refresh “Sport”. Not enough disk space to save the catalogue."},
+        {"fr", false, true, "Actualisation de « Sport » impossible. Espace disque insuffisant pour enregistrer le catalogue."},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.notice);
         language.choose(QString::fromLatin1(c.language));
         playlists.refreshResult = c.refreshed;
+        playlists.refreshDiskFull = c.diskFull;
         runTask(state->refreshPlaylistFromCard(QStringLiteral("1")));
         EXPECT_EQ(noticeText(), QString::fromUtf8(c.notice));
         EXPECT_FALSE(state->refreshingPlaylistId());

@@ -215,6 +215,37 @@ TEST_F(ChannelsHolderTest, AddErrorTextsInBothLanguages)
     EXPECT_EQ(PlaylistRegistry::loadPlaylists().size(), 1);
 }
 
+// A catalogue the disk cannot hold (the file's page limit stands for the disk): the form says so
+// in the interface language and nothing is stored; with room again the same link is added.
+TEST_F(ChannelsHolderTest, AFullDiskIsToldByTheAddForm)
+{
+    server.route("GET", "/big", HttpAnswer::bytes(m3uBody(3000, "big")));
+    DbConnection &db = *catalogueStore().uiConnection();
+    catalogueStore().setWriterPageLimit(int(db.queryInteger(QStringLiteral("PRAGMA page_count")).value_or(0)) + 40);
+    struct Case {
+        const char *language;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"en", QStringLiteral("Couldn't load the playlist. Not enough disk space to save the catalogue.")},
+        {"fr", QStringLiteral("Impossible de charger la playlist. Espace disque insuffisant pour enregistrer le catalogue.")},
+    };
+    ChannelsHolder &h = makeHolder();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.language);
+        setCurrentLanguageCode(QString::fromLatin1(c.language));
+        runTask(h.addM3uPlaylist(link("/big"), QStringLiteral("big")));
+        EXPECT_EQ(h.state().formError, c.expected);
+        EXPECT_FALSE(h.state().busy);
+        EXPECT_TRUE(PlaylistRegistry::loadPlaylists().isEmpty());
+        EXPECT_EQ(db.queryInteger(QStringLiteral("SELECT count(*) FROM channels")), 0);
+    }
+    catalogueStore().setWriterPageLimit(0);
+    runTask(h.addM3uPlaylist(link("/big"), QStringLiteral("big")));
+    EXPECT_FALSE(h.state().formError.has_value());
+    EXPECT_EQ(h.state().channels->length(), 3000);
+}
+
 // Why a link failed, in words a user can act on: a page that is not a playlist, an HTTP error
 // and its code, no answer at all, no answer in time, a playlist too large, entries of which
 // none can be played. The add and the link test say the same, except for a link that never

@@ -1,6 +1,7 @@
 #include "telvora-tool/commands.h"
 
 int runDbInfo(const QStringList &args, QTextStream &out, QTextStream &err);
+int runDbUsage(const QStringList &args, QTextStream &out, QTextStream &err);
 int runCatalogueSearch(const QStringList &args, QTextStream &out, QTextStream &err);
 int runMixMerge(const QStringList &args, QTextStream &out, QTextStream &err);
 int runCatalogueList(const QStringList &args, QTextStream &out, QTextStream &err);
@@ -15,6 +16,8 @@ const std::vector<ToolCommand> &telvoraToolCommands()
     static const std::vector<ToolCommand> commands = {
         {QStringLiteral("db-info"), QStringLiteral("Open --db FOLDER/catalogue.db and print its schema as JSON"),
          runDbInfo},
+        {QStringLiteral("db-usage"),
+         QStringLiteral("Print the disk use of --db FOLDER/catalogue.db and each catalogue's generations as JSON"), runDbUsage},
         {QStringLiteral("list"), QStringLiteral("Print a playlist's catalogue rows as JSON lines (key, name, category)"),
          runCatalogueList},
         {QStringLiteral("counts"), QStringLiteral("Print a playlist's category counts as one JSON object"),

@@ -84,6 +84,9 @@ int runJob(const QString &command, const QString &folder, QTextStream &out, QTex
     timer.start();
     const auto report = [&](QJsonObject result) {
         result.insert(QStringLiteral("elapsed_ms"), timer.elapsed());
+        // The free pages a write gave back in the background, before the process ends.
+        workerPool().waitForDone();
+        result.insert(QStringLiteral("settled_ms"), timer.elapsed());
         result.insert(QStringLiteral("peak_kb"), peakResidentKb());
         out << QJsonDocument(result).toJson(QJsonDocument::Compact) << "\n";
     };

@@ -1,0 +1,30 @@
+#pragma once
+// The application runs once per user: the first instance holds a lock file in the application's
+// data folder for as long as it runs. A lock left by a process that ended, also one that was
+// killed, is taken over; one held by a running instance makes the second start end at once,
+// before it reads or writes any of the user's data (preferences, secure store, catalogue).
+
+#include <QLockFile>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+namespace telvora {
+
+inline constexpr char kInstanceLockFileName[] = "telvora.lock";
+// The reason given to the host (printed on standard error) when another instance runs.
+inline constexpr char kAlreadyRunningReason[] = "Telvora is already running.";
+
+// The lock of the data folder, or null when a running instance holds it. A lock that cannot be
+// made at all (a read-only folder) does not stop the start: null only means "another runs".
+std::unique_ptr<QLockFile> lockInstance(const QString &dataFolder);
+
+// Whether a window can be seen by someone (not the offscreen or minimal platforms).
+bool windowsCanBeShown();
+
+// Tells the user that Telvora already runs in a small window; calls closed once it is closed.
+// False when the window could not be made.
+bool showAlreadyRunningWindow(std::function<void()> closed);
+
+} // namespace telvora

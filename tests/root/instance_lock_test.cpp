@@ -1,0 +1,92 @@
+// One instance per user: the real program started while another instance holds the data
+// folder's lock ends at once with its message and writes nothing; the lock of a killed instance
+// is taken over.
+
+#include "root/instance_lock.h"
+#include "support/async.h"
+#include "support/temp_dir.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <map>
+
+using namespace telvora;
+using telvora::test::pumpUntil;
+
+namespace {
+
+class SingleInstance : public telvora::test::TempDirTest {
+protected:
+    void SetUp() override
+    {
+        TempDirTest::SetUp();
+        ASSERT_TRUE(QDir().mkpath(dataFolder()));
+    }
+    QString dataFolder() const { return path(QStringLiteral("data/Corvanta/Telvora")); }
+
+    // The program over this test's home, offscreen.
+    void start(QProcess &program)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("HOME"), root());
+        for (const char *name : {"DATA", "CACHE", "CONFIG"})
+            env.insert(QStringLiteral("XDG_%1_HOME").arg(QLatin1String(name)), path(QString::fromLatin1(name).toLower()));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), path(QStringLiteral("runtime")));
+        QDir().mkpath(path(QStringLiteral("runtime")));
+        program.setProcessEnvironment(env);
+        program.start(QStringLiteral(TELVORA_APP_PATH), {});
+        ASSERT_TRUE(program.waitForStarted());
+    }
+
+    // Every file under the home with its size and time of change.
+    std::map<QString, std::pair<qint64, qint64>> files() const
+    {
+        std::map<QString, std::pair<qint64, qint64>> found;
+        QDirIterator it(root(), QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QFileInfo info(it.next());
+            found[info.filePath()] = {info.size(), info.lastModified().toMSecsSinceEpoch()};
+        }
+        return found;
+    }
+};
+
+} // namespace
+
+TEST_F(SingleInstance, ASecondStartEndsAtOnceWithItsMessageAndWritesNothing)
+{
+    // This test holds the lock as a running instance would.
+    std::unique_ptr<QLockFile> running = lockInstance(dataFolder());
+    ASSERT_TRUE(running);
+    const auto before = files();
+
+    QProcess second;
+    start(second);
+    ASSERT_TRUE(second.waitForFinished(20'000));
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 1);
+    const QString errors = QString::fromUtf8(second.readAllStandardError());
+    EXPECT_TRUE(errors.contains(QStringLiteral("Telvora is already running."))) << errors.toStdString();
+    EXPECT_EQ(files(), before);
+}
+
+TEST_F(SingleInstance, TheLockOfAKilledInstanceIsTakenOver)
+{
+    QProcess first;
+    start(first);
+    const QString lockFile = QDir(dataFolder()).filePath(QString::fromLatin1(kInstanceLockFileName));
+    ASSERT_TRUE(pumpUntil([&] { return QFileInfo::exists(lockFile); }, 20'000));
+    EXPECT_FALSE(lockInstance(dataFolder())) << "a running instance's lock was taken";
+    ::kill(pid_t(first.processId()), SIGKILL);
+    ASSERT_TRUE(first.waitForFinished(10'000));
+    ASSERT_TRUE(QFileInfo::exists(lockFile));  // left behind by the killed process
+    EXPECT_TRUE(lockInstance(dataFolder()));
+}
