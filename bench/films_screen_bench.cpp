@@ -6,6 +6,7 @@
 #include "fixtures.h"
 #include "goals.h"
 #include "one_playlist.h"
+#include "process_memory.h"
 
 #include "base/preferences.h"
 #include "browse/catalogue_screen.h"
@@ -18,7 +19,6 @@
 #include "sources/playlist_registry.h"
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -103,18 +103,6 @@ void readPosters(CatalogueListModel *model, int first, int count)
     }
 }
 
-qint64 residentKiB()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
-    }
-    return 0;
-}
-
 } // namespace
 
 static void FilmsScreenOpen(benchmark::State &state)
@@ -173,18 +161,18 @@ static void FilmsScreenMemory(benchmark::State &state)
 {
     FilmsScreenCatalogue &c = catalogue();
     c.coldList();
-    qint64 resident = 0;
+    double resident = 0;
     for (auto _ : state) {
         std::unique_ptr<FilmsScreenState> screen = c.openScreen();
         readPosters(screen->shownItemsModel(), 0, 10 * kFirstScreen);
-        resident = residentKiB();
+        resident = telvora::bench::residentMemoryMb();
         state.PauseTiming();
         screen.reset();
         c.coldList();
         state.ResumeTiming();
     }
     // The whole process's, the catalogue's writing included: an upper bound of the screen's.
-    state.counters["resident_MiB"] = double(resident) / 1024.0;
+    state.counters["resident_MiB"] = resident;
 }
 BENCHMARK(FilmsScreenMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
 static telvora::bench::Goal memoryGoal("FilmsScreenMemory/resident_MiB",

@@ -74,6 +74,18 @@ inline std::optional<QJsonObject> runToolReport(const QStringList &args)
     return QJsonDocument::fromJson(tool.readAllStandardOutput().trimmed()).object();
 }
 
+// The JSON report of a telvora-tool run that may fail (its report then carries "error"); none
+// when it printed none.
+inline std::optional<QJsonObject> runToolOutcome(const QStringList &args)
+{
+    QProcess tool;
+    tool.start(QStringLiteral(TELVORA_TOOL_PATH), args);
+    if (!tool.waitForFinished(600'000) || tool.exitStatus() != QProcess::NormalExit)
+        return std::nullopt;
+    const QJsonDocument report = QJsonDocument::fromJson(tool.readAllStandardOutput().trimmed());
+    return report.isObject() ? std::optional<QJsonObject>(report.object()) : std::nullopt;
+}
+
 // Peak resident memory (MB) of a report: the tool's own high-water mark, so the parent's memory
 // does not count in it; -1 when unknown.
 inline double peakMemoryMbOf(const std::optional<QJsonObject> &report)

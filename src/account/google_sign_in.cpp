@@ -141,19 +141,33 @@ QUrl googleAuthorizationUrl(const GoogleSignInSettings &settings, const QString 
     return QUrl::fromEncoded(settings.authorizationOrigin.toUtf8() + "/o/oauth2/v2/auth?" + query, QUrl::StrictMode);
 }
 
-QByteArray oauthResultPage(bool signedIn)
+namespace {
+
+QByteArray oauthPage(const QString &message)
 {
     const QString language = activeLanguageCode() == QLatin1String("fr") ? QStringLiteral("fr") : QStringLiteral("en");
-    const QString message =
-        signedIn ? tx(QStringLiteral("Signed in. You can close this window and go back to Telvora."),
-                      QStringLiteral("Connexion réussie. Vous pouvez fermer cette fenêtre et revenir à Telvora."))
-                 : tx(QStringLiteral("Sign-in cancelled. You can close this window."),
-                      QStringLiteral("Connexion annulée. Vous pouvez fermer cette fenêtre."));
     return (QStringLiteral("<!DOCTYPE html><html lang=\"") + language +
             QStringLiteral("\"><head><meta charset=\"utf-8\"><title>Telvora</title></head>"
                            "<body style=\"font-family:sans-serif;text-align:center;padding:48px;\"><p>") +
             message + QStringLiteral("</p></body></html>"))
         .toUtf8();
+}
+
+} // namespace
+
+QByteArray oauthResultPage(bool signedIn)
+{
+    return oauthPage(signedIn ? tx(QStringLiteral("Signed in. You can close this window and go back to Telvora."),
+                                   QStringLiteral("Connexion réussie. Vous pouvez fermer cette fenêtre et revenir à Telvora."))
+                              : tx(QStringLiteral("Sign-in cancelled. You can close this window."),
+                                   QStringLiteral("Connexion annulée. Vous pouvez fermer cette fenêtre.")));
+}
+
+QByteArray oauthRefusedPage()
+{
+    return oauthPage(tx(QStringLiteral("This request doesn't belong to a sign-in in progress. You can close this window."),
+                        QStringLiteral("Cette demande ne correspond à aucune connexion en cours. Vous pouvez fermer "
+                                       "cette fenêtre.")));
 }
 
 std::optional<QJsonObject> decodeJwtPayload(const QString &token)
@@ -254,6 +268,15 @@ QCoro::Task<std::optional<GoogleAccount>> signInWithGoogle(GoogleSignInSettings 
     server.listen();
     const QString redirectUri = QStringLiteral("http://127.0.0.1:") + QString::number(server.port());
 
+    // Only the redirect that carries this sign-in's state ends the wait: a request from anyone
+    // else who found the port is refused and the wait goes on.
+    server.setRequestCheck(
+        [state](const QByteArray &query) {
+            bool hasState = false;
+            return valueOf(formDecodePairs(query), QStringLiteral("state"), &hasState) == state && hasState;
+        },
+        oauthRefusedPage());
+
     if (!launchExternal(googleAuthorizationUrl(settings, redirectUri, challenge, state)))
         throw GoogleSignInError(tx(QStringLiteral("Couldn't open the browser."), QStringLiteral("Impossible d'ouvrir le navigateur.")));
 
@@ -264,14 +287,10 @@ QCoro::Task<std::optional<GoogleAccount>> signInWithGoogle(GoogleSignInSettings 
         throw GoogleRedirectTimeoutError(tx(QStringLiteral("No answer from the browser within 180 seconds."),
                                             QStringLiteral("Aucune réponse du navigateur en 180 secondes.")));
     }
-    const QList<std::pair<QString, QString>> values = formDecodePairs(*query);
     bool hasCode = false;
-    bool hasState = false;
-    const QString code = valueOf(values, QStringLiteral("code"), &hasCode);
-    const bool stateMatches = valueOf(values, QStringLiteral("state"), &hasState) == state && hasState;
+    const QString code = valueOf(formDecodePairs(*query), QStringLiteral("code"), &hasCode);
 
-    // "Signed in" only when the redirect is ours; a wrong state must not look like success.
-    QCoro::Task<void> answering = server.answer(oauthResultPage(hasCode && stateMatches));
+    QCoro::Task<void> answering = server.answer(oauthResultPage(hasCode));
     co_await answering;
     server.close();
 
@@ -279,8 +298,6 @@ QCoro::Task<std::optional<GoogleAccount>> signInWithGoogle(GoogleSignInSettings 
         qCDebug(lcAccount, "the Google redirect carried no code; sign-in cancelled");
         co_return std::nullopt;
     }
-    if (!stateMatches)
-        throw GoogleSignInError(tx(QStringLiteral("Invalid OAuth response (state)."), QStringLiteral("Réponse OAuth invalide (state).")));
     QCoro::Task<std::optional<GoogleAccount>> exchange = exchangeGoogleCode(code, redirectUri, verifier, settings);
     co_return co_await exchange;
 }

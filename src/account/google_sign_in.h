@@ -80,6 +80,8 @@ QUrl googleAuthorizationUrl(const GoogleSignInSettings &settings, const QString 
 
 // The page answered to the browser, in the interface's language.
 QByteArray oauthResultPage(bool signedIn);
+// The page of a request to the loopback server that is not this sign-in's redirect.
+QByteArray oauthRefusedPage();
 
 // The payload of a JSON web token, or none.
 std::optional<QJsonObject> decodeJwtPayload(const QString &token);

@@ -64,9 +64,23 @@ void LoopbackRedirectServer::read(QTcpSocket *socket)
         socket->disconnectFromHost();
         return;
     }
-    m_query = question < 0 ? QByteArray() : target.mid(question + 1);
+    QByteArray query = question < 0 ? QByteArray() : target.mid(question + 1);
+    if (m_check && !m_check(query)) {
+        // Someone else found the port; the real redirect may still come.
+        socket->write("HTTP/1.1 400 Bad Request\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: " +
+                      QByteArray::number(m_refusedPage.size()) + "\r\nConnection: close\r\n\r\n" + m_refusedPage);
+        socket->disconnectFromHost();
+        return;
+    }
+    m_query = std::move(query);
     m_redirectSocket = socket;
     emit redirectArrived();
+}
+
+void LoopbackRedirectServer::setRequestCheck(RequestCheck check, QByteArray refusedPage)
+{
+    m_check = std::move(check);
+    m_refusedPage = std::move(refusedPage);
 }
 
 QCoro::Task<std::optional<QByteArray>> LoopbackRedirectServer::waitForRedirect(int limitMs)

@@ -154,7 +154,6 @@ QCoro::Task<void> StartupScreenState::gate(QPointer<StartupScreenState> screen, 
         }
     }
     const SessionCheck check = co_await probe;
-    qWarning("DEBUG46 gate check %d playlists %d channels %d", int(check), int(hadPlaylists), int(hadChannels));
     if (!auth)
         co_return;
 

@@ -126,13 +126,6 @@ QByteArray HttpClient::encodeQueryComponent(const QString &text)
     return QUrl::toPercentEncoding(text);
 }
 
-QString HttpClient::encodePathSegment(const QString &text)
-{
-    // The characters a segment may hold raw (RFC 3986 pchar) stay: ordinary logins and ids
-    // come out unchanged, while "/", "?", "#", "%" and spaces cannot reshape the address.
-    return QString::fromLatin1(QUrl::toPercentEncoding(text, "!$&'()*+,;=:@"));
-}
-
 QString HttpClient::addressWithQuery(const QString &url, const QueryParameters &query)
 {
     if (query.isEmpty())
@@ -185,6 +178,7 @@ HttpStreamPlan HttpClient::planFor(HttpRequest &request, int defaultTotalLimitMs
     plan.minimumRate = m_options.minimumRate;
     plan.redirects = request.redirects.value_or(m_options.redirects);
     plan.readBufferBytes = m_options.readBufferBytes;
+    plan.onHead = std::move(request.onHead);
     plan.pool = m_pool;
     return plan;
 }

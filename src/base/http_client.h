@@ -14,6 +14,7 @@
 #include <QJsonValue>
 #include <QList>
 #include <QString>
+#include <QUrl>
 
 #include <qcoro/qcorotask.h>
 
@@ -124,6 +125,8 @@ private:
     qint64 m_consumerMs = 0;
 };
 
+struct HttpResponse;
+
 struct HttpRequest {
     QString url; // without query; query parameters below are appended in order
     QueryParameters query;
@@ -138,10 +141,14 @@ struct HttpRequest {
     // Whole answers: a successful body above this many bytes cancels the transfer
     // (HttpBodyTooLargeError) as soon as it is passed.
     std::optional<qint64> maxBodyBytes;
+    // Streamed answers: told the status, headers and final address of a successful answer
+    // before its first chunk. An exception it throws cancels the transfer.
+    std::function<void(const HttpResponse &head)> onHead;
 };
 
 struct HttpResponse {
     int status = 0;
+    QUrl url; // the address that answered, after any redirects
     QByteArray contentType; // the media type, lower case, without parameters
     QList<std::pair<QByteArray, QByteArray>> headers;
     QByteArray body;        // empty for streamed answers

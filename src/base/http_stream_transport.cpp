@@ -125,6 +125,22 @@ bool isRedirect(int status)
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
+bool sameOrigin(const QUrl &a, const QUrl &b)
+{
+    return a.scheme().compare(b.scheme(), Qt::CaseInsensitive) == 0 && a.host().compare(b.host(), Qt::CaseInsensitive) == 0 &&
+           portOf(a) == portOf(b);
+}
+
+// What proves who the user is; never handed to another origin by a redirect.
+bool isCredentialHeader(const QByteArray &name)
+{
+    for (const char *credential : {"Authorization", "Cookie", "Proxy-Authorization"}) {
+        if (name.compare(credential, Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
 // The next address of a redirect, or nothing when the policy refuses it.
 std::optional<QUrl> redirectTarget(const QUrl &from, const QByteArray &location, RedirectPolicy policy)
 {
@@ -134,9 +150,7 @@ std::optional<QUrl> redirectTarget(const QUrl &from, const QByteArray &location,
         return std::nullopt;
     if (isSecure(from) && !isSecure(next))
         return std::nullopt;
-    if (policy == RedirectPolicy::SameOrigin
-        && (scheme != from.scheme().toLower() || next.host().compare(from.host(), Qt::CaseInsensitive) != 0
-            || portOf(next) != portOf(from)))
+    if (policy == RedirectPolicy::SameOrigin && !sameOrigin(from, next))
         return std::nullopt;
     return next;
 }
@@ -296,6 +310,7 @@ QCoro::Task<HttpResponse> streamHttp(HttpStreamPlan plan, HttpClient::ChunkHandl
             };
             auto readHead = [&] {
                 response.status = parser.status();
+                response.url = url;
                 response.headers = parser.headers();
                 response.contentType = httpMediaTypeOf(parser.header("Content-Type"));
                 const QByteArray location = parser.header("Location");
@@ -314,6 +329,8 @@ QCoro::Task<HttpResponse> streamHttp(HttpStreamPlan plan, HttpClient::ChunkHandl
                         && parser.header("Transfer-Encoding").isEmpty())
                         throw HttpTooLargeError(QStringLiteral("The answer is too large."));
                     decoder.emplace(HttpContentDecoder::codingOf(parser.header("Content-Encoding")));
+                    if (plan.onHead)
+                        plan.onHead(response);
                 }
                 inactivity.start(plan.inactivityMs);
                 rate.start();
@@ -373,6 +390,8 @@ QCoro::Task<HttpResponse> streamHttp(HttpStreamPlan plan, HttpClient::ChunkHandl
                     method = "GET";
                     body.clear();
                 }
+                if (!sameOrigin(url, *next))
+                    plan.headers.removeIf([](const auto &header) { return isCredentialHeader(header.first); });
                 url = *next;
                 break;
             }

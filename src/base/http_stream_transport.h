@@ -55,6 +55,7 @@ struct HttpStreamPlan {
     // A successful answer announcing a longer body is refused at its head (HttpTooLargeError).
     std::optional<qint64> maxAnnouncedBytes;
     qsizetype maxErrorBodyBytes = kMaxErrorBodyBytes;
+    std::function<void(const HttpResponse &head)> onHead;
 };
 
 // The address as a URL; throws HttpAddressError unless it is an http or https address.

@@ -200,7 +200,7 @@ std::optional<QCoro::Task<KindResult<T>>> startKind(const CatalogueState<T> &sta
 QCoro::Task<SearchRows> searchCatalogues(SearchRequest request, const SearchGuide &guide,
                                          const AppLocalizations &language)
 {
-    const QString q = request.query;
+    const QString q = boundedSearchQuery(request.query);
     const QString lq = lowerText(q);
     const SearchScope scope = request.scope;
     const bool xtream = guide.hasActiveXtreamPlaylist();

@@ -353,9 +353,10 @@ QStringList SearchScreenState::chipLabels() const
 
 void SearchScreenState::setText(const QString &text)
 {
-    if (text == m_text)
+    const QString bounded = boundedSearchQuery(text);
+    if (bounded == m_text)
         return;
-    m_text = text;
+    m_text = bounded;
     emit textChanged();
     if (!m_started)
         return;

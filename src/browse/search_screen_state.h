@@ -9,6 +9,7 @@
 #include "base/scheduler.h"
 #include "browse/catalogue_navigation.h"
 #include "browse/catalogue_search.h"
+#include "catalogue/search.h"
 #include "browse/films_holder.h"
 #include "browse/series_holder.h"
 #include "library/channels_holder.h"
@@ -166,6 +167,8 @@ class SearchScreenState : public QObject {
     // "idle", "loading", "ready" or "failed".
     Q_PROPERTY(QString guideStatus READ guideStatusName NOTIFY guideStatusChanged)
     Q_PROPERTY(QStringList chipLabels READ chipLabels CONSTANT)
+    // The field takes no more; a longer paste keeps its first part.
+    Q_PROPERTY(int maxTextLength READ maxTextLength CONSTANT)
     // {kind: "channels" | "films" | "series" | "list", first, count} per group of rows.
     Q_PROPERTY(QVariantList groups READ groupsForQml NOTIFY rowsChanged)
     Q_PROPERTY(int rowCount READ rowCount NOTIFY rowsChanged)
@@ -195,6 +198,7 @@ public:
     void setOpener(SearchResultOpener *opener) { m_opener = opener; }
 
     const QString &text() const { return m_text; }
+    static int maxTextLength() { return kMaxSearchQueryLength; }
     // Restarts the debounce; the query follows when it fires.
     void setText(const QString &text);
     const QString &query() const { return m_query; }

@@ -185,7 +185,8 @@ Film::Film(const QString &id, const QString &name, const QString &extension, std
            const std::optional<QString> &category, std::optional<double> rating, std::optional<qint64> added)
     : m_id(id),
       m_name(normaliseName(name)),
-      m_extension(internCategory(extension)),
+      // A text longer than any real extension is not pooled: the pool outlives the record.
+      m_extension(extension.size() <= kMaxRecordTextChars ? internCategory(extension) : extension),
       m_poster(std::move(poster)),
       m_category(normalisedCategory(category)),
       m_rating(rating),

@@ -355,6 +355,15 @@ QCoro::Task<Positions> blockCandidates(const DbList<T> &list, QString query, Ran
 
 } // namespace
 
+QString boundedSearchQuery(const QString &query)
+{
+    if (query.size() <= kMaxSearchQueryLength)
+        return query;
+    const qsizetype end = query.at(kMaxSearchQueryLength - 1).isHighSurrogate() ? kMaxSearchQueryLength - 1
+                                                                               : kMaxSearchQueryLength;
+    return query.left(end);
+}
+
 int searchWindowCandidateLimit()
 {
     return g_windowCandidateLimit.load();
@@ -418,6 +427,7 @@ template <typename T>
 QCoro::Task<SearchPage<T>> searchDbCatalogue(DbListPtr<T> list, QString query, QStringList orderedCategories,
                                              UsageMapPtr itemUsage)
 {
+    query = boundedSearchQuery(query);
     const CatalogueTableSpec<T> &spec = list->spec();
     const RankingContextPtr ranking = rankingOf(orderedCategories, itemUsage);
     const std::optional<std::pair<qint64, qint64>> window =

@@ -19,6 +19,12 @@ namespace telvora {
 
 inline constexpr int kSearchPageSize = 100;
 
+// The longest query searched, in UTF-16 units: far longer than any name, and far below what
+// SQLite's LIKE takes. A longer one (a paste) searches its first part.
+inline constexpr int kMaxSearchQueryLength = 200;
+// The query cut to that length, never inside a surrogate pair.
+QString boundedSearchQuery(const QString &query);
+
 // A window holding more candidates than this is not ranked row by row: the search walks the
 // visible categories in display order instead, which stops as soon as the page is full. Tests
 // lower it.

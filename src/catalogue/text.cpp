@@ -144,8 +144,19 @@ QString lowerText(const QString &text)
     return text.toLower();
 }
 
-QString normaliseName(const QString &text)
+QString boundedText(const QString &text, qsizetype maxChars)
 {
+    if (text.size() <= maxChars)
+        return text;
+    qsizetype end = maxChars;
+    if (end > 0 && text.at(end - 1).isHighSurrogate() && text.at(end).isLowSurrogate())
+        --end;
+    return text.first(end);
+}
+
+QString normaliseName(const QString &input)
+{
+    const QString text = boundedText(input, kMaxRecordTextChars);
     if (!needsRepair(text))
         return trimText(text);
     return trimText(repaired(text));

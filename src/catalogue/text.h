@@ -16,8 +16,15 @@ int hexDigitValue(char16_t c);
 // Language-independent Unicode lower case; the one function for stored and queried names.
 QString lowerText(const QString &text);
 
+// Most UTF-16 units of a record's name or category, and of a programme's title: far above any
+// real one, so that one provider value cannot cost the memory and the disk of many records.
+inline constexpr qsizetype kMaxRecordTextChars = 4096;
+
+// The text cut to at most maxChars UTF-16 units, never between the two halves of a character.
+QString boundedText(const QString &text, qsizetype maxChars);
+
 // Repairs runs of separator bars and doubled spaces or tabs, then trims. Texts without any of
-// the trigger characters are only trimmed.
+// the trigger characters are only trimmed. Only the first kMaxRecordTextChars units are read.
 QString normaliseName(const QString &text);
 
 // The pooled instance of an equal text, so that a category shared by many records is stored

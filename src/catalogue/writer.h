@@ -26,7 +26,7 @@ namespace telvora {
 inline constexpr int kCatalogueWriterBatch = 2000;
 // Most items of one streamed catalogue, far above any real one: an answer that never ends
 // fails there instead of filling the disk.
-inline constexpr qint64 kMaxCatalogueItems = 5'000'000;
+inline constexpr qint64 kMaxCatalogueItems = 2'000'000;
 // While a writer runs, the write-ahead log is copied back into the database once it holds this
 // many pages (64 MiB of 4 KiB pages), so an import of any size keeps the log that small.
 inline constexpr int kWriterCheckpointPages = 16384;

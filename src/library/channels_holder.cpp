@@ -10,6 +10,7 @@
 #include "library/usage_store.h"
 #include "shell/localization.h"
 #include "sources/playlist_registry.h"
+#include "sources/source_bounds.h"
 #include "sources/xtream_client.h"
 
 #include <QCoreApplication>
@@ -67,6 +68,8 @@ QCoro::Task<void> followRefresh(QCoro::Task<std::optional<ChannelListPtr>> refre
         // A failed playlist is skipped. No text: a panel's address carries the password.
         qCDebug(lcLibrary, "a playlist refresh failed; the playlist is skipped");
     }
+    if (got && *alive && !holder->isClosed())
+        holder->adoptEncodedLiveAddresses(playlistId);
     if (!turn->settled) {
         turn->settle(got);
         co_return;
@@ -233,6 +236,54 @@ QCoro::Task<void> ChannelsHolder::applyActiveIds(QStringList ids)
 
 namespace {
 
+// What a failed download tells a user that the operation's own text does not: a page that is
+// no playlist, an HTTP error and its code, a server that never answered, an answer too large,
+// entries of which none could be stored. None for a failure without more to say.
+std::optional<QString> downloadFailureText(std::exception_ptr failure)
+{
+    const AppLocalizations &l10n = currentLocalizations();
+    try {
+        std::rethrow_exception(failure);
+    } catch (const NothingUsableError &e) {
+        const qint64 n = e.entries();
+        if (e.kind() == SourceKind::playlist)
+            return l10n.plural(n,
+                               tx(QStringLiteral("None of the playlist's %1 entries has a stream address the player can "
+                                                 "open."),
+                                  QStringLiteral("Aucune des %1 entrées de la playlist n'a d'adresse de flux que le "
+                                                 "lecteur peut ouvrir.")),
+                               tx(QStringLiteral("The playlist's one entry has no stream address the player can open."),
+                                  QStringLiteral("L'unique entrée de la playlist n'a pas d'adresse de flux que le "
+                                                 "lecteur peut ouvrir.")))
+                .arg(n);
+        return l10n.plural(n,
+                           tx(QStringLiteral("None of the server's %1 channels could be read."),
+                              QStringLiteral("Aucune des %1 chaînes du serveur n'a pu être lue.")),
+                           tx(QStringLiteral("The server's one channel could not be read."),
+                              QStringLiteral("L'unique chaîne du serveur n'a pas pu être lue.")))
+            .arg(n);
+    } catch (const NotASourceError &e) {
+        if (e.kind() == SourceKind::playlist)
+            return tx(QStringLiteral("The link answers with a page that is not a playlist."),
+                      QStringLiteral("Le lien renvoie une page qui n'est pas une playlist."));
+        return tx(QStringLiteral("The server's answer is not a channel list."),
+                  QStringLiteral("La réponse du serveur n'est pas une liste de chaînes."));
+    } catch (const SourceTooLargeError &e) {
+        if (e.kind() == SourceKind::playlist)
+            return tx(QStringLiteral("The playlist is too large."), QStringLiteral("La playlist est trop volumineuse."));
+        return tx(QStringLiteral("The server's channel list is too large."),
+                  QStringLiteral("La liste de chaînes du serveur est trop volumineuse."));
+    } catch (const HttpStatusError &e) {
+        return tx(QStringLiteral("The server answered with error %1."), QStringLiteral("Le serveur a répondu par l'erreur %1."))
+            .arg(e.status());
+    } catch (const HttpTimeoutError &) {
+        return tx(QStringLiteral("The server did not answer in time."),
+                  QStringLiteral("Le serveur n'a pas répondu à temps."));
+    } catch (...) {
+    }
+    return std::nullopt;
+}
+
 // The form's error line of a failed add.
 QString m3uAddFailureText(std::exception_ptr failure)
 {
@@ -241,7 +292,8 @@ QString m3uAddFailureText(std::exception_ptr failure)
     } catch (const PlaylistNameTakenError &) {
         return nameTakenText();
     } catch (...) {
-        return tx(QStringLiteral("Couldn't load the playlist."), QStringLiteral("Impossible de charger la playlist."));
+        return downloadFailureText(failure).value_or(
+            tx(QStringLiteral("Couldn't load the playlist."), QStringLiteral("Impossible de charger la playlist.")));
     }
 }
 
@@ -254,8 +306,8 @@ QString xtreamAddFailureText(std::exception_ptr failure)
     } catch (const InvalidCredentialsError &e) {
         return e.message();
     } catch (...) {
-        return tx(QStringLiteral("Couldn't connect to the Xtream server."),
-                  QStringLiteral("Connexion au serveur Xtream impossible."));
+        return downloadFailureText(failure).value_or(tx(QStringLiteral("Couldn't connect to the Xtream server."),
+                                                        QStringLiteral("Connexion au serveur Xtream impossible.")));
     }
 }
 
@@ -315,8 +367,9 @@ QCoro::Task<void> ChannelsHolder::testM3uLink(QString link)
             emitState({.busy = false, .testedCount = count});
     } catch (...) {
         if (*alive && m_requestCounter == request)
-            emitState({.busy = false, .testError = tx(QStringLiteral("Link unreachable."),
-                                                     QStringLiteral("Lien injoignable."))});
+            emitState({.busy = false,
+                       .testError = downloadFailureText(std::current_exception())
+                                        .value_or(tx(QStringLiteral("Link unreachable."), QStringLiteral("Lien injoignable.")))});
     }
 }
 
@@ -425,6 +478,8 @@ QCoro::Task<bool> ChannelsHolder::refreshPlaylist(QString playlistId)
         const std::optional<ChannelListPtr> result = co_await refresh;
         if (!*alive)
             co_return false;
+        if (result)
+            adoptEncodedLiveAddresses(playlistId);
         std::optional<ChannelListPtr> channels;
         if (result && state().activeIds.contains(playlistId)) {
             QCoro::Task<std::optional<ChannelListPtr>> load = loadActiveSet();
@@ -484,6 +539,42 @@ void ChannelsHolder::toggleFavoriteChannel(const Channel &channel)
     const OrderedTextSet favorites = state().favouriteUrls->toggled(channel.url());
     emitState({.favouriteUrls = std::make_shared<const OrderedTextSet>(favorites)});
     saveFavoriteChannels(favorites);
+}
+
+void ChannelsHolder::adoptEncodedLiveAddresses(const QString &playlistId)
+{
+    const std::optional<XtreamCredentials> credentials = PlaylistRegistry::credentialsOf(playlistId);
+    if (!credentials)
+        return;
+    const LegacyLiveAddresses legacy(*credentials);
+    if (!legacy.anyDiffer())
+        return;
+    const auto present = [&legacy](const QStringList &urls) {
+        QStringList out;
+        for (const QString &url : urls)
+            out << legacy.upgraded(url).value_or(url);
+        return out;
+    };
+    const QStringList &recents = *state().recentUrls;
+    QStringList movedRecents = present(recents);
+    movedRecents.removeDuplicates();
+    const OrderedTextSet favourites = OrderedTextSet::fromList(present(state().favouriteUrls->toList()));
+    if (movedRecents != recents) {
+        emitState({.recentUrls = std::make_shared<const QStringList>(movedRecents)});
+        saveRecentChannels(movedRecents);
+    }
+    if (!(favourites == *state().favouriteUrls)) {
+        emitState({.favouriteUrls = std::make_shared<const OrderedTextSet>(favourites)});
+        saveFavoriteChannels(favourites);
+    }
+    // The playlist's own usage, and that of the merged catalogue, which copies its addresses.
+    bool usageMoved = false;
+    for (const QString &key : {playlistId, kMixCatalogueKey})
+        usageMoved = UsageStore::renameItems(CatalogueKind::live, key,
+                                             [&legacy](const QString &url) { return legacy.upgraded(url); }) ||
+                     usageMoved;
+    if (usageMoved)
+        reloadLiveUsage();
 }
 
 void ChannelsHolder::saveCategoryOrder(const QStringList &screenOrder)

@@ -109,6 +109,10 @@ public:
     void recordChannelPlayed(const Channel &channel);
     // Toggles the URL among the favourites, emits, stores.
     void toggleFavoriteChannel(const Channel &channel);
+    // Run once a refresh has written an Xtream playlist's live channels: favourites, recents
+    // and usage kept under its live addresses of the form without encoded segments (a login
+    // with "/", "?", "#", "%" or spaces) move to the addresses the catalogue now holds.
+    void adoptEncodedLiveAddresses(const QString &playlistId);
     // Stores the screen order's pinned prefix under the current playlist key; nothing without one.
     Q_INVOKABLE void saveCategoryOrder(const QStringList &screenOrder);
 

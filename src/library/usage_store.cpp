@@ -181,6 +181,23 @@ void forgetPlaylist(const QString &playlistId)
     }
 }
 
+bool renameItems(CatalogueKind kind, const QString &playlistKey, const ItemKeyRename &rename)
+{
+    const QString key = itemUsageKey(kind, playlistKey);
+    const UsageMapPtr stored = readUsageMap(key);
+    UsageMap map = *stored;
+    bool changed = false;
+    for (const auto &[name, entry] : *stored) {
+        const std::optional<QString> renamed = rename(name);
+        if (!renamed)
+            continue;
+        map.erase(name);
+        map.try_emplace(*renamed, entry);
+        changed = true;
+    }
+    return changed && store(key, map);
+}
+
 } // namespace UsageStore
 
 bool recordChannelItemUse(const std::optional<QString> &playlistKey, const QString &channelUrl)

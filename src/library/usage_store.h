@@ -9,6 +9,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace telvora {
@@ -46,6 +47,11 @@ bool bumpCategory(CatalogueKind kind, const QString &playlistKey, const QString 
 
 // Removes both maps of every kind under a removed playlist's id.
 void forgetPlaylist(const QString &playlistId);
+
+// Gives each item key that `rename` maps a new name, keeping its entry; an entry already under
+// the new name stays as it is. Stores only when something changed; returns whether it did.
+using ItemKeyRename = std::function<std::optional<QString>(const QString &key)>;
+bool renameItems(CatalogueKind kind, const QString &playlistKey, const ItemKeyRename &rename);
 
 } // namespace UsageStore
 

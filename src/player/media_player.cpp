@@ -2,6 +2,8 @@
 
 namespace telvora {
 
+const QString MediaPlayer::kCertificateRejected = QStringLiteral("certificate rejected");
+
 void MediaPlayer::reportPlaying(bool v)
 {
     m_state.playing = v;

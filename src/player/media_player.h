@@ -44,6 +44,9 @@ struct MediaPlayerConfig {
     // libmpv's video and audio outputs: "libmpv" draws through a video surface; tests use "null".
     QString videoOutput = QStringLiteral("libmpv");
     QString audioOutput; // empty: libmpv's default
+    // Certificates of https streams are checked against this PEM file of authorities; empty:
+    // the system's trust store.
+    QString tlsCaFile;
 };
 
 class MediaPlayer : public QObject {
@@ -81,6 +84,10 @@ public:
 
     // Stops everything; afterwards nothing is reported and no completion runs.
     virtual void dispose() = 0;
+
+    // The error report of a stream whose server's certificate was refused (untrusted, expired,
+    // or made out for another host).
+    static const QString kCertificateRejected;
 
 signals:
     void playingChanged(bool playing);

@@ -1,7 +1,9 @@
 #include "player/mpv_media_player.h"
 
 #include "base/workers.h"
+#include "player/certificate_probe.h"
 
+#include <QFile>
 #include <QUrl>
 
 #include <mpv/client.h>
@@ -9,6 +11,7 @@
 #include <clocale>
 #include <cmath>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace telvora {
@@ -96,9 +99,32 @@ MediaTracks parseTrackList(const mpv_node &list, const MediaTracks &selection)
     return tracks;
 }
 
+// FFmpeg's messages go to the libmpv instance that registered first, and to the terminal once
+// that one has gone, where they would print stream addresses with their logins. One silent
+// instance, made before any player's, stays for the whole run to receive them.
+void holdFfmpegMessages()
+{
+    static const bool held = [] {
+        mpv_handle *h = mpv_create();
+        if (!h)
+            return false;
+        for (const auto &[name, value] : {std::pair{"config", "no"}, {"load-scripts", "no"}, {"ytdl", "no"},
+                                          {"terminal", "no"}, {"msg-level", "all=no"}, {"vo", "null"},
+                                          {"ao", "null"}, {"idle", "yes"}})
+            mpv_set_option_string(h, name, value);
+        if (mpv_initialize(h) < 0) {
+            mpv_terminate_destroy(h);
+            return false;
+        }
+        return true;
+    }();
+    Q_UNUSED(held);
+}
+
 } // namespace
 
-const char *const MpvMediaPlayer::kProtocolWhitelist = "udp,rtp,tcp,tls,data,file,http,https,crypto";
+// No "file": a playlist fetched from the network must not make the player read local files.
+const char *const MpvMediaPlayer::kProtocolWhitelist = "udp,rtp,tcp,tls,data,http,https,crypto";
 
 MpvCore::~MpvCore()
 {
@@ -135,6 +161,7 @@ MpvMediaPlayer::MpvMediaPlayer(const MediaPlayerConfig &config, QObject *parent)
 {
     // libmpv refuses to start under any other numeric locale.
     std::setlocale(LC_NUMERIC, "C");
+    holdFfmpegMessages();
     mpv_handle *h = mpv_create();
     if (!h) {
         m_disposed = true;
@@ -146,6 +173,10 @@ MpvMediaPlayer::MpvMediaPlayer(const MediaPlayerConfig &config, QObject *parent)
     option("config", "no");
     option("load-scripts", "no");
     option("ytdl", "no");
+    // Streams carry the login in their address: https ones must reach the host they name.
+    option("tls-verify", "yes");
+    if (!config.tlsCaFile.isEmpty())
+        option("tls-ca-file", QFile::encodeName(config.tlsCaFile));
     // Nothing reaches the terminal and no log message is requested: URLs carry passwords.
     option("terminal", "no");
     option("msg-level", "all=error");
@@ -162,6 +193,10 @@ MpvMediaPlayer::MpvMediaPlayer(const MediaPlayerConfig &config, QObject *parent)
     option("audio-fallback-to-null", "yes");
     option("demuxer-max-bytes", QByteArray::number(config.bufferBytes));
     option("demuxer-max-back-bytes", QByteArray::number(config.bufferBytes));
+    // The back buffer keeps to its own limit. By default libmpv lets it grow into the unused
+    // part of the forward one, and a live stream, never far ahead, leaves nearly all of that
+    // unused: a channel watched for ten minutes or more held its last 50 MB of packets.
+    option("demuxer-donate-buffer", "no");
     const QByteArray whitelist = QByteArray("protocol_whitelist=[") + kProtocolWhitelist + "]";
     option("demuxer-lavf-o", whitelist);
     option("stream-lavf-o", whitelist);
@@ -172,6 +207,7 @@ MpvMediaPlayer::MpvMediaPlayer(const MediaPlayerConfig &config, QObject *parent)
     option("sub-font-size", "32");
     option("sub-scale-by-window", "no");
     m_needsSurface = config.videoOutput == QLatin1String("libmpv");
+    m_tlsCaFile = config.tlsCaFile;
     if (mpv_initialize(h) < 0) {
         mpv_terminate_destroy(h);
         m_disposed = true;
@@ -271,7 +307,7 @@ void MpvMediaPlayer::handleEvent(mpv_event *event)
         if (end->reason == MPV_END_FILE_REASON_EOF)
             reportCompleted(true);
         else if (end->reason == MPV_END_FILE_REASON_ERROR)
-            emit errorOccurred(QString::fromUtf8(mpv_error_string(end->error)));
+            reportLoadError(QString::fromUtf8(mpv_error_string(end->error)));
         break;
     }
     default:
@@ -338,6 +374,20 @@ void MpvMediaPlayer::handleProperty(mpv_event *event)
     default:
         break;
     }
+}
+
+void MpvMediaPlayer::reportLoadError(const QString &message)
+{
+    if (QUrl(m_currentUrl).scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) != 0) {
+        emit errorOccurred(message);
+        return;
+    }
+    // libmpv tells no reason: a refused certificate is found by asking the server once more.
+    const quint64 serial = m_openSerial;
+    probeCertificateRefusal(QUrl(m_currentUrl), m_tlsCaFile, this, [this, serial, message](bool refused) {
+        if (!m_disposed && serial == m_openSerial)
+            emit errorOccurred(refused ? kCertificateRejected : message);
+    });
 }
 
 void MpvMediaPlayer::updatePlaying()
@@ -434,6 +484,7 @@ void MpvMediaPlayer::startOpen(PendingOpen request)
 {
     const quint64 serial = ++m_openSerial;
     m_currentEntry = -1;
+    m_currentUrl = request.url;
     m_state.completed = false;
     // Every item starts from the automatic choice; the selection is what was asked for.
     for (const char *p : {"vid", "aid", "sid"})

@@ -86,11 +86,16 @@ private:
     void setString(const QString &name, const QString &value, Done done);
     void startOpen(PendingOpen open);
     void updatePlaying();
+    // The error of a failed load; for an https address once it is known whether the server's
+    // certificate was refused.
+    void reportLoadError(const QString &message);
     void failLater(Done done, const QString &message);
 
     std::shared_ptr<MpvCore> m_core;
     bool m_disposed = false;
     bool m_needsSurface = false;
+    QString m_tlsCaFile;
+    QString m_currentUrl;
     bool m_surfaceReady = false;
     std::atomic<bool> m_pumpQueued{false};
     std::optional<PendingOpen> m_pendingOpen;

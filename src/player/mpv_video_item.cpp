@@ -1,6 +1,7 @@
 #include "player/mpv_video_item.h"
 
 #include "player/mpv_media_player.h"
+#include "player/mpv_render_gl.h"
 
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
@@ -55,33 +56,15 @@ public:
         GLint viewport[4] = {0, 0, 0, 0};
         gl->glGetIntegerv(GL_FRAMEBUFFER_BINDING, &fbo);
         gl->glGetIntegerv(GL_VIEWPORT, viewport);
-        mpv_opengl_fbo target{int(fbo), viewport[2], viewport[3], 0};
-        int flipY = 0;
-        mpv_render_param params[] = {
-            {MPV_RENDER_PARAM_OPENGL_FBO, &target},
-            {MPV_RENDER_PARAM_FLIP_Y, &flipY},
-            {MPV_RENDER_PARAM_INVALID, nullptr},
-        };
-        mpv_render_context_render(m_context, params);
+        renderMpvFrame(m_context, int(fbo), viewport[2], viewport[3]);
         QQuickOpenGLUtils::resetOpenGLState();
     }
 
 private:
     void createContext()
     {
-        if (!m_core || !m_core->handle())
+        if (!m_core || !(m_context = createMpvGlContext(*m_core, procAddress)))
             return;
-        mpv_opengl_init_params gl{procAddress, nullptr};
-        char api[] = MPV_RENDER_API_TYPE_OPENGL;
-        mpv_render_param params[] = {
-            {MPV_RENDER_PARAM_API_TYPE, api},
-            {MPV_RENDER_PARAM_OPENGL_INIT_PARAMS, &gl},
-            {MPV_RENDER_PARAM_INVALID, nullptr},
-        };
-        if (mpv_render_context_create(&m_context, m_core->handle(), params) < 0) {
-            m_context = nullptr;
-            return;
-        }
         auto *relay = m_relay.get();
         mpv_render_context_set_update_callback(
             m_context, [](void *r) { static_cast<detail::MpvUpdateRelay *>(r)->requestUpdate(); }, relay);

@@ -139,7 +139,8 @@ void PlayerController::subscribe()
         connect(p, &MediaPlayer::errorOccurred, this,
                 [this](const QString &message) {
                     if (!message.isEmpty() && m_shown)
-                        fail(PlayerError::failed);
+                        fail(message == MediaPlayer::kCertificateRejected ? PlayerError::certificateRefused
+                                                                          : PlayerError::failed);
                 }),
         connect(p, &MediaPlayer::nativePropertyChanged, this, &PlayerController::onNativeProperty),
     };
@@ -378,7 +379,8 @@ void PlayerController::fail(PlayerError kind)
         return;
     m_startWatchdog.cancel();
     m_stallTimer.cancel();
-    if (isLive() && m_retryCount < 3) {
+    // A refused certificate stays refused: reconnecting would only hide the reason for a while.
+    if (isLive() && m_retryCount < 3 && kind != PlayerError::certificateRefused) {
         const int n = m_retryCount++;
         changeState([&] {
             m_reconnecting = true;

@@ -348,6 +348,18 @@ QString PlayerControls::errorText() const
                     QStringLiteral("Ce téléviseur ne parvient pas à décoder cette vidéo (format ou résolution trop "
                                    "exigeants pour son processeur vidéo). Elle a été arrêtée pour ne pas bloquer "
                                    "l'appareil."));
+    if (kind == PlayerError::certificateRefused) {
+        const QString item = !isVod()     ? t.tx(QStringLiteral("Couldn't play this channel"),
+                                                 QStringLiteral("Impossible de lire cette chaîne"))
+                             : m_isEpisode ? t.tx(QStringLiteral("Couldn't play this episode"),
+                                                  QStringLiteral("Impossible de lire cet épisode"))
+                                           : t.tx(QStringLiteral("Couldn't play this movie"),
+                                                  QStringLiteral("Impossible de lire ce film"));
+        return item + t.tx(QStringLiteral(": its secure connection couldn't be verified (the server's certificate "
+                                          "isn't valid for its address or isn't trusted)."),
+                           QStringLiteral(" : sa connexion sécurisée n'a pas pu être vérifiée (le certificat du "
+                                          "serveur n'est pas valide pour son adresse ou n'est pas reconnu)."));
+    }
     const bool noResponse = kind == PlayerError::noResponse;
     if (!isVod())
         return noResponse ? t.tx(QStringLiteral("This channel isn't responding."),

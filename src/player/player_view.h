@@ -22,8 +22,9 @@ struct PlayerChannel {
 
 enum class VodKind { movie, episode };
 
-// The failure kinds, which with VodKind choose the error message.
-enum class PlayerError { tooHeavy, noResponse, failed };
+// The failure kinds, which with VodKind choose the error message. certificateRefused: the
+// stream's server showed a certificate that does not prove it is the host in the address.
+enum class PlayerError { tooHeavy, noResponse, failed, certificateRefused };
 
 struct VodPlayback {
     VodKind kind = VodKind::movie;

@@ -78,9 +78,7 @@ QCoro::Task<void> HolderStartupCatalogue::ensureLoaded()
 
 void HolderStartupCatalogue::ensureLoadedLater(int delayMs)
 {
-    qWarning("DEBUG46 ensureLoadedLater %d", delayMs);
     appScheduler().schedule(std::chrono::milliseconds(delayMs), [holder = m_holder] {
-        qWarning("DEBUG46 later fired %d", holder ? 1 : 0);
         if (holder)
             holder->ensureLoaded();
     });

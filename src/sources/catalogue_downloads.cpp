@@ -10,6 +10,7 @@ namespace {
 HttpClientOptions jobHttpOptions(const CatalogueJobLimits &limits)
 {
     HttpClientOptions options;
+    options.connectTimeoutMs = limits.headTimeoutMs;
     options.receiveTimeoutMs = limits.receiveTimeoutMs;
     options.answerLimitMs = limits.answerLimitMs;
     options.streamLimitMs = limits.streamLimitMs;
@@ -29,6 +30,9 @@ auto intoNewGeneration(const CatalogueTarget &target, const CatalogueJobLimits &
         XtreamClient client(http);
         client.catalogueReceiveTimeoutMs = limits.receiveTimeoutMs;
         client.maxCatalogueElements = limits.maxItems;
+        client.maxCatalogueBytes = limits.maxBodyBytes;
+        client.maxCategories = limits.maxCategories;
+        client.accountCheckLimitMs = limits.accountCheckLimitMs;
         return download(client, *writer);
     } catch (...) {
         writer->abort();

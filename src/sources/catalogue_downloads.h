@@ -17,6 +17,8 @@ namespace telvora {
 
 // Limits of a job's transfers; tests shorten them.
 struct CatalogueJobLimits {
+    int headTimeoutMs = kCatalogueHeadTimeoutMs;
+    int accountCheckLimitMs = kAccountInfoLimitMs;
     int receiveTimeoutMs = kCatalogueReceiveTimeoutMs;
     // The login and categories answers, and the streamed items.
     int answerLimitMs = kShortTransferLimitMs;
@@ -24,6 +26,9 @@ struct CatalogueJobLimits {
     MinimumRate minimumRate;
     qint64 maxAnswerBytes = kMaxWholeAnswerBytes;
     qint64 maxItems = kMaxCatalogueItems;
+    // Decoded bytes of the items answer.
+    qint64 maxBodyBytes = kMaxCatalogueBodyBytes;
+    qint64 maxCategories = kMaxCatalogueCategories;
 };
 
 struct ChannelDownloadResult {

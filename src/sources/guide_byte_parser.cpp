@@ -5,6 +5,7 @@
 
 #include "base/errors.h"
 #include "catalogue/text.h"
+#include "sources/source_bounds.h"
 
 
 #include <QStringDecoder>
@@ -235,6 +236,9 @@ ProgrammesByChannel GuideByteParser::finish()
         throw FormatError(m_notAGuideMessage);
     // The newline is ours: the parser's last piece of text is read.
     m_parser.feed(u"\n");
+    // Storing nothing would replace the guide with an empty one.
+    if (m_parser.elementCount() > 0 && m_parser.readCount() == 0)
+        throw NothingUsableError(SourceKind::guide, m_parser.elementCount());
     return m_parser.finish();
 }
 

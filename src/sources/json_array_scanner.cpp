@@ -1,6 +1,7 @@
 #include "sources/json_array_scanner.h"
 
 #include "base/errors.h"
+#include "sources/source_bounds.h"
 
 #include <QJsonDocument>
 #include <QString>
@@ -11,24 +12,19 @@ namespace {
 
 const char kMark[] = "\xEF\xBB\xBF";
 
-[[noreturn]] void tooLong()
-{
-    throw FormatError(QStringLiteral("A catalogue entry is too long."));
-}
-
-void appendChecked(QByteArray &buffer, QByteArrayView piece)
-{
-    if (buffer.size() + piece.size() > kMaxJsonElementBytes)
-        tooLong();
-    buffer.append(piece);
-}
-
-FormatError notAList()
-{
-    return FormatError(QStringLiteral("The catalogue answer is not a list."));
-}
-
 } // namespace
+
+void JsonArrayScanner::keep(QByteArrayView piece)
+{
+    if (m_overLimit)
+        return;
+    if (m_buffer.size() + piece.size() > m_maxElementBytes) {
+        m_overLimit = true;
+        m_buffer = QByteArray();
+        return;
+    }
+    m_buffer.append(piece);
+}
 
 std::vector<QByteArray> JsonArrayScanner::feed(QByteArrayView chunk)
 {
@@ -89,15 +85,13 @@ std::vector<QByteArray> JsonArrayScanner::feed(QByteArrayView chunk)
             }
             if (m_depth == 1 && m_elementOpen) {
                 const QByteArrayView piece = chunk.sliced(start, i - start + 1);
-                if (m_buffer.isEmpty()) {
-                    if (piece.size() > kMaxJsonElementBytes)
-                        tooLong();
-                    result.push_back(piece.toByteArray());
-                } else {
-                    appendChecked(m_buffer, piece);
-                    result.push_back(std::move(m_buffer));
-                    m_buffer = QByteArray();
+                if (m_buffer.isEmpty() && !m_overLimit)
+                    result.push_back(piece.size() > m_maxElementBytes ? QByteArray() : piece.toByteArray());
+                else {
+                    keep(piece);
+                    result.push_back(std::exchange(m_buffer, QByteArray()));
                 }
+                m_overLimit = false;
                 m_elementOpen = false;
                 start = -1;
             }
@@ -107,12 +101,12 @@ std::vector<QByteArray> JsonArrayScanner::feed(QByteArrayView chunk)
         }
     }
     if (m_elementOpen)
-        appendChecked(m_buffer, chunk.sliced(start));
+        keep(chunk.sliced(start));
     return result;
 }
 
-JsonElementStream::JsonElementStream(Handler handler, qint64 maxElements)
-    : m_handler(std::move(handler)), m_maxElements(maxElements)
+JsonElementStream::JsonElementStream(Handler handler, qint64 maxElements, qsizetype maxElementBytes)
+    : m_handler(std::move(handler)), m_maxElements(maxElements), m_scanner(maxElementBytes)
 {
 }
 
@@ -120,7 +114,12 @@ void JsonElementStream::feed(QByteArrayView bytes)
 {
     for (const QByteArray &element : m_scanner.feed(bytes)) {
         if (++m_elements > m_maxElements)
-            throw FormatError(QStringLiteral("The catalogue has too many entries."));
+            throw SourceTooLargeError(SourceKind::catalogue, tooManyMessage);
+        // Over the scanner's limit.
+        if (element.isEmpty()) {
+            ++m_skipped;
+            continue;
+        }
         // Tolerant like a whole answer: invalid bytes become U+FFFD rather than lose the entry.
         const QByteArray text = element.isValidUtf8() ? element : QString::fromUtf8(element).toUtf8();
         QJsonParseError error{};
@@ -134,13 +133,13 @@ void JsonElementStream::feed(QByteArrayView bytes)
     }
     // An error object or a maintenance page: no need to read the rest.
     if (m_scanner.done() && !m_scanner.opened())
-        throw notAList();
+        throw NotASourceError(SourceKind::catalogue, notAListMessage);
 }
 
 void JsonElementStream::finish() const
 {
     if (!m_scanner.opened())
-        throw notAList();
+        throw NotASourceError(SourceKind::catalogue, notAListMessage);
     // A cut connection must not pass for a complete (shorter) list.
     if (!m_scanner.closed())
         throw FormatError(QStringLiteral("The catalogue answer was cut short."));

@@ -13,16 +13,18 @@
 
 namespace telvora {
 
-// An element longer than this is refused (an unclosed string in an endless body would
-// otherwise grow without end).
-inline constexpr qsizetype kMaxJsonElementBytes = 64 * 1024 * 1024;
+// An element longer than this is not kept (a real one is a few KiB at most): it is scanned to
+// its end and given as refused.
+inline constexpr qsizetype kMaxJsonElementBytes = 1 << 20;
 
 class JsonArrayScanner {
 public:
+    explicit JsonArrayScanner(qsizetype maxElementBytes = kMaxJsonElementBytes) : m_maxElementBytes(maxElementBytes) {}
+
     // The bytes of the array's elements completed in this chunk, in order. Only objects and
     // arrays directly inside the top array are elements; other values there are skipped.
     // Bytes before the opening bracket other than blanks and a UTF-8 byte-order mark end the
-    // scan (no array). Throws FormatError for an element over kMaxJsonElementBytes.
+    // scan (no array). An element over the limit is given as an empty text.
     std::vector<QByteArray> feed(QByteArrayView chunk);
 
     // The scan has ended: the array was closed, or the answer is not an array.
@@ -33,6 +35,11 @@ public:
     bool closed() const { return m_opened && m_done; }
 
 private:
+    // Appends to the open element, or drops it once it passes the limit.
+    void keep(QByteArrayView piece);
+
+    qsizetype m_maxElementBytes;
+    bool m_overLimit = false; // the open element passed the limit
     int m_depth = 0;
     int m_markAt = 0; // bytes of a byte-order mark seen, while inside one
     bool m_inString = false;
@@ -45,18 +52,23 @@ private:
 
 // The bytes of a streamed catalogue answer to its object elements: the scanner, then one JSON
 // document per element, decoded whole (invalid UTF-8 reads as U+FFFD). An element the JSON
-// parser refuses (broken, or a number out of range like 1e999) is skipped and counted; the
-// rest goes on.
+// parser refuses (broken, too deep, or a number out of range like 1e999) or one over the
+// scanner's limit is skipped and counted; the rest goes on.
 class JsonElementStream {
 public:
     using Handler = std::function<void(const QJsonObject &element)>;
     // Past maxElements elements (objects or not) the answer fails with FormatError.
-    JsonElementStream(Handler handler, qint64 maxElements);
+    JsonElementStream(Handler handler, qint64 maxElements, qsizetype maxElementBytes = kMaxJsonElementBytes);
 
-    // Throws FormatError as soon as the answer shows it is not a list, or past maxElements.
+    // Throws NotASourceError as soon as the answer shows it is not a list, and
+    // SourceTooLargeError past maxElements.
     void feed(QByteArrayView bytes);
-    // The end of the answer: throws FormatError when it was not a list or was cut short.
+    // The end of the answer: throws NotASourceError when it was not a list, FormatError when it
+    // was cut short.
     void finish() const;
+    // The texts of those failures (those of a catalogue answer unless set).
+    QString notAListMessage = QStringLiteral("The catalogue answer is not a list.");
+    QString tooManyMessage = QStringLiteral("The catalogue has too many entries.");
 
     qint64 elements() const { return m_elements; }
     qint64 skipped() const { return m_skipped; }

@@ -3,6 +3,8 @@
 #include "base/errors.h"
 #include "catalogue/text.h"
 
+#include <algorithm>
+
 #include <string_view>
 
 namespace telvora {
@@ -205,9 +207,40 @@ std::string_view trimmedUtf8(const char *data, qsizetype size)
     return std::string_view(data + begin, size_t(end - begin));
 }
 
+QString textOf(QStringView line)
+{
+    return line.toString();
+}
+
+QString textOf(std::string_view line)
+{
+    return QString::fromUtf8(line.data(), qsizetype(line.size()));
+}
+
+// The line as a reference resolved against the playlist's own address (RFC 3986), or none
+// when it does not read as one. Blanks and other characters a browser would encode are
+// encoded; brackets, which a reference holds only around the address of a host, mark a
+// placeholder ("[NO PUBLIC STREAM]").
+std::optional<QString> resolvedAgainst(const QUrl &base, const QString &line)
+{
+    if (!line.startsWith(QLatin1String("//")) && (line.contains(u'[') || line.contains(u']')))
+        return std::nullopt;
+    const QUrl reference(line, QUrl::TolerantMode);
+    if (!reference.isValid())
+        return std::nullopt;
+    const QUrl resolved = base.resolved(reference);
+    if (!resolved.isValid())
+        return std::nullopt;
+    return resolved.toString(QUrl::FullyEncoded);
+}
+
+// How many bytes of a line too long to read are kept to tell what it was.
+constexpr qsizetype kSkippedHeadBytes = 64;
+
 } // namespace
 
-M3uParser::M3uParser(QString defaultName, Sink sink) : m_defaultName(std::move(defaultName)), m_sink(std::move(sink))
+M3uParser::M3uParser(QString defaultName, Sink sink, qint64 maxCategories)
+    : m_defaultName(std::move(defaultName)), m_sink(std::move(sink)), m_maxCategories(maxCategories)
 {
 }
 
@@ -220,9 +253,18 @@ void M3uParser::setPending(std::optional<QString> logo, std::optional<QString> g
 
 void M3uParser::emitChannel(const QString &url)
 {
-    // The Channel normalises the name and interns the category.
-    m_sink(std::make_shared<const Channel>(m_title.value_or(url), url, std::move(m_logo), m_group));
+    // The Channel normalises and bounds the name and interns the category.
+    const auto channel = std::make_shared<const Channel>(m_title.value_or(url), url, std::move(m_logo), m_group);
     dropPending();
+    // Refused; it stays counted among the entries.
+    if (!withinBounds(*channel))
+        return;
+    if (const std::optional<QString> &category = channel->category(); category && !m_categories.contains(*category)) {
+        if (m_categories.size() >= m_maxCategories)
+            throw SourceTooLargeError(SourceKind::playlist, QStringLiteral("The playlist has too many categories."));
+        m_categories.insert(*category);
+    }
+    m_sink(channel);
 }
 
 void M3uParser::dropPending()
@@ -230,6 +272,28 @@ void M3uParser::dropPending()
     m_title.reset();
     m_logo.reset();
     m_group.reset();
+}
+
+template <typename Line>
+void M3uParser::addAddressLine(Line line)
+{
+    const bool pending = m_title.has_value();
+    if (isStreamAddress(line)) {
+        // An address alone is an entry of its own.
+        if (!pending)
+            ++m_entries;
+        emitChannel(textOf(line));
+        return;
+    }
+    // Separators and bare words without an "#EXTINF" before them stay out.
+    if (pending && m_base.isValid()) {
+        const std::optional<QString> resolved = resolvedAgainst(m_base, textOf(line));
+        if (resolved && isStreamAddress(QStringView(*resolved))) {
+            emitChannel(*resolved);
+            return;
+        }
+    }
+    dropPending();
 }
 
 void M3uParser::addLine(const QString &raw)
@@ -241,6 +305,7 @@ void M3uParser::addLine(const QString &raw)
         m_sawMark = true;
     if (line.startsWith(kExtinf)) {
         m_sawMark = true;
+        ++m_entries;
         const qsizetype comma = titleComma(QStringView(line));
         setPending(quotedAttribute(line, kLogoAttribute), quotedAttribute(line, kGroupAttribute),
                    comma < 0 ? m_defaultName : trimText(line.mid(comma + 1)));
@@ -248,11 +313,7 @@ void M3uParser::addLine(const QString &raw)
     }
     if (line.startsWith(QLatin1Char('#')))
         return;
-    if (!isStreamAddress(QStringView(line))) {
-        dropPending();
-        return;
-    }
-    emitChannel(line);
+    addAddressLine(QStringView(line));
 }
 
 void M3uParser::addUtf8Line(const char *data, qsizetype size)
@@ -264,6 +325,7 @@ void M3uParser::addUtf8Line(const char *data, qsizetype size)
         m_sawMark = true;
     if (line.starts_with(std::string_view(kExtinf.data(), size_t(kExtinf.size())))) {
         m_sawMark = true;
+        ++m_entries;
         const qsizetype comma = titleComma(line);
         setPending(quotedAttribute(line, kLogoAttribute), quotedAttribute(line, kGroupAttribute),
                    comma < 0 ? m_defaultName
@@ -272,11 +334,23 @@ void M3uParser::addUtf8Line(const char *data, qsizetype size)
     }
     if (line.front() == '#')
         return;
-    if (!isStreamAddress(line)) {
-        dropPending();
+    addAddressLine(line);
+}
+
+void M3uParser::addSkippedLine(const char *start, qsizetype size)
+{
+    const std::string_view line = trimmedUtf8(start, size);
+    if (line.starts_with(std::string_view(kHeader.data(), size_t(kHeader.size()))))
+        m_sawMark = true;
+    const bool extinf = line.starts_with(std::string_view(kExtinf.data(), size_t(kExtinf.size())));
+    // Another directive, however long, leaves the pending values as they are.
+    if (!extinf && !line.empty() && line.front() == '#')
         return;
-    }
-    emitChannel(QString::fromUtf8(line.data(), qsizetype(line.size())));
+    m_sawMark = m_sawMark || extinf;
+    // An address line after an "#EXTINF" line is part of that entry.
+    if (extinf || !m_title)
+        ++m_entries;
+    dropPending();
 }
 
 namespace {
@@ -292,16 +366,21 @@ const char *lineEndIn(const char *data, qsizetype size)
 
 } // namespace
 
-M3uByteParser::M3uByteParser(QString defaultName, M3uParser::Sink sink, qint64 maxLineBytes)
-    : m_parser(std::move(defaultName), std::move(sink)), m_maxLineBytes(maxLineBytes)
+M3uByteParser::M3uByteParser(QString defaultName, M3uParser::Sink sink, qint64 maxLineBytes, qint64 maxCategories)
+    : m_parser(std::move(defaultName), std::move(sink), maxCategories), m_maxLineBytes(maxLineBytes)
 {
 }
 
 void M3uByteParser::addLine(const char *data, qsizetype size)
 {
-    if (size > m_maxLineBytes)
-        throw FormatError(QStringLiteral("A line of the playlist is too long."));
     m_parser.addUtf8Line(data, size);
+}
+
+void M3uByteParser::endSkippedLine()
+{
+    m_parser.addSkippedLine(m_partial.constData(), m_partial.size());
+    m_partial.clear();
+    m_skipping = false;
 }
 
 void M3uByteParser::feed(const QByteArray &bytes)
@@ -310,18 +389,25 @@ void M3uByteParser::feed(const QByteArray &bytes)
     const qsizetype n = bytes.size();
     qsizetype from = 0;
     while (from < n) {
-        const char *feedAt = lineEndIn(data + from, n - from);
-        if (!feedAt) {
-            if (m_partial.size() + (n - from) > m_maxLineBytes)
-                throw FormatError(QStringLiteral("A line of the playlist is too long."));
-            m_partial.append(data + from, n - from);
-            return;
+        const char *lineEnd = lineEndIn(data + from, n - from);
+        const qsizetype end = lineEnd ? lineEnd - data : n;
+        if (m_skipping) {
+            // The rest of a line too long to read.
+        } else if (m_partial.size() + (end - from) > m_maxLineBytes) {
+            // Only its start is kept, to tell what it was.
+            m_partial.append(data + from, std::clamp<qsizetype>(kSkippedHeadBytes - m_partial.size(), 0, end - from));
+            m_partial.truncate(kSkippedHeadBytes);
+            m_skipping = true;
+        } else if (!lineEnd || !m_partial.isEmpty()) {
+            m_partial.append(data + from, end - from);
         }
-        const qsizetype end = feedAt - data;
-        if (m_partial.isEmpty()) {
+        if (!lineEnd)
+            return;
+        if (m_skipping) {
+            endSkippedLine();
+        } else if (m_partial.isEmpty()) {
             addLine(data + from, end - from);
         } else {
-            m_partial.append(data + from, end - from);
             addLine(m_partial.constData(), m_partial.size());
             m_partial.clear();
         }
@@ -331,16 +417,19 @@ void M3uByteParser::feed(const QByteArray &bytes)
 
 void M3uByteParser::finish()
 {
-    if (!m_partial.isEmpty()) {
+    if (m_skipping) {
+        endSkippedLine();
+    } else if (!m_partial.isEmpty()) {
         addLine(m_partial.constData(), m_partial.size());
         m_partial.clear();
     }
 }
 
-std::vector<ChannelPtr> parseM3u(const QString &text, const QString &defaultName)
+std::vector<ChannelPtr> parseM3u(const QString &text, const QString &defaultName, const QUrl &base)
 {
     std::vector<ChannelPtr> channels;
     M3uParser parser(defaultName, [&](const ChannelPtr &channel) { channels.push_back(channel); });
+    parser.setBase(base);
     qsizetype from = 0;
     const qsizetype n = text.size();
     for (qsizetype i = 0; i < n; ++i) {

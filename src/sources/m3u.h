@@ -6,9 +6,12 @@
 #include "base/http_client.h"
 #include "catalogue/records.h"
 #include "catalogue/writer.h"
+#include "sources/source_bounds.h"
 
 #include <QByteArray>
+#include <QSet>
 #include <QString>
+#include <QUrl>
 #include <QStringView>
 
 #include <functional>
@@ -17,18 +20,23 @@
 
 namespace telvora {
 
+// Once the request is sent, the answer's headers must arrive within this; later, each chunk
+// of the body within the receive time-out.
+inline constexpr int kM3uHeadTimeoutMs = 30'000;
 inline constexpr int kM3uReceiveTimeoutMs = 90'000;
+// A longer line is skipped, and counted as an unreadable entry unless it is a directive.
 inline constexpr qint64 kM3uMaxLineBytes = 1 << 20;
-inline constexpr qint64 kM3uMaxBodyBytes = qint64(512) << 20;
 
 // Limits of an import; tests shorten them.
 struct M3uImportLimits {
+    int headTimeoutMs = kM3uHeadTimeoutMs;
     int receiveTimeoutMs = kM3uReceiveTimeoutMs;
     qint64 maxLineBytes = kM3uMaxLineBytes;
-    qint64 maxBodyBytes = kM3uMaxBodyBytes;
+    qint64 maxBodyBytes = kMaxCatalogueBodyBytes;
     int totalLimitMs = kLongTransferLimitMs;
     MinimumRate minimumRate;
     qint64 maxItems = kMaxCatalogueItems;
+    qint64 maxCategories = kMaxCatalogueCategories;
 };
 
 // The parser over one line at a time; it keeps the pending title, logo and group of the last
@@ -36,7 +44,12 @@ struct M3uImportLimits {
 class M3uParser {
 public:
     using Sink = std::function<void(const ChannelPtr &)>;
-    M3uParser(QString defaultName, Sink sink);
+    M3uParser(QString defaultName, Sink sink, qint64 maxCategories = kMaxCatalogueCategories);
+
+    // The address the playlist was read from (after redirects): a line after an "#EXTINF"
+    // line that is no absolute stream address is resolved against it, as a browser resolves a
+    // link. Without one such lines make no channel.
+    void setBase(const QUrl &base) { m_base = base; }
 
     // One line, without its line end (lines end at LF, CR or CRLF). A line that is neither a
     // directive nor a stream address (a separator, a bare word) makes no channel and drops the
@@ -45,21 +58,34 @@ public:
     // The same for a line of UTF-8 bytes (invalid bytes read as U+FFFD); only the pieces that
     // end up in a channel are decoded.
     void addUtf8Line(const char *data, qsizetype size);
+    // A line too long to read, of which these are the first bytes: an entry that makes no
+    // channel, unless it is a directive other than "#EXTINF".
+    void addSkippedLine(const char *start, qsizetype size);
 
     // A "#EXTM3U" or an "#EXTINF" line was seen: the text is a playlist, even without channels.
     bool sawPlaylistMark() const { return m_sawMark; }
+    // "#EXTINF" lines and the lines that stand for an entry without one (an address alone).
+    qint64 entries() const { return m_entries; }
 
 private:
     void setPending(std::optional<QString> logo, std::optional<QString> group, QString title);
+    // A line that is no directive: a channel when it is a stream address, or when it resolves
+    // to one after an "#EXTINF" line.
+    template <typename Line>
+    void addAddressLine(Line line);
     void emitChannel(const QString &url);
     void dropPending();
 
     QString m_defaultName;
     Sink m_sink;
+    qint64 m_maxCategories;
+    QUrl m_base;
     std::optional<QString> m_title;
     std::optional<QString> m_logo;
     std::optional<QString> m_group;
+    QSet<QString> m_categories;
     bool m_sawMark = false;
+    qint64 m_entries = 0;
 };
 
 // Bytes to lines: splits at each line feed or carriage return, decodes each line as UTF-8
@@ -67,29 +93,38 @@ private:
 // parser.
 class M3uByteParser {
 public:
-    M3uByteParser(QString defaultName, M3uParser::Sink sink, qint64 maxLineBytes = kM3uMaxLineBytes);
-    // Throws FormatError when a line grows over the limit.
+    M3uByteParser(QString defaultName, M3uParser::Sink sink, qint64 maxLineBytes = kM3uMaxLineBytes,
+                  qint64 maxCategories = kMaxCatalogueCategories);
+    // A line longer than maxLineBytes is skipped (only its first bytes are kept to tell what
+    // it was).
     void feed(const QByteArray &bytes);
     // The last line, when the body does not end with a line end.
     void finish();
+    void setBase(const QUrl &base) { m_parser.setBase(base); }
     bool sawPlaylistMark() const { return m_parser.sawPlaylistMark(); }
+    qint64 entries() const { return m_parser.entries(); }
 
 private:
     void addLine(const char *data, qsizetype size);
+    void endSkippedLine();
 
     M3uParser m_parser;
     qint64 m_maxLineBytes;
     QByteArray m_partial;
+    // The line being read is over the limit: its bytes are dropped up to its end.
+    bool m_skipping = false;
 };
 
-// The channels of a whole text, in file order.
-std::vector<ChannelPtr> parseM3u(const QString &text, const QString &defaultName);
+// The channels of a whole text, in file order; relative addresses are resolved against base
+// when one is given.
+std::vector<ChannelPtr> parseM3u(const QString &text, const QString &defaultName, const QUrl &base = {});
 
 // The import job, blocking (for a worker): GET of the link, parsed while it arrives; returns
 // the number of channels parsed (no target) or the rows of the new generation written into
 // the target. Any failure (network, status, limits, database) propagates; a target's new
 // generation is then dropped. A body with neither "#EXTM3U" nor "#EXTINF" (an HTML page, an
-// error text, nothing) is not a playlist and fails with FormatError.
+// error text, nothing) is not a playlist (NotASourceError); one past the limits fails with
+// SourceTooLargeError; one whose entries all fail to make a channel, with NothingUsableError.
 qint64 importM3uLink(const QString &link, const QString &defaultName, const std::optional<CatalogueTarget> &target,
                      const M3uImportLimits &limits = {});
 

@@ -125,6 +125,7 @@ qint64 importM3uLink(const QString &link, const QString &defaultName, const std:
         if (writer)
             pipe.emplace(*writer);
         HttpClientOptions options;
+        options.connectTimeoutMs = limits.headTimeoutMs;
         options.receiveTimeoutMs = limits.receiveTimeoutMs;
         options.streamLimitMs = limits.totalLimitMs;
         options.minimumRate = limits.minimumRate;
@@ -134,24 +135,29 @@ qint64 importM3uLink(const QString &link, const QString &defaultName, const std:
             defaultName,
             [&](const ChannelPtr &channel) {
                 if (++count > limits.maxItems)
-                    throw FormatError(QStringLiteral("The playlist has too many channels."));
+                    throw SourceTooLargeError(SourceKind::playlist, QStringLiteral("The playlist has too many channels."));
                 if (pipe)
                     pipe->add(channel);
             },
-            limits.maxLineBytes);
+            limits.maxLineBytes, limits.maxCategories);
         qint64 received = 0;
         HttpRequest request;
         request.url = link;
+        // Relative addresses are the playlist's own: they resolve against where it was found.
+        request.onHead = [&parser](const HttpResponse &head) { parser.setBase(head.url); };
         waitForTask(http.stream(std::move(request), [&](const QByteArray &chunk) {
             received += chunk.size();
-            // A stream address pasted as a playlist link would never end.
+            // A stream address pasted as a playlist link, or a small coded body that inflates
+            // without end, would never end.
             if (received > limits.maxBodyBytes)
-                throw FormatError(QStringLiteral("The playlist is too large."));
+                throw SourceTooLargeError(SourceKind::playlist, QStringLiteral("The playlist is too large."));
             parser.feed(chunk);
         }));
         parser.finish();
         if (!parser.sawPlaylistMark())
-            throw FormatError(QStringLiteral("The answer is not a playlist."));
+            throw NotASourceError(SourceKind::playlist, QStringLiteral("The answer is not a playlist."));
+        if (count == 0 && parser.entries() > 0)
+            throw NothingUsableError(SourceKind::playlist, parser.entries());
         if (!writer)
             return count;
         pipe->finish();

@@ -4,6 +4,7 @@
 #include "base/clock.h"
 #include "catalogue/db_list.h"
 #include "catalogue/programme_search.h"
+#include "catalogue/search.h"
 #include "catalogue/stored_catalogue_lists.h"
 #include "catalogue/text.h"
 #include "sources/guide_import.h"
@@ -154,7 +155,7 @@ void PlaylistService::removeGuideChangesListener(int id)
 std::optional<ProgrammeSearchQuery> PlaylistService::programmeSearchQuery(const QString &query,
                                                                           const ChannelListPtr &channels) const
 {
-    const QString q = lowerText(query.trimmed());
+    const QString q = lowerText(boundedSearchQuery(query).trimmed());
     if (!guideFresh || q.isEmpty())
         return std::nullopt;
     std::vector<std::pair<QString, qint64>> gens;

@@ -2,6 +2,7 @@
 
 #include "base/errors.h"
 #include "catalogue/text.h"
+#include "sources/source_bounds.h"
 
 #include <algorithm>
 
@@ -179,15 +180,24 @@ std::optional<QStringView> xmlAttribute(QStringView tag, QStringView name)
         const qsizetype at = tag.indexOf(name, from);
         if (at < 0)
             return std::nullopt;
-        const qsizetype after = at + name.size();
-        if ((at == 0 || isTagBlank(tag[at - 1])) && after + 1 < tag.size() && tag[after] == u'=' &&
-            tag[after + 1] == u'"') {
-            const qsizetype end = tag.indexOf(u'"', after + 2);
-            if (end < 0)
-                return std::nullopt;
-            return tag.sliced(after + 2, end - after - 2);
-        }
         from = at + 1;
+        if (at > 0 && !isTagBlank(tag[at - 1]))
+            continue;
+        // name, blanks, "=", blanks, then the value in double or single quotes.
+        qsizetype i = at + name.size();
+        while (i < tag.size() && isTagBlank(tag[i]))
+            ++i;
+        if (i >= tag.size() || tag[i] != u'=')
+            continue;
+        ++i;
+        while (i < tag.size() && isTagBlank(tag[i]))
+            ++i;
+        if (i >= tag.size() || (tag[i] != u'"' && tag[i] != u'\''))
+            continue;
+        const qsizetype end = tag.indexOf(tag[i], i + 1);
+        if (end < 0)
+            return std::nullopt;
+        return tag.sliced(i + 1, end - i - 1);
     }
 }
 
@@ -230,6 +240,8 @@ void XmltvParser::feed(QStringView chunk)
         const qsizetype closeFrom = (s == 0 && m_resumeClose > 0) ? m_resumeClose : s;
         const qsizetype e = text.indexOf(kClose, closeFrom);
         if (e < 0 && text.size() - s > m_maxElementChars) {
+            // Dropped unread, like any malformed element.
+            ++m_elements;
             m_resumeClose = -1;
             position = s + kOpen.size();
             continue;
@@ -248,6 +260,7 @@ void XmltvParser::feed(QStringView chunk)
 
 void XmltvParser::parseProgramme(QStringView text, qsizetype s, qsizetype e)
 {
+    ++m_elements;
     // Every search stays inside the element, so a broken one costs only its own length.
     const QStringView element = text.first(e);
     const qsizetype tagEnd = element.indexOf(u'>', s);
@@ -268,8 +281,9 @@ void XmltvParser::parseProgramme(QStringView text, qsizetype s, qsizetype e)
     if (stop && *stop < *start)
         return;
     const std::optional<QStringView> channel = xmlAttribute(attributes, u"channel");
-    if (!channel)
+    if (!channel || channel->size() > kMaxIdChars)
         return;
+    ++m_read;
     // Outside the window, or dropped, a programme still ends the one before it that has no stop.
     if (*start >= m_windowEnd || (stop && *stop <= m_windowStart)) {
         noteStart(*channel, *start);
@@ -280,7 +294,8 @@ void XmltvParser::parseProgramme(QStringView text, qsizetype s, qsizetype e)
     const qsizetype titleEnd = titleStart < 0 ? -1 : element.indexOf(kTitleClose, titleStart + 1);
     QString title;
     if (titleEnd >= 0)
-        title = decodeXmlText(element.sliced(titleStart + 1, titleEnd - titleStart - 1));
+        title = boundedText(decodeXmlText(element.sliced(titleStart + 1, titleEnd - titleStart - 1)),
+                            kMaxRecordTextChars);
     if (title.isEmpty()) {
         noteStart(*channel, *start);
         return;

@@ -21,9 +21,10 @@ namespace telvora {
 inline constexpr qsizetype kXmltvMaxElementChars = qsizetype(4) << 20;
 // What the parser may hold until the end of the file: programmes (kept, awaiting their end,
 // or noted for their start) and channels, and the characters of their titles. A window of a
-// real guide holds far fewer; an endless one fails here instead of filling the memory.
-inline constexpr qint64 kXmltvMaxHeldEntries = 4'000'000;
-inline constexpr qint64 kXmltvMaxHeldChars = qint64(256) << 20;
+// real guide holds far fewer (thousands of channels, a few dozen programmes each); an endless
+// one fails here instead of filling the memory.
+inline constexpr qint64 kXmltvMaxHeldEntries = 1'000'000;
+inline constexpr qint64 kXmltvMaxHeldChars = qint64(32) << 20;
 
 class XmltvParser {
 public:
@@ -45,6 +46,9 @@ public:
     qint64 windowStart() const { return m_windowStart; }
     qint64 windowEnd() const { return m_windowEnd; }
     qint64 programmeCount() const { return m_count; }
+    // Programme elements seen, and those whose times and channel could be read (kept or not).
+    qint64 elementCount() const { return m_elements; }
+    qint64 readCount() const { return m_read; }
     // What is held between chunks, for tests.
     qsizetype carrySize() const { return m_carry.size(); }
 
@@ -84,6 +88,8 @@ private:
     // that end goes on, relative to the carry.
     qsizetype m_resumeClose = -1;
     qint64 m_count = 0;
+    qint64 m_elements = 0;
+    qint64 m_read = 0;
     qint64 m_maxHeldEntries = kXmltvMaxHeldEntries;
     qint64 m_maxHeldChars = kXmltvMaxHeldChars;
     qint64 m_heldEntries = 0;
@@ -94,7 +100,8 @@ private:
 // malformed or when a field is out of range (month 13, day 31 of April, hour 24, offset
 // +2400). A zone name not known stays UTC.
 std::optional<qint64> parseXmltvTime(std::optional<QStringView> text);
-// The double-quoted value of the attribute in a start tag's attribute text.
+// The value of the attribute in a start tag's attribute text, in double or single quotes
+// (blanks around the "=" allowed).
 std::optional<QStringView> xmlAttribute(QStringView tag, QStringView name);
 // An element's text: trimmed, CDATA unwrapped, the named, decimal and hexadecimal references
 // replaced ("&amp;" last); references that name no character stay as written.

@@ -40,16 +40,31 @@ struct CategoryFetch {
     void finish() { done = true; }
 };
 
-QCoro::Task<void> fetchCategories(XtreamClient &client, QString address, QueryParameters query, int receiveTimeoutMs,
-                                  std::shared_ptr<CategoryFetch> fetch)
+// Read element by element like the items, so a long answer costs only the map it makes.
+QCoro::Task<void> fetchCategories(XtreamClient &client, HttpRequest request, std::shared_ptr<CategoryFetch> fetch)
 {
     try {
-        auto request = client.getJson(std::move(address), std::move(query), receiveTimeoutMs);
-        const QJsonValue answer = co_await request;
+        const qint64 maxBytes = client.http().options().maxAnswerBytes;
+        const qint64 maxCategories = client.maxCategories;
+        JsonElementStream elements(
+            [&](const QJsonObject &element) {
+                addXtreamCategory(fetch->map, element);
+                if (fetch->map.size() > maxCategories)
+                    throw SourceTooLargeError(SourceKind::catalogue,
+                                              QStringLiteral("The catalogue has too many categories."));
+            },
+            kMaxCatalogueItems);
         // Any other shape would silently strip every item of its category.
-        if (!answer.isArray())
-            throw FormatError(QStringLiteral("The categories answer is not a list."));
-        fetch->map = xtreamCategoryMap(answer);
+        elements.notAListMessage = QStringLiteral("The categories answer is not a list.");
+        qint64 received = 0;
+        auto transfer = client.http().stream(std::move(request), [&](const QByteArray &chunk) {
+            received += chunk.size();
+            if (received > maxBytes)
+                throw SourceTooLargeError(SourceKind::catalogue, QStringLiteral("The answer is too large."));
+            elements.feed(chunk);
+        });
+        co_await transfer;
+        elements.finish();
     } catch (...) {
         fetch->error = std::current_exception();
     }
@@ -59,6 +74,16 @@ QCoro::Task<void> fetchCategories(XtreamClient &client, QString address, QueryPa
 // Thrown by the items' chunk handler to drop a transfer that arrived too far ahead of the
 // categories.
 struct ItemsDropped {};
+
+// A record within its bounds goes to the sink; true when it did.
+template <typename Record, typename Sink>
+bool handOn(const std::shared_ptr<const Record> &record, const Sink &sink)
+{
+    if (!record || !withinBounds(*record))
+        return false;
+    sink(record);
+    return true;
+}
 
 struct HeldItems {
     QByteArrayList chunks;
@@ -125,11 +150,25 @@ QString XtreamClient::episodeStreamUrl(const XtreamCredentials &credentials, con
 QString XtreamClient::vodStreamUrl(const XtreamCredentials &credentials, const QString &kind, const QString &id,
                                    const QString &extension)
 {
-    // Each provider value is one path segment, whatever it holds.
-    return normalizeServerUrl(credentials.host) + QLatin1Char('/') + kind + QLatin1Char('/') +
-           HttpClient::encodePathSegment(credentials.username) + QLatin1Char('/') +
-           HttpClient::encodePathSegment(credentials.password) + QLatin1Char('/') +
-           HttpClient::encodePathSegment(id + QLatin1Char('.') + extension);
+    return xtreamStreamAddress(normalizeServerUrl(credentials.host), kind, credentials,
+                               id + QLatin1Char('.') + extension);
+}
+
+LegacyLiveAddresses::LegacyLiveAddresses(const XtreamCredentials &credentials)
+{
+    const QString base = XtreamClient::normalizeServerUrl(credentials.host) + QStringLiteral("/live/");
+    m_legacyPrefix = base + credentials.username + QLatin1Char('/') + credentials.password + QLatin1Char('/');
+    m_prefix = base + HttpClient::encodePathSegment(credentials.username) + QLatin1Char('/') +
+               HttpClient::encodePathSegment(credentials.password) + QLatin1Char('/');
+}
+
+std::optional<QString> LegacyLiveAddresses::upgraded(const QString &address) const
+{
+    // With an ordinary login both forms are one; a present-form address never starts with
+    // the legacy prefix of a login that needs encoding.
+    if (!anyDiffer() || !address.startsWith(m_legacyPrefix))
+        return std::nullopt;
+    return m_prefix + HttpClient::encodePathSegment(address.mid(m_legacyPrefix.size()));
 }
 
 QCoro::Task<QJsonValue> XtreamClient::getJson(QString address, QueryParameters query,
@@ -148,7 +187,7 @@ QCoro::Task<QJsonValue> XtreamClient::getJson(QString address, QueryParameters q
 
 QCoro::Task<std::optional<AccountExpiry>> XtreamClient::authenticate(XtreamCredentials credentials, QString message)
 {
-    auto request = getJson(apiAddress(credentials), loginQuery(credentials));
+    auto request = getJson(apiAddress(credentials), loginQuery(credentials), std::nullopt, accountCheckLimitMs);
     const QJsonValue answer = co_await request;
     const QJsonValue userInfo = userInfoOf(answer);
     if (userInfo.isObject()) {
@@ -176,8 +215,12 @@ QCoro::Task<std::optional<AccountExpiry>> XtreamClient::accountInfo(XtreamCreden
 QCoro::Task<void> XtreamClient::streamCatalogue(QString address, QueryParameters baseQuery, QString itemsAction,
                                                 QString categoriesAction, ElementHandler onElement)
 {
-    QueryParameters categoriesQuery = baseQuery;
-    categoriesQuery.append({kAction, categoriesAction});
+    HttpRequest categoriesRequest;
+    categoriesRequest.url = address;
+    categoriesRequest.query = baseQuery;
+    categoriesRequest.query.append({kAction, categoriesAction});
+    categoriesRequest.receiveTimeoutMs = catalogueReceiveTimeoutMs;
+    categoriesRequest.totalLimitMs = m_http->options().answerLimitMs;
     HttpRequest items;
     items.url = address;
     items.query = std::move(baseQuery);
@@ -186,17 +229,26 @@ QCoro::Task<void> XtreamClient::streamCatalogue(QString address, QueryParameters
     lastSkippedElements = 0;
 
     auto fetch = std::make_shared<CategoryFetch>();
-    QCoro::Task<void> categories = fetchCategories(*this, address, std::move(categoriesQuery),
-                                                   catalogueReceiveTimeoutMs, fetch);
+    QCoro::Task<void> categories = fetchCategories(*this, std::move(categoriesRequest), fetch);
+    qint64 used = 0;
     JsonElementStream elements(
-        [onElement = std::move(onElement), fetch](const QJsonObject &element) { onElement(element, fetch->map); },
+        [onElement = std::move(onElement), fetch, &used](const QJsonObject &element) {
+            if (onElement(element, fetch->map))
+                ++used;
+        },
         maxCatalogueElements);
     // The HTTP stack reads on whether or not the chunks are taken, so items that arrive before
     // the categories are held here, up to a limit; past it the transfer is dropped and asked
     // for again once the categories are in.
     HeldItems held;
     const qint64 holdLimit = heldItemsLimitBytes;
-    auto onChunk = [&elements, &held, holdLimit, fetch](const QByteArray &chunk) {
+    const qint64 maxBytes = maxCatalogueBytes;
+    qint64 received = 0;
+    auto onChunk = [&elements, &held, &received, holdLimit, maxBytes, fetch](const QByteArray &chunk) {
+        // Decoded bytes: a small coded answer may inflate without end.
+        received += chunk.size();
+        if (received > maxBytes)
+            throw SourceTooLargeError(SourceKind::catalogue, QStringLiteral("The catalogue is too large."));
         if (!fetch->done) {
             if (held.bytes + chunk.size() > holdLimit) {
                 held.dropped = true;
@@ -228,6 +280,7 @@ QCoro::Task<void> XtreamClient::streamCatalogue(QString address, QueryParameters
         std::rethrow_exception(fetch->error);
     if (held.dropped) {
         held = HeldItems();
+        received = 0;
         QCoro::Task<HttpResponse> again = m_http->stream(items, onChunk);
         co_await again;
     }
@@ -236,6 +289,9 @@ QCoro::Task<void> XtreamClient::streamCatalogue(QString address, QueryParameters
     lastSkippedElements = elements.skipped();
     if (lastSkippedElements > 0)
         qCInfo(lcSources, "%lld catalogue entries could not be read and were skipped", lastSkippedElements);
+    // Storing nothing would replace the catalogue with an empty one.
+    if (used == 0 && elements.elements() > 0)
+        throw NothingUsableError(SourceKind::catalogue, elements.elements());
 }
 
 QCoro::Task<std::optional<AccountExpiry>> XtreamClient::downloadLiveChannels(XtreamCredentials credentials,
@@ -249,8 +305,7 @@ QCoro::Task<std::optional<AccountExpiry>> XtreamClient::downloadLiveChannels(Xtr
         apiAddress(credentials), loginQuery(credentials), QStringLiteral("get_live_streams"),
         QStringLiteral("get_live_categories"),
         [&](const QJsonObject &element, const XtreamCategoryMap &categories) {
-            if (ChannelPtr channel = liveChannelFromXtream(element, categories, base, credentials, defaultName))
-                sink(channel);
+            return handOn(liveChannelFromXtream(element, categories, base, credentials, defaultName), sink);
         });
     co_await stream;
     co_return expiry;
@@ -261,8 +316,7 @@ QCoro::Task<void> XtreamClient::downloadFilms(XtreamCredentials credentials, Fil
 {
     return streamCatalogue(apiAddress(credentials), loginQuery(credentials), QStringLiteral("get_vod_streams"),
                            QStringLiteral("get_vod_categories"), [sink, defaultName](const QJsonObject &e, const XtreamCategoryMap &c) {
-                               if (FilmPtr film = filmFromXtream(e, c, defaultName))
-                                   sink(film);
+                               return handOn(filmFromXtream(e, c, defaultName), sink);
                            });
 }
 
@@ -270,8 +324,7 @@ QCoro::Task<void> XtreamClient::downloadSeries(XtreamCredentials credentials, Se
 {
     return streamCatalogue(apiAddress(credentials), loginQuery(credentials), QStringLiteral("get_series"),
                            QStringLiteral("get_series_categories"), [sink, defaultName](const QJsonObject &e, const XtreamCategoryMap &c) {
-                               if (SeriesPtr series = seriesFromXtream(e, c, defaultName))
-                                   sink(series);
+                               return handOn(seriesFromXtream(e, c, defaultName), sink);
                            });
 }
 

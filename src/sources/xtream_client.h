@@ -8,6 +8,7 @@
 #include "catalogue/writer.h"
 #include "base/http_client.h"
 #include "sources/playlist.h"
+#include "sources/source_bounds.h"
 #include "sources/xtream_details.h"
 #include "sources/xtream_readers.h"
 
@@ -28,9 +29,12 @@ public:
     using AppError::AppError;
 };
 
-// The limit of accountInfo, from the request to the decoded answer.
+// The limit of accountInfo, from the request to the decoded answer; the account check of a
+// download, the same request, has the same.
 inline constexpr int kAccountInfoLimitMs = 15'000;
-// Inactivity time-out of every catalogue transfer.
+// The headers of a catalogue answer must arrive within this of the request; later, each chunk
+// within the inactivity time-out.
+inline constexpr int kCatalogueHeadTimeoutMs = 30'000;
 inline constexpr int kCatalogueReceiveTimeoutMs = 90'000;
 // How much of the items answer may wait for the categories answer.
 inline constexpr qint64 kHeldItemsLimitBytes = 8 << 20;
@@ -40,6 +44,22 @@ inline constexpr qint64 kShortEpgHorizonMicros = 24LL * 3600 * 1'000'000;
 using ChannelSink = std::function<void(const ChannelPtr &)>;
 using FilmSink = std::function<void(const FilmPtr &)>;
 using SeriesSink = std::function<void(const SeriesPtr &)>;
+
+// Live stream addresses of one login as they were built before their path segments were
+// encoded, turned into their present form. They are keys (favourites, recents, usage) that
+// must keep finding their channels once the catalogue holds the present form.
+class LegacyLiveAddresses {
+public:
+    explicit LegacyLiveAddresses(const XtreamCredentials &credentials);
+    // False for an ordinary login, whose addresses read the same in both forms.
+    bool anyDiffer() const { return m_legacyPrefix != m_prefix; }
+    // The present form of a legacy live address of this login; none for any other address.
+    std::optional<QString> upgraded(const QString &address) const;
+
+private:
+    QString m_legacyPrefix;
+    QString m_prefix;
+};
 
 class XtreamClient {
 public:
@@ -77,14 +97,17 @@ public:
     QCoro::Task<QJsonValue> getJson(QString address, QueryParameters query, std::optional<int> receiveTimeoutMs = {},
                                     std::optional<int> totalLimitMs = {});
 
-    using ElementHandler = std::function<void(const QJsonObject &element, const XtreamCategoryMap &categories)>;
+    // Gives whether the element made a record.
+    using ElementHandler = std::function<bool(const QJsonObject &element, const XtreamCategoryMap &categories)>;
     // Both requests start at once; the elements of the items answer reach the handler, in order,
     // once the categories answer is in. Items that arrive earlier are held up to
     // heldItemsLimitBytes; past it that transfer is dropped and the items are asked for again
-    // after the categories, so the answer is never held whole. Fails when either request fails,
-    // when the categories answer is not a JSON array, when the items answer is not one or
-    // never closes it (a cut transfer), or past maxCatalogueElements elements. An element that
-    // does not parse is skipped and counted in lastSkippedElements.
+    // after the categories, so the answer is never held whole. Both answers are read element
+    // by element. Fails when either request fails, when the categories answer is not a JSON
+    // array or holds more than maxCategories, when the items answer is not one or never
+    // closes it (a cut transfer), past maxCatalogueElements elements or maxCatalogueBytes
+    // decoded bytes, and when it held elements and none made a record (NothingUsableError).
+    // An element that does not parse is skipped and counted in lastSkippedElements.
     QCoro::Task<void> streamCatalogue(QString address, QueryParameters baseQuery, QString itemsAction,
                                       QString categoriesAction, ElementHandler onElement);
 
@@ -112,9 +135,12 @@ public:
 
     // Tests shorten these.
     int accountInfoLimitMs = kAccountInfoLimitMs;
+    int accountCheckLimitMs = kAccountInfoLimitMs;
     int catalogueReceiveTimeoutMs = kCatalogueReceiveTimeoutMs;
     qint64 heldItemsLimitBytes = kHeldItemsLimitBytes;
     qint64 maxCatalogueElements = kMaxCatalogueItems;
+    qint64 maxCatalogueBytes = kMaxCatalogueBodyBytes;
+    qint64 maxCategories = kMaxCatalogueCategories;
     // Elements of the last streamed catalogue that could not be read.
     qint64 lastSkippedElements = 0;
 

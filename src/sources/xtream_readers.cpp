@@ -1,6 +1,9 @@
 #include "sources/xtream_readers.h"
 
+#include "base/http_client.h"
+#include "catalogue/text.h"
 #include "sources/panel_values.h"
+#include "sources/source_bounds.h"
 
 #include <QJsonArray>
 
@@ -15,6 +18,14 @@ bool isMissing(const QJsonValue &value)
 
 } // namespace
 
+QString xtreamStreamAddress(const QString &baseAddress, const QString &kind, const XtreamCredentials &credentials,
+                            const QString &fileName)
+{
+    return baseAddress + QLatin1Char('/') + kind + QLatin1Char('/') + HttpClient::encodePathSegment(credentials.username) +
+           QLatin1Char('/') + HttpClient::encodePathSegment(credentials.password) + QLatin1Char('/') +
+           HttpClient::encodePathSegment(fileName);
+}
+
 XtreamCategoryMap xtreamCategoryMap(const QJsonValue &answer)
 {
     XtreamCategoryMap map;
@@ -22,15 +33,21 @@ XtreamCategoryMap xtreamCategoryMap(const QJsonValue &answer)
         return map;
     const QJsonArray list = answer.toArray();
     for (const QJsonValue &item : list) {
-        if (!item.isObject())
-            continue;
-        const QJsonObject element = item.toObject();
-        const QJsonValue name = element.value(QLatin1String("category_name"));
-        if (isMissing(name))
-            continue;
-        map.insert(jsonTextForm(element.value(QLatin1String("category_id"))), jsonTextForm(name));
+        if (item.isObject())
+            addXtreamCategory(map, item.toObject());
     }
     return map;
+}
+
+void addXtreamCategory(XtreamCategoryMap &map, const QJsonObject &element)
+{
+    const QJsonValue name = element.value(QLatin1String("category_name"));
+    if (isMissing(name))
+        return;
+    const QString id = jsonTextForm(element.value(QLatin1String("category_id")));
+    if (id.size() > kMaxIdChars)
+        return;
+    map.insert(id, boundedText(jsonTextForm(name), kMaxRecordTextChars));
 }
 
 std::optional<QString> xtreamCategoryOf(const QJsonObject &element, const XtreamCategoryMap &categories)
@@ -55,9 +72,8 @@ ChannelPtr liveChannelFromXtream(const QJsonObject &element, const XtreamCategor
     const QString name = nonEmptyTrimmedOrNull(element.value(QLatin1String("name"))).value_or(defaultName);
     const QString extension =
         nonEmptyTrimmedOrNull(element.value(QLatin1String("container_extension"))).value_or(QStringLiteral("ts"));
-    // The panel's own address scheme; the login goes in as it is.
-    const QString url = baseAddress + QLatin1String("/live/") + credentials.username + QLatin1Char('/') +
-                        credentials.password + QLatin1Char('/') + id + QLatin1Char('.') + extension;
+    const QString url = xtreamStreamAddress(baseAddress, QStringLiteral("live"), credentials,
+                                            id + QLatin1Char('.') + extension);
     return std::make_shared<const Channel>(name, url, nonEmptyTrimmedOrNull(element.value(QLatin1String("stream_icon"))),
                                            xtreamCategoryOf(element, categories), id,
                                            nonEmptyTrimmedOrNull(element.value(QLatin1String("epg_channel_id"))));

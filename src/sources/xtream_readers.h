@@ -18,10 +18,19 @@ using XtreamCategoryMap = QHash<QString, QString>;
 // key "category_id" in text form (a text unchanged), value the name in text form. A later
 // element replaces an earlier one with the same key; an answer that is no list gives no map.
 XtreamCategoryMap xtreamCategoryMap(const QJsonValue &answer);
+// One element of a categories answer into the map, by the rule above. An id longer than any
+// real one is left out; a name is kept to the length a record keeps.
+void addXtreamCategory(XtreamCategoryMap &map, const QJsonObject &element);
 
 // The category of an element: the map's value for the text form of "category_id"; none when
 // the element has no "category_id" or the map has no such key.
 std::optional<QString> xtreamCategoryOf(const QJsonObject &element, const XtreamCategoryMap &categories);
+
+// A stream's address on a panel: base/kind/username/password/fileName, where each of the login's
+// parts and the file name is one path segment whatever it holds ("/", "?", "#" and "%"
+// encoded; ordinary values unchanged). baseAddress is the normalised server address.
+QString xtreamStreamAddress(const QString &baseAddress, const QString &kind, const XtreamCredentials &credentials,
+                            const QString &fileName);
 
 // Null when the element has no "stream_id". baseAddress is the normalised server address.
 ChannelPtr liveChannelFromXtream(const QJsonObject &element, const XtreamCategoryMap &categories,

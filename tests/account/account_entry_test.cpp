@@ -60,7 +60,9 @@ protected:
                 if (k == QLatin1String("redirect_uri"))
                     redirect = v;
             }
-            const QByteArray query = cancel ? QByteArray("error=access_denied") : "code=c&state=" + formEncode(state);
+            // Google's redirect carries the state back, the refusal's too.
+            const QByteArray query =
+                (cancel ? QByteArray("error=access_denied") : QByteArray("code=c")) + "&state=" + formEncode(state);
             [](QString address) -> QCoro::Task<void> {
                 HttpClient http;
                 try {

@@ -24,17 +24,22 @@ QString idTokenFor(const QByteArray &payload)
 }
 
 // A browser that reads the authorization address, first asks the loopback server for another
-// path, then follows the redirect the test chose (built from the address's own state).
+// path, then sends the forged requests of another local program, then follows the redirect
+// the test chose (built from the address's own state).
 class FakeBrowser {
 public:
     // Gives the redirect's query from the address's state.
     std::function<QByteArray(const QString &state)> redirectQuery;
+    // Queries sent to the redirect address before the redirect, each on its own.
+    QList<QByteArray> forgedQueries;
     bool opens = true;
 
     QUrl opened;
     Pairs parameters;
     QByteArray rawQuery;
     int strayStatus = 0;
+    // Status and page of each forged request, then of the redirect.
+    QList<std::pair<int, QByteArray>> answers;
     QByteArray page;
     bool done = false;
 
@@ -67,14 +72,20 @@ private:
         } catch (const HttpStatusError &e) {
             self->strayStatus = e.status();
         }
-        try {
-            HttpRequest request;
-            request.url = redirect + QStringLiteral("/?") + QString::fromLatin1(query);
-            QCoro::Task<HttpResponse> following = http.send(request);
-            const HttpResponse response = co_await following;
-            self->page = response.body;
-        } catch (...) {
+        for (const QByteArray &q : self->forgedQueries + QList<QByteArray>{query}) {
+            try {
+                HttpRequest request;
+                request.url = redirect + QStringLiteral("/?") + QString::fromLatin1(q);
+                QCoro::Task<HttpResponse> following = http.send(request);
+                const HttpResponse response = co_await following;
+                self->answers.append({response.status, response.body});
+            } catch (const HttpStatusError &e) {
+                self->answers.append({e.status(), e.body()});
+            } catch (...) {
+                self->answers.append(std::pair<int, QByteArray>(0, QByteArray()));
+            }
         }
+        self->page = self->answers.last().second;
         self->done = true;
     }
 };
@@ -211,13 +222,16 @@ TEST_F(GoogleSignIn, RedirectTable)
         bool signedInPage;
         bool tokenCalled;
     };
-    const QString stateError = QStringLiteral("Bad state: Invalid OAuth response (state).");
+    // A redirect without this sign-in's state is refused, and the wait for the real one goes on
+    // to its end.
+    const QString timedOut = QStringLiteral("No answer from the browser within 180 seconds.");
     const QList<Case> cases = {
         {"refused", [](const QString &s) { return "error=access_denied&state=" + formEncode(s); }, false, {}, false, false},
-        {"wrong state", [](const QString &) { return QByteArray("code=c1&state=forged"); }, false, stateError, false, false},
-        {"no state", [](const QString &) { return QByteArray("code=c1"); }, false, stateError, false, false},
+        {"wrong state", [](const QString &) { return QByteArray("code=c1&state=forged"); }, false, timedOut, false, false},
+        {"no state", [](const QString &) { return QByteArray("code=c1"); }, false, timedOut, false, false},
         {"good", [](const QString &s) { return "code=c1&state=" + formEncode(s); }, true, {}, true, true},
     };
+    settings.redirectWaitMs = 1'500;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         browser = FakeBrowser();
@@ -227,9 +241,30 @@ TEST_F(GoogleSignIn, RedirectTable)
         const auto [account, error] = run();
         EXPECT_EQ(account.has_value(), c.account);
         EXPECT_EQ(error, c.error);
-        EXPECT_EQ(browser.page, oauthResultPage(c.signedInPage));
+        if (c.error == timedOut)
+            EXPECT_EQ(browser.answers, (QList<std::pair<int, QByteArray>>{{400, oauthRefusedPage()}}));
+        else
+            EXPECT_EQ(browser.answers, (QList<std::pair<int, QByteArray>>{{200, oauthResultPage(c.signedInPage)}}));
         EXPECT_EQ(tokenRequest.has_value(), c.tokenCalled);
     }
+}
+
+// Another local program finds the port before the browser comes back: its requests, with a
+// forged state or none, get the 400 page and end nothing; the real redirect still signs in
+// with its own code.
+TEST_F(GoogleSignIn, ForgedRequestIsRefusedAndTheRealRedirectStillSignsIn)
+{
+    browser.forgedQueries = {"code=stolen&state=forged", "code=stolen", "error=access_denied", ""};
+    browser.redirectQuery = [](const QString &state) { return "code=real&state=" + formEncode(state); };
+    tokenEndpoint(HttpAnswer::json("{\"id_token\":\"" + idTokenFor(R"({"email":"zoe@example.org"})").toLatin1() + "\"}"));
+    const auto [account, error] = run();
+    ASSERT_TRUE(account) << error.toStdString();
+    EXPECT_EQ(account->email, QStringLiteral("zoe@example.org"));
+    const std::pair<int, QByteArray> refused{400, oauthRefusedPage()};
+    EXPECT_EQ(browser.answers, (QList<std::pair<int, QByteArray>>{refused, refused, refused, refused,
+                                                                  {200, oauthResultPage(true)}}));
+    ASSERT_TRUE(tokenRequest);
+    EXPECT_EQ(parameter(formDecodePairs(tokenRequest->body), "code"), QStringLiteral("real"));
 }
 
 TEST_F(GoogleSignIn, TokenAnswerTable)
@@ -275,6 +310,10 @@ TEST_F(GoogleSignIn, TokenAnswerTable)
 
 TEST_F(GoogleSignIn, ResultPageIsTheBilingualDocument)
 {
+    EXPECT_EQ(oauthRefusedPage(),
+              QByteArray("<!DOCTYPE html><html lang=\"en\"><head><meta charset=\"utf-8\"><title>Telvora</title></head>"
+                         "<body style=\"font-family:sans-serif;text-align:center;padding:48px;\"><p>This request "
+                         "doesn't belong to a sign-in in progress. You can close this window.</p></body></html>"));
     EXPECT_EQ(oauthResultPage(true),
               QByteArray("<!DOCTYPE html><html lang=\"en\"><head><meta charset=\"utf-8\"><title>Telvora</title></head>"
                          "<body style=\"font-family:sans-serif;text-align:center;padding:48px;\"><p>Signed in. You can close "

@@ -243,6 +243,40 @@ TEST(HttpClient, RedirectsOnlyAsAllowed)
     EXPECT_EQ(failureOf<HttpStatusError>(client.send(request)), QStringLiteral("HTTP 302"));
 }
 
+// Credentials go only where they were sent: a redirect to another origin (here another port)
+// carries no Authorization, Cookie or Proxy-Authorization, one on the same origin keeps them,
+// and both keep the other headers.
+TEST(HttpClient, RedirectToAnotherOriginDropsTheCredentials)
+{
+    HttpTestServer here;
+    HttpTestServer there;
+    here.route("GET", "/away", HttpAnswer::status(302).withHeader("Location", there.url("/landed").toEncoded()));
+    here.route("GET", "/near", HttpAnswer::status(307).withHeader("Location", "/landed"));
+    for (HttpTestServer *server : {&here, &there})
+        server->route("GET", "/landed", HttpAnswer::bytes("landed"));
+    const QList<QByteArray> credentials = {"Authorization", "Cookie", "Proxy-Authorization"};
+    struct Row {
+        const char *path;
+        HttpTestServer *landing;
+        bool keepsCredentials;
+    };
+    for (const Row &r : {Row{"/away", &there, false}, Row{"/near", &here, true}}) {
+        SCOPED_TRACE(r.path);
+        HttpClient client;
+        HttpRequest request;
+        request.url = address(here, r.path);
+        request.headers = {{"Authorization", "Bearer secret"}, {"cookie", "session=1"},
+                           {"Proxy-Authorization", "Basic cHJveHk="}, {"X-Client", "telvora"}};
+        EXPECT_EQ(runTask(client.send(request)).text, QStringLiteral("landed"));
+        ASSERT_EQ(r.landing->requests("/landed").size(), 1);
+        const auto landed = r.landing->requests("/landed").first();
+        for (const QByteArray &name : credentials)
+            EXPECT_EQ(landed.hasHeader(name), r.keepsCredentials) << name.toStdString();
+        EXPECT_EQ(landed.header("X-Client"), "telvora");
+        EXPECT_EQ(here.requests(r.path).first().header("Authorization"), "Bearer secret");
+    }
+}
+
 TEST(HttpClient, SlowStreamConsumerHoldsTheServerBack)
 {
     // Far more than the socket buffers of both ends can hold.
@@ -371,6 +405,38 @@ TEST(HttpClient, StreamTimeOutsAndRedirects)
     EXPECT_EQ(streamed("/elsewhere", [](HttpRequest &r) { r.redirects = RedirectPolicy::SameOrigin; }),
               QStringLiteral("error: Redirect refused."));
     EXPECT_EQ(streamed("/loop", [](HttpRequest &) {}), QStringLiteral("error: Redirect refused."));
+}
+
+// A stream's head handler learns the address that answered (after redirects) once, before the
+// first chunk; an error answer never reaches it.
+TEST(HttpClient, StreamTellsTheAnsweringAddressBeforeTheFirstChunk)
+{
+    HttpTestServer server;
+    server.route("GET", "/old", HttpAnswer::status(302).withHeader("Location", "/lists/new?b=1"));
+    server.route("GET", "/lists/new", HttpAnswer::bytes("body").chunked({2}));
+    server.route("GET", "/gone", HttpAnswer::status(404, "missing"));
+    HttpClient client;
+    for (const char *path : {"/old", "/gone"}) {
+        QStringList events;
+        HttpRequest request;
+        request.url = address(server, path);
+        request.onHead = [&](const HttpResponse &head) { events.append(QStringLiteral("head ") + head.url.path()); };
+        // However the pieces arrive, they make one "body" event after the head.
+        QCoro::Task<HttpResponse> task = client.stream(request, [&](const QByteArray &chunk) {
+            if (events.isEmpty() || events.last().startsWith(QLatin1String("head ")))
+                events.append(QString());
+            events.last() += QString::fromLatin1(chunk);
+        });
+        try {
+            const HttpResponse response = runTask(std::move(task));
+            EXPECT_EQ(response.url, server.url("/lists/new?b=1"));
+        } catch (const HttpStatusError &e) {
+            events.append(QString::number(e.status()));
+        }
+        EXPECT_EQ(events, QString::fromLatin1(path) == QLatin1String("/old") ? QStringList({"head /lists/new", "body"})
+                                                                             : QStringList({"404"}))
+            << path;
+    }
 }
 
 TEST(HttpClient, StreamOverHttpsNeedsATlsPeer)

@@ -115,6 +115,25 @@ protected:
         for (const QChar c : digits)
             QTest::keyClick(window, Qt::Key(Qt::Key_0 + c.digitValue()));
     }
+    // Clicks the button named `button` inside the shown item `within` (every row has one of that
+    // name), once the row has come to rest: a page just opened fades in and may still be
+    // scrolling its focused row into view.
+    void clickIn(const QString &within, const QString &button)
+    {
+        QQuickItem *row = item(within);
+        ASSERT_NE(row, nullptr) << within.toStdString();
+        QQuickItem *target = visibleQuickItem(row, button);
+        ASSERT_NE(target, nullptr) << button.toStdString() << " in " << within.toStdString();
+        QPointF before(-1e9, -1e9);
+        ASSERT_TRUE(pumpUntil([&] {
+            const QPointF now = target->mapToScene(QPointF(0, 0));
+            const bool still = now == before;
+            before = now;
+            return still && waitForFrames(window, 1);
+        }));
+        QTest::mouseClick(window, Qt::LeftButton, {},
+                          target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint());
+    }
     void click(const QString &name)
     {
         QQuickItem *target = item(name);

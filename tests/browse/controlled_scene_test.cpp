@@ -66,7 +66,7 @@ TEST_F(ControlledScene, AFirstCodeUnlocksAndEveryVisitAsksAgain)
     ASSERT_TRUE(padShown(QStringLiteral("Parental code")));
     QQuickItem *button = findQuickItem(window->contentItem(), QStringLiteral("unlockButton"));
     QMetaObject::invokeMethod(button, "clicked");
-    QTest::qWait(50);
+    ASSERT_TRUE(waitForFrames(window, 2));
     EXPECT_EQ(navigator->depth(), 2);
     type(QStringLiteral("2468"));
     EXPECT_TRUE(pumpUntil([&] { return shown("kindRows") && navigator->depth() == 1; }));
@@ -95,7 +95,7 @@ TEST_F(ControlledScene, AdultRowsExplainOthersAreReleasedUntilThePageIsEmpty)
     QQuickItem *adult = item(QStringLiteral("controlledRow:XXX Night"));
     EXPECT_EQ(adult->property("actionIcon").toString(), "info");
     EXPECT_EQ(adult->property("icon").toString(), "lock");
-    click(QStringLiteral("rowAction"));
+    clickIn(QStringLiteral("controlledRow:XXX Night"), QStringLiteral("rowAction"));
     EXPECT_EQ(notices().text(),
               "Adult categories are put here automatically: they can't be moved back to the normal lists.");
     EXPECT_EQ(navigator->depth(), 2);
@@ -109,7 +109,7 @@ TEST_F(ControlledScene, AdultRowsExplainOthersAreReleasedUntilThePageIsEmpty)
     EXPECT_EQ(drama->property("actionIcon").toString(), "lockOpen");
     EXPECT_EQ(drama->property("icon").toString(), "eyeOff");
     EXPECT_TRUE(shown("releaseHint"));
-    click(QStringLiteral("rowAction"));
+    clickIn(QStringLiteral("controlledRow:Drama"), QStringLiteral("rowAction"));
     ASSERT_TRUE(pumpUntil([&] { return shown("confirmButton"); }));
     click(QStringLiteral("confirmButton"));
     ASSERT_TRUE(pumpUntil([&] { return shown("emptyText"); }));

@@ -209,12 +209,12 @@ TEST_F(LiveScreensScene, ANewChannelScrollsToTheEndAndAReplacedOneLeavesTheScrol
     EXPECT_EQ(browser->property("contentX").toDouble(), 0) << "200 + 240 fits in 700";
     scene.click(channelRow(QStringLiteral("s0")));
     EXPECT_EQ(browser->property("contentWidth").toDouble(), 800);
-    QTest::qWait(400);
-    EXPECT_DOUBLE_EQ(browser->property("contentX").toDouble(), 100) << "scrolled to its end";
+    EXPECT_TRUE(pumpUntil([&] { return browser->property("contentX").toDouble() == 100; })) << "scrolled to its end";
 
     browser->setProperty("contentX", 0);
     scene.click(channelRow(QStringLiteral("s1")));
-    QTest::qWait(400);
+    // A scroll starts after the next frame: one frame more would have moved it.
+    ASSERT_TRUE(waitForFrames(scene.window, 3));
     EXPECT_EQ(browser->property("contentX").toDouble(), 0) << "another channel does not scroll";
     EXPECT_EQ(homeState()->currentUrl(), QStringLiteral("http://tv.example/s1"));
 }
@@ -362,19 +362,6 @@ TEST_F(LiveScreensScene, TheArrowsMoveThroughTheCategoryListsAndAcrossThePanes)
             scene.key(key);
             scene.settle();
             EXPECT_EQ(focusedTitle(), focus);
-            {
-                std::vector<std::pair<double, std::string>> rows;
-                std::function<void(QQuickItem *)> walk = [&](QQuickItem *it) {
-                    if (it->objectName() == QLatin1String("categoryRow") && it->isVisible())
-                        rows.push_back({it->mapToScene(QPointF()).y(), it->property("title").toString().toStdString() + (it->hasActiveFocus() ? "*" : "")});
-                    for (QQuickItem *c : it->childItems()) walk(c);
-                };
-                walk(scene.window->contentItem());
-                std::sort(rows.begin(), rows.end());
-                std::string line;
-                for (auto &r : rows) line += std::to_string(int(r.first)) + ":" + r.second + " ";
-                std::fprintf(stderr, "key %d -> %s | %s\n", int(key), focusedTitle().c_str(), line.c_str());
-            }
         }
         scene.reset();
         navigator->clear();

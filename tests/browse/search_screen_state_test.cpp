@@ -173,6 +173,22 @@ TEST_F(SearchScreenStateTest, SubmitSearchesAtOnceAndTheSameInputsDoNotSearchAga
     EXPECT_EQ(search.calls.size(), 1u);
 }
 
+// A long paste: the field keeps its first part and that part is what is searched; a character
+// at the bound is never cut in half.
+TEST_F(SearchScreenStateTest, ALongPasteSearchesItsFirstPart)
+{
+    auto state = make();
+    const QString head = QStringLiteral("Evening News ") + QString(187, QLatin1Char('x'));
+    ASSERT_EQ(head.size(), kMaxSearchQueryLength);
+    type(*state, head + QString(99'800, QLatin1Char('y')));
+    EXPECT_EQ(state->text(), head);
+    ASSERT_EQ(search.calls.size(), 1u);
+    EXPECT_EQ(search.calls[0].request.query, head);
+
+    type(*state, QString(kMaxSearchQueryLength - 1, QLatin1Char('a')) + QStringLiteral("\U0001F600b"));
+    EXPECT_EQ(state->text(), QString(kMaxSearchQueryLength - 1, QLatin1Char('a')));
+}
+
 TEST_F(SearchScreenStateTest, SpacesOnlyGiveTheEmptyNotice)
 {
     auto state = make();

@@ -133,6 +133,26 @@ TEST_F(Search, ShortQueriesAndWildcardsScanAndMatchLiterally)
     }
 }
 
+// A pasted query of 100,000 characters, far past what SQLite's LIKE takes, searches its first
+// part: the long name that holds that part is found, the short one that holds only its first
+// words is not.
+TEST_F(Search, ALongPasteSearchesItsFirstPart)
+{
+    QString longName = QStringLiteral("Evening News");
+    while (longName.size() < 2 * kMaxSearchQueryLength)
+        longName += QStringLiteral(" and weather");
+    write(CatalogueKindDb::channels,
+          std::vector<ChannelPtr>{channel(longName, QStringLiteral("long"), std::nullopt),
+                                  channel(QStringLiteral("Evening News"), QStringLiteral("short"), std::nullopt)});
+    const DbListPtr<Channel> list = listOf<Channel>(CatalogueKindDb::channels);
+    QString paste;
+    while (paste.size() < 100'000)
+        paste += longName.toLower() + QLatin1Char(' ');
+    EXPECT_EQ(keysOf(search(list, paste, {})), QStringList{QStringLiteral("long")});
+    db().exec(QStringLiteral("DELETE FROM fts_ranges"));
+    EXPECT_EQ(keysOf(search(list, paste, {})), QStringList{QStringLiteral("long")});
+}
+
 TEST_F(Search, AHundredMatchesFitAndTheHundredAndFirstSetsMore)
 {
     for (const auto &[playlist, n] : {std::pair{"p100", 100}, std::pair{"p101", 101}}) {

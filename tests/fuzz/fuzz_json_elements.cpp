@@ -26,7 +26,7 @@ QString read(const QByteArrayList &pieces)
             if (SeriesPtr s = seriesFromXtream(element, categories, QStringLiteral("Unnamed")))
                 out += s->id() + u'|' + s->name() + u'\n';
         },
-        1000);
+        1000, 4096);
     try {
         for (const QByteArray &piece : pieces)
             stream.feed(piece);

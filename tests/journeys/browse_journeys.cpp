@@ -554,15 +554,20 @@ TEST(Step, KeyboardOnly)
         QQuickItem *focus = driver.window()->activeFocusItem();
         return focus ? focus->property("title").toString() : QString();
     };
-    for (int i = 0; i < 3 && !focusInside(driver, QStringLiteral("liveCategoryPane")); ++i)
+    // Each step takes the one key a person would press: a key that does nothing fails here.
+    if (!focusInside(driver, QStringLiteral("liveCategoryPane")))
         driver.key(Qt::Key_Right);
+    ASSERT_TRUE(driver.waitUntil([&] { return focusInside(driver, QStringLiteral("liveCategoryPane")); },
+                                 QStringLiteral("Right to reach the category pane")));
     for (int i = 0; i < 40 && focusedTitle() != category; ++i)
         driver.key(Qt::Key_Down);
     ASSERT_EQ(focusedTitle().toStdString(), category.toStdString());
     driver.key(Qt::Key_Return);
-    for (int i = 0; i < 3 && !focusInside(driver, QStringLiteral("liveChannelPane")); ++i)
-        driver.key(i == 2 ? Qt::Key_Tab : Qt::Key_Right);
-    ASSERT_TRUE(focusInside(driver, QStringLiteral("liveChannelPane"))) << "the keys do not reach the channel pane";
+    ASSERT_TRUE(driver.waitFor(QStringLiteral("liveChannelPane")));
+    if (!focusInside(driver, QStringLiteral("liveChannelPane")))
+        driver.key(Qt::Key_Right);
+    ASSERT_TRUE(driver.waitUntil([&] { return focusInside(driver, QStringLiteral("liveChannelPane")); },
+                                 QStringLiteral("Right to reach the channel pane")));
     driver.key(Qt::Key_Return);
     ASSERT_TRUE(playing(driver, channel));
     driver.screenshot(QStringLiteral("4-playing-by-keys"));

@@ -114,8 +114,6 @@ QQuickItem *playlistCardNamed(AppDriver &driver, const QString &name)
     return playlistCardWhere(driver, [&](QQuickItem *card) { return AppDriver::findTextIn(card, name) != nullptr; });
 }
 
-namespace {
-
 bool openImport(AppDriver &driver, int tab)
 {
     if (!driver.find(QStringLiteral("settingsScreen")) && !openHome(driver, Home::settings))
@@ -134,6 +132,8 @@ bool openImport(AppDriver &driver, int tab)
     driver.settle();
     return true;
 }
+
+namespace {
 
 bool backAtSettingsWith(AppDriver &driver, const QString &type)
 {

@@ -40,6 +40,8 @@ QQuickItem *playlistCard(AppDriver &driver, const QString &type);
 // The card that shows the playlist's name.
 QQuickItem *playlistCardNamed(AppDriver &driver, const QString &name);
 
+// The import screen opened from settings, on its tab (0 Xtream, 1 M3U).
+bool openImport(AppDriver &driver, int tab);
 // Through the import screen (opened from settings), back at the settings once imported.
 bool importXtream(AppDriver &driver, const QString &name);
 // The M3U link is the stand-in panel's unless given.

@@ -31,6 +31,7 @@ void runJourney(const char *folder, std::initializer_list<const char *> steps)
 // folder under journey-shots/.
 TEST(DisplayJourney, FirstStart) { runJourney("first-start", {"FirstStartSignUpSignOutSignIn", "FirstStartSessionKept"}); }
 TEST(DisplayJourney, Playlists) { runJourney("playlists", {"ImportBothAndCombine"}); }
+TEST(DisplayJourney, LinkFailure) { runJourney("link-failure", {"LinkFailureSaysWhy"}); }
 TEST(DisplayJourney, LiveChannels) { runJourney("live", {"LiveChannels"}); }
 TEST(DisplayJourney, FilmResumeAndTracks) { runJourney("film", {"FilmResumeAndTracks"}); }
 TEST(DisplayJourney, SeriesNextEpisode) { runJourney("series", {"SeriesNextEpisode"}); }

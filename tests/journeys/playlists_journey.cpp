@@ -59,6 +59,54 @@ TEST(Step, ImportBothAndCombine)
     driver.screenshot(QStringLiteral("3-combined"));
 }
 
+// A link that fails says why, in the interface's language: the link test and the import both
+// name the HTTP error and its code.
+TEST(Step, LinkFailureSaysWhy)
+{
+    AppDriver driver = journeyDriver();
+    ASSERT_TRUE(startSignedUp(driver));
+    const QString missing = childVariable(kPanelOriginVariable) + QStringLiteral("/no-such-list.m3u");
+    const struct {
+        const char *language;
+        QString title;
+        QString error;
+    } languages[] = {
+        {"en", QStringLiteral("Preferences"), QStringLiteral("The server answered with error 404.")},
+        {"fr", QStringLiteral("Préférences"), QStringLiteral("Le serveur a répondu par l'erreur 404.")},
+    };
+    for (const auto &l : languages) {
+        SCOPED_TRACE(l.language);
+        ASSERT_TRUE(openHome(driver, Home::settings));
+        driver.click(driver.waitFor(QStringLiteral("languageChoice_") + QLatin1String(l.language)));
+        ASSERT_TRUE(driver.waitUntil(
+            [&] {
+                QQuickItem *title = driver.find(QStringLiteral("settingsTitle"));
+                return title && title->property("text").toString() == l.title;
+            },
+            QStringLiteral("the settings in ") + QLatin1String(l.language)));
+        ASSERT_TRUE(openImport(driver, 1));
+        driver.type(driver.waitFor(QStringLiteral("m3uNameField")), QStringLiteral("Broken"));
+        driver.type(driver.find(QStringLiteral("m3uLinkField")), missing);
+        driver.click(driver.find(QStringLiteral("testLinkButton")));
+        EXPECT_TRUE(driver.waitForText(l.error));
+        driver.screenshot(QStringLiteral("link-test-") + QLatin1String(l.language));
+        driver.click(driver.find(QStringLiteral("importButton")));
+        EXPECT_TRUE(driver.waitUntil(
+            [&] {
+                QQuickItem *line = driver.find(QStringLiteral("m3uFormError"));
+                return line && line->property("text").toString() == l.error;
+            },
+            QStringLiteral("the form's error line")));
+        driver.screenshot(QStringLiteral("link-import-") + QLatin1String(l.language));
+        driver.key(Qt::Key_Escape);
+        ASSERT_TRUE(driver.waitGone(QStringLiteral("importPlaylistScreen")));
+    }
+    // Nothing was stored.
+    ASSERT_TRUE(openHome(driver, Home::settings));
+    EXPECT_EQ(playlistCard(driver, QStringLiteral("M3U")), nullptr);
+    driver.click(driver.waitFor(QStringLiteral("languageChoice_en")));
+}
+
 TEST(Step, RefreshAndDeleteM3u)
 {
     AppDriver driver = journeyDriver();

@@ -1,5 +1,7 @@
+#include "base/clock.h"
 #include "catalogue/catalogue_store.h"
 #include "catalogue/catalogue_upkeep.h"
+#include "catalogue/mix_catalogue.h"
 #include "catalogue/stored_catalogue_lists.h"
 #include "library/category_order.h"
 #include "library/channels_holder.h"
@@ -200,8 +202,7 @@ TEST_F(ChannelsHolderTest, AddErrorTextsInBothLanguages)
     const Case cases[] = {
         {"en", QStringLiteral("taken"), "/gone", QStringLiteral("This name is already used.")},
         {"fr", QStringLiteral("taken"), "/gone", QStringLiteral("Ce nom est déjà utilisé.")},
-        {"en", QStringLiteral("new"), "/gone", QStringLiteral("Couldn't load the playlist.")},
-        {"fr", QStringLiteral("new"), "/gone", QStringLiteral("Impossible de charger la playlist.")},
+        {"en", QStringLiteral("new"), "/gone", QStringLiteral("The server answered with error 404.")},
     };
     ChannelsHolder &h = makeHolder();
     for (const Case &c : cases) {
@@ -211,44 +212,114 @@ TEST_F(ChannelsHolderTest, AddErrorTextsInBothLanguages)
         EXPECT_EQ(h.state().formError, c.expected);
         EXPECT_FALSE(h.state().busy);
     }
-    for (const char *language : {"en", "fr"}) {
-        setCurrentLanguageCode(QString::fromLatin1(language));
-        runTask(h.testM3uLink(link("/gone")));
-        EXPECT_EQ(h.state().testError, QString::fromLatin1(language) == "fr" ? QStringLiteral("Lien injoignable.")
-                                                                            : QStringLiteral("Link unreachable."));
-        EXPECT_FALSE(h.state().testedCount.has_value());
-    }
     EXPECT_EQ(PlaylistRegistry::loadPlaylists().size(), 1);
+}
+
+// Why a link failed, in words a user can act on: a page that is not a playlist, an HTTP error
+// and its code, no answer at all, no answer in time, a playlist too large, entries of which
+// none can be played. The add and the link test say the same, except for a link that never
+// answered, where each keeps its own text.
+TEST_F(ChannelsHolderTest, LinkFailuresAreToldApartInBothLanguages)
+{
+    service.m3uLimits.headTimeoutMs = 300;
+    service.m3uLimits.maxBodyBytes = 64 * 1024;
+    const QString refused = QStringLiteral("http://127.0.0.1:1/list.m3u");
+    server.route("GET", "/gone", HttpAnswer::status(404));
+    server.route("GET", "/page", HttpAnswer::bytes("<html><body>Welcome</body></html>", "text/html"));
+    HttpGate never;
+    server.route("GET", "/silent", HttpAnswer::bytes("#EXTM3U\n").heldBy(never));
+    QByteArray huge = "#EXTM3U\n";
+    while (huge.size() <= service.m3uLimits.maxBodyBytes)
+        huge += "#EXTINF:-1,X\nhttp://h/x\n";
+    server.route("GET", "/huge", HttpAnswer::bytes(huge).chunked({4096}));
+    server.route("GET", "/pipes", HttpAnswer::bytes("#EXTM3U\n#EXTINF:-1,A\npipe://ffmpeg -i x pipe:1\n"
+                                                    "#EXTINF:-1,B\npipe://ffmpeg -i y pipe:1\n"));
+    struct Case {
+        QString link;
+        const char *language;
+        QString add;
+        QString test;
+    };
+    const QString same;
+    const Case cases[] = {
+        {link("/gone"), "en", QStringLiteral("The server answered with error 404."), same},
+        {link("/gone"), "fr", QStringLiteral("Le serveur a répondu par l'erreur 404."), same},
+        {link("/page"), "en", QStringLiteral("The link answers with a page that is not a playlist."), same},
+        {link("/page"), "fr", QStringLiteral("Le lien renvoie une page qui n'est pas une playlist."), same},
+        {refused, "en", QStringLiteral("Couldn't load the playlist."), QStringLiteral("Link unreachable.")},
+        {refused, "fr", QStringLiteral("Impossible de charger la playlist."), QStringLiteral("Lien injoignable.")},
+        {link("/silent"), "en", QStringLiteral("The server did not answer in time."), same},
+        {link("/silent"), "fr", QStringLiteral("Le serveur n'a pas répondu à temps."), same},
+        {link("/huge"), "en", QStringLiteral("The playlist is too large."), same},
+        {link("/huge"), "fr", QStringLiteral("La playlist est trop volumineuse."), same},
+        {link("/pipes"), "en", QStringLiteral("None of the playlist's 2 entries has a stream address the player can open."),
+         same},
+        {link("/pipes"), "fr",
+         QStringLiteral("Aucune des 2 entrées de la playlist n'a d'adresse de flux que le lecteur peut ouvrir."), same},
+    };
+    ChannelsHolder &h = makeHolder();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.language) + " " + c.link.toStdString());
+        setCurrentLanguageCode(QString::fromLatin1(c.language));
+        runTask(h.addM3uPlaylist(c.link, QStringLiteral("new")));
+        EXPECT_EQ(h.state().formError, c.add);
+        runTask(h.testM3uLink(c.link));
+        EXPECT_EQ(h.state().testError, c.test.isEmpty() ? c.add : c.test);
+        EXPECT_FALSE(h.state().testedCount.has_value());
+        EXPECT_FALSE(h.state().busy);
+    }
+    EXPECT_TRUE(PlaylistRegistry::loadPlaylists().isEmpty());
 }
 
 TEST_F(ChannelsHolderTest, XtreamAddErrorTexts)
 {
     storeM3u("/taken", 1);
-    auto refuse = std::make_shared<bool>(true);
-    server.routeBy("GET", "/player_api.php", [refuse](const HttpRequestRecord &) {
-        return *refuse ? HttpAnswer::json(R"({"user_info":{"auth":0}})") : HttpAnswer::status(500);
+    enum class Panel { refuses, fails, none, unreadable };
+    auto panel = std::make_shared<Panel>(Panel::refuses);
+    server.routeBy("GET", "/player_api.php", [panel](const HttpRequestRecord &request) {
+        const bool login = !request.query.contains("action=");
+        switch (*panel) {
+        case Panel::refuses:
+            return HttpAnswer::json(R"({"user_info":{"auth":0}})");
+        case Panel::fails:
+            return HttpAnswer::status(500);
+        case Panel::none:
+            break;
+        case Panel::unreadable:
+            if (login)
+                return HttpAnswer::json(R"({"user_info":{"auth":1}})");
+            if (request.query.contains("categories"))
+                return HttpAnswer::json("[]");
+            return HttpAnswer::json(R"([{"name":"no id"},{"name":"none either"},{"name":"nor this"}])");
+        }
+        return HttpAnswer::status(404);
     });
     const XtreamCredentials login{server.url("/").toString(), QStringLiteral("u"), QStringLiteral("p")};
+    const XtreamCredentials nowhere{QStringLiteral("http://127.0.0.1:1"), QStringLiteral("u"), QStringLiteral("p")};
     struct Case {
         const char *language;
         QString name;
-        bool refused;
+        Panel panel;
         QString expected;
     };
     const Case cases[] = {
-        {"en", QStringLiteral("taken"), true, QStringLiteral("This name is already used.")},
-        {"en", QStringLiteral("new"), true, QStringLiteral("Invalid Xtream credentials.")},
-        {"fr", QStringLiteral("new"), true, QStringLiteral("Identifiants Xtream invalides.")},
-        {"en", QStringLiteral("new"), false, QStringLiteral("Couldn't connect to the Xtream server.")},
-        {"fr", QStringLiteral("new"), false, QStringLiteral("Connexion au serveur Xtream impossible.")},
+        {"en", QStringLiteral("taken"), Panel::refuses, QStringLiteral("This name is already used.")},
+        {"en", QStringLiteral("new"), Panel::refuses, QStringLiteral("Invalid Xtream credentials.")},
+        {"fr", QStringLiteral("new"), Panel::refuses, QStringLiteral("Identifiants Xtream invalides.")},
+        {"en", QStringLiteral("new"), Panel::fails, QStringLiteral("The server answered with error 500.")},
+        {"fr", QStringLiteral("new"), Panel::fails, QStringLiteral("Le serveur a répondu par l'erreur 500.")},
+        {"en", QStringLiteral("new"), Panel::none, QStringLiteral("Couldn't connect to the Xtream server.")},
+        {"fr", QStringLiteral("new"), Panel::none, QStringLiteral("Connexion au serveur Xtream impossible.")},
+        {"en", QStringLiteral("new"), Panel::unreadable, QStringLiteral("None of the server's 3 channels could be read.")},
+        {"fr", QStringLiteral("new"), Panel::unreadable, QStringLiteral("Aucune des 3 chaînes du serveur n'a pu être lue.")},
     };
     ChannelsHolder &h = makeHolder();
     runTask(h.testM3uLink(link("/taken")));
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.language) + " " + c.expected.toStdString());
         setCurrentLanguageCode(QString::fromLatin1(c.language));
-        *refuse = c.refused;
-        runTask(h.addXtreamPlaylist(login, c.name));
+        *panel = c.panel;
+        runTask(h.addXtreamPlaylist(c.panel == Panel::none ? nowhere : login, c.name));
         EXPECT_EQ(h.state().formError, c.expected);
         EXPECT_FALSE(h.state().busy);
         // The link test's fields stay through an Xtream add.
@@ -503,6 +574,62 @@ TEST_F(ChannelsHolderTest, LiveUsageReadAgainPublishesOnlyWhatOtherScreensRecord
     EXPECT_TRUE(h.state().itemUsage->contains(QStringLiteral("http://h/a2")));
     EXPECT_TRUE(h.state().categoryUsage->contains(QStringLiteral("G")));
     EXPECT_NE(h.state().categoryUsage, categories);
+}
+
+// Favourites, recents and usage kept under the live addresses of a login with "/", "?" or a
+// space, as they were written before their segments were encoded, find their channels again
+// once a refresh (of the card or of all playlists) has written the encoded addresses; other
+// addresses stay as they are.
+TEST_F(ChannelsHolderTest, KeysUnderLegacyLiveAddressesFollowTheRefreshedCatalogue)
+{
+    server.routeBy("GET", "/player_api.php", [](const HttpRequestRecord &request) {
+        const QString action = QUrlQuery(QString::fromLatin1(request.query)).queryItemValue(QStringLiteral("action"));
+        if (action == QLatin1String("get_live_streams"))
+            return HttpAnswer::json(R"([{"stream_id":12,"name":"News"},{"stream_id":13,"name":"Sport"}])");
+        if (action == QLatin1String("get_live_categories"))
+            return HttpAnswer::json("[]");
+        return HttpAnswer::json(R"({"user_info":{"auth":1}})");
+    });
+    const XtreamCredentials login{link("/"), QStringLiteral("a b"), QStringLiteral("p/w?")};
+    const QString legacy = link("") + QStringLiteral("/live/a b/p/w?/");
+    const QString other = QStringLiteral("http://h/elsewhere.ts");
+    for (const bool all : {false, true}) {
+        SCOPED_TRACE(all ? "refresh of all" : "card refresh");
+        holder.reset();
+        for (const QString &key : prefs.keys())
+            prefs.remove(key);
+        PlaylistRegistry::resetCachesForTests();
+        catalogueListCaches().clear();
+        runTask(service.addXtreamPlaylist(login, [] { return false; }, QStringLiteral("X")));
+        const QString id = PlaylistRegistry::loadPlaylists().last().id;
+        saveFavoriteChannels(OrderedTextSet::fromList({other, legacy + QStringLiteral("12.ts")}));
+        saveRecentChannels({legacy + QStringLiteral("13.ts"), other, legacy + QStringLiteral("12.ts")});
+        recordChannelItemUse(id, legacy + QStringLiteral("12.ts"));
+        recordChannelItemUse(id, legacy + QStringLiteral("12.ts"));
+        recordChannelItemUse(kMixCatalogueKey, legacy + QStringLiteral("13.ts"));
+
+        ChannelsHolder &h = makeHolder();
+        if (all)
+            runTask(h.refreshAllPlaylists());
+        else
+            EXPECT_TRUE(runTask(h.refreshPlaylist(id)));
+
+        const ChannelListPtr channels = h.state().channels;
+        ASSERT_EQ(channels->length(), 2);
+        const QString news = channels->at(0)->url();
+        const QString sport = channels->at(1)->url();
+        EXPECT_EQ(news, link("") + QStringLiteral("/live/a%20b/p%2Fw%3F/12.ts"));
+        EXPECT_EQ(h.state().favouriteUrls->toList(), (QStringList{other, news}));
+        EXPECT_EQ(*h.state().recentUrls, (QStringList{sport, other, news}));
+        EXPECT_EQ(favoriteChannelUrls().toList(), (QStringList{other, news}));
+        EXPECT_EQ(recentChannelUrls(), (QStringList{sport, other, news}));
+        const UsageMapPtr usage = UsageStore::liveItemUsage(id);
+        ASSERT_EQ(usage->size(), 1u);
+        ASSERT_TRUE(usage->contains(news));
+        EXPECT_GT(usage->at(news).decayedScore(appClock().nowMicros()), 1.5); // both plays kept
+        EXPECT_EQ(h.state().itemUsage, usage);
+        EXPECT_TRUE(UsageStore::liveItemUsage(kMixCatalogueKey)->contains(sport));
+    }
 }
 
 TEST_F(ChannelsHolderTest, RemovingAnInactiveOneKeepsTheList)

@@ -10,6 +10,7 @@
 #include "shell/shell_scene_fixture.h"
 #include "support/async.h"
 #include "support/http_test_server.h"
+#include "support/test_certificates.h"
 
 #include <QDir>
 #include <QImage>
@@ -21,12 +22,14 @@
 namespace telvora::test {
 namespace {
 
-PlayerServices realServices()
+// caFile: the private trust store of https streams; empty: the system's.
+PlayerServices realServices(const QString &caFile = {})
 {
     PlayerServices s;
-    s.createPlayer = [](const MediaPlayerConfig &config) {
+    s.createPlayer = [caFile](const MediaPlayerConfig &config) {
         MediaPlayerConfig c = config;
         c.audioOutput = QStringLiteral("null");
+        c.tlsCaFile = caFile;
         return std::make_unique<MpvMediaPlayer>(c);
     };
     return s;
@@ -194,6 +197,58 @@ TEST_F(DisplayPlayerScreen, ControlsOverARealStream)
         shot = scene.window->grabWindow();
         shot.save(QDir::current().filePath(QStringLiteral("display_player_panel_%1.png").arg(QLatin1String(lang))));
         EXPECT_TRUE(scene.item(QStringLiteral("panelCurrentChannel"))->hasActiveFocus());
+        controller.dispose();
+        scene.reset();
+    }
+}
+
+// A live https stream whose server's certificate signed itself: the error panel over the
+// player names the reason, in both languages; kept as pictures.
+TEST_F(DisplayPlayerScreen, RefusedCertificateShowsItsReason)
+{
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
+    setAppScheduler(nullptr);
+    setAppClock(nullptr);
+    app.setLanguageHolder(&language);
+    TestCertificates certificates;
+    ASSERT_TRUE(certificates.ok());
+    HttpTestServer server(certificates.server(TestCertificate::selfSigned));
+    const struct {
+        const char *lang;
+        const char *reason;
+    } cases[] = {
+        {"en", "Couldn't play this channel: its secure connection couldn't be verified (the server's certificate "
+               "isn't valid for its address or isn't trusted)."},
+        {"fr", "Impossible de lire cette chaîne : sa connexion sécurisée n'a pas pu être vérifiée (le certificat du "
+               "serveur n'est pas valide pour son adresse ou n'est pas reconnu)."},
+    };
+    for (const auto &c : cases) {
+        language.setLanguage(QString::fromLatin1(c.lang));
+        const QByteArray items = R"(
+            PlayerView {
+                objectName: "playerView"
+                anchors.fill: parent
+                autoStart: false
+                channelName: "Channel 3"
+                channelUrl: ")" + server.url("/live/3.ts").toString().toUtf8() + R"("
+            }
+        )";
+        ASSERT_TRUE(scene.load(items, "import Telvora.Shell\nimport Telvora.Player\n", 960, 540));
+        PlayerController controller(realServices(certificates.caFile()));
+        QQuickItem *view = scene.item(QStringLiteral("playerView"));
+        view->setProperty("controller", QVariant::fromValue(&controller));
+        QMetaObject::invokeMethod(view, "start");
+        ASSERT_TRUE(pumpUntil([&] { return scene.item(QStringLiteral("errorText")) != nullptr; }, 20'000));
+        QQuickItem *text = scene.item(QStringLiteral("errorText"));
+        EXPECT_EQ(text->property("text").toString(), QString::fromUtf8(c.reason));
+        // Wrapped inside the player, not run off its sides.
+        const QRectF shown = text->mapRectToScene(QRectF(0, 0, text->width(), text->height()));
+        EXPECT_GE(shown.left(), 0);
+        EXPECT_LE(shown.right(), 960);
+        EXPECT_GT(text->property("lineCount").toInt(), 1);
+        QTest::qWait(300);
+        scene.window->grabWindow().save(
+            QDir::current().filePath(QStringLiteral("display_player_certificate_%1.png").arg(QLatin1String(c.lang))));
         controller.dispose();
         scene.reset();
     }

@@ -51,17 +51,25 @@ private:
     QTemporaryDir m_dir;
 };
 
-// `path` on `server` answers `ts` in 60 paced pieces and stalls halfway, then whole on the
-// next request: a live stream that stops and comes back after a reconnection.
-inline void routeStallingLiveStream(HttpTestServer &server, const QByteArray &path, const QByteArray &ts)
+// `ts` in `pieces` pieces, `delayMs` apart: a live stream as a provider sends it.
+inline HttpAnswer pacedStream(const QByteArray &ts, int pieces, int delayMs)
 {
-    const qint64 piece = ts.size() / 60 + 1;
+    const qint64 piece = ts.size() / pieces + 1;
     HttpAnswer paced = HttpAnswer::produced([ts, piece](qint64 i) -> std::optional<QByteArray> {
         if (i * piece >= ts.size())
             return std::nullopt;
         return ts.mid(i * piece, piece);
     }, "video/mp2t");
-    paced.delayChunks(50).stallAfter(ts.size() / 2);
+    paced.delayChunks(delayMs);
+    return paced;
+}
+
+// `path` on `server` answers `ts` in 60 paced pieces and stalls halfway, then whole on the
+// next request: a live stream that stops and comes back after a reconnection.
+inline void routeStallingLiveStream(HttpTestServer &server, const QByteArray &path, const QByteArray &ts)
+{
+    HttpAnswer paced = pacedStream(ts, 60, 50);
+    paced.stallAfter(ts.size() / 2);
     server.route("GET", path, QList<HttpAnswer>{paced, HttpAnswer::bytes(ts, "video/mp2t")});
 }
 

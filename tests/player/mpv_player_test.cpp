@@ -4,11 +4,25 @@
 #include "media_fixtures.h"
 #include "player/mpv_media_player.h"
 #include "player/player_controller.h"
+#include "player/player_controls.h"
 #include "player/player_memory_mode.h"
+#include "shell/localization.h"
 #include "support/async.h"
 #include "support/http_test_server.h"
+#include "support/test_certificates.h"
+
+#include <QDir>
+#include <QTemporaryFile>
+
+#include <cstdio>
+
+#include <QJsonDocument>
+#include <QJsonObject>
 
 #include <gtest/gtest.h>
+
+#include <sys/inotify.h>
+#include <unistd.h>
 
 #include <memory>
 
@@ -33,7 +47,8 @@ MediaPlayerConfig headless()
 
 class RealPlayer {
 public:
-    RealPlayer()
+    // caFile: the private trust store of https streams; empty: the system's.
+    explicit RealPlayer(const QString &caFile = {})
     {
         PlayerServices s;
         s.preferences = &prefs;
@@ -44,8 +59,10 @@ public:
         s.timings.stall = 1s;
         s.videoOutput = QStringLiteral("null");
         s.audioOutput = QStringLiteral("null");
-        s.createPlayer = [this](const MediaPlayerConfig &config) {
-            auto p = std::make_unique<MpvMediaPlayer>(config);
+        s.createPlayer = [this, caFile](const MediaPlayerConfig &config) {
+            MediaPlayerConfig c = config;
+            c.tlsCaFile = caFile;
+            auto p = std::make_unique<MpvMediaPlayer>(c);
             mpv = p.get();
             return p;
         };
@@ -185,6 +202,33 @@ TEST(MpvPlayer, ClosedLiveStreamReconnects)
     EXPECT_TRUE(server.waitForRequests("/live/2.ts", 2));
 }
 
+// What a live stream has played is let go beyond its 2 MiB back buffer. libmpv lets the back
+// buffer borrow the part of the forward one left unused, which a live stream leaves nearly
+// whole: the back buffer kept the last 50 MB played, and the app grew by some 5 MB a minute for
+// its first ten minutes on a channel.
+TEST(MpvPlayer, LiveStreamKeepsNoMoreOfWhatItPlayedThanItsBackBuffer)
+{
+    // Picture noise barely compresses: some 1.3 MB a second.
+    const QByteArray ts = fixtures().make(
+        QStringLiteral("noise.ts"),
+        {"-f", "lavfi", "-i", "nullsrc=s=320x180:r=25:d=6,geq=lum='random(1)*255':cb=128:cr=128", "-f", "lavfi", "-i",
+         "sine=duration=6", "-c:v", "libx264", "-preset", "ultrafast", "-qp", "20", "-g", "25", "-pix_fmt", "yuv420p",
+         "-c:a", "aac", "-f", "mpegts"});
+    ASSERT_GT(ts.size(), 6'000'000);
+    HttpTestServer server;
+    // Six seconds in three.
+    server.route("GET", "/live/noise.ts", pacedStream(ts, 60, 50));
+    RealPlayer p;
+    p.startLive(server.url("/live/noise.ts"));
+    ASSERT_TRUE(pumpUntil([&] { return p.controller->ready(); }));
+    // Some 5 MB played.
+    ASSERT_TRUE(pumpUntil([&] { return p.mpv->state().positionMicros > 4'000'000; }, 20'000));
+    const QJsonObject cache = QJsonDocument::fromJson(p.read(QStringLiteral("demuxer-cache-state")).toUtf8()).object();
+    ASSERT_TRUE(cache.contains(QStringLiteral("total-bytes")));
+    const double played = cache.value(QStringLiteral("total-bytes")).toDouble() - cache.value(QStringLiteral("fw-bytes")).toDouble();
+    EXPECT_LE(played, 2.5 * 1024 * 1024); // 2 MiB, and some slack for the packets libmpv drops at a time
+}
+
 TEST(MpvPlayer, EveryOptionReadsBack)
 {
     struct Row {
@@ -196,6 +240,8 @@ TEST(MpvPlayer, EveryOptionReadsBack)
         {"cache", "yes"},        {"network-timeout", "15.000000"}, {"cache-pause-initial", "yes"},
         {"framedrop", "decoder+vo"}, {"ytdl", "no"},                {"load-scripts", "no"},
         {"config", "no"},        {"hwdec", "auto-safe"},           {"demuxer-max-bytes", "50331648"},
+        // https streams are checked against the system's trust store.
+        {"tls-verify", "yes"},   {"tls-ca-file", ""},
     };
     const Row rows[] = {
         {true, std::nullopt, {{"demuxer-readahead-secs", "20.000000"}, {"demuxer-max-back-bytes", "2097152"},
@@ -218,7 +264,11 @@ TEST(MpvPlayer, EveryOptionReadsBack)
         ASSERT_TRUE(server.waitForRequests(1)); // the open comes after the configuration
         for (const auto &[name, value] : common + r.values)
             EXPECT_EQ(p.read(name), value) << name.toStdString();
-        EXPECT_TRUE(p.read(QStringLiteral("demuxer-lavf-o")).contains(QStringLiteral("protocol_whitelist")));
+        for (const char *name : {"demuxer-lavf-o", "stream-lavf-o"}) {
+            const QString lavf = p.read(QString::fromLatin1(name));
+            EXPECT_TRUE(lavf.contains(QStringLiteral("protocol_whitelist"))) << name;
+            EXPECT_FALSE(lavf.contains(QStringLiteral("file"))) << name;
+        }
         p.controller->dispose();
         never.release();
     }
@@ -274,6 +324,130 @@ TEST(MpvPlayer, TwoAudioTracksAndASubtitleWithTheStoredLanguage)
     EXPECT_EQ(p.mpv->state().tracks.currentAudio, QStringLiteral("2"));
     EXPECT_TRUE(pumpUntil([&] { return p.read(QStringLiteral("aid")) == QLatin1String("2"); }));
     EXPECT_EQ(p.mpv->state().tracks.currentSubtitle, QStringLiteral("auto"));
+}
+
+// https live streams from a loopback server: only a certificate that a trusted authority made
+// out for the address's host plays; any other ends at once in the error panel with its reason,
+// without a reconnect and before any request is sent.
+TEST(MpvPlayer, HttpsStreamPlaysOnlyWhenItsCertificateProvesItsHost)
+{
+    TestCertificates certificates;
+    ASSERT_TRUE(certificates.ok());
+    setCurrentLanguageCode(QStringLiteral("en"));
+    const QByteArray ts = fixtures().transportStream(3);
+    struct Row {
+        TestCertificate certificate;
+        bool privateTrustStore;
+        bool plays;
+    };
+    const Row rows[] = {
+        {TestCertificate::trusted, true, true},
+        {TestCertificate::selfSigned, true, false},
+        {TestCertificate::wrongHost, true, false},
+        {TestCertificate::expired, true, false},
+        // The test's authority is none of the system's.
+        {TestCertificate::trusted, false, false},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(TestCertificates::name(r.certificate).toStdString() +
+                     (r.privateTrustStore ? " (private trust store)" : " (system trust store)"));
+        HttpTestServer server(certificates.server(r.certificate));
+        server.route("GET", "/live/1.ts", HttpAnswer::bytes(ts, "video/mp2t"));
+        RealPlayer p(r.privateTrustStore ? certificates.caFile() : QString());
+        PlayerControls controls;
+        controls.setController(p.controller.get());
+        p.startLive(server.url("/live/1.ts"));
+        ASSERT_TRUE(pumpUntil([&] { return p.controller->ready() || p.controller->error() || p.controller->reconnecting(); },
+                              15'000));
+        if (r.plays) {
+            EXPECT_TRUE(p.controller->ready());
+            EXPECT_EQ(server.requests("/live/1.ts").size(), 1);
+        } else {
+            EXPECT_EQ(p.controller->errorCode(), int(PlayerError::certificateRefused));
+            EXPECT_EQ(p.controller->retryCount(), 0);
+            EXPECT_EQ(controls.errorText(),
+                      QStringLiteral("Couldn't play this channel: its secure connection couldn't be verified (the "
+                                     "server's certificate isn't valid for its address or isn't trusted)."));
+            EXPECT_TRUE(server.requests().isEmpty());
+        }
+        p.controller->dispose();
+    }
+    setCurrentLanguageCode(std::nullopt);
+}
+
+// FFmpeg's own messages (here of the refused certificates) never reach the terminal, also once
+// the player that started first has gone while the next one was starting.
+TEST(MpvPlayer, FfmpegMessagesNeverReachTheTerminal)
+{
+    TestCertificates certificates;
+    ASSERT_TRUE(certificates.ok());
+    HttpTestServer server(certificates.server(TestCertificate::selfSigned));
+    QTemporaryFile capture;
+    ASSERT_TRUE(capture.open());
+    std::fflush(stderr);
+    const int terminal = dup(2);
+    dup2(capture.handle(), 2);
+    for (int i = 0; i < 3; ++i) {
+        RealPlayer p(certificates.caFile());
+        p.startFilm(server.url("/movie/1.mkv"));
+        EXPECT_TRUE(pumpUntil([&] { return p.controller->error().has_value(); }, 15'000));
+    }
+    std::fflush(stderr);
+    dup2(terminal, 2);
+    close(terminal);
+    capture.seek(0);
+    const QByteArray printed = capture.readAll();
+    EXPECT_FALSE(printed.toLower().contains("certificate")) << printed.toStdString();
+}
+
+// An HLS playlist fetched over http whose segment is a local file: the file is never opened
+// (a watch on it sees no open) and the film fails; the playlist with its segment on the
+// network plays.
+TEST(MpvPlayer, NetworkPlaylistOpensNoLocalFile)
+{
+    const QByteArray ts = fixtures().transportStream(3);
+    QTemporaryDir dir;
+    const QString canary = dir.filePath(QStringLiteral("canary.ts"));
+    QFile file(canary);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(ts);
+    file.close();
+    const int watch = inotify_init1(IN_NONBLOCK);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(inotify_add_watch(watch, QFile::encodeName(canary).constData(), IN_OPEN | IN_ACCESS), 0);
+    const auto opened = [watch] {
+        char events[4096];
+        return read(watch, events, sizeof events) > 0;
+    };
+
+    const auto playlist = [](const QByteArray &segment) {
+        return "#EXTM3U\n#EXT-X-VERSION:3\n#EXT-X-TARGETDURATION:3\n#EXTINF:3.0,\n" + segment + "\n#EXT-X-ENDLIST\n";
+    };
+    HttpTestServer server;
+    server.route("GET", "/hls/local.m3u8",
+                 HttpAnswer::bytes(playlist(QUrl::fromLocalFile(canary).toEncoded()), "application/vnd.apple.mpegurl"));
+    server.route("GET", "/hls/network.m3u8", HttpAnswer::bytes(playlist("segment.ts"), "application/vnd.apple.mpegurl"));
+    server.route("GET", "/hls/segment.ts", HttpAnswer::bytes(ts, "video/mp2t"));
+
+    {
+        RealPlayer p;
+        p.startFilm(server.url("/hls/local.m3u8"));
+        ASSERT_TRUE(pumpUntil([&] { return p.controller->error() || p.controller->ready(); }, 15'000));
+        EXPECT_EQ(p.controller->errorCode(), int(PlayerError::failed));
+        EXPECT_FALSE(server.requests("/hls/local.m3u8").isEmpty());
+    }
+    EXPECT_FALSE(opened());
+    {
+        RealPlayer p;
+        p.startFilm(server.url("/hls/network.m3u8"));
+        ASSERT_TRUE(pumpUntil([&] { return p.controller->error() || p.controller->ready(); }, 15'000));
+        EXPECT_TRUE(p.controller->ready());
+        EXPECT_EQ(server.requests("/hls/segment.ts").size(), 1);
+    }
+    // The watch does see an open.
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(opened());
+    close(watch);
 }
 
 } // namespace

@@ -122,6 +122,21 @@ TEST(PlayerController, SecondFailureWhileARetryIsPendingIsIgnored)
     EXPECT_EQ(h.opens(), 2);
 }
 
+TEST(PlayerController, RefusedCertificateOfALiveStreamShowsAtOnceAndRetryTriesAgain)
+{
+    ControllerHarness h;
+    h.controller->start(ControllerHarness::live(QStringLiteral("https://tv.example/live/1.ts")));
+    h.fake->reportError(MediaPlayer::kCertificateRejected);
+    EXPECT_EQ(h.controller->errorCode(), int(PlayerError::certificateRefused));
+    EXPECT_FALSE(h.controller->reconnecting());
+    EXPECT_EQ(h.controller->retryCount(), 0);
+    h.scheduler.advance(100'000ms);
+    EXPECT_EQ(h.opens(), 1);
+    h.controller->restart();
+    EXPECT_EQ(h.opens(), 2);
+    EXPECT_EQ(h.controller->errorCode(), -1);
+}
+
 TEST(PlayerController, LiveStreamThatEndsIsReconnectedAndSuccessResetsTheCount)
 {
     ControllerHarness h;

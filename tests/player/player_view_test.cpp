@@ -166,6 +166,15 @@ TEST_F(PlayerViewTest, ErrorPanelNamesWhatFailed)
         {live, PlayerError::noResponse, true, "Cette chaîne ne répond pas."},
         {film, PlayerError::failed, true, "Impossible de lire ce film pour le moment."},
         {episode, PlayerError::noResponse, true, "Cet épisode ne répond pas."},
+        {live, PlayerError::certificateRefused, false,
+         "Couldn't play this channel: its secure connection couldn't be verified (the server's certificate isn't "
+         "valid for its address or isn't trusted)."},
+        {film, PlayerError::certificateRefused, true,
+         "Impossible de lire ce film : sa connexion sécurisée n'a pas pu être vérifiée (le certificat du serveur "
+         "n'est pas valide pour son adresse ou n'est pas reconnu)."},
+        {episode, PlayerError::certificateRefused, false,
+         "Couldn't play this episode: its secure connection couldn't be verified (the server's certificate isn't "
+         "valid for its address or isn't trusted)."},
     };
     for (const Case &c : cases) {
         const QByteArray props = c.what == live ? "" : c.what == film ? "vod: true" : "vod: true; isEpisode: true";
@@ -179,8 +188,9 @@ TEST_F(PlayerViewTest, ErrorPanelNamesWhatFailed)
                                     {"current-tracks/video/demux-w", "1920"}, {"current-tracks/video/demux-h", "1080"}};
             harness->play();
         } else {
-            // A live stream shows its error after its three reconnects.
-            for (int i = 0; i < (c.what == live ? 4 : 1); ++i) {
+            // A live stream shows its error after its three reconnects; a refused certificate at once.
+            const bool reconnects = c.what == live && c.kind != PlayerError::certificateRefused;
+            for (int i = 0; i < (reconnects ? 4 : 1); ++i) {
                 controller()->fail(c.kind);
                 harness->scheduler.advance(std::chrono::seconds(8));
             }

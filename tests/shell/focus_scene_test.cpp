@@ -12,6 +12,7 @@
 #include "shell/navigation/open_screens.h"
 #include "shell/ui/tap_tracker.h"
 #include "support/async.h"
+#include "support/qml_scene.h"
 
 #include <QFile>
 #include <QQmlComponent>
@@ -27,6 +28,7 @@
 using namespace telvora;
 using telvora::test::pumpUntil;
 using telvora::test::runTask;
+using telvora::test::waitForFrames;
 
 namespace {
 
@@ -473,7 +475,8 @@ TEST_F(FocusSceneTest, RescueLandsOnTheNearestItemButNotAfterAClick)
     QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, QPoint(700, 580));
     item("near")->setVisible(false);
     EXPECT_EQ(focusName(), "page");
-    QTest::qWait(200);
+    // A rescue would come two frames after the loss.
+    ASSERT_TRUE(waitForFrames(window, 3));
     EXPECT_EQ(focusName(), "page");
     // 800 ms later a new loss is rescued again.
     clock.advanceMillis(800);
@@ -796,6 +799,7 @@ TEST_F(FocusSceneTest, FocusRequestAfterTheNextFrame)
         }
     )");
     ASSERT_TRUE(pumpUntil([&] { return focusName() == "player"; }, 3000));
-    QTest::qWait(100);
+    // The hidden item's request, made with the player's, has had its frame too.
+    ASSERT_TRUE(waitForFrames(window, 2));
     EXPECT_EQ(focusName(), "player");
 }

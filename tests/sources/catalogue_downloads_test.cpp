@@ -100,7 +100,7 @@ TEST_F(CatalogueDownloads, AStalledTransferTimesOut)
     const QByteArray many = films(100);
     panel.on(QStringLiteral("get_vod_streams"), HttpAnswer::json(many).stallAfter(many.size() / 2));
     const QString failure = jobFailure<HttpTimeoutError>(
-        runFilmDownload(panel.login(), kUnnamed, target(CatalogueKindDb::movies), CatalogueJobLimits{200}));
+        runFilmDownload(panel.login(), kUnnamed, target(CatalogueKindDb::movies), CatalogueJobLimits{.receiveTimeoutMs = 200}));
     EXPECT_EQ(failure, QStringLiteral("The server did not answer in time."));
     EXPECT_EQ(currentNames(CatalogueKindDb::movies), QStringList({"Old 0", "Old 1", "Old 2"}));
 }

@@ -118,3 +118,43 @@ TEST_F(TempDirTest, ImportGuideToolTakesThePasswordFromAFileOrTheEnvironment)
         }
     }
 }
+
+// --at and --window move and widen the hours kept, so a guide of another day reads whole.
+TEST_F(TempDirTest, ImportGuideToolReadsTheHoursAskedFor)
+{
+    HttpTestServer server;
+    const auto item = [](const char *start, const char *stop, const char *title) {
+        return QByteArray("<programme start=\"") + start + " +0000\" stop=\"" + stop + " +0000\" channel=\"a\"><title>" +
+               title + "</title></programme>";
+    };
+    server.route("GET", "/xmltv.php",
+                 HttpAnswer::bytes("<tv>" + item("20250216080000", "20250216120000", "Morning") +
+                                   item("20250217230000", "20250217235900", "Next day") +
+                                   item("20250301100000", "20250301110000", "Weeks later") + "</tv>"));
+    const QString db = path(QStringLiteral("db"));
+    const QStringList login = {"--server", server.url("/").toString(), "--user", "user", "--password", "p"};
+    // 2025-02-16T07:00:00Z.
+    const QString at = QString::number(QDateTime(QDate(2025, 2, 16), QTime(7, 0), Qt::UTC).toMSecsSinceEpoch());
+    struct Case {
+        QStringList options;
+        int exitCode;
+        qint64 count;
+    };
+    const Case cases[] = {
+        {{"--at", at}, 0, 1},
+        {{"--at", at, "--window", "2880"}, 0, 2},
+        {{"--window", "0"}, 2, -1},
+        {{"--at", "soon"}, 2, -1},
+    };
+    for (const Case &c : cases) {
+        QProcess tool;
+        tool.start(QStringLiteral(TELVORA_TOOL_PATH),
+                   QStringList{"import-guide", "--db", db, "--playlist", "7"} + login + c.options);
+        ASSERT_TRUE(pumpUntil([&] { return tool.state() == QProcess::NotRunning; }, 30'000));
+        EXPECT_EQ(tool.exitCode(), c.exitCode) << c.options.join(' ').toStdString();
+        if (c.exitCode == 0) {
+            EXPECT_EQ(QJsonDocument::fromJson(tool.readAllStandardOutput()).object().value("count").toInteger(), c.count)
+                << c.options.join(' ').toStdString();
+        }
+    }
+}

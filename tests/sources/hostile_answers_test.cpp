@@ -8,6 +8,7 @@
 #include "sources/catalogue_downloads.h"
 #include "sources/guide_import.h"
 #include "sources/m3u.h"
+#include "catalogue/text.h"
 #include "support/hostile_answers.h"
 
 #include <QDateTime>
@@ -144,6 +145,71 @@ const Case kCases[] = {
          server.route("GET", "/list", answer);
      },
      QStringLiteral("The server did not answer in time."), kOld},
+    // Decoded bytes count: a small coded body that inflates without end is too large.
+    {"a gzip bomb playlist", Source::m3u,
+     [](HttpTestServer &server, FakePanel &) {
+         server.route("GET", "/list", encodedAnswer("#EXTM3U\n" + QByteArray(32 << 20, '0'), true, "audio/x-mpegurl"));
+     },
+     QStringLiteral("The playlist is too large."), kOld},
+    {"gzip bomb items", Source::live,
+     [](HttpTestServer &, FakePanel &panel) {
+         servePanel(panel, HttpAnswer::json(kCategories),
+                    encodedAnswer("[" + QByteArray(32 << 20, ' ') + "]", true, "application/json"));
+     },
+     QStringLiteral("The catalogue is too large."), kOld},
+    {"more categories than any panel has", Source::live,
+     [](HttpTestServer &, FakePanel &panel) {
+         servePanel(panel,
+                    HttpAnswer::json(jsonList(20'000, [](int i) {
+                        return R"({"category_id":)" + QByteArray::number(i) + R"(,"category_name":"N"})";
+                    })),
+                    HttpAnswer::json(liveItems(3)));
+     },
+     QStringLiteral("The catalogue has too many categories."), kOld},
+    {"a playlist of pipe commands", Source::m3u,
+     [](HttpTestServer &server, FakePanel &) {
+         QByteArray body = "#EXTM3U\n";
+         for (int i = 0; i < 677; ++i)
+             body += "#EXTINF:-1,TV " + QByteArray::number(i) + "\npipe://ffmpeg -i https://h/" + QByteArray::number(i) +
+                     ".m3u8 -f mpegts pipe:1\n";
+         server.route("GET", "/list", HttpAnswer::bytes(body, "audio/x-mpegurl"));
+     },
+     QStringLiteral("None of the playlist's 677 entries has a stream address the player can open."), kOld},
+    {"items nested too deep", Source::live,
+     [](HttpTestServer &, FakePanel &panel) {
+         const QByteArray deep = QByteArray(2000, '[') + QByteArray(2000, ']');
+         servePanel(panel, HttpAnswer::json(kCategories),
+                    HttpAnswer::json(jsonList(3, [&](int) { return R"({"stream_id":1,"name":)" + deep + "}"; })));
+     },
+     QStringLiteral("None of the catalogue's 3 entries could be read."), kOld},
+    // One entry far longer than any real one is skipped (read through, never held); the rest stay.
+    {"a 6 MiB name among good items", Source::live,
+     [](HttpTestServer &, FakePanel &panel) {
+         QByteArray items = liveItems(3);
+         items.insert(1, liveItem(9, QByteArray(6 << 20, 'n')) + ",");
+         servePanel(panel, HttpAnswer::json(kCategories), HttpAnswer::json(items).chunked({64 * 1024}));
+     },
+     QStringLiteral("no error"), numbered(QStringLiteral("New"), 3)},
+    {"a 512 KiB name in a playlist", Source::m3u,
+     [](HttpTestServer &server, FakePanel &) {
+         server.route("GET", "/list",
+                      HttpAnswer::bytes("#EXTM3U\n#EXTINF:-1," + QByteArray(512 << 10, 'n') + "\nhttp://h/1\n"));
+     },
+     QStringLiteral("no error"), {QString(kMaxRecordTextChars, u'n')}},
+    {"a guide of single-quoted attributes", Source::guide,
+     [](HttpTestServer &server, FakePanel &) {
+         QByteArray item = programme(xmltvTime(-10), xmltvTime(20), "New");
+         item.replace('"', '\'');
+         server.route("GET", "/xmltv.php", HttpAnswer::bytes("<tv generator-info-name='x'>" + item + "</tv>"));
+     },
+     QStringLiteral("no error"), {QStringLiteral("New")}},
+    {"a guide of programmes that cannot be read", Source::guide,
+     [](HttpTestServer &server, FakePanel &) {
+         QByteArray item = programme(xmltvTime(-10), xmltvTime(20), "New");
+         item.replace("channel=", "chanel=");
+         server.route("GET", "/xmltv.php", HttpAnswer::bytes("<tv>" + item + item + "</tv>"));
+     },
+     QStringLiteral("None of the guide's 2 programmes could be read."), {QStringLiteral("Old")}},
     {"an HTML page", Source::m3u,
      [](HttpTestServer &server, FakePanel &) {
          server.route("GET", "/list", HttpAnswer::bytes("<html><body>\n<a href=\"http://h/1\">\nhttp://h/1\n</body></html>",
@@ -241,6 +307,7 @@ protected:
             limits.totalLimitMs = 3000;
             limits.minimumRate = rate;
             limits.maxItems = 20'000;
+            limits.maxBodyBytes = 8 << 20;
             job = runInWorker([link = server.url("/list").toString(), limits] {
                 return importM3uLink(link, QStringLiteral("Unnamed"), CatalogueTarget::forChannels(QStringLiteral("p1")),
                                      limits);
@@ -255,6 +322,7 @@ protected:
             limits.minimumRate = rate;
             limits.maxAnswerBytes = 8 << 20;
             limits.maxItems = 20'000;
+            limits.maxBodyBytes = 8 << 20;
             QFuture<ChannelDownloadResult> live = runChannelDownload(
                 panel.login(), QStringLiteral("Unnamed"), QStringLiteral("Refused."),
                 CatalogueTarget::forChannels(QStringLiteral("p1")), limits);

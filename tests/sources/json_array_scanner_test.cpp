@@ -136,17 +136,21 @@ TEST(JsonArrayScanner, NothingAfterTheEndOrAfterANonArray)
     EXPECT_TRUE(objectScanner.feed("[{\"b\":2}]").empty());
 }
 
-TEST(JsonArrayScanner, RefusesAnEndlessElement)
+// An element past the limit is read through without being kept and given as refused (an
+// empty text); the elements after it read as usual, whether it ends in its chunk or later.
+TEST(JsonArrayScanner, AnElementPastTheLimitIsGivenAsRefused)
 {
-    JsonArrayScanner scanner;
-    scanner.feed("[{\"a\":\"");
+    JsonArrayScanner scanner(64);
     const QByteArray block(1 << 20, 'x');
-    EXPECT_THROW(
-        {
-            for (int i = 0; i < 80; ++i)
-                scanner.feed(block);
-        },
-        FormatError);
+    EXPECT_TRUE(scanner.feed("[{\"a\":\"").empty());
+    for (int i = 0; i < 80; ++i)
+        EXPECT_TRUE(scanner.feed(block).empty());
+    EXPECT_EQ(scanPieces({"\"},{\"b\":1},{\"c\":\"" + QByteArray(100, 'y') + "\"},{\"d\":2}]"}, scanner),
+              QByteArrayList({QByteArray(), "{\"b\":1}", QByteArray(), "{\"d\":2}"}));
+    EXPECT_TRUE(scanner.closed());
+    // At the limit is within it.
+    JsonArrayScanner exact(8);
+    EXPECT_EQ(scanPieces({"[{\"a\":12}]"}, exact), QByteArrayList({"{\"a\":12}"}));
 }
 
 // The same answer cut at any byte reads as the whole one: a UTF-8 sequence cut at a chunk end,

@@ -1,7 +1,9 @@
 #include "base/http_client.h"
 #include "sources/m3u.h"
 #include "sources/playlist_service.h"
+#include "sources/source_bounds.h"
 #include "sources/source_texts.h"
+#include "catalogue/text.h"
 #include "source_test_support.h"
 #include "support/pending_task.h"
 
@@ -144,9 +146,124 @@ TEST(M3uParser, StreamedBytesAreDecodedAsUtf8WithReplacement)
     // "é" split between two chunks, and an invalid byte.
     EXPECT_EQ(parsedBytes({"#EXTINF:-1,Caf\xC3", "\xA9 \xFF\nhttp://1"}),
               QStringList({QString::fromUtf8("Café \xEF\xBF\xBD | http://1 | - | -")}));
-    M3uByteParser parser(QStringLiteral("U"), [](const ChannelPtr &) {}, 16);
-    parser.feed("#EXTINF:-1,short\n");
-    EXPECT_THROW(parser.feed("#EXTINF:-1,a name longer than sixteen"), FormatError);
+}
+
+// A line longer than the limit is skipped, in one piece or many: an "#EXTINF" line or an
+// address line is an entry that makes no channel, another directive changes nothing.
+TEST(M3uParser, LinesOverTheLimitAreSkipped)
+{
+    struct Case {
+        const char *name;
+        QByteArray text;
+        QStringList channels;
+        qint64 entries;
+    };
+    const QByteArray longName(100, 'n');
+    const Case cases[] = {
+        {"a long #EXTINF line: its address is named after itself",
+         "#EXTINF:-1," + longName + "\nhttp://a\n#EXTINF:-1,B\nhttp://b\n",
+         {"http://a | http://a | - | -", "B | http://b | - | -"}, 3},
+        {"a long address", "#EXTINF:-1,A\nhttp://a/" + longName + "\n#EXTINF:-1,B\nhttp://b", {"B | http://b | - | -"}, 2},
+        {"a long comment keeps the pending values", "#EXTINF:-1,A\n#" + longName + "\nhttp://a\n", {"A | http://a | - | -"}, 1},
+        {"a long last line without a line end", "#EXTINF:-1,A\nhttp://a\n" + longName, {"A | http://a | - | -"}, 2},
+    };
+    for (const Case &c : cases) {
+        for (qsizetype at = 0; at <= c.text.size(); ++at) {
+            std::vector<ChannelPtr> channels;
+            M3uByteParser parser(QStringLiteral("Unnamed"), [&](const ChannelPtr &ch) { channels.push_back(ch); }, 64);
+            parser.feed(c.text.left(at));
+            parser.feed(c.text.mid(at));
+            parser.finish();
+            ASSERT_EQ(described(channels), c.channels) << c.name << " split at " << at;
+            ASSERT_EQ(parser.entries(), c.entries) << c.name << " split at " << at;
+            ASSERT_TRUE(parser.sawPlaylistMark()) << c.name;
+        }
+    }
+}
+
+// After an "#EXTINF" line, a line that is no absolute address is a reference resolved against
+// the playlist's own address, as a browser resolves a link; without one before it, only an
+// absolute address makes a channel.
+TEST(M3uParser, RelativeAddressesResolveAgainstThePlaylist)
+{
+    const QUrl base(QStringLiteral("http://cdn.example.net/lists/tv.m3u?token=1"));
+    struct Case {
+        const char *line;
+        const char *stored; // none: no channel
+    };
+    const Case cases[] = {
+        {"stream/chunklist.m3u8", "http://cdn.example.net/lists/stream/chunklist.m3u8"},
+        {"movie.m3u8", "http://cdn.example.net/lists/movie.m3u8"},
+        {"./folder/index.m3u8", "http://cdn.example.net/lists/folder/index.m3u8"},
+        {"../radio/name.mp3", "http://cdn.example.net/radio/name.mp3"},
+        {"/live/1.ts", "http://cdn.example.net/live/1.ts"},
+        {"//other.example.net/x.ts", "http://other.example.net/x.ts"},
+        {"live/a b.ts", "http://cdn.example.net/lists/live/a%20b.ts"},
+        {"https://abs.example.net/1.ts", "https://abs.example.net/1.ts"},
+        {"//[ff02::1]:8080/x.ts", "http://[ff02::1]:8080/x.ts"},
+        // A placeholder, not a reference: brackets stand only around a host's address.
+        {"[NO PUBLIC STREAM]", nullptr},
+        // Absolute, so resolved to itself, and no address the player opens.
+        {"pipe://ffmpeg -i https://x/master.m3u8 -f mpegts pipe:1", nullptr},
+        {"file:///tv/x.ts", nullptr},
+        {"C:\\TV\\x.ts", nullptr},
+    };
+    for (const Case &c : cases) {
+        const QByteArray text = QByteArray("#EXTM3U\n#EXTINF:-1,T\n") + c.line + "\n";
+        const QStringList expected =
+            c.stored ? QStringList({QStringLiteral("T | ") + QString::fromUtf8(c.stored) + QStringLiteral(" | - | -")})
+                     : QStringList();
+        EXPECT_EQ(described(parseM3u(QString::fromUtf8(text), QStringLiteral("Unnamed"), base)), expected) << c.line;
+        std::vector<ChannelPtr> channels;
+        M3uByteParser parser(QStringLiteral("Unnamed"), [&](const ChannelPtr &ch) { channels.push_back(ch); });
+        parser.setBase(base);
+        parser.feed(text);
+        parser.finish();
+        EXPECT_EQ(described(channels), expected) << c.line << " (bytes)";
+        // Without a pending "#EXTINF" a relative line makes no channel, so separators stay out.
+        const QByteArray alone = QByteArray("#EXTM3U\n") + c.line + "\n";
+        const bool absolute = QByteArray(c.line).startsWith("https://");
+        EXPECT_EQ(parseM3u(QString::fromUtf8(alone), QStringLiteral("Unnamed"), base).size(), absolute ? 1u : 0u)
+            << c.line;
+    }
+}
+
+// What one entry may cost: a name or a group cut where it stops being one a person reads, an
+// address longer than any real one refused (and still an entry), and a playlist of more
+// distinct groups than the limit refused whole.
+TEST(M3uParser, BoundsOfOneEntry)
+{
+    const QString emoji = QString::fromUcs4(U"\U0001F4FA");
+    const QString longName = QString(kMaxRecordTextChars - 1, u'n') + emoji + QStringLiteral("tail");
+    const QString longAddress = QStringLiteral("http://h/") + QString(kMaxAddressChars, u'a');
+    struct Case {
+        const char *name;
+        QString text;
+        QStringList channels;
+    };
+    const Case cases[] = {
+        {"a long name is cut, never inside a character", QStringLiteral("#EXTINF:-1,") + longName + QStringLiteral("\nhttp://a"),
+         {QString(kMaxRecordTextChars - 1, u'n') + QStringLiteral(" | http://a | - | -")}},
+        {"a long group is cut", QStringLiteral("#EXTINF:-1 group-title=\"") + longName + QStringLiteral("\",A\nhttp://a"),
+         {QStringLiteral("A | http://a | - | ") + QString(kMaxRecordTextChars - 1, u'n')}},
+        {"a long address is refused", QStringLiteral("#EXTINF:-1,A\n") + longAddress + QStringLiteral("\n#EXTINF:-1,B\nhttp://b"),
+         {QStringLiteral("B | http://b | - | -")}},
+        {"a long logo address is refused",
+         QStringLiteral("#EXTINF:-1 tvg-logo=\"") + longAddress + QStringLiteral("\",A\nhttp://a\nhttp://b"),
+         {QStringLiteral("http://b | http://b | - | -")}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(described(parseM3u(c.text, QStringLiteral("Unnamed"))), c.channels) << c.name;
+
+    std::vector<ChannelPtr> channels;
+    M3uParser parser(QStringLiteral("Unnamed"), [&](const ChannelPtr &ch) { channels.push_back(ch); }, 3);
+    for (const char *group : {"A", "B", "A", "C", "B"}) {
+        parser.addLine(QStringLiteral("#EXTINF:-1 group-title=\"%1\",T").arg(QLatin1String(group)));
+        parser.addLine(QStringLiteral("http://s"));
+    }
+    parser.addLine(QStringLiteral("#EXTINF:-1 group-title=\"D\",T"));
+    EXPECT_THROW(parser.addLine(QStringLiteral("http://s")), SourceTooLargeError);
+    EXPECT_EQ(channels.size(), 5u);
 }
 
 TEST(M3uParser, BytesParseLikeTheirDecodedLines)
@@ -232,7 +349,7 @@ TEST_F(M3uImport, CountsWritesAndFails)
                                      .untilClose());
 
     EXPECT_EQ(import("/list.m3u"), 3);
-    EXPECT_EQ(failure<FormatError>("/empty"), QStringLiteral("The answer is not a playlist."));
+    EXPECT_EQ(failure<NotASourceError>("/empty"), QStringLiteral("The answer is not a playlist."));
     EXPECT_EQ(failure<HttpStatusError>("/missing"), QStringLiteral("HTTP 404"));
     EXPECT_TRUE(rowsPerGen(CatalogueKindDb::channels).empty());
 
@@ -263,11 +380,70 @@ TEST_F(M3uImport, LimitsEndEndlessAndStalledAnswers)
     const QByteArray list = "#EXTINF:-1,A\nhttp://a\n#EXTINF:-1,B\nhttp://b\n";
     server.route("GET", "/stall", HttpAnswer::bytes(list).stallAfter(20));
 
-    EXPECT_EQ(failure<FormatError>("/stream.ts"), QStringLiteral("The playlist is too large."));
-    EXPECT_EQ(failure<FormatError>("/one-line"), QStringLiteral("A line of the playlist is too long."));
+    EXPECT_EQ(failure<SourceTooLargeError>("/stream.ts"), QStringLiteral("The playlist is too large."));
+    // Skipped; nothing else in it says it is a playlist.
+    EXPECT_EQ(failure<NotASourceError>("/one-line"), QStringLiteral("The answer is not a playlist."));
     EXPECT_EQ(failure<HttpTimeoutError>("/stall", CatalogueTarget::forChannels(QStringLiteral("p1"))),
               QStringLiteral("The server did not answer in time."));
     EXPECT_TRUE(rowsPerGen(CatalogueKindDb::channels).empty());
+}
+
+// A playlist with entries of which none makes a channel fails and keeps the channels stored
+// before; one without any entry is an empty playlist.
+TEST_F(M3uImport, EntriesOfWhichNoneMakesAChannelFail)
+{
+    const CatalogueTarget target = CatalogueTarget::forChannels(QStringLiteral("p1"));
+    server.route("GET", "/good", HttpAnswer::bytes("#EXTM3U\n#EXTINF:-1,A\nhttp://a\n"));
+    ASSERT_EQ(import("/good", target), 1);
+    const qint64 gen = currentGen(CatalogueKindDb::channels);
+    struct Case {
+        const char *name;
+        QByteArray body;
+        QString result;
+    };
+    const Case cases[] = {
+        {"commands for a pipe",
+         "#EXTM3U\n#EXTINF:-1,Das Erste\npipe://ffmpeg -i https://x/1.m3u8 pipe:1\n#EXTINF:-1,ZDF\npipe://ffmpeg -i "
+         "https://x/2.m3u8 pipe:1\n",
+         QStringLiteral("None of the playlist's 2 entries has a stream address the player can open.")},
+        {"one local file", "#EXTM3U\n#EXTINF:-1,Song\nfile:///music/song.mp3\n",
+         QStringLiteral("The playlist's one entry has no stream address the player can open.")},
+        {"entries without an address", "#EXTINF:-1,A\n#EXTINF:-1,B\n",
+         QStringLiteral("None of the playlist's 2 entries has a stream address the player can open.")},
+        {"a header alone", "#EXTM3U\n", QStringLiteral("0")},
+        {"separators alone", "#EXTM3U\n=====news=====\n---UHD---\n", QStringLiteral("0")},
+    };
+    for (const Case &c : cases) {
+        server.route("GET", "/list", HttpAnswer::bytes(c.body));
+        QString result;
+        try {
+            result = QString::number(import("/list", target));
+        } catch (const NothingUsableError &e) {
+            EXPECT_EQ(e.kind(), SourceKind::playlist);
+            result = e.message();
+            EXPECT_EQ(currentGen(CatalogueKindDb::channels), gen) << c.name;
+            EXPECT_EQ(currentNames(CatalogueKindDb::channels), QStringList({"A"})) << c.name;
+        }
+        EXPECT_EQ(result, c.result) << c.name;
+    }
+}
+
+// Relative addresses resolve against the address that answered, after redirects.
+TEST_F(M3uImport, RelativeAddressesResolveAgainstTheFinalAddress)
+{
+    server.route("GET", "/old.m3u", HttpAnswer::status(302).withHeader("Location", "/lists/new/tv.m3u"));
+    server.route("GET", "/lists/new/tv.m3u",
+                 HttpAnswer::bytes("#EXTM3U\n#EXTINF:-1,Chunks\nstream/chunklist.m3u8\n#EXTINF:-1,Up\n../up.m3u8\n"
+                                   "separator\nhttp://abs/1.ts\n"));
+    const CatalogueTarget target = CatalogueTarget::forChannels(QStringLiteral("p1"));
+    EXPECT_EQ(import("/old.m3u", target), 3);
+    QStringList urls;
+    for (const DbRow &row : db().query(QStringLiteral("SELECT url FROM channels WHERE playlist = 'p1' AND gen = ? ORDER BY pos"),
+                                       {currentGen(CatalogueKindDb::channels)}))
+        urls.append(row.text(QStringLiteral("url")));
+    const QString root = server.url("/").toString();
+    EXPECT_EQ(urls, QStringList({root + QStringLiteral("lists/new/stream/chunklist.m3u8"), root + QStringLiteral("lists/up.m3u8"),
+                                 QStringLiteral("http://abs/1.ts")}));
 }
 
 TEST_F(M3uImport, DefaultNameFollowsTheLanguage)

@@ -158,6 +158,8 @@ TEST(LiveStreamId, FromGuideIdOrAddress)
         {"http://p.tv/live/bob/pw/12345.m3u8", QStringLiteral("77"), QStringLiteral("77")},
         {"http://p.tv/live/bob/pw/news.ts", std::nullopt, std::nullopt},
         {"http://p.tv/live/bob/12345.ts", std::nullopt, std::nullopt},
+        // A login with "/" in it is one encoded segment.
+        {"http://p.tv/live/b%2Fob/p%3Fw%2F/12345.ts", std::nullopt, QStringLiteral("12345")},
         {"http://p.tv/movie/bob/pw/12345.mp4", std::nullopt, std::nullopt},
     };
     for (const Case &c : cases) {

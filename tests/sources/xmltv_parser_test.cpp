@@ -1,5 +1,7 @@
 #include "base/errors.h"
+#include "catalogue/text.h"
 #include "sources/guide_import.h"
+#include "sources/source_bounds.h"
 #include "sources/xmltv_parser.h"
 
 #include <QDateTime>
@@ -123,7 +125,7 @@ TEST(XmltvTime, Forms)
     }
 }
 
-TEST(XmltvAttribute, DoubleQuotedAfterABlank)
+TEST(XmltvAttribute, QuotedAfterABlank)
 {
     struct Case {
         const char16_t *tag;
@@ -137,9 +139,15 @@ TEST(XmltvAttribute, DoubleQuotedAfterABlank)
         {u" xchannel=\"b\"", u"channel", std::nullopt},
         {u"\tchannel=\"t\"", u"channel", QStringLiteral("t")},
         {u"\r\nchannel=\"\"", u"channel", QString()},
-        {u" channel='single'", u"channel", std::nullopt},
-        {u" channel = \"spaced\"", u"channel", std::nullopt},
+        {u" channel='single'", u"channel", QStringLiteral("single")},
+        {u" channel = \"spaced\"", u"channel", QStringLiteral("spaced")},
+        {u" channel\t=\n'spaced'", u"channel", QStringLiteral("spaced")},
+        {u" channel=\"it's\"", u"channel", QStringLiteral("it's")},
+        {u" channel='say \"hi\"'", u"channel", QStringLiteral("say \"hi\"")},
+        {u" channel=bare channel=\"late\"", u"channel", QStringLiteral("late")},
+        {u" channel=bare", u"channel", std::nullopt},
         {u" channel=\"open", u"channel", std::nullopt},
+        {u" channel='open", u"channel", std::nullopt},
         {u" start=\"1\"", u"stop", std::nullopt},
     };
     for (const Case &c : cases) {
@@ -217,6 +225,21 @@ TEST(XmltvParser, WindowAndMalformedElements)
          {QStringLiteral("a | Night | 2024-03-10T23:59:59Z | 2024-03-11T01:00:00Z")}},
         {"single-quoted channel",
          programme(QStringLiteral("start=\"20240310120000 +0000\" stop=\"20240310130000 +0000\" channel='a'"),
+                   QStringLiteral("<title>X</title>")),
+         {QStringLiteral("a | X | 2024-03-10T12:00:00Z | 2024-03-10T13:00:00Z")}},
+        {"every attribute single-quoted, as a grabber writes them",
+         programme(QStringLiteral("channel='17' start='20240310080000 -0500' stop='20240310120000 -0500'"),
+                   QStringLiteral("<title lang='es'>Programación Infantil</title>")),
+         {QStringLiteral("17 | Programación Infantil | 2024-03-10T13:00:00Z | 2024-03-10T17:00:00Z")}},
+        {"a title longer than a record keeps is cut, never inside a character",
+         programme(QStringLiteral("start=\"20240310120000\" stop=\"20240310130000\" channel=\"a\""),
+                   QStringLiteral("<title>") + QString(kMaxRecordTextChars - 1, u'x') + QString::fromUcs4(U"\U0001F4FA") +
+                       QStringLiteral("tail</title>")),
+         {QStringLiteral("a | ") + QString(kMaxRecordTextChars - 1, u'x') +
+          QStringLiteral(" | 2024-03-10T12:00:00Z | 2024-03-10T13:00:00Z")}},
+        {"a channel id longer than any real one",
+         programme(QStringLiteral("start=\"20240310120000\" stop=\"20240310130000\" channel=\"") +
+                       QString(kMaxIdChars + 1, u'c') + QStringLiteral("\""),
                    QStringLiteral("<title>X</title>")),
          {}},
         {"no title",
@@ -504,6 +527,40 @@ TEST(GuideByteParser, DeclaredSingleByteEncodings)
             }
             ASSERT_EQ(title, c.title) << c.name << " cut at " << at;
         }
+    }
+}
+
+// A guide whose programme elements are all unreadable fails rather than replace the stored
+// guide with nothing; one whose programmes lie outside the window is an empty guide.
+TEST(GuideByteParser, ProgrammesFoundAndNoneReadFails)
+{
+    const QByteArray readable = "<programme start=\"20240309120000\" stop=\"20240309130000\" channel=\"a\">"
+                                "<title>Yesterday</title></programme>";
+    const QByteArray unreadable = "<programme begin=\"20240310120000\" channel=\"a\"><title>T</title></programme>";
+    struct Case {
+        const char *name;
+        QByteArray body;
+        QString result;
+    };
+    const Case cases[] = {
+        {"no programme at all", "<tv><channel id=\"a\"/></tv>", QStringLiteral("0 programmes")},
+        {"read, outside the window", "<tv>" + readable + readable + "</tv>", QStringLiteral("0 programmes")},
+        {"one unreadable among readable ones", "<tv>" + readable + unreadable + "</tv>", QStringLiteral("0 programmes")},
+        {"one unreadable", "<tv>" + unreadable + "</tv>", QStringLiteral("The guide's one programme could not be read.")},
+        {"three unreadable", "<tv>" + unreadable + unreadable + unreadable + "</tv>",
+         QStringLiteral("None of the guide's 3 programmes could be read.")},
+    };
+    for (const Case &c : cases) {
+        GuideByteParser parser(kNow, kWindowEnd, QStringLiteral("bad text"));
+        QString result;
+        try {
+            parser.feed(c.body);
+            result = QStringLiteral("%1 programmes").arg(parser.finish().size());
+        } catch (const NothingUsableError &e) {
+            EXPECT_EQ(e.kind(), SourceKind::guide);
+            result = e.message();
+        }
+        EXPECT_EQ(result, c.result) << c.name;
     }
 }
 

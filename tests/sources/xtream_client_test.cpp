@@ -2,7 +2,10 @@
 #include "base/workers.h"
 #include "sources/xtream_client.h"
 #include "source_test_support.h"
+#include "support/hostile_answers.h"
 #include "support/log_capture.h"
+#include "catalogue/text.h"
+#include "sources/json_array_scanner.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -41,13 +44,16 @@ struct Streamed {
 
 // Films of a panel through the client, in a worker with its own HTTP client.
 QFuture<Streamed> streamFilms(const XtreamCredentials &login, std::atomic<int> *seen = nullptr,
-                              qint64 holdLimit = kHeldItemsLimitBytes)
+                              qint64 holdLimit = kHeldItemsLimitBytes,
+                              std::function<void(XtreamClient &)> configure = {})
 {
-    return runInWorker([login, seen, holdLimit] {
+    return runInWorker([login, seen, holdLimit, configure] {
         Streamed out;
         HttpClient http;
         XtreamClient client(http);
         client.heldItemsLimitBytes = holdLimit;
+        if (configure)
+            configure(client);
         try {
             waitForTask(client.downloadFilms(
                 login,
@@ -112,13 +118,14 @@ TEST(XtreamClient, AccountInfoGivesNoneAfterItsLimitAndOnErrors)
     FakePanel panel(server);
     HttpClient http;
     XtreamClient client(http);
-    client.accountInfoLimitMs = 150;
-
+    // A prompt answer within a limit a loaded machine cannot miss; a late one past a short limit.
+    client.accountInfoLimitMs = 10'000;
     panel.on(QString(), HttpAnswer::bytes(R"({"user_info":{"exp_date":"1900000000"}})", "text/plain"));
     const auto quick = runTask(client.accountInfo(panel.login()));
     ASSERT_TRUE(quick && quick->expiresAt);
     EXPECT_EQ(quick->expiresAt->toMSecsSinceEpoch(), 1'900'000'000'000);
 
+    client.accountInfoLimitMs = 150;
     panel.on(QString(), loginAnswer().delayHeaders(600));
     EXPECT_EQ(runTask(client.accountInfo(panel.login())), std::nullopt);
     panel.on(QString(), HttpAnswer::status(404));
@@ -287,5 +294,91 @@ TEST(XtreamClient, CatalogueAnswersThatAreNoCompleteListFail)
         if (expected == QLatin1String("no error")) {
             EXPECT_EQ(out.categories, QStringList(out.names.size(), QStringLiteral("-")));
         }
+    }
+}
+
+// A list that holds entries of which none makes a record fails, rather than replace the
+// catalogue with an empty one; a list of no entries is an empty catalogue.
+TEST(XtreamClient, ListsOfWhichNoEntryIsUsableFail)
+{
+    HttpTestServer server;
+    FakePanel panel(server);
+    panel.on(QStringLiteral("get_vod_categories"), HttpAnswer::json("[]"));
+    const QByteArray deep = QByteArray(3000, '[') + QByteArray(3000, ']');
+    const QByteArray tooLong = R"({"stream_id":9,"name":")" + QByteArray(kMaxJsonElementBytes, 'n') + R"("})";
+    const QByteArray longId = R"({"stream_id":")" + QByteArray(kMaxIdChars + 1, '7') + R"(","name":"L"})";
+    struct Case {
+        const char *name;
+        QByteArray list;
+        QString result;
+    };
+    const Case cases[] = {
+        {"objects nested too deep", "[{\"a\":" + deep + "},{\"b\":" + deep + "}]",
+         QStringLiteral("None of the catalogue's 2 entries could be read.")},
+        {"no stream ids", R"([{"name":"A"},{"name":"B"},{"name":"C"}])",
+         QStringLiteral("None of the catalogue's 3 entries could be read.")},
+        {"an entry longer than any real one", "[" + tooLong + "]", QStringLiteral("The catalogue's one entry could not be read.")},
+        {"an id longer than any real one", "[" + longId + "]", QStringLiteral("The catalogue's one entry could not be read.")},
+        {"one readable among them", "[" + tooLong + "," + longId + R"(,{"stream_id":1,"name":"A"}])", QStringLiteral("A")},
+        {"no entry", "[]", QString()},
+        {"values but no entry", "[1, \"two\", null]", QString()},
+    };
+    for (const Case &c : cases) {
+        panel.on(QStringLiteral("get_vod_streams"), HttpAnswer::json(c.list).chunked({64 * 1024}));
+        const Streamed out = awaitFuture(streamFilms(panel.login()));
+        EXPECT_EQ(out.error == QLatin1String("no error") ? out.names.join(u',') : out.error, c.result) << c.name;
+    }
+}
+
+// A film's name past what a record keeps is cut, never inside a character.
+TEST(XtreamClient, LongNamesAreCut)
+{
+    HttpTestServer server;
+    FakePanel panel(server);
+    panel.on(QStringLiteral("get_vod_categories"),
+             HttpAnswer::json(R"([{"category_id":"1","category_name":")" + QByteArray(kMaxRecordTextChars + 10, 'c') + "\"}]"));
+    const QByteArray name = QByteArray(kMaxRecordTextChars - 1, 'n') + "\xF0\x9F\x93\xBA" + "tail";
+    panel.on(QStringLiteral("get_vod_streams"), HttpAnswer::json(R"([{"stream_id":1,"category_id":1,"name":")" + name + "\"}]"));
+    const Streamed out = awaitFuture(streamFilms(panel.login()));
+    EXPECT_EQ(out.error, QStringLiteral("no error"));
+    EXPECT_EQ(out.names, QStringList({QString(kMaxRecordTextChars - 1, u'n')}));
+    EXPECT_EQ(out.categories, QStringList({QString(kMaxRecordTextChars, u'c')}));
+}
+
+// The categories answer is read element by element and holds no more than the limit; the
+// items answer no more decoded bytes than its limit, however small its coded form.
+TEST(XtreamClient, CategoriesAndDecodedItemsAreBounded)
+{
+    HttpTestServer server;
+    FakePanel panel(server);
+    const QByteArray items = R"([{"stream_id":1,"name":"A","category_id":"1"}])";
+    const auto configure = [](XtreamClient &client) {
+        client.maxCategories = 3;
+        client.maxCatalogueBytes = 1 << 20;
+    };
+    const auto categories = [](int n) {
+        return jsonList(n, [](int i) { return R"({"category_id":")" + QByteArray::number(i) + R"(","category_name":"C"})"; });
+    };
+    struct Case {
+        const char *name;
+        HttpAnswer categories;
+        HttpAnswer items;
+        QString result;
+    };
+    const Case cases[] = {
+        {"as many categories as the limit", HttpAnswer::json(categories(3)), HttpAnswer::json(items), QStringLiteral("A")},
+        {"more categories than the limit", HttpAnswer::json(categories(4)), HttpAnswer::json(items),
+         QStringLiteral("The catalogue has too many categories.")},
+        {"items that inflate past the limit", HttpAnswer::json(categories(1)),
+         encodedAnswer("[" + QByteArray(2 << 20, ' ') + items.mid(1), true, "application/json"),
+         QStringLiteral("The catalogue is too large.")},
+        {"items that inflate within it", HttpAnswer::json(categories(1)),
+         encodedAnswer("[" + QByteArray(512 << 10, ' ') + items.mid(1), true, "application/json"), QStringLiteral("A")},
+    };
+    for (const Case &c : cases) {
+        panel.on(QStringLiteral("get_vod_categories"), c.categories);
+        panel.on(QStringLiteral("get_vod_streams"), c.items);
+        const Streamed out = awaitFuture(streamFilms(panel.login(), nullptr, kHeldItemsLimitBytes, configure));
+        EXPECT_EQ(out.error == QLatin1String("no error") ? out.names.join(u',') : out.error, c.result) << c.name;
     }
 }

@@ -133,6 +133,11 @@ TEST(XtreamReaders, StreamAddressesKeepEachProviderValueInItsSegment)
               QStringLiteral("http://panel.test/movie/a%2Fb%20c/p%3Fw%231%25/..%2F9.mkv%3Fx"));
     EXPECT_EQ(XtreamClient::episodeStreamUrl(odd, QStringLiteral("é1"), QStringLiteral("mp4")),
               QStringLiteral("http://panel.test/series/a%2Fb%20c/p%3Fw%231%25/%C3%A91.mp4"));
+    const ChannelPtr live = liveChannelFromXtream(object(R"({"stream_id":12,"container_extension":"m3u8"})"),
+                                                  categories(), QStringLiteral("http://panel.test"), odd,
+                                                  QStringLiteral("U"));
+    ASSERT_TRUE(live);
+    EXPECT_EQ(live->url(), QStringLiteral("http://panel.test/live/a%2Fb%20c/p%3Fw%231%25/12.m3u8"));
 
     const Film merged(QStringLiteral("42~1001~x"), QStringLiteral("F"), QStringLiteral("mkv"));
     EXPECT_EQ(XtreamClient::filmStreamUrl(kLogin, merged), QStringLiteral("http://panel.test:8080/movie/u+1/p&w/1001~x.mkv"));
@@ -140,6 +145,27 @@ TEST(XtreamReaders, StreamAddressesKeepEachProviderValueInItsSegment)
               QStringLiteral("http://panel.test:8080/movie/u+1/p&w/7.mp4"));
     EXPECT_EQ(XtreamClient::episodeStreamUrl(kLogin, QStringLiteral("e~9"), QStringLiteral("avi")),
               QStringLiteral("http://panel.test:8080/series/u+1/p&w/e~9.avi"));
+}
+
+// Addresses kept from before the live segments were encoded: those of the login turn into the
+// form the catalogue now gives; every other address, and every address of an ordinary login,
+// stays.
+TEST(XtreamReaders, LegacyLiveAddressesOfTheLoginTurnIntoThePresentForm)
+{
+    const XtreamCredentials odd{QStringLiteral("panel.test/"), QStringLiteral("a/b c"), QStringLiteral("p?w#1%")};
+    const LegacyLiveAddresses legacy(odd);
+    EXPECT_TRUE(legacy.anyDiffer());
+    const ChannelPtr present = liveChannelFromXtream(object(R"({"stream_id":12})"), categories(),
+                                                     QStringLiteral("http://panel.test"), odd, QStringLiteral("U"));
+    EXPECT_EQ(legacy.upgraded(QStringLiteral("http://panel.test/live/a/b c/p?w#1%/12.ts")), present->url());
+    for (const char *other : {"http://panel.test/live/a%2Fb%20c/p%3Fw%231%25/12.ts", // already present
+                              "http://panel.test/movie/a/b c/p?w#1%/12.ts", "http://other.test/live/a/b c/p?w#1%/12.ts",
+                              "http://panel.test/live/x/y/12.ts"})
+        EXPECT_EQ(legacy.upgraded(QString::fromUtf8(other)), std::nullopt) << other;
+
+    const LegacyLiveAddresses ordinary(kLogin);
+    EXPECT_FALSE(ordinary.anyDiffer());
+    EXPECT_EQ(ordinary.upgraded(QStringLiteral("http://panel.test:8080/live/u+1/p&w/1234.ts")), std::nullopt);
 }
 
 TEST(Programme, CompareByStartSortsEarlierFirst)

@@ -7,6 +7,7 @@
 #include "support/async.h"
 
 #include <QHostAddress>
+#include <QSslServer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
@@ -490,6 +491,17 @@ HttpTestServer::HttpTestServer(quint16 port, QObject *parent) : QObject(parent),
     connect(m_server, &QTcpServer::newConnection, this, &HttpTestServer::accept);
 }
 
+HttpTestServer::HttpTestServer(const QSslConfiguration &tls, QObject *parent) : QObject(parent), m_tls(true)
+{
+    auto *server = new QSslServer(this);
+    server->setSslConfiguration(tls);
+    m_server = server;
+    if (!m_server->listen(QHostAddress::LocalHost, 0))
+        throw StateError(QStringLiteral("Test server cannot listen: ") + m_server->errorString());
+    // A connection is handed over once its handshake is done; refused handshakes never are.
+    connect(server, &QSslServer::pendingConnectionAvailable, this, &HttpTestServer::accept);
+}
+
 HttpTestServer::~HttpTestServer()
 {
     m_server->close();
@@ -503,7 +515,8 @@ quint16 HttpTestServer::port() const
 
 QUrl HttpTestServer::url(const QByteArray &pathAndQuery) const
 {
-    return QUrl::fromEncoded("http://127.0.0.1:" + QByteArray::number(port()) + pathAndQuery);
+    return QUrl::fromEncoded((m_tls ? "https" : "http") + QByteArray("://127.0.0.1:") + QByteArray::number(port()) +
+                             pathAndQuery);
 }
 
 void HttpTestServer::route(const QByteArray &method, const QByteArray &path, const HttpAnswer &answer)

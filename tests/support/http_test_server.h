@@ -25,6 +25,7 @@
 #include <optional>
 #include <utility>
 
+class QSslConfiguration;
 class QTcpServer;
 
 namespace telvora::test {
@@ -133,6 +134,8 @@ public:
     explicit HttpTestServer(QObject *parent = nullptr);
     // The same on a given port (0: the system picks).
     explicit HttpTestServer(quint16 port, QObject *parent = nullptr);
+    // HTTPS with the configuration's certificate and key; url() gives https addresses.
+    explicit HttpTestServer(const QSslConfiguration &tls, QObject *parent = nullptr);
     ~HttpTestServer() override;
 
     quint16 port() const;
@@ -184,6 +187,7 @@ private:
     qint64 now() const;
 
     QTcpServer *m_server = nullptr;
+    bool m_tls = false;
     SystemClock m_systemClock;
     const Clock *m_clock = &m_systemClock;
     QHash<QByteArray, Route> m_routes;

@@ -39,6 +39,26 @@ inline QQuickItem *visibleQuickItem(QQuickItem *root, const QString &name)
     return nullptr;
 }
 
+// Pumps events until the window has shown `frames` more frames: what a frame's handlers would
+// do (a focus request, a scroll started after the next frame) has been done by then. For the
+// checks that something did not happen.
+inline bool waitForFrames(QQuickWindow *window, int frames = 2, int limitMs = 5'000)
+{
+    int swapped = 0;
+    const QMetaObject::Connection counting =
+        QObject::connect(window, &QQuickWindow::frameSwapped, window, [&swapped] { ++swapped; });
+    window->update();
+    const bool done = pumpUntil(
+        [&] {
+            if (swapped < frames)
+                window->update();
+            return swapped >= frames;
+        },
+        limitMs);
+    QObject::disconnect(counting);
+    return done;
+}
+
 class QmlScene {
 public:
     // `imports` and a Window of the given size around `items`; true once shown and active.

@@ -1,12 +1,28 @@
 // The main of every test program: a GUI application object (offscreen unless a display test
 // runs under the X server), then GoogleTest.
 
+#include "shell/localization.h"
+
 #include <QGuiApplication>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <clocale>
+
+namespace {
+
+// The language is process-wide: a test that chose French (through a language holder or the
+// system's locales) must not leave it to the tests after it in the same process.
+class ProcessLanguageReset : public ::testing::EmptyTestEventListener {
+    void OnTestEnd(const ::testing::TestInfo &) override
+    {
+        telvora::setCurrentLanguageCode(std::nullopt);
+        telvora::setSystemUiLanguagesForTests(std::nullopt);
+    }
+};
+
+} // namespace
 
 int main(int argc, char **argv)
 {
@@ -17,5 +33,6 @@ int main(int argc, char **argv)
     QGuiApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
     ::testing::InitGoogleMock(&argc, argv);
+    ::testing::UnitTest::GetInstance()->listeners().Append(new ProcessLanguageReset);
     return RUN_ALL_TESTS();
 }

@@ -1,6 +1,8 @@
 // import-guide: downloads an Xtream panel's programme guide and stores it as the app does
 // (the coming 12 hours) into FOLDER/catalogue.db; prints the programme count and elapsed time.
+// --at MS and --window MINUTES move and widen those hours, to read a guide of another day whole.
 
+#include "base/clock.h"
 #include "sources/guide_import.h"
 #include "telvora-tool/import_job.h"
 
@@ -17,17 +19,27 @@ int runImportGuide(const QStringList &args, QTextStream &out, QTextStream &err)
         complete = complete && parsed->first.contains(name);
     const std::optional<QString> password = complete ? passwordOption(parsed->first) : std::nullopt;
     complete = complete && password.has_value();
-    if (!complete) {
-        err << "Usage: telvora-tool import-guide --db FOLDER --playlist ID --server URL --user U " << kPasswordUsage << "\n";
+    const QMap<QString, QString> &o = complete ? parsed->first : QMap<QString, QString>();
+    bool atOk = true;
+    bool windowOk = true;
+    const qint64 atMs = o.value(QStringLiteral("at")).toLongLong(&atOk);
+    const int windowMinutes = o.value(QStringLiteral("window"), QString::number(kGuideWindowMinutes)).toInt(&windowOk);
+    if (!complete || (o.contains(QStringLiteral("at")) && !atOk) || !windowOk || windowMinutes <= 0) {
+        err << "Usage: telvora-tool import-guide --db FOLDER --playlist ID --server URL --user U " << kPasswordUsage
+            << " [--at MS] [--window MINUTES]\n";
         return 2;
     }
-    const QMap<QString, QString> &o = parsed->first;
+    // The programmes kept are those on between --at (else now) and --window minutes later.
+    static ManualClock fixed;
+    if (o.contains(QStringLiteral("at"))) {
+        fixed.setMicros(atMs * 1000);
+        setAppClock(&fixed);
+    }
     const XtreamCredentials login{o.value(QStringLiteral("server")), o.value(QStringLiteral("user")),
                                   *password};
     const QString playlist = o.value(QStringLiteral("playlist"));
     return runJob(QStringLiteral("import-guide"), o.value(QStringLiteral("db")), out, err, [=] {
-        const qint64 count =
-            downloadGuide(login, kGuideWindowMinutes, CatalogueTarget(CatalogueKindDb::guide, playlist));
+        const qint64 count = downloadGuide(login, windowMinutes, CatalogueTarget(CatalogueKindDb::guide, playlist));
         return QJsonObject{{QStringLiteral("count"), count}};
     });
 }

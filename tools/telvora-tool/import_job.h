@@ -75,26 +75,34 @@ inline qint64 peakResidentKb()
     return -1;
 }
 
+// Prints the job's JSON result with the elapsed time and the peak memory; a failure goes to
+// stderr as "command: message" and, with the same figures, to stdout as {"error": message}.
 template <typename Job>
 int runJob(const QString &command, const QString &folder, QTextStream &out, QTextStream &err, Job job)
 {
-    try {
-        openCatalogueDatabase(folder);
-        QElapsedTimer timer;
-        timer.start();
-        QFuture<QJsonObject> future = runInWorker(job);
-        future.waitForFinished();
-        QJsonObject result = future.result();
+    QElapsedTimer timer;
+    timer.start();
+    const auto report = [&](QJsonObject result) {
         result.insert(QStringLiteral("elapsed_ms"), timer.elapsed());
         result.insert(QStringLiteral("peak_kb"), peakResidentKb());
         out << QJsonDocument(result).toJson(QJsonDocument::Compact) << "\n";
+    };
+    QString failure;
+    try {
+        openCatalogueDatabase(folder);
+        timer.restart();
+        QFuture<QJsonObject> future = runInWorker(job);
+        future.waitForFinished();
+        report(future.result());
         catalogueStore().reset();
         return 0;
     } catch (const AppError &e) {
-        err << command << ": " << e.message() << "\n";
+        failure = e.message();
     } catch (const std::exception &e) {
-        err << command << ": " << e.what() << "\n";
+        failure = QString::fromUtf8(e.what());
     }
+    err << command << ": " << failure << "\n";
+    report(QJsonObject{{QStringLiteral("error"), failure}});
     catalogueStore().reset();
     return 1;
 }

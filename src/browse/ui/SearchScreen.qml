@@ -135,6 +135,7 @@ Item {
                 rightPadding: clearButton.visible ? 44 : 12
                 placeholderText: App.tx("Search channels, programmes, movies, series and their categories…",
                                         "Rechercher chaînes, programmes, films, séries et leurs catégories…")
+                maximumLength: searchState.maxTextLength
                 EnterKey.type: Qt.EnterKeySearch
                 inputMethodHints: Qt.ImhNoPredictiveText
                 onTextEdited: searchState.text = text

@@ -7,7 +7,7 @@ Column {
     id: panel
     required property PlayerControls controls
     spacing: 12
-    width: Math.min(420, parent ? parent.width - 32 : 420)
+    width: parent ? parent.width : 420
 
     PlayerIcon {
         anchors.horizontalCenter: parent.horizontalCenter

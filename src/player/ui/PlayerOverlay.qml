@@ -62,6 +62,8 @@ Item {
     }
     Loader {
         anchors.centerIn: parent
+        // The message wraps inside this width; the height follows the panel.
+        width: Math.min(420, overlay.width - 32)
         active: overlay.controller && overlay.controller.error >= 0
         sourceComponent: PlayerErrorPanel {
             controls: overlay.controls
