@@ -281,9 +281,9 @@ TEST(Step, MergedAfterRestart)
     ASSERT_TRUE(results);
     EXPECT_TRUE(driver.waitUntil([&] { return AppDriver::findTextIn(results, firstFilm()) != nullptr; },
                                  QStringLiteral("the film \"%1\" among the results").arg(firstFilm()), 20'000));
-    driver.screenshot(QStringLiteral("01-film-found-after-start"));
+    driver.screenshot(QStringLiteral("11-film-found-after-start"));
 
-    checkShown(driver, p, QStringLiteral("02-after-start"));
+    checkShown(driver, p, QStringLiteral("12-after-start"));
     if (::testing::Test::HasFatalFailure())
         return;
 
@@ -297,8 +297,8 @@ TEST(Step, MergedAfterRestart)
     driver.click(playlistCardNamed(driver, kLinkName));
     ASSERT_TRUE(driver.waitUntil([&] { return !ticked(playlistCardNamed(driver, kLinkName)); }, QStringLiteral("the link unticked")));
     p.link = false;
-    driver.screenshot(QStringLiteral("03-link-unticked"));
-    checkShown(driver, p, QStringLiteral("04-link-unticked"));
+    driver.screenshot(QStringLiteral("13-link-unticked"));
+    checkShown(driver, p, QStringLiteral("14-link-unticked"));
     if (::testing::Test::HasFatalFailure())
         return;
 
@@ -308,8 +308,8 @@ TEST(Step, MergedAfterRestart)
     driver.click(driver.waitFor(QStringLiteral("confirmButton")));
     ASSERT_TRUE(driver.waitUntil([&] { return playlistCardNamed(driver, kSmallName) == nullptr; }, QStringLiteral("the small card gone")));
     p.small = false;
-    driver.screenshot(QStringLiteral("05-small-deleted"));
-    checkShown(driver, p, QStringLiteral("06-small-deleted"));
+    driver.screenshot(QStringLiteral("15-small-deleted"));
+    checkShown(driver, p, QStringLiteral("16-small-deleted"));
 }
 
 namespace {
