@@ -23,6 +23,9 @@ struct ScheduledTaskState {
 } // namespace detail
 
 // A handle to one scheduled callback. Copies share the callback; an empty handle is not pending.
+// On the QtScheduler the callback is dropped once the last copy goes (an owner that goes takes
+// its pending callbacks with it), so a call that must run is kept until it has; the
+// ManualScheduler of the tests runs it anyway.
 class ScheduledTask {
 public:
     ScheduledTask() = default;

@@ -252,6 +252,8 @@ QCoro::Task<CatalogueListPtr<T>> CatalogueHolder<T>::downloadCatalogues(bool onl
     const QList<Playlist> playlists = m_channels->service().activeXtreamPlaylists();
     if (!key || playlists.isEmpty())
         throw StateError(QStringLiteral("No Xtream playlist."));
+    const QString signature = m_signature;
+    auto alive = m_alive;
     std::exception_ptr lastError;
     for (const Playlist &playlist : playlists) {
         if (onlyMissing && isCatalogueStored(Traits::kind, Traits::keyPrefix(), playlist.id))
@@ -280,6 +282,10 @@ QCoro::Task<CatalogueListPtr<T>> CatalogueHolder<T>::downloadCatalogues(bool onl
             std::rethrow_exception(lastError);
         throw StateError(QStringLiteral("Nothing downloaded."));
     }
+    // Superseded while it downloaded: the caller drops the list, and a merge of these playlists
+    // now could land after the one of the playlists that are active.
+    if (superseded(alive, signature))
+        co_return emptyCatalogueList<T>();
     if (*key == kMixCatalogueKey) {
         QCoro::Task<CatalogueListPtr<T>> merging = mixList(stored);
         co_return co_await merging;
@@ -312,7 +318,8 @@ QCoro::Task<CatalogueListPtr<T>> CatalogueHolder<T>::listForKey(QString key)
 {
     CatalogueListCache<T> &cache = Traits::listCache();
     // As const: the coroutine's return moves from a non-const lvalue, which would empty the entry.
-    if (auto found = cache.find(key); found != cache.end())
+    // A list a later commit made stale is opened again.
+    if (auto found = cache.find(key); found != cache.end() && isCurrentCatalogueList(*found->second, key))
         co_return std::as_const(found->second);
     QFuture<void> imported = importLegacyCatalogueOnce(Traits::kind, Traits::keyPrefix(), key);
     co_await imported;
@@ -332,6 +339,8 @@ CatalogueListPtr<T> CatalogueHolder<T>::reopenList(const QString &key)
 template <typename T>
 QCoro::Task<CatalogueListPtr<T>> CatalogueHolder<T>::mixList(QStringList ids)
 {
+    const QString signature = m_signature;
+    auto alive = m_alive;
     // Each playlist's list first, so that its legacy cache is imported before the merge.
     for (const QString &id : ids) {
         QCoro::Task<CatalogueListPtr<T>> opening = listForKey(id);
@@ -340,12 +349,47 @@ QCoro::Task<CatalogueListPtr<T>> CatalogueHolder<T>::mixList(QStringList ids)
     if (isMixCatalogueCurrent(Traits::kind, ids)) {
         QCoro::Task<CatalogueListPtr<T>> opening = listForKey(kMixCatalogueKey);
         CatalogueListPtr<T> list = co_await opening;
-        if (!list->isEmpty())
+        // Checked again once open: a merge for other playlists may have landed meanwhile.
+        if (!list->isEmpty() && isMixCatalogueCurrent(Traits::kind, ids) &&
+            isCurrentCatalogueList(*list, kMixCatalogueKey))
             co_return list;
     }
-    QCoro::Task<> rebuilding = rebuildMixCatalogue(Traits::kind, ids);
-    co_await rebuilding;
-    co_return reopenList(kMixCatalogueKey);
+    QCoro::Task<CatalogueListPtr<T>> merging =
+        openMergedList<T>(ids, [this, alive, signature] { return superseded(alive, signature); });
+    const CatalogueListPtr<T> list = co_await merging;
+    replaceWithSingleEntry(Traits::listCache(), kMixCatalogueKey, list);
+    co_return list;
+}
+
+template <typename T>
+void CatalogueHolder<T>::reopenStaleList()
+{
+    const std::optional<QString> key = PlaylistRegistry::activeCatalogueKey();
+    if (m_closed || m_reopening || !key || this->state().status != CatalogueStatus::ready)
+        return;
+    try {
+        if (isCurrentCatalogueList(*this->state().list, *key))
+            return;
+    } catch (...) {
+        qCDebug(lcBrowse, "the %s list's generation could not be checked", qPrintable(kindTable(Traits::kind)));
+        return;
+    }
+    m_reopening = true;
+    [](CatalogueHolder *holder, std::shared_ptr<bool> alive, QString signature) -> QCoro::Task<void> {
+        CatalogueListPtr<T> list;
+        try {
+            QCoro::Task<CatalogueListPtr<T>> reading = holder->readStoredList();
+            list = co_await reading;
+        } catch (...) {
+            qCDebug(lcBrowse, "a stale %s list could not be reopened", qPrintable(kindTable(Traits::kind)));
+        }
+        if (!*alive)
+            co_return;
+        holder->m_reopening = false;
+        // A load or a change of the active playlists since then brings its own list.
+        if (list && !holder->superseded(alive, signature) && holder->state().status == CatalogueStatus::ready)
+            holder->publish(holder->stateFromStores(list));
+    }(this, m_alive, m_signature);
 }
 
 template <typename T>
@@ -360,7 +404,8 @@ void CatalogueHolder<T>::onModeChange()
 template <typename T>
 CatalogueListModel *CatalogueHolder<T>::itemsModel() const
 {
-    return modelOfList(m_itemsModel, this->state().list, const_cast<CatalogueHolder *>(this));
+    auto *holder = const_cast<CatalogueHolder *>(this);
+    return modelOfList(m_itemsModel, this->state().list, holder, [holder] { holder->reopenStaleList(); });
 }
 
 template <typename T>

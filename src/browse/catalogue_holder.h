@@ -117,6 +117,9 @@ public:
     QCoro::Task<CatalogueListPtr<T>> mixList(QStringList ids);
 
     void onChannelsState();
+    // A screen could not read a row of the ready list: when it is no longer on the active key's
+    // current generation, it is opened again from the store (not waited for).
+    void reopenStaleList();
     // The player's memory-saving mode: a ready list no open screen shows is let go.
     void onModeChange();
     const QString &signature() const { return m_signature; }
@@ -175,9 +178,21 @@ private:
     mutable QPointer<CatalogueListModel> m_itemsModel;
     ModeChangeListenerId m_modeListener = 0;
     bool m_closed = false;
+    bool m_reopening = false;
     // Coroutines still running when the holder goes check this before touching it.
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
+
+// For the model of a list a screen derives from the holder's list: a row it cannot read has
+// the holder reopen a stale list.
+template <typename T>
+std::function<void()> reopenStaleListOf(CatalogueHolder<T> *holder)
+{
+    return [held = QPointer<CatalogueHolder<T>>(holder)] {
+        if (held)
+            held->reopenStaleList();
+    };
+}
 
 extern template class CatalogueHolder<Film>;
 extern template class CatalogueHolder<Series>;

@@ -603,7 +603,7 @@ CatalogueListPtr<T> CatalogueScreenOf<T>::shown() const
 template <typename T>
 CatalogueListModel *CatalogueScreenOf<T>::shownItemsModel() const
 {
-    return modelOfList(m_shownModel, shown(), const_cast<CatalogueScreenOf *>(this));
+    return modelOfList(m_shownModel, shown(), const_cast<CatalogueScreenOf *>(this), reopenStaleListOf(m_holder.data()));
 }
 
 template <typename T>
@@ -766,7 +766,7 @@ CatalogueListPtr<T> CatalogueListPageOf<T>::items() const
 template <typename T>
 CatalogueListModel *CatalogueListPageOf<T>::itemsModel() const
 {
-    return modelOfList(m_model, items(), const_cast<CatalogueListPageOf *>(this));
+    return modelOfList(m_model, items(), const_cast<CatalogueListPageOf *>(this), reopenStaleListOf(m_holder.data()));
 }
 
 template <typename T>

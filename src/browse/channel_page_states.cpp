@@ -130,7 +130,7 @@ void CompactChannelPageState::refresh(bool force)
     if (list == m_shown)
         return;
     m_shown = list;
-    modelOfList(m_model, list, this);
+    modelOfList(m_model, list, this, reopenStaleChannelsOf(m_holder));
     emit listChanged();
 }
 
@@ -252,7 +252,7 @@ void LiveChannelPageState::rebuildPanel(bool argumentsChanged)
     const bool listChanged = list != m_panelList;
     if (listChanged) {
         m_panelList = list;
-        modelOfList(m_panelModel, list, this);
+        modelOfList(m_panelModel, list, this, reopenStaleChannelsOf(m_holder));
         emit panelChanged();
         emit currentIndexChanged();
     }
@@ -365,7 +365,7 @@ void ChannelListPageState::refresh()
         return;
     m_list = list;
     if (list)
-        modelOfList(m_model, list, this);
+        modelOfList(m_model, list, this, reopenStaleChannelsOf(m_holder));
     emit listChanged();
 }
 
@@ -412,7 +412,7 @@ void ChannelCategoryPageState::refresh(bool force)
     if (list == m_list)
         return;
     m_list = list;
-    modelOfList(m_model, list, this);
+    modelOfList(m_model, list, this, reopenStaleChannelsOf(m_holder));
     emit listChanged();
 }
 

@@ -369,7 +369,7 @@ void LiveHomeScreenState::refreshSelectionChannels()
             m_selectionModel->deleteLater();
         m_selectionModel = nullptr;
     } else {
-        modelOfList(m_selectionModel, list, this);
+        modelOfList(m_selectionModel, list, this, reopenStaleChannelsOf(m_holder));
     }
     emit selectionChannelsChanged();
     emit currentIndexChanged();

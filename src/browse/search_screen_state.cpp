@@ -282,25 +282,27 @@ void SearchScreenState::start()
     ++openSeriesScreens();
     m_channelFields = m_sources->channelsState().browseFields();
     connect(m_sources, &SearchSources::channelsChanged, this, &SearchScreenState::onChannelsChanged);
-    // A holder back to idle (the active playlists changed) is loaded again while a chip of its
-    // kind is chosen: nothing else would end "Loading the catalogue…".
+    // The first scope searches films and series too: their lists are loaded when the screen
+    // opens (a films screen may never have been opened), and again whenever a holder is back to
+    // idle (the active playlists changed); nothing else would end "Loading the catalogue…".
     connect(m_sources, &SearchSources::filmsChanged, this, [this] {
         ++m_filmsRevision;
         const Batch batch(*this);
-        if ((m_scope == SearchScope::movies || m_scope == SearchScope::movieCategories) &&
-            m_sources->filmsState().status == CatalogueStatus::idle)
+        if (m_sources->filmsState().status == CatalogueStatus::idle)
             m_sources->loadFilms();
         rebuild();
     });
     connect(m_sources, &SearchSources::seriesChanged, this, [this] {
         ++m_seriesRevision;
         const Batch batch(*this);
-        if ((m_scope == SearchScope::series || m_scope == SearchScope::seriesCategories) &&
-            m_sources->seriesState().status == CatalogueStatus::idle)
+        if (m_sources->seriesState().status == CatalogueStatus::idle)
             m_sources->loadSeries();
         rebuild();
     });
     m_guideListener = m_guide->addGuideChangesListener([this](int) { rebuild(); });
+    const Batch batch(*this);
+    m_sources->loadFilms();
+    m_sources->loadSeries();
     rebuild();
 }
 

@@ -82,8 +82,10 @@ QVariant CatalogueListModel::data(const QModelIndex &index, int role) const
             if (!list)
                 return {};
             const auto row = list->tryAt(index.row());
-            if (!row)
+            if (!row) {
+                tellUnreadable();
                 return {};
+            }
             try {
                 return rowValue(row, role);
             } catch (...) {
@@ -92,6 +94,17 @@ QVariant CatalogueListModel::data(const QModelIndex &index, int role) const
             }
         },
         m_list);
+}
+
+void CatalogueListModel::tellUnreadable() const
+{
+    if (m_unreadableTold)
+        return;
+    m_unreadableTold = true;
+    qCDebug(lcCatalogue, "a row of a catalogue list could not be read");
+    // Queued: the view is in the middle of its read; the holder's reopening comes after it.
+    QMetaObject::invokeMethod(const_cast<CatalogueListModel *>(this), &CatalogueListModel::rowUnreadable,
+                              Qt::QueuedConnection);
 }
 
 QHash<int, QByteArray> CatalogueListModel::roleNames() const

@@ -1,6 +1,7 @@
 #pragma once
-// The catalogue database: how every connection is opened, the schema at version 4, the
-// migration of older files and the per-category recount.
+// The catalogue database: how every connection is opened, the schema at version 6 (5 added the
+// search blocks, 6 the writers' claims on their generations; a file already at 6 is opened
+// without any schema statement), the migration of older files and the per-category recount.
 
 #include "catalogue/kinds.h"
 #include "catalogue/sqlite_db.h"

@@ -55,6 +55,28 @@ CatalogueListPtr<T> openCatalogueList(const CatalogueTableSpec<T> &spec, const Q
     return openDbList(spec, CatalogueFilter{playlist, stamp->gen, std::nullopt, std::nullopt});
 }
 
+template <typename T>
+bool isCurrentCatalogueList(const CatalogueList<T> &list, const QString &playlist)
+{
+    const DbList<T> *paged = nullptr;
+    switch (list.form()) {
+    case CatalogueList<T>::Form::memory:
+        if (!list.isEmpty())
+            return true;
+        break;
+    case CatalogueList<T>::Form::paged:
+        paged = static_cast<const DbList<T> *>(&list);
+        break;
+    case CatalogueList<T>::Form::prefixed:
+        paged = static_cast<const PrefixedDbList<T> &>(list).rest().get();
+        break;
+    }
+    const std::optional<CatalogueStamp> stamp = readCatalogueStamp(tableSpecOf<T>().kind, playlist);
+    if (!paged)
+        return !stamp || stamp->count == 0;
+    return stamp && paged->filter().playlist == playlist && paged->filter().gen == stamp->gen;
+}
+
 void CatalogueListCaches::clear()
 {
     channels.clear();
@@ -78,6 +100,9 @@ CatalogueListPtr<Channel> cachedChannelList(const QString &key)
 template DbListPtr<Channel> openDbList(const CatalogueTableSpec<Channel> &, const CatalogueFilter &);
 template DbListPtr<Film> openDbList(const CatalogueTableSpec<Film> &, const CatalogueFilter &);
 template DbListPtr<Series> openDbList(const CatalogueTableSpec<Series> &, const CatalogueFilter &);
+template bool isCurrentCatalogueList(const CatalogueList<Channel> &, const QString &);
+template bool isCurrentCatalogueList(const CatalogueList<Film> &, const QString &);
+template bool isCurrentCatalogueList(const CatalogueList<Series> &, const QString &);
 template CatalogueListPtr<Channel> openCatalogueList(const CatalogueTableSpec<Channel> &, const QString &);
 template CatalogueListPtr<Film> openCatalogueList(const CatalogueTableSpec<Film> &, const QString &);
 template CatalogueListPtr<Series> openCatalogueList(const CatalogueTableSpec<Series> &, const QString &);

@@ -39,6 +39,13 @@ DbListPtr<T> openDbList(const CatalogueTableSpec<T> &spec, const CatalogueFilter
 template <typename T>
 CatalogueListPtr<T> openCatalogueList(const CatalogueTableSpec<T> &spec, const QString &playlist);
 
+// The list still shows the playlist's catalogue of its kind as stored now: a paged list on the
+// current generation, or an empty list while the catalogue has no rows. A later commit, or a
+// merge of "mix", makes it stale, and the one after deletes its rows. Rows held in memory count
+// as current: they are not read from the database.
+template <typename T>
+bool isCurrentCatalogueList(const CatalogueList<T> &list, const QString &playlist);
+
 // Catalogue key to the list opened for it. Every store replaces the whole map.
 template <typename T>
 using CatalogueListCache = std::map<QString, CatalogueListPtr<T>>;

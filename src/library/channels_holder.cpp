@@ -133,7 +133,8 @@ ChannelsState ChannelsHolder::rebuildState(const ChannelListPtr &channels) const
 void ChannelsHolder::finishPlaylistAdd(const ChannelListPtr &channels)
 {
     traceEvent(QStringLiteral("playlist.add"), QString::number(channels->length()) + QStringLiteral(" channels"));
-    publish(rebuildState(channels).copyWith({.busy = false, .clearSelection = true}));
+    // The list of the active playlists as the add left them: a reload it superseded ends here.
+    publish(rebuildState(channels).copyWith({.loading = false, .busy = false, .clearSelection = true}));
 }
 
 void ChannelsHolder::loadStoredChannels()
@@ -156,16 +157,26 @@ void ChannelsHolder::reloadLiveUsage()
     emitState({.categoryUsage = UsageStore::liveCategoryUsage(key), .itemUsage = UsageStore::liveItemUsage(key)});
 }
 
+QCoro::Task<std::optional<ChannelListPtr>> ChannelsHolder::loadActiveSet()
+{
+    const QStringList ids = PlaylistRegistry::activePlaylistIds();
+    QCoro::Task<ChannelListPtr> load = m_service->loadActiveChannels();
+    ChannelListPtr channels = co_await load;
+    if (PlaylistRegistry::activePlaylistIds() != ids)
+        co_return std::nullopt;
+    co_return channels;
+}
+
 QCoro::Task<void> ChannelsHolder::reloadChannels(bool clearSelection)
 {
     auto alive = m_alive;
     std::exception_ptr failure;
     try {
-        QCoro::Task<ChannelListPtr> load = m_service->loadActiveChannels();
-        const ChannelListPtr channels = co_await load;
-        if (!*alive || m_closed)
+        QCoro::Task<std::optional<ChannelListPtr>> load = loadActiveSet();
+        const std::optional<ChannelListPtr> channels = co_await load;
+        if (!*alive || m_closed || !channels)
             co_return;
-        publish(rebuildState(channels).copyWith({.loading = false, .clearSelection = clearSelection}));
+        publish(rebuildState(*channels).copyWith({.loading = false, .clearSelection = clearSelection}));
         co_return;
     } catch (...) {
         failure = std::current_exception();
@@ -174,6 +185,31 @@ QCoro::Task<void> ChannelsHolder::reloadChannels(bool clearSelection)
     if (*alive && !m_closed)
         emitState({.loading = false});
     std::rethrow_exception(failure);
+}
+
+void ChannelsHolder::reopenStaleList()
+{
+    const std::optional<QString> key = state().activeKey;
+    if (m_closed || m_reopening || !key)
+        return;
+    try {
+        if (isCurrentCatalogueList(*state().channels, *key))
+            return;
+    } catch (...) {
+        qCDebug(lcLibrary, "the channel list's generation could not be checked");
+        return;
+    }
+    m_reopening = true;
+    [](ChannelsHolder *holder, std::shared_ptr<bool> alive) -> QCoro::Task<void> {
+        try {
+            QCoro::Task<void> reload = holder->reloadChannels();
+            co_await reload;
+        } catch (...) {
+            qCDebug(lcLibrary, "a stale channel list could not be reopened");
+        }
+        if (*alive)
+            holder->m_reopening = false;
+    }(this, m_alive);
 }
 
 QCoro::Task<bool> ChannelsHolder::toggleActivePlaylist(QString playlistId)
@@ -389,14 +425,15 @@ QCoro::Task<void> ChannelsHolder::refreshAllPlaylists()
         co_await loop;
     if (!*alive || m_closed)
         co_return;
-    ChannelListPtr channels = state().channels;
+    std::optional<ChannelListPtr> channels;
     if (*activeRefreshed) {
-        QCoro::Task<ChannelListPtr> load = m_service->loadActiveChannels();
+        QCoro::Task<std::optional<ChannelListPtr>> load = loadActiveSet();
         channels = co_await load;
         if (!*alive || m_closed)
             co_return;
     }
-    emitState({.playlists = keptIfEqual(state().playlists, PlaylistRegistry::loadPlaylists()), .channels = channels});
+    emitState({.playlists = keptIfEqual(state().playlists, PlaylistRegistry::loadPlaylists()),
+               .channels = channels.value_or(state().channels)});
 }
 
 QCoro::Task<void> ChannelsHolder::refreshLoop(std::shared_ptr<QList<Playlist>> queue,
@@ -451,15 +488,15 @@ QCoro::Task<bool> ChannelsHolder::refreshPlaylist(QString playlistId)
             co_return false;
         if (result)
             adoptEncodedLiveAddresses(playlistId);
-        ChannelListPtr channels = state().channels;
+        std::optional<ChannelListPtr> channels;
         if (result && state().activeIds.contains(playlistId)) {
-            QCoro::Task<ChannelListPtr> load = m_service->loadActiveChannels();
+            QCoro::Task<std::optional<ChannelListPtr>> load = loadActiveSet();
             channels = co_await load;
             if (!*alive)
                 co_return false;
         }
-        emitState(
-            {.playlists = keptIfEqual(state().playlists, PlaylistRegistry::loadPlaylists()), .channels = channels});
+        emitState({.playlists = keptIfEqual(state().playlists, PlaylistRegistry::loadPlaylists()),
+                   .channels = channels.value_or(state().channels)});
         co_return result.has_value();
     } catch (const CatalogueDiskFullError &) {
         throw;
@@ -483,14 +520,14 @@ QCoro::Task<void> ChannelsHolder::removePlaylist(QString playlistId)
         publish(ChannelsState::initial());
     } else {
         const bool keyChanged = key != state().activeKey;
-        ChannelListPtr channels = state().channels;
+        std::optional<ChannelListPtr> channels;
         if (wasActive || state().activeIds.contains(playlistId) || keyChanged) {
-            QCoro::Task<ChannelListPtr> load = m_service->loadActiveChannels();
+            QCoro::Task<std::optional<ChannelListPtr>> load = loadActiveSet();
             channels = co_await load;
             if (!*alive)
                 co_return;
         }
-        publish(rebuildState(channels).copyWith({.clearSelection = keyChanged}));
+        publish(rebuildState(channels.value_or(state().channels)).copyWith({.clearSelection = keyChanged}));
     }
     // After the new state is on screen; not waited for.
     QTimer::singleShot(0, QCoreApplication::instance(), [playlistId, watch] { purgePlaylistData(playlistId, watch); });

@@ -85,6 +85,9 @@ public:
     Q_INVOKABLE void reloadLiveUsage();
 
     QCoro::Task<void> reloadChannels(bool clearSelection = false);
+    // A screen could not read a row of the channel list: when the list is no longer on the
+    // active key's current generation, the channels are reloaded (not waited for).
+    void reopenStaleList();
     // False (and no change) when the id is the only active one.
     QCoro::Task<bool> toggleActivePlaylist(QString playlistId);
     QCoro::Task<void> applyActiveIds(QStringList ids);
@@ -178,6 +181,9 @@ private:
     void purgeLater(const QString &playlistId, qint64 startedMs);
 
     ChannelPtr channelAtRow(int row) const;
+    // The active playlists' channels; none when the active playlists changed while they loaded
+    // (that change loads its own), so that an older load never shows the wrong playlists.
+    QCoro::Task<std::optional<ChannelListPtr>> loadActiveSet();
 
     PlaylistService *m_service;
     ProgrammeGuide *m_programmeGuide;
@@ -187,6 +193,7 @@ private:
     qint64 m_requestCounter = 0;
     std::optional<QFuture<void>> m_pendingRefreshAll;
     bool m_closed = false;
+    bool m_reopening = false;
     // Coroutines still running when the holder goes check this before touching it.
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
@@ -194,5 +201,15 @@ private:
 // "Not enough disk space to save the catalogue." in the language of the texts: shown after the
 // failure text of an import that the disk could not hold.
 QString diskFullFailureText(const AppLocalizations &texts);
+
+// For the model of a list a screen derives from the holder's channels: a row it cannot read
+// has the holder reopen a stale list.
+inline std::function<void()> reopenStaleChannelsOf(ChannelsHolder *holder)
+{
+    return [held = QPointer<ChannelsHolder>(holder)] {
+        if (held)
+            held->reopenStaleList();
+    };
+}
 
 } // namespace telvora

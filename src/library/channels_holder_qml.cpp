@@ -152,7 +152,8 @@ QVariantMap ChannelsHolder::itemUsageForQml() const
 
 CatalogueListModel *ChannelsHolder::channelsModel() const
 {
-    return modelOfList(m_channelsModel, state().channels, const_cast<ChannelsHolder *>(this));
+    auto *holder = const_cast<ChannelsHolder *>(this);
+    return modelOfList(m_channelsModel, state().channels, holder, [holder] { holder->reopenStaleList(); });
 }
 
 QVariant ChannelsHolder::testedCountForQml() const

@@ -164,13 +164,16 @@ void AppRootState::onLifecycleChange(LifecycleState state)
             m_services.clearImageCache();
         if (m_services.shrinkCatalogueMemory)
             m_services.shrinkCatalogueMemory();
-        // Not cancelled by a later resume.
-        appScheduler().schedule(std::chrono::duration_cast<std::chrono::milliseconds>(kBackgroundTraceDelay),
-                                [self = QPointer<AppRootState>(this)] {
-                                    traceEvent(QStringLiteral("background"));
-                                    if (self)
-                                        Q_EMIT self->backgroundTraced();
-                                });
+        // Not cancelled by a later resume, and kept until it runs: the scheduler drops a
+        // callback whose handle goes.
+        std::erase_if(m_backgroundTraces, [](const ScheduledTask &task) { return !task.isPending(); });
+        m_backgroundTraces.push_back(
+            appScheduler().schedule(std::chrono::duration_cast<std::chrono::milliseconds>(kBackgroundTraceDelay),
+                                    [self = QPointer<AppRootState>(this)] {
+                                        traceEvent(QStringLiteral("background"));
+                                        if (self)
+                                            Q_EMIT self->backgroundTraced();
+                                    }));
         break;
     case LifecycleState::inactive:
     case LifecycleState::hidden:

@@ -25,6 +25,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace telvora {
 
@@ -123,6 +124,7 @@ private:
     bool m_listening = false;
     LifecycleState m_lifecycle = LifecycleState::resumed;
     ScheduledTask m_refreshTick;
+    std::vector<ScheduledTask> m_backgroundTraces;
     quint64 m_modeListener = 0;
     std::unique_ptr<PlayerMemoryMode> m_playerMemoryMode;
 };

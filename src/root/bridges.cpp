@@ -78,7 +78,8 @@ QCoro::Task<void> HolderStartupCatalogue::ensureLoaded()
 
 void HolderStartupCatalogue::ensureLoadedLater(int delayMs)
 {
-    appScheduler().schedule(std::chrono::milliseconds(delayMs), [holder = m_holder] {
+    m_later.cancel();
+    m_later = appScheduler().schedule(std::chrono::milliseconds(delayMs), [holder = m_holder] {
         if (holder)
             holder->ensureLoaded();
     });

@@ -3,6 +3,7 @@
 // ones. The root creates them and passes them to the objects it makes; they hold no state.
 
 #include "account/startup_screen_state.h"
+#include "base/scheduler.h"
 #include "catalogue/catalogue_upkeep.h"
 #include "library/channels_holder.h"
 #include "sources/playlist_registry.h"
@@ -39,6 +40,8 @@ public:
 
 private:
     QPointer<ChannelsHolder> m_holder;
+    // Kept: the program's scheduler drops a callback whose handle goes.
+    ScheduledTask m_later;
 };
 
 // The shell's interface language.

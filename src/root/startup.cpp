@@ -24,6 +24,7 @@
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
+#include <QTimer>
 
 #include <cstdio>
 
@@ -142,7 +143,8 @@ StartupServices appStartupServices()
     s.pruneLogoCache = [] { return telvora::pruneLogoCache(); };
     s.trace = [](const QString &name, const QString &detail) { traceEvent(name, detail); };
     s.later = [](int delayMs, std::function<void()> job) {
-        appScheduler().schedule(std::chrono::milliseconds(delayMs), std::move(job));
+        // Nothing cancels these, and the scheduler drops a callback whose handle goes.
+        QTimer::singleShot(delayMs, QCoreApplication::instance(), std::move(job));
     };
     return s;
 }

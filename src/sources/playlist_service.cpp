@@ -28,6 +28,14 @@ bool isStored(const QString &playlistId)
     return false;
 }
 
+// The key's channel list opened on its current generation, now the cache's only entry.
+ChannelListPtr reopenIntoCache(const QString &key)
+{
+    ChannelListPtr list = openCatalogueList(channelTableSpec(), key);
+    replaceWithSingleEntry(catalogueListCaches().channels, key, list);
+    return list;
+}
+
 } // namespace
 
 PlaylistService::PlaylistService(const SourceLanguage *language) : m_language(language) {}
@@ -213,10 +221,9 @@ QCoro::Task<void> PlaylistService::storePlaylistChannels(QString playlistId, std
         QCoro::Task<void> written = writeChannelList(playlistId, std::move(channels));
         co_await written;
     }
-    auto &cache = catalogueListCaches().channels;
-    if (!force && !cache.contains(playlistId))
+    if (!force && !catalogueListCaches().channels.contains(playlistId))
         co_return;
-    replaceWithSingleEntry(cache, playlistId, openCatalogueList(channelTableSpec(), playlistId));
+    reopenIntoCache(playlistId);
 }
 
 QCoro::Task<qint64> PlaylistService::importM3u(QString link, std::optional<CatalogueTarget> target)
@@ -260,15 +267,15 @@ QFuture<qint64> PlaylistService::downloadSeries(const XtreamCredentials &credent
 QCoro::Task<ChannelListPtr> openChannelList(QString key)
 {
     {
+        // A cached list that a later commit made stale is opened again: its rows go with the
+        // next commit of the key, and a list whose generation has gone reads no row.
         const auto &cache = catalogueListCaches().channels;
-        if (const auto found = cache.find(key); found != cache.end())
+        if (const auto found = cache.find(key); found != cache.end() && isCurrentCatalogueList(*found->second, key))
             co_return found->second;
     }
     QFuture<void> legacy = importLegacyCatalogueOnce(CatalogueKindDb::channels, QStringLiteral("channels_"), key);
     co_await legacy;
-    ChannelListPtr list = openCatalogueList(channelTableSpec(), key);
-    replaceWithSingleEntry(catalogueListCaches().channels, key, list);
-    co_return list;
+    co_return reopenIntoCache(key);
 }
 
 QCoro::Task<void> openChannelListIntoCache(QString key)
@@ -279,9 +286,43 @@ QCoro::Task<void> openChannelListIntoCache(QString key)
 
 QCoro::Task<void> refreshMixChannels()
 {
-    QCoro::Task<void> merged = rebuildMixCatalogue(CatalogueKindDb::channels, PlaylistRegistry::activePlaylistIds());
-    co_await merged;
+    const QStringList ids = PlaylistRegistry::activePlaylistIds();
+    if (ids.size() < 2)
+        co_return;
+    const ChannelListPtr cached = cachedChannelList(kMixCatalogueKey);
+    if (!cached->isEmpty() && isMixCatalogueCurrent(CatalogueKindDb::channels, ids) &&
+        isCurrentCatalogueList(*cached, kMixCatalogueKey))
+        co_return;
+    QCoro::Task<ChannelListPtr> merged =
+        openMergedList<Channel>(ids, [ids] { return PlaylistRegistry::activePlaylistIds() != ids; });
+    ChannelListPtr list = co_await merged;
+    // The merged list replaces the cached one (of an earlier generation, or of another key); no
+    // channel is written. A load that the active playlists outdated leaves the cache to theirs.
+    if (PlaylistRegistry::activePlaylistIds() == ids)
+        replaceWithSingleEntry(catalogueListCaches().channels, kMixCatalogueKey, list);
 }
+
+template <typename T>
+QCoro::Task<CatalogueListPtr<T>> openMergedList(QStringList ids, std::function<bool()> superseded)
+{
+    const CatalogueKindDb kind = tableSpecOf<T>().kind;
+    // Nothing is merged for playlists that are no longer the active ones: such a merge, landing
+    // after the one of the active playlists, would make their list stale.
+    for (int attempt = 0; attempt < 3 && !superseded(); ++attempt) {
+        QCoro::Task<> merged = rebuildMixCatalogue(kind, ids);
+        co_await merged;
+        CatalogueListPtr<T> list = openCatalogueList(tableSpecOf<T>(), kMixCatalogueKey);
+        // Read after the list: a merge committed in between leaves the list off the current
+        // generation.
+        if (superseded() || (isMixCatalogueCurrent(kind, ids) && isCurrentCatalogueList(*list, kMixCatalogueKey)))
+            co_return list;
+    }
+    co_return openCatalogueList(tableSpecOf<T>(), kMixCatalogueKey);
+}
+
+template QCoro::Task<CatalogueListPtr<Channel>> openMergedList(QStringList, std::function<bool()>);
+template QCoro::Task<CatalogueListPtr<Film>> openMergedList(QStringList, std::function<bool()>);
+template QCoro::Task<CatalogueListPtr<Series>> openMergedList(QStringList, std::function<bool()>);
 
 ChannelListPtr channelListForKey(const QString &playlistId)
 {

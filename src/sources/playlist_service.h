@@ -163,13 +163,22 @@ private:
     std::map<int, GuideChangesListener> m_guideChangesListeners;
 };
 
-// The channel list of a key: the cached one when the single-entry cache holds the key, else
-// opened (after the key's legacy file is imported) and cached as the only entry.
+// The channel list of a key: the cached one when the single-entry cache holds the key on its
+// current generation, else opened (after the key's legacy file is imported) and cached as the
+// only entry.
 QCoro::Task<ChannelListPtr> openChannelList(QString key);
 // The same, for the storage start-up.
 QCoro::Task<void> openChannelListIntoCache(QString key);
-// Brings the merged channel catalogue of the active ids up to date.
+// With two or more active ids: when the merged channel catalogue is not built from their
+// current generations, or the cache holds no merged list with rows, merges them and reopens the
+// merged list into the cache.
 QCoro::Task<void> refreshMixChannels();
+// Merges the kind's catalogues of the ids into "mix" unless it is built from them already, and
+// opens the merged list. A merge for other playlists (of a load that a change of the active
+// playlists superseded) may commit after this one: the ids are then merged again, unless this
+// load is `superseded` too.
+template <typename T>
+QCoro::Task<CatalogueListPtr<T>> openMergedList(QStringList ids, std::function<bool()> superseded);
 // The cached list of the id, else a newly opened one that is not cached.
 ChannelListPtr channelListForKey(const QString &playlistId);
 // Drops the id's cached list; with data, deletes its channel rows and its legacy channel file.

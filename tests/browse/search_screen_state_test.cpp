@@ -240,15 +240,18 @@ TEST_F(SearchScreenStateTest, AFailedSearchShowsTheNoResultNotice)
     EXPECT_TRUE(rowsBecome(*state, {QStringLiteral("N No results for “Zut”.")}));
 }
 
-TEST_F(SearchScreenStateTest, TheFilmsChipStartsTheFilmLoadAndShowsTheResultsOnceTheFilmsArrive)
+TEST_F(SearchScreenStateTest, OpeningLoadsFilmsAndSeriesAndTheFilmsChipShowsTheResultsOnceTheFilmsArrive)
 {
     guide.xtream = false;
     sources.films.status = CatalogueStatus::loading;
     auto state = make(false);
+    // The first chip searches films and series too, before any films screen was opened.
+    EXPECT_EQ(sources.filmLoads, 1);
+    EXPECT_EQ(sources.seriesLoads, 1);
     type(*state, QStringLiteral("news"));
     state->selectScope(SearchScope::movies);
-    EXPECT_EQ(sources.filmLoads, 1);
-    EXPECT_EQ(sources.seriesLoads, 0);
+    EXPECT_EQ(sources.filmLoads, 2);
+    EXPECT_EQ(sources.seriesLoads, 1);
     EXPECT_EQ(state->scope(), SearchScope::movies);
     ASSERT_TRUE(rowsBecome(*state, {QStringLiteral("L Loading the catalogue…")}));
 
@@ -259,11 +262,11 @@ TEST_F(SearchScreenStateTest, TheFilmsChipStartsTheFilmLoadAndShowsTheResultsOnc
     EXPECT_TRUE(rowsBecome(*state, {QStringLiteral("H MOVIES · 1"), QStringLiteral("f Newsfront")}));
 
     state->selectScope(SearchScope::seriesCategories);
-    EXPECT_EQ(sources.seriesLoads, 1);
-    EXPECT_EQ(sources.filmLoads, 1);
+    EXPECT_EQ(sources.seriesLoads, 2);
+    EXPECT_EQ(sources.filmLoads, 2);
 }
 
-TEST_F(SearchScreenStateTest, AListBackToIdleIsLoadedAgainOnlyWhileAChipOfItsKindIsChosen)
+TEST_F(SearchScreenStateTest, AListBackToIdleIsLoadedAgainWhicheverChipIsChosen)
 {
     guide.xtream = false;
     auto state = make(false);
@@ -278,10 +281,10 @@ TEST_F(SearchScreenStateTest, AListBackToIdleIsLoadedAgainOnlyWhileAChipOfItsKin
     // The loads the idle state adds to those of choosing the chip.
     const Case cases[] = {
         {"films, on the movies chip", SearchScope::movies, true, 1, 0},
-        {"films, on the movie categories chip", SearchScope::movieCategories, true, 1, 0},
-        {"films, on the channels chip", SearchScope::channels, true, 0, 0},
+        {"films, on the channels chip", SearchScope::channels, true, 1, 0},
+        {"films, on the first chip", SearchScope::all, true, 1, 0},
         {"series, on the series chip", SearchScope::series, false, 0, 1},
-        {"series, on the movies chip", SearchScope::movies, false, 0, 0},
+        {"series, on the movies chip", SearchScope::movies, false, 0, 1},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

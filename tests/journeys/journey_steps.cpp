@@ -4,6 +4,8 @@
 
 #include <QRegularExpression>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 namespace telvora::journeys {
@@ -83,17 +85,33 @@ bool openHome(AppDriver &driver, Home destination)
     return true;
 }
 
-QQuickItem *playlistCard(AppDriver &driver, const QString &type)
+namespace {
+
+QQuickItem *playlistCardWhere(AppDriver &driver, const std::function<bool(QQuickItem *)> &match)
 {
     for (int i = 0; i < 8; ++i) {
         QQuickItem *card = driver.find(QStringLiteral("playlistCard%1").arg(i));
         if (!card)
             break;
-        QQuickItem *source = AppDriver::findIn(card, QStringLiteral("playlistCardSource"));
-        if (source && source->property("text").toString().startsWith(type))
+        if (match(card))
             return card;
     }
     return nullptr;
+}
+
+} // namespace
+
+QQuickItem *playlistCard(AppDriver &driver, const QString &type)
+{
+    return playlistCardWhere(driver, [&](QQuickItem *card) {
+        QQuickItem *source = AppDriver::findIn(card, QStringLiteral("playlistCardSource"));
+        return source && source->property("text").toString().startsWith(type);
+    });
+}
+
+QQuickItem *playlistCardNamed(AppDriver &driver, const QString &name)
+{
+    return playlistCardWhere(driver, [&](QQuickItem *card) { return AppDriver::findTextIn(card, name) != nullptr; });
 }
 
 bool openImport(AppDriver &driver, int tab)
@@ -139,12 +157,12 @@ bool importXtream(AppDriver &driver, const QString &name)
     return backAtSettingsWith(driver, QStringLiteral("Xtream"));
 }
 
-bool importM3u(AppDriver &driver, const QString &name)
+bool importM3u(AppDriver &driver, const QString &name, const QString &link)
 {
     if (!openImport(driver, 1))
         return false;
     driver.type(driver.waitFor(QStringLiteral("m3uNameField")), name);
-    driver.type(driver.find(QStringLiteral("m3uLinkField")), childVariable(kM3uLinkVariable));
+    driver.type(driver.find(QStringLiteral("m3uLinkField")), link.isEmpty() ? childVariable(kM3uLinkVariable) : link);
     driver.screenshot(QStringLiteral("import-m3u-filled"));
     driver.click(driver.find(QStringLiteral("importButton")));
     return backAtSettingsWith(driver, QStringLiteral("M3U"));

@@ -37,12 +37,15 @@ bool atHome(AppDriver &driver);
 bool openHome(AppDriver &driver, Home destination);
 // The settings' playlist card whose source line starts with `type` ("Xtream", "M3U").
 QQuickItem *playlistCard(AppDriver &driver, const QString &type);
+// The card that shows the playlist's name.
+QQuickItem *playlistCardNamed(AppDriver &driver, const QString &name);
 
 // The import screen opened from settings, on its tab (0 Xtream, 1 M3U).
 bool openImport(AppDriver &driver, int tab);
 // Through the import screen (opened from settings), back at the settings once imported.
 bool importXtream(AppDriver &driver, const QString &name);
-bool importM3u(AppDriver &driver, const QString &name);
+// The M3U link is the stand-in panel's unless given.
+bool importM3u(AppDriver &driver, const QString &name, const QString &link = QString());
 
 // Skips the step when the route's screen has not been built yet (its placeholder shows).
 bool screenMissing(AppDriver &driver);

@@ -128,6 +128,19 @@ TEST_F(AppRootTest, PauseClearsCachesAndTracesBackgroundEvenAfterAResume)
     EXPECT_EQ(dropped, 1);
 }
 
+TEST_F(AppRootTest, TheBackgroundTraceComesOnTheProgramsOwnScheduler)
+{
+    setAppScheduler(nullptr);
+    {
+        AppRootState root(prefs, RootServices{});
+        int traces = 0;
+        QObject::connect(&root, &AppRootState::backgroundTraced, [&] { ++traces; });
+        root.onLifecycleChange(LifecycleState::paused);
+        EXPECT_TRUE(telvora::test::pumpUntil([&] { return traces == 1; }, 10'000));
+    }
+    setAppScheduler(&scheduler);
+}
+
 TEST_F(AppRootTest, RefreshTicksEveryFiveMinutesOnlyWhenResumed)
 {
     AppRootState root(prefs, {});

@@ -1,8 +1,14 @@
+#include "catalogue/catalogue_store.h"
 #include "catalogue/catalogue_upkeep.h"
+#include "catalogue/stored_catalogue_lists.h"
+#include "library/channels_holder.h"
 #include "library/controlled_categories.h"
 #include "root/bridges.h"
 #include "shell/localization.h"
 #include "sources/playlist_registry.h"
+#include "support/async.h"
+#include "support/http_test_server.h"
+#include "support/recording_playlist_data.h"
 #include "support/stores.h"
 
 #include <QJsonDocument>
@@ -116,4 +122,34 @@ TEST_F(Bridges, SourceTextsFollowTheInterfaceLanguage)
         setCurrentLanguageCode(QString::fromLatin1(code));
         EXPECT_EQ(defaultItemName(&language), QString::fromUtf8(name)) << code;
     }
+}
+
+TEST_F(Bridges, TheRefreshAfterTheStartRunsOnTheProgramsOwnScheduler)
+{
+    openCatalogueDatabase(catalogueFolderPath());
+    int count = 2;
+    telvora::test::HttpTestServer server;
+    server.routeBy("GET", "/list.m3u", [&count](const telvora::test::HttpRequestRecord &) {
+        QByteArray body = "#EXTM3U\n";
+        for (int i = 0; i < count; ++i)
+            body += "#EXTINF:-1 group-title=\"G\",C" + QByteArray::number(i) + "\nhttp://h/" + QByteArray::number(i) +
+                    ".ts\n";
+        return telvora::test::HttpAnswer::bytes(body, "audio/x-mpegurl");
+    });
+    PlaylistService service;
+    telvora::test::RecordingPlaylistData playlistData;
+    {
+        ChannelsHolder holder(service, playlistData);
+        runTask(holder.addM3uPlaylist(server.url("/list.m3u").toString(), QStringLiteral("A")));
+        ASSERT_EQ(holder.state().channels->length(), 2);
+
+        // No manual scheduler: the one the program runs on. The gate keeps no handle of its own.
+        count = 3;
+        HolderStartupCatalogue startup(holder);
+        startup.ensureLoadedLater(10);
+        EXPECT_TRUE(telvora::test::pumpUntil([&] { return holder.state().channels->length() == 3; }, 10'000));
+        EXPECT_EQ(holder.state().playlists->front().channelCount, 3);
+    }
+    catalogueListCaches().clear();
+    catalogueStore().reset();
 }

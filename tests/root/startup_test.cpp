@@ -101,6 +101,14 @@ TEST(StartupSequence, AFailingMaintenanceDoesNotStopThePrune)
     EXPECT_TRUE(recorder.steps.contains(QStringLiteral("maintenance")));
 }
 
+TEST(StartupSequence, TheProgramsDelayedJobsRunThoughNobodyHoldsThem)
+{
+    // The maintenance and the logo prune are handed over and forgotten.
+    bool ran = false;
+    appStartupServices().later(20, [&ran] { ran = true; });
+    EXPECT_TRUE(telvora::test::pumpUntil([&] { return ran; }));
+}
+
 TEST(StartupSequence, AFailedStorageOrMediaBackEndEndsItBeforeTheRoot)
 {
     for (const bool storageFails : {true, false}) {
