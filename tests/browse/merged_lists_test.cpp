@@ -114,7 +114,7 @@ protected:
     void TearDown() override
     {
         series.reset();
-        seriesListUsers() = 0;
+        openSeriesScreens() = 0;
         stopCatalogueReader();
         BrowseTest::TearDown();
     }
@@ -123,7 +123,7 @@ protected:
     void freshWorld()
     {
         series.reset();
-        seriesListUsers() = 0;
+        openSeriesScreens() = 0;
         // The reader keeps its connection to the previous case's catalogue.
         stopCatalogueReader();
         freshCase();
