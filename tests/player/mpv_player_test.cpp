@@ -216,8 +216,9 @@ TEST(MpvPlayer, LiveStreamKeepsNoMoreOfWhatItPlayedThanItsBackBuffer)
          "-c:a", "aac", "-f", "mpegts"});
     ASSERT_GT(ts.size(), 6'000'000);
     HttpTestServer server;
-    // Six seconds in three.
-    server.route("GET", "/live/noise.ts", pacedStream(ts, 60, 50));
+    // Six seconds in about one: ahead of the live buffer's wait even when a loaded machine
+    // slows the pieces down, so the picture starts at once.
+    server.route("GET", "/live/noise.ts", pacedStream(ts, 60, 15));
     RealPlayer p;
     p.startLive(server.url("/live/noise.ts"));
     ASSERT_TRUE(pumpUntil([&] { return p.controller->ready(); }));
