@@ -83,7 +83,12 @@ TEST_F(SingleInstance, TheLockOfAKilledInstanceIsTakenOver)
     QProcess first;
     start(first);
     const QString lockFile = QDir(dataFolder()).filePath(QString::fromLatin1(kInstanceLockFileName));
-    ASSERT_TRUE(pumpUntil([&] { return QFileInfo::exists(lockFile); }, 20'000));
+    // Killed only once the lock names its process: a file still being written names none.
+    ASSERT_TRUE(pumpUntil([&] {
+        qint64 pid = 0;
+        QString host, app;
+        return QLockFile(lockFile).getLockInfo(&pid, &host, &app) && pid == first.processId();
+    }, 20'000));
     EXPECT_FALSE(lockInstance(dataFolder())) << "a running instance's lock was taken";
     ::kill(pid_t(first.processId()), SIGKILL);
     ASSERT_TRUE(first.waitForFinished(10'000));
