@@ -1,6 +1,7 @@
 #include "shell/app.h"
 
 #include "base/clock.h"
+#include "shell/focus/tv_focusable.h"
 #include "shell/navigation/navigator.h"
 #include "shell/ui/display_elements.h"
 #include "shell/ui/grid_layouts.h"
@@ -96,10 +97,10 @@ void App::setSystemAppearance(SystemAppearance *scheme)
     if (m_systemScheme)
         disconnect(m_systemScheme, nullptr, this, nullptr);
     m_systemScheme = scheme;
-    if (scheme)
+    if (scheme) {
         connect(scheme, &SystemAppearance::changed, this, [this] { updateTheme(true); });
-    if (scheme)
         connect(scheme, &SystemAppearance::motionChanged, this, &App::reduceMotionChanged);
+    }
     updateTheme(false);
     emit reduceMotionChanged();
 }
@@ -138,6 +139,16 @@ void App::stepThemeChange()
         m_themeStep = appScheduler().schedule(std::chrono::milliseconds(16), [this] { stepThemeChange(); });
     }
     emit themeChanged();
+}
+
+bool App::pressOnOk(QObject *button, QObject *keyEvent) const
+{
+    if (!button || !keyEvent || !isSelectKey(keyEvent->property("key").toInt()))
+        return false;
+    keyEvent->setProperty("accepted", true);
+    if (!keyEvent->property("isAutoRepeat").toBool() && button->property("enabled").toBool())
+        QMetaObject::invokeMethod(button, "clicked");
+    return true;
 }
 
 bool App::compactScreen() const

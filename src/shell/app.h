@@ -19,11 +19,12 @@
 #include "shell/ui/notices.h"
 
 #include <QJSValue>
-#include <memory>
 #include <QObject>
 #include <QPointer>
 #include <QtQml/qqml.h>
 #include <QVariant>
+
+#include <memory>
 
 class QQmlEngine;
 class QJSEngine;
@@ -88,6 +89,9 @@ public:
         emit mediaWidthChanged();
     }
     bool reduceMotion() const { return m_systemScheme && m_systemScheme->prefersReducedMotion(); }
+    // A focused button's key handler: OK on a remote, Enter and keypad Enter press it as Space
+    // does (once per press, and only when it is enabled). True when the key was taken.
+    Q_INVOKABLE bool pressOnOk(QObject *button, QObject *keyEvent) const;
 
     // Recomputes the screen language (after the system locales changed).
     void refreshLanguage();

@@ -131,7 +131,6 @@ public:
     // The Archivo files name each weight as a family of its own ("Archivo SemiBold", "Archivo
     // ExtraBold"); asking "Archivo" at 800 would give a synthesised bold of the regular face.
     static QString archivoFace(int weight);
-    Q_INVOKABLE static QString archivoFaceName(int weight) { return archivoFace(weight); }
     // A font of the theme's family at a size in logical pixels and a weight (400, 600, 800).
     Q_INVOKABLE static QFont font(int pixelSize, int weight);
     static QString monoFamily() { return QStringLiteral("JetBrains Mono"); }

@@ -133,7 +133,7 @@ Rectangle {
                         // primary colour. Our own fixed texts only: nothing from outside goes in.
                         textFormat: Text.RichText
                         readonly property string linkStyle: "color:" + App.theme.accent + ";font-family:'"
-                                                            + App.theme.archivoFaceName(600) + "';font-weight:600"
+                                                            + App.theme.font(13, 600).family + "';font-weight:600"
                         text: App.tx("I accept the ", "J'accepte les ")
                               + "<a href=\"terms\" style=\"" + linkStyle + "\">" + App.tx("terms of use", "conditions d'utilisation") + "</a>"
                               + App.tx(" and the ", " et la ")

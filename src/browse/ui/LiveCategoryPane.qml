@@ -62,13 +62,7 @@ Rectangle {
             padding: 7
             focusPolicy: Qt.StrongFocus
             activeFocusOnTab: true
-            Keys.onPressed: (event) => {
-                if (event.key !== Qt.Key_Return && event.key !== Qt.Key_Enter && event.key !== Qt.Key_Select)
-                    return;
-                event.accepted = true;
-                if (!event.isAutoRepeat)
-                    orderButton.clicked();
-            }
+            Keys.onPressed: (event) => App.pressOnOk(orderButton, event)
             ToolTip.visible: hovered
             ToolTip.text: App.tx("Category order", "Ordre des catégories")
             background: Rectangle {

@@ -22,13 +22,7 @@ Button {
     topPadding: dense ? 4 : App.theme.buttonPaddingV
     bottomPadding: topPadding
 
-    Keys.onPressed: (event) => {
-        if (event.key !== Qt.Key_Return && event.key !== Qt.Key_Enter && event.key !== Qt.Key_Select)
-            return;
-        event.accepted = true;
-        if (!event.isAutoRepeat && control.enabled)
-            control.clicked();
-    }
+    Keys.onPressed: (event) => App.pressOnOk(control, event)
 
     contentItem: Row {
         spacing: 8

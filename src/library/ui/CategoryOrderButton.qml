@@ -15,13 +15,7 @@ ToolButton {
     focusPolicy: Qt.StrongFocus
     activeFocusOnTab: true
     // OK on a remote, and Enter, press it as Space does.
-    Keys.onPressed: (event) => {
-        if (event.key !== Qt.Key_Return && event.key !== Qt.Key_Enter && event.key !== Qt.Key_Select)
-            return;
-        event.accepted = true;
-        if (!event.isAutoRepeat && button.enabled)
-            button.clicked();
-    }
+    Keys.onPressed: (event) => App.pressOnOk(button, event)
     ToolTip.visible: hovered && tooltip !== ""
     ToolTip.text: tooltip
     Accessible.name: tooltip

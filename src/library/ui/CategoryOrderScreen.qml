@@ -16,15 +16,6 @@ Rectangle {
 
     color: App.theme.background
 
-    // OK, Enter and Select press a focused tool button (Space already does).
-    function pressByOk(button, event) {
-        if (event.key !== Qt.Key_Return && event.key !== Qt.Key_Enter && event.key !== Qt.Key_Select)
-            return;
-        event.accepted = true;
-        if (!event.isAutoRepeat && button.enabled)
-            button.clicked();
-    }
-
     CategoryOrderScreenState {
         id: order
         source: screen.source
@@ -51,7 +42,7 @@ Rectangle {
                 anchors.verticalCenter: parent.verticalCenter
                 focusPolicy: Qt.StrongFocus
                 activeFocusOnTab: true
-                Keys.onPressed: (event) => screen.pressByOk(back, event)
+                Keys.onPressed: (event) => App.pressOnOk(back, event)
                 Keys.onRightPressed: reset.forceActiveFocus()
                 Keys.onDownPressed: list.focusFirstRow()
                 contentItem: Text {
@@ -302,7 +293,7 @@ Rectangle {
                         focusPolicy: Qt.StrongFocus
                         activeFocusOnTab: true
                         // OK presses the button; it never reaches the row, which would grab.
-                        Keys.onPressed: (event) => screen.pressByOk(toTop, event)
+                        Keys.onPressed: (event) => App.pressOnOk(toTop, event)
                         Keys.onLeftPressed: row.forceActiveFocus()
                         enabled: !row.first
                         opacity: row.first ? 0.3 : 1

@@ -17,13 +17,7 @@ Button {
     bottomPadding: App.theme.buttonPaddingV
 
     // OK on a remote, and Enter, press the focused button as Space does.
-    Keys.onPressed: (event) => {
-        if (event.key !== Qt.Key_Return && event.key !== Qt.Key_Enter && event.key !== Qt.Key_Select)
-            return;
-        event.accepted = true;
-        if (!event.isAutoRepeat && control.enabled)
-            control.clicked();
-    }
+    Keys.onPressed: (event) => App.pressOnOk(control, event)
 
     contentItem: ThemeText {
         role: App.theme.labelLarge
