@@ -42,11 +42,9 @@ Rectangle {
                 width: back.width
                 height: back.height
                 visible: !screen.forced
-                ThemeButton {
+                AccountBackButton {
                     id: back
                     objectName: "backButton"
-                    kind: "text"
-                    text: "\u2190"
                     onClicked: screen.navigator.maybePop()
                 }
             }

@@ -33,11 +33,9 @@ Rectangle {
                 y: 8
                 width: back.width
                 height: back.height
-                ThemeButton {
+                AccountBackButton {
                     id: back
                     objectName: "backButton"
-                    kind: "text"
-                    text: "\u2190"
                     onClicked: screen.navigator.maybePop()
                 }
             }
