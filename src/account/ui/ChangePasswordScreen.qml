@@ -78,6 +78,7 @@ Rectangle {
                     toggles: true
                     obscure: state.obscure
                     error: state.newError
+                    onEdited: state.edited("new")
                     input.focus: screen.forced
                     onToggled: state.obscure = !state.obscure
                     onAccepted: confirm.input.forceActiveFocus()
@@ -89,6 +90,7 @@ Rectangle {
                     password: true
                     obscure: state.obscure
                     error: state.confirmError
+                    onEdited: state.edited("confirm")
                     onAccepted: screen.save()
                 }
                 BusyButton {
