@@ -118,6 +118,7 @@ QCoro::Task<void> ImportPlaylistScreenState::submitM3u(QString name, QString lin
     Q_EMIT changed();
     if (m_m3uNameError || link.isEmpty())
         co_return;
+    m_addingForm = Form::m3u;
     co_await actions->addM3uPlaylist(link, name);
     if (self)
         self->closeAfterImport();
@@ -140,6 +141,7 @@ QCoro::Task<void> ImportPlaylistScreenState::connectXtream(QString name, QString
         co_return;
     // A named value: g++ 12 destroys a braced temporary inside a co_await expression twice.
     XtreamCredentials credentials{server, username, password};
+    m_addingForm = Form::xtream;
     co_await actions->addXtreamPlaylist(std::move(credentials), name);
     if (self)
         self->closeAfterImport();

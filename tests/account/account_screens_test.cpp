@@ -141,11 +141,14 @@ TEST_F(AccountScreens, SignUpWaitsForTheTermsBoxThenCreatesTheAccount)
     EXPECT_EQ(item(screen, "passwordField")->findChild<QQuickItem *>(QStringLiteral("fieldError"))->property("text").toString(),
               QStringLiteral("8 caractères minimum"));
     EXPECT_TRUE(item(screen, "passwordHint")->isVisible());
+    // A corrected field loses its error at once, before the next submit.
     type(screen, "passwordField", QStringLiteral("8"));
+    EXPECT_FALSE(item(screen, "passwordField")->findChild<QQuickItem *>(QStringLiteral("fieldError"))->isVisible());
     click(item(screen, "submitButton"));
     EXPECT_EQ(item(screen, "confirmField")->findChild<QQuickItem *>(QStringLiteral("fieldError"))->property("text").toString(),
               QStringLiteral("Les mots de passe ne correspondent pas"));
     type(screen, "confirmField", QStringLiteral("8"));
+    EXPECT_FALSE(item(screen, "confirmField")->findChild<QQuickItem *>(QStringLiteral("fieldError"))->isVisible());
     click(item(screen, "submitButton"));
     EXPECT_EQ(app.notices()->text(), QStringLiteral("Veuillez accepter les conditions d'utilisation."));
     EXPECT_TRUE(requests("/register").isEmpty());

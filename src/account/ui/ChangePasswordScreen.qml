@@ -76,6 +76,7 @@ Rectangle {
                     toggles: true
                     obscure: state.obscure
                     error: state.newError
+                    onEdited: state.edited("new")
                     input.focus: screen.forced
                     onToggled: state.obscure = !state.obscure
                     onAccepted: confirm.input.forceActiveFocus()
@@ -87,6 +88,7 @@ Rectangle {
                     password: true
                     obscure: state.obscure
                     error: state.confirmError
+                    onEdited: state.edited("confirm")
                     onAccepted: screen.save()
                 }
                 BusyButton {

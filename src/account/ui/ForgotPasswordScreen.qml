@@ -54,6 +54,7 @@ Rectangle {
                     email: true
                     text: screen.route ? (screen.route.arguments.email || "") : ""
                     error: state.emailError
+                    onEdited: state.emailEdited()
                     input.focus: true
                     input.EnterKey.type: Qt.EnterKeySend
                     onAccepted: state.send(email.text)

@@ -55,6 +55,7 @@ Rectangle {
                     label: App.tx("Full name", "Nom complet")
                     text: state.initialName
                     error: state.nameError
+                    onEdited: state.nameEdited()
                     input.focus: true
                     onAccepted: state.confirm(name.text)
                 }
