@@ -68,8 +68,8 @@ public:
     QCoro::Task<void> submitM3u(QString name, QString link);
     QCoro::Task<void> connectXtream(QString name, QString server, QString username, QString password);
     Q_INVOKABLE void importM3u(const QString &name, const QString &link);
-    Q_INVOKABLE void connect(const QString &name, const QString &server, const QString &username,
-                             const QString &password);
+    Q_INVOKABLE void importXtream(const QString &name, const QString &server, const QString &username,
+                                  const QString &password);
     Q_INVOKABLE void testLink(const QString &link);
     // The keyboards' Done actions: nothing while busy.
     Q_INVOKABLE void doneOnLink(const QString &name, const QString &link);

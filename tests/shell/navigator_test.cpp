@@ -22,7 +22,8 @@ std::shared_ptr<AppRouteTable> table()
 
 QCoro::Task<QVariant> awaitResult(Navigator &navigator, QString name)
 {
-    const QVariant value = co_await navigator.pushNamed(name);
+    auto pushing = navigator.pushNamed(name);
+    const QVariant value = co_await pushing;
     co_return value;
 }
 

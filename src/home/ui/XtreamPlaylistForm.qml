@@ -15,7 +15,7 @@ Flickable {
 
     function connect() {
         Focus.dropTextFocus(form);
-        form.screenState.connect(nameField.text, serverField.text, usernameField.text, passwordField.text);
+        form.screenState.importXtream(nameField.text, serverField.text, usernameField.text, passwordField.text);
     }
 
     contentHeight: column.implicitHeight + 48
