@@ -211,6 +211,28 @@ TEST_F(HomeScene, TheFocusVisitsTheContentFirstAndEntersTheRailAtTheCurrentDesti
     EXPECT_EQ(navigator->routeNames(), QStringList{routes::controlled});
 }
 
+// The compact bottom bar is reached and driven by the keys alone: the arrows go along it and
+// OK switches the destination.
+TEST_F(HomeScene, TheCompactBottomBarTakesTheKeys)
+{
+    ASSERT_TRUE(show(routes::settings, 500, 800));
+    for (int i = 0; i < 40 && !scene.focusName().startsWith(QStringLiteral("homeNavBarItem")); ++i) {
+        scene.key(Qt::Key_Tab);
+        scene.settle();
+    }
+    ASSERT_TRUE(scene.focusName().startsWith(QStringLiteral("homeNavBarItem"))) << scene.focusName().toStdString();
+    scene.item(QStringLiteral("homeNavBarItem5"))->forceActiveFocus(Qt::TabFocusReason);
+    scene.key(Qt::Key_Left);
+    scene.settle();
+    EXPECT_EQ(scene.focusName(), QStringLiteral("homeNavBarItem4"));
+    scene.key(Qt::Key_Left);
+    scene.settle();
+    EXPECT_EQ(scene.focusName(), QStringLiteral("homeNavBarItem3"));
+    scene.key(Qt::Key_Return);
+    scene.settle();
+    EXPECT_EQ(navigator->routeNames(), QStringList{routes::series});
+}
+
 // Choosing Preferences with OK replaces the whole frame, so nothing holds the focus on the new
 // page; Right then enters the settings' list (the content comes first), and from the
 // Preferences entry it enters it again, on the rail and on the side panel alike.
@@ -316,6 +338,29 @@ TEST_F(ImportScene, ABlankNameShowsNameRequiredAndTypedTextSurvivesATabSwitch)
     EXPECT_EQ(input("m3uLinkField")->property("text").toString(), QStringLiteral("http://h/list.m3u"));
 }
 
+// The password's eye is reached with Tab from the field and OK shows the password; OK on the
+// close button leaves.
+TEST_F(ImportScene, ThePasswordsEyeAndTheCloseButtonTakeTheKeys)
+{
+    ASSERT_TRUE(open());
+    QQuickItem *password = scene.item(QStringLiteral("xtreamPasswordInput"));
+    ASSERT_TRUE(password);
+    scene.click(password);
+    type(QStringLiteral("secret"));
+    EXPECT_EQ(password->property("echoMode").toInt(), 2); // TextInput.Password
+    scene.key(Qt::Key_Tab);
+    scene.settle();
+    EXPECT_EQ(scene.focusName(), QStringLiteral("xtreamPasswordEye"));
+    scene.key(Qt::Key_Return);
+    scene.settle();
+    EXPECT_EQ(password->property("echoMode").toInt(), 0); // TextInput.Normal
+    EXPECT_EQ(password->property("text").toString(), QStringLiteral("secret"));
+
+    scene.item(QStringLiteral("importCloseButton"))->forceActiveFocus(Qt::TabFocusReason);
+    scene.key(Qt::Key_Return);
+    ASSERT_TRUE(pumpUntil([&] { return navigator->depth() == 1; }));
+}
+
 TEST_F(ImportScene, TheCloseButtonLeavesAndCancelsOnce)
 {
     ASSERT_TRUE(open());
@@ -376,6 +421,19 @@ TEST_F(HomeScene, SettingsSegmentsTakeTheFocusHighlightAndOkChooses)
     scene.key(Qt::Key_Return);
     scene.settle();
     EXPECT_EQ(prefs.getString(QStringLiteral("language_code")), QStringLiteral("en"));
+}
+
+// A playlist card's refresh button is pressed by OK as by a click.
+TEST_F(HomeScene, APlaylistCardsRefreshTakesOk)
+{
+    playlists.list = {playlist("1", "Sport", 3)};
+    playlists.active = {QStringLiteral("1")};
+    ASSERT_TRUE(show(routes::settings, 800));
+    QQuickItem *refresh = scene.item(QStringLiteral("playlistCardRefresh"));
+    ASSERT_TRUE(refresh);
+    refresh->forceActiveFocus(Qt::TabFocusReason);
+    scene.key(Qt::Key_Return);
+    ASSERT_TRUE(pumpUntil([&] { return playlists.calls.contains(QStringLiteral("refresh:1")); }));
 }
 
 TEST_F(HomeScene, SettingsShowsTheAccountCardAndThePlaylistRowsFromTheHolders)
