@@ -233,6 +233,53 @@ TEST_F(HomeScene, TheCompactBottomBarTakesTheKeys)
     EXPECT_EQ(navigator->routeNames(), QStringList{routes::series});
 }
 
+// Over the home frame a notice stays inside the content: clear of the bottom bar, the rail and
+// the signed-in user at the foot of the side panel.
+TEST_F(HomeScene, ANoticeStaysClearOfTheNavigation)
+{
+    signIn(QStringLiteral("zoé martin"));
+    struct Case {
+        int width;
+        const char *shot;
+    };
+    for (const Case &c : {Case{500, "notice-compact"}, Case{800, "notice-rail"}, Case{1400, "notice-side-panel"}}) {
+        SCOPED_TRACE(c.width);
+        for (const char *code : {"en", "fr"}) {
+            language.choose(QString::fromLatin1(code));
+            auto table = std::make_shared<AppRouteTable>();
+            registerHomeScreens(*table, playlists, auth, *parental);
+            navigator = std::make_unique<Navigator>(table);
+            app.setNavigator(navigator.get());
+            navigator->start(routes::settings);
+            ASSERT_TRUE(scene.load(R"(
+                TvTraversalPolicy {
+                    anchors.fill: parent
+                    NavigatorView { id: view; anchors.fill: parent; navigator: App.navigator }
+                }
+                NoticeBar { objectName: "noticeBar"; center: App.notices; page: view.topPage }
+            )", "import Telvora.Shell\n", c.width, 800));
+            scene.settle();
+            App::instance()->notices()->showSnack(App::instance()->localizations().tx(
+                QStringLiteral("“Sport” is up to date."), QStringLiteral("« Sport » est à jour.")));
+            QQuickItem *bar = scene.item(QStringLiteral("noticeBar"));
+            QQuickItem *content = scene.item(QStringLiteral("homeContentPanel"));
+            ASSERT_TRUE(bar && content);
+            ASSERT_TRUE(pumpUntil([&] { return bar->isVisible(); }));
+            scene.settle();
+            const QRectF area = content->mapRectToScene(QRectF(0, 0, content->width(), content->height()));
+            const QRectF notice = bar->mapRectToScene(QRectF(0, 0, bar->width(), bar->height()));
+            EXPECT_TRUE(area.contains(notice)) << notice.x() << "," << notice.y() << " " << notice.width() << "x"
+                                               << notice.height() << " outside " << area.x() << "," << area.y() << " "
+                                               << area.width() << "x" << area.height();
+            if (const QByteArray dir = qgetenv("TELVORA_SHOT_DIR"); !dir.isEmpty())
+                scene.window->grabWindow().save(QString::fromUtf8(dir) + QLatin1Char('/') + QString::fromLatin1(c.shot) +
+                                                QLatin1Char('-') + QString::fromLatin1(code) + QStringLiteral(".png"));
+            App::instance()->notices()->hideCurrent();
+            scene.reset();
+        }
+    }
+}
+
 // Choosing Preferences with OK replaces the whole frame, so nothing holds the focus on the new
 // page; Right then enters the settings' list (the content comes first), and from the
 // Preferences entry it enters it again, on the rail and on the side panel alike.
