@@ -1,8 +1,8 @@
 // Search as the user types it: the search screen of the app's routes in an offscreen window over
 // 100,000 channels with the guide loaded and 150,000 films, a query typed letter by letter 80 ms
-// apart on the app's own timers, and the time from the last letter to the first frame drawn with
-// that query's rows (the 250 ms debounce, the searches of every kind on the reader, the rows
-// made and laid out, their logos and posters asked for).
+// apart on the app's own timers (every last letter changes the trimmed query), and the time from
+// the last letter to the first frame drawn with that query's rows (the 250 ms debounce, the
+// searches of every kind on the reader, the rows made and laid out, their pictures asked for).
 
 #include "goals.h"
 #include "session_catalogue.h"
@@ -19,14 +19,14 @@ using namespace telvora;
 
 namespace {
 
-// Processes events (the screen's timers, the reader's answers, frames) for about `ms`.
-void typingPause(bench::SessionApp &session, int ms)
+// Processes events (the screen's timers, the reader's answers, frames) for about `ms`; never
+// longer, or the debounce would fire between two letters.
+void typingPause(int ms)
 {
     QElapsedTimer timer;
     timer.start();
     while (timer.elapsed() < ms)
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 2);
-    session.nextFrame();
 }
 
 } // namespace
@@ -57,15 +57,17 @@ static void SearchTypingToRowsDrawn(benchmark::State &state)
         loading.start();
         while ((search->guideStatusName() != QLatin1String("ready") || session.films->state().status != CatalogueStatus::ready)
                && loading.elapsed() < 60'000)
-            typingPause(session, 20);
+            typingPause(20);
         if (search->guideStatusName() != QLatin1String("ready")) {
             state.SkipWithError("the guide did not load");
             App::install(nullptr);
             return;
         }
-        const QStringList queries = {QStringLiteral("cinema"), QStringLiteral("action"), QStringLiteral("nature"),
-                                     QStringLiteral("comedy"), QStringLiteral("sport "), QStringLiteral("kids 9"),
-                                     QStringLiteral("drama "), QStringLiteral("news 1"), QStringLiteral("cuisin"),
+        // TELVORA_BENCH_QUERIES="a,b" types those instead.
+        const QStringList chosen = qEnvironmentVariable("TELVORA_BENCH_QUERIES").split(QLatin1Char(','), Qt::SkipEmptyParts);
+        const QStringList queries = !chosen.isEmpty() ? chosen : QStringList{QStringLiteral("cinema"), QStringLiteral("action"), QStringLiteral("nature"),
+                                     QStringLiteral("comedy"), QStringLiteral("sport 4"), QStringLiteral("kids 9"),
+                                     QStringLiteral("drama 7"), QStringLiteral("news 1"), QStringLiteral("cuisin"),
                                      QStringLiteral("zzzzzz"), QStringLiteral("histoi"), QStringLiteral("auto 3")};
         bool rows = false;
         QObject::connect(search, &SearchScreenState::rowsChanged, search, [&rows] { rows = true; });
@@ -75,7 +77,7 @@ static void SearchTypingToRowsDrawn(benchmark::State &state)
         const auto typeQuery = [&](const QString &query) {
             for (qsizetype n = 1; n < query.size(); ++n) {
                 search->setText(query.left(n));
-                typingPause(session, 80);
+                typingPause(80);
             }
             rows = false;
             QElapsedTimer timer;
@@ -88,7 +90,8 @@ static void SearchTypingToRowsDrawn(benchmark::State &state)
             lastRows = search->rowCount();
             // The field emptied, and a pause before the next query as a user's.
             search->clear();
-            typingPause(session, 400);
+            typingPause(400);
+            session.nextFrame();
             return taken;
         };
         // A running app has a warm reader and page cache, and its screen has drawn rows before.
