@@ -1,7 +1,7 @@
 #pragma once
 // The browse subsystem's screens in the route table: live, films and series, controlled
-// content, details and players, search. Each group registers its own routes from its own file
-// (live_screens.cpp, catalogue_screens.cpp, details_screens.cpp, search_screens.cpp).
+// content, search (details and players are pushed by the pages). The groups' functions stand
+// apart so that a scene test registers only its own.
 
 #include <QObject>
 
@@ -35,7 +35,6 @@ void registerBrowseScreens(AppRouteTable &table, const BrowseScreenHolders &hold
 
 void registerLiveScreens(AppRouteTable &table, const BrowseScreenHolders &holders);
 void registerCatalogueScreens(AppRouteTable &table, const BrowseScreenHolders &holders);
-void registerDetailsScreens(AppRouteTable &table, const BrowseScreenHolders &holders);
 void registerSearchScreens(AppRouteTable &table, const BrowseScreenHolders &holders);
 
 } // namespace telvora

@@ -1,5 +1,7 @@
 #include "browse/catalogue_screen.h"
 
+#include "browse/catalogue_navigation.h"
+
 #include "browse/live_browse.h"
 #include "library/usage_store.h"
 #include "shell/app.h"
@@ -118,17 +120,21 @@ void toggleFavoriteFilmWithNotice(CatalogueHolder<Film> &holder, const Film &fil
 
 // --- CatalogueActionsRef
 
-bool CatalogueActionsRef::setObject(QObject *object)
+void CatalogueActionsRef::setObject(NavigatorCatalogueActions *object)
 {
     m_plain = nullptr;
-    m_object = dynamic_cast<CatalogueScreenActions *>(object) ? object : nullptr;
-    return m_object || !object;
+    m_object = object;
+}
+
+NavigatorCatalogueActions *CatalogueActionsRef::object() const
+{
+    return m_object;
 }
 
 CatalogueScreenActions *CatalogueActionsRef::get() const
 {
     if (m_object)
-        return dynamic_cast<CatalogueScreenActions *>(m_object.data());
+        return m_object.data();
     return m_plain;
 }
 
@@ -260,16 +266,6 @@ void CatalogueScreenState::setParental(ParentalHolder *holder)
     emit inputsChanged();
 }
 
-QObject *CatalogueScreenState::dialogsObject() const
-{
-    return m_dialogs;
-}
-
-void CatalogueScreenState::setDialogsObject(QObject *dialogs)
-{
-    setDialogs(qobject_cast<ParentalDialogs *>(dialogs));
-}
-
 void CatalogueScreenState::setDialogs(ParentalDialogs *dialogs)
 {
     if (dialogs == m_dialogs)
@@ -278,7 +274,7 @@ void CatalogueScreenState::setDialogs(ParentalDialogs *dialogs)
     emit inputsChanged();
 }
 
-void CatalogueScreenState::setActionsObject(QObject *actions)
+void CatalogueScreenState::setActionsObject(NavigatorCatalogueActions *actions)
 {
     if (actions == m_actions.object())
         return;
@@ -701,7 +697,7 @@ NoticeCenter &CatalogueListPageState::noticeCenter() const
     return m_notices ? *m_notices : notices();
 }
 
-void CatalogueListPageState::setActionsObject(QObject *actions)
+void CatalogueListPageState::setActionsObject(NavigatorCatalogueActions *actions)
 {
     if (actions == m_actions.object())
         return;

@@ -19,6 +19,8 @@
 
 #include <qcoro/qcorotask.h>
 
+Q_MOC_INCLUDE("browse/catalogue_navigation.h")
+
 #include <functional>
 #include <memory>
 #include <optional>
@@ -26,6 +28,7 @@
 namespace telvora {
 
 class AppLocalizations;
+class NavigatorCatalogueActions;
 class NoticeCenter;
 
 // What a films or series screen shows for the holder's status, the first that fits:
@@ -114,18 +117,17 @@ public:
     void set(CatalogueScreenActions *actions)
     {
         m_plain = actions;
-        m_object = nullptr;
+        m_object.clear();
     }
-    // False when the object implements no actions.
-    bool setObject(QObject *object);
-    QObject *object() const { return m_object; }
+    void setObject(NavigatorCatalogueActions *object);
+    NavigatorCatalogueActions *object() const;
     CatalogueScreenActions *get() const;
     CatalogueScreenActions *operator->() const { return get(); }
     explicit operator bool() const { return get() != nullptr; }
 
 private:
     CatalogueScreenActions *m_plain = nullptr;
-    QPointer<QObject> m_object;
+    QPointer<NavigatorCatalogueActions> m_object;
 };
 
 // A screen that shows the film or series list: counted among the list's users while it lives,
@@ -196,8 +198,8 @@ class CatalogueScreenState : public QObject {
     Q_OBJECT
     Q_PROPERTY(double availableWidth READ availableWidth WRITE setAvailableWidth NOTIFY inputsChanged)
     Q_PROPERTY(telvora::ParentalHolder *parental READ parental WRITE setParental NOTIFY inputsChanged)
-    // A ParentalDialogs (NavigatorParentalDialogs in the app) for the long press.
-    Q_PROPERTY(QObject *dialogs READ dialogsObject WRITE setDialogsObject NOTIFY inputsChanged)
+    // The long press's dialogs (NavigatorParentalDialogs in the app).
+    Q_PROPERTY(telvora::ParentalDialogs *dialogs READ dialogs WRITE setDialogs NOTIFY inputsChanged)
     // Not compact: the side panel, the grid and the preview.
     Q_PROPERTY(bool wide READ wide NOTIFY contentChanged)
     Q_PROPERTY(QString panel READ panelName NOTIFY contentChanged)
@@ -228,8 +230,8 @@ class CatalogueScreenState : public QObject {
     Q_PROPERTY(QStringList favoriteIds READ favoriteIds NOTIFY contentChanged)
     // The wide layout's category panel, from the window's width.
     Q_PROPERTY(double panelWidth READ panelWidth NOTIFY inputsChanged)
-    // A NavigatorCatalogueActions (or any object implementing CatalogueScreenActions).
-    Q_PROPERTY(QObject *actions READ actionsObject WRITE setActionsObject NOTIFY inputsChanged)
+    // What the page opens through; tests give a plain CatalogueScreenActions with setActions.
+    Q_PROPERTY(telvora::NavigatorCatalogueActions *actions READ actionsObject WRITE setActionsObject NOTIFY inputsChanged)
 
 public:
     ~CatalogueScreenState() override;
@@ -238,13 +240,12 @@ public:
     void setAvailableWidth(double width);
     ParentalHolder *parental() const { return m_parental; }
     void setParental(ParentalHolder *holder);
-    QObject *dialogsObject() const;
-    void setDialogsObject(QObject *dialogs);
+    ParentalDialogs *dialogs() const { return m_dialogs; }
     void setDialogs(ParentalDialogs *dialogs);
     // Not owned; must outlive the state (the root's, or a test's).
     void setActions(CatalogueScreenActions *actions) { m_actions.set(actions); }
-    QObject *actionsObject() const { return m_actions.object(); }
-    void setActionsObject(QObject *actions);
+    NavigatorCatalogueActions *actionsObject() const { return m_actions.object(); }
+    void setActionsObject(NavigatorCatalogueActions *actions);
     double panelWidth() const;
 
     bool wide() const;
@@ -425,7 +426,7 @@ class CatalogueListPageState : public QObject {
     Q_PROPERTY(QString countLine READ countLine NOTIFY contentChanged)
     Q_PROPERTY(telvora::CatalogueListModel *items READ itemsModel NOTIFY contentChanged)
     Q_PROPERTY(QStringList favoriteIds READ favoriteIds NOTIFY contentChanged)
-    Q_PROPERTY(QObject *actions READ actionsObject WRITE setActionsObject NOTIFY inputsChanged)
+    Q_PROPERTY(telvora::NavigatorCatalogueActions *actions READ actionsObject WRITE setActionsObject NOTIFY inputsChanged)
 
 public:
     QString category() const { return m_filter.category.value_or(QString()); }
@@ -440,8 +441,8 @@ public:
     const BrowseFilter &filter() const { return m_filter; }
     bool isCategoryPage() const { return m_tab >= 0; }
     void setActions(CatalogueScreenActions *actions) { m_actions.set(actions); }
-    QObject *actionsObject() const { return m_actions.object(); }
-    void setActionsObject(QObject *actions);
+    NavigatorCatalogueActions *actionsObject() const { return m_actions.object(); }
+    void setActionsObject(NavigatorCatalogueActions *actions);
     void setNotices(NoticeCenter *notices) { m_notices = notices; }
 
     virtual CatalogueKind kind() const = 0;

@@ -1,5 +1,7 @@
 #include "browse/controlled_content_screen.h"
 
+#include "browse/catalogue_navigation.h"
+
 #include "shell/app.h"
 #include "shell/localization.h"
 #include "shell/ui/grid_layouts.h"
@@ -69,16 +71,6 @@ void ControlledContentInputs::setParental(ParentalHolder *holder)
     replace(m_parental, holder);
 }
 
-QObject *ControlledContentInputs::dialogsObject() const
-{
-    return m_dialogs;
-}
-
-void ControlledContentInputs::setDialogsObject(QObject *dialogs)
-{
-    setDialogs(qobject_cast<ParentalDialogs *>(dialogs));
-}
-
 void ControlledContentInputs::setDialogs(ParentalDialogs *dialogs)
 {
     if (dialogs == m_dialogs)
@@ -87,7 +79,7 @@ void ControlledContentInputs::setDialogs(ParentalDialogs *dialogs)
     emit inputsChanged();
 }
 
-void ControlledContentInputs::setActionsObject(QObject *actions)
+void ControlledContentInputs::setActionsObject(NavigatorCatalogueActions *actions)
 {
     if (actions == m_actions.object())
         return;

@@ -14,6 +14,8 @@
 #include <QPointer>
 #include <QtQml/qqmlregistration.h>
 
+Q_MOC_INCLUDE("browse/catalogue_navigation.h")
+
 #include <qcoro/qcorotask.h>
 
 #include <memory>
@@ -51,20 +53,18 @@ std::vector<ControlledCategoryRow> controlledCategoryRows(const CategoryBrowseFi
 class ControlledContentInputs : public QObject {
     Q_OBJECT
     Q_PROPERTY(telvora::ParentalHolder *parental READ parental WRITE setParental NOTIFY inputsChanged)
-    // A ParentalDialogs (NavigatorParentalDialogs in the app).
-    Q_PROPERTY(QObject *dialogs READ dialogsObject WRITE setDialogsObject NOTIFY inputsChanged)
+    // NavigatorParentalDialogs in the app.
+    Q_PROPERTY(telvora::ParentalDialogs *dialogs READ dialogs WRITE setDialogs NOTIFY inputsChanged)
     Q_PROPERTY(telvora::ChannelsHolder *channels READ channels WRITE setChannels NOTIFY inputsChanged)
     Q_PROPERTY(telvora::FilmsHolder *films READ films WRITE setFilms NOTIFY inputsChanged)
     Q_PROPERTY(telvora::SeriesHolder *series READ series WRITE setSeries NOTIFY inputsChanged)
-    // A NavigatorCatalogueActions (or any object implementing CatalogueScreenActions).
-    Q_PROPERTY(QObject *actions READ actionsObject WRITE setActionsObject NOTIFY inputsChanged)
+    // What the page opens through; tests give a plain CatalogueScreenActions with setActions.
+    Q_PROPERTY(telvora::NavigatorCatalogueActions *actions READ actionsObject WRITE setActionsObject NOTIFY inputsChanged)
 
 public:
     ParentalHolder *parental() const { return m_parental; }
     void setParental(ParentalHolder *holder);
-    QObject *dialogsObject() const;
     ParentalDialogs *dialogs() const { return m_dialogs; }
-    void setDialogsObject(QObject *dialogs);
     void setDialogs(ParentalDialogs *dialogs);
     ChannelsHolder *channels() const { return m_channels; }
     void setChannels(ChannelsHolder *holder);
@@ -73,8 +73,8 @@ public:
     SeriesHolder *series() const { return m_series; }
     void setSeries(SeriesHolder *holder);
     void setActions(CatalogueScreenActions *actions) { m_actions.set(actions); }
-    QObject *actionsObject() const { return m_actions.object(); }
-    void setActionsObject(QObject *actions);
+    NavigatorCatalogueActions *actionsObject() const { return m_actions.object(); }
+    void setActionsObject(NavigatorCatalogueActions *actions);
 
 Q_SIGNALS:
     void inputsChanged();

@@ -4,12 +4,20 @@ import QtQuick.Window
 import Telvora.Shell
 
 // The shared confirmation dialog: "Cancel" has the focus and closes with false, the second
-// button closes with true.
+// button closes with true. A question of two answers (the resume question) names both buttons,
+// gives the focus to the accepting one and closes with no answer on Escape.
 Rectangle {
     id: dialog
     required property Route route
     required property Navigator navigator
     readonly property var args: route ? route.arguments : ({})
+    property string cancelLabel: App.tx("Cancel", "Annuler")
+    property string confirmLabel: args.confirmLabel || ""
+    property string cancelName: "cancelButton"
+    property string confirmName: "confirmButton"
+    property bool focusConfirm: false
+    // What Escape closes with.
+    property var escapeAnswer: false
 
     // The loader that centres a dialog has no width of its own: the window sets the limit.
     width: Math.min(440, Window.width > 0 ? Window.width - 48 : 440)
@@ -23,7 +31,7 @@ Rectangle {
             navigator.popRoute(route, value)
     }
 
-    Keys.onEscapePressed: close(false)
+    Keys.onEscapePressed: close(dialog.escapeAnswer)
 
     ColumnLayout {
         id: column
@@ -48,17 +56,18 @@ Rectangle {
             spacing: 8
             ThemeButton {
                 id: cancel
-                objectName: "cancelButton"
+                objectName: dialog.cancelName
                 kind: "text"
-                text: App.tx("Cancel", "Annuler")
-                focus: true
+                text: dialog.cancelLabel
+                focus: !dialog.focusConfirm
                 onClicked: dialog.close(false)
             }
             ThemeButton {
                 id: confirm
-                objectName: "confirmButton"
+                objectName: dialog.confirmName
                 kind: dialog.args.destructive === true ? "text" : "solid"
-                text: dialog.args.confirmLabel || ""
+                text: dialog.confirmLabel
+                focus: dialog.focusConfirm
                 onClicked: dialog.close(true)
                 contentItem: ThemeText {
                     role: App.theme.labelLarge
@@ -73,5 +82,5 @@ Rectangle {
         }
     }
 
-    Component.onCompleted: cancel.forceActiveFocus()
+    Component.onCompleted: (focusConfirm ? confirm : cancel).forceActiveFocus()
 }
