@@ -114,13 +114,15 @@ std::string runSession(const QString &folder, std::map<std::string, double> &fig
         waiting.restart();
         while (search->guideStatusName() != QLatin1String("ready") && waiting.elapsed() < 60'000)
             session.run(50);
+        int rebuilt = 0;
+        QObject::connect(search, &SearchScreenState::rowsChanged, search, [&rebuilt] { ++rebuilt; });
         for (const QString &query : {QStringLiteral("cinema"), QStringLiteral("sport"), QStringLiteral("news 1"),
                                      QStringLiteral("comedy"), QStringLiteral("action")}) {
-            const int before = search->rowsRevision();
+            const int before = rebuilt;
             search->setText(query);
             search->submit();
             waiting.restart();
-            while (search->rowsRevision() == before && waiting.elapsed() < 30'000)
+            while (rebuilt == before && waiting.elapsed() < 30'000)
                 session.run(20);
             session.run(700);
         }
