@@ -87,7 +87,8 @@ QCoro::Task<std::optional<QByteArray>> LoopbackRedirectServer::waitForRedirect(i
 {
     if (!m_query) {
         QPointer<LoopbackRedirectServer> self(this);
-        co_await qCoro(this, &LoopbackRedirectServer::redirectArrived, std::chrono::milliseconds(limitMs));
+        auto arrived = qCoro(this, &LoopbackRedirectServer::redirectArrived, std::chrono::milliseconds(limitMs));
+        co_await arrived;
         if (!self)
             co_return std::nullopt;
     }
@@ -107,7 +108,8 @@ QCoro::Task<void> LoopbackRedirectServer::answer(QByteArray html)
         connect(socket, &QTcpSocket::disconnected, this, &LoopbackRedirectServer::answerWritten);
         socket->write(reply);
         QPointer<LoopbackRedirectServer> self(this);
-        co_await qCoro(this, &LoopbackRedirectServer::answerWritten, std::chrono::seconds(5));
+        auto written = qCoro(this, &LoopbackRedirectServer::answerWritten, std::chrono::seconds(5));
+        co_await written;
         if (!self)
             co_return;
     }

@@ -21,7 +21,8 @@ bool requiresPasswordChange(const QByteArray &body)
 
 QCoro::Task<void> probeInto(SessionCheck *check, int limitMs)
 {
-    *check = co_await probeSession(limitMs);
+    auto probe = probeSession(limitMs);
+    *check = co_await probe;
 }
 
 // The probe carries the stored token: a refresh (on resume, at the same start) must not retire

@@ -235,7 +235,8 @@ QCoro::Task<HttpResponse> streamHttp(HttpStreamPlan plan, HttpClient::ChunkHandl
                 const auto stopWaiting = qScopeGuard([&] { QObject::disconnect(waiting); });
                 while (!pool->hasRoom(host)) {
                     checkTimers();
-                    co_await qCoro(&waker, &TransferWaker::woke);
+                    auto wakeUp = qCoro(&waker, &TransferWaker::woke);
+                    co_await wakeUp;
                 }
             }
             place.emplace(*pool, host);
@@ -288,7 +289,8 @@ QCoro::Task<HttpResponse> streamHttp(HttpStreamPlan plan, HttpClient::ChunkHandl
                         throw HttpConnectionError(socketErrorText(*failure));
                     if (closed)
                         throw HttpConnectionError(socketErrorText(QAbstractSocket::RemoteHostClosedError));
-                    co_await qCoro(&waker, &TransferWaker::woke);
+                    auto wakeUp = qCoro(&waker, &TransferWaker::woke);
+                    co_await wakeUp;
                 }
             }
             socket->write(requestBytes(plan, url, method, body, place.has_value()));
@@ -375,7 +377,8 @@ QCoro::Task<HttpResponse> streamHttp(HttpStreamPlan plan, HttpClient::ChunkHandl
                     parser.finishAtClose();
                     break;
                 }
-                co_await qCoro(&waker, &TransferWaker::woke);
+                auto wakeUp = qCoro(&waker, &TransferWaker::woke);
+                co_await wakeUp;
             }
             if (stale)
                 continue;

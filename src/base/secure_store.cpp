@@ -65,7 +65,8 @@ QCoro::Task<Status> runJob(QKeychain::Job &job)
     job.setInsecureFallback(false);
     QKeychain::Job *started = &job;
     QTimer::singleShot(0, started, [started] { started->start(); });
-    co_await qCoro(started, &QKeychain::Job::finished);
+    auto finished = qCoro(started, &QKeychain::Job::finished);
+    co_await finished;
     co_return statusOf(job.error());
 }
 
@@ -97,10 +98,13 @@ QCoro::Task<void> pump()
         const qint64 version = g_store.version;
         std::shared_ptr<SecureBackend> backend = g_store.backend;
         Status status;
-        if (g_store.stored.isEmpty())
-            status = co_await backend->remove();
-        else
-            status = co_await backend->write(encodeSecureBlob(g_store.stored));
+        if (g_store.stored.isEmpty()) {
+            auto removing = backend->remove();
+            status = co_await removing;
+        } else {
+            auto writing = backend->write(encodeSecureBlob(g_store.stored));
+            status = co_await writing;
+        }
         if (session != g_store.session)
             co_return;
         written = version;
@@ -148,7 +152,8 @@ QCoro::Task<SecureBackend::ReadResult> KeychainSecureBackend::read()
 {
     QKeychain::ReadPasswordJob job(m_service);
     job.setKey(m_key);
-    const Status status = co_await runJob(job);
+    auto running = runJob(job);
+    const Status status = co_await running;
     co_return ReadResult{status, status == Status::ok ? job.binaryData() : QByteArray()};
 }
 
@@ -157,14 +162,16 @@ QCoro::Task<Status> KeychainSecureBackend::write(QByteArray blob)
     QKeychain::WritePasswordJob job(m_service);
     job.setKey(m_key);
     job.setBinaryData(blob);
-    co_return co_await runJob(job);
+    auto running = runJob(job);
+    co_return co_await running;
 }
 
 QCoro::Task<Status> KeychainSecureBackend::remove()
 {
     QKeychain::DeletePasswordJob job(m_service);
     job.setKey(m_key);
-    co_return co_await runJob(job);
+    auto running = runJob(job);
+    co_return co_await running;
 }
 
 QCoro::Task<SecureBackend::ReadResult> MemorySecureBackend::read()
@@ -226,7 +233,8 @@ QCoro::Task<SecureStoreLoad> loadSecureStore(std::shared_ptr<SecureBackend> back
     g_store.writable = false;
     g_store.stored.clear();
 
-    const SecureBackend::ReadResult result = co_await backend->read();
+    auto reading = backend->read();
+    const SecureBackend::ReadResult result = co_await reading;
     if (result.status == Status::notFound) {
         g_store.writable = true;
         co_return SecureStoreLoad::loaded;
@@ -245,7 +253,8 @@ QCoro::Task<SecureStoreLoad> loadSecureStore(std::shared_ptr<SecureBackend> back
         damaged = true;
     }
     if (damaged) {
-        co_await resetSecureStore();
+        auto resetting = resetSecureStore();
+        co_await resetting;
         co_return SecureStoreLoad::wiped;
     }
     SecureStoreCache &cache = secureStoreCache();
@@ -261,7 +270,8 @@ QCoro::Task<void> resetSecureStore()
     g_store.stored.clear();
     ++g_store.version;
     std::shared_ptr<SecureBackend> backend = g_store.backend;
-    co_await backend->remove();
+    auto removing = backend->remove();
+    co_await removing;
 }
 
 QCoro::Task<bool> secureStoreWrite(const QString &key, const QString &value)

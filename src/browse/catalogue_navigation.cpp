@@ -155,13 +155,16 @@ QCoro::Task<void> NavigatorCatalogueActions::openSeriesDetails(const Series &ser
 {
     if (!m_navigator || !m_catalogue || !m_catalogue->series())
         co_return;
-    co_await telvora::openSeriesDetails(*m_navigator, *m_catalogue->series(), std::make_shared<const Series>(series),
-                                        tab, plainRoute);
+    auto opening = telvora::openSeriesDetails(*m_navigator, *m_catalogue->series(),
+                                              std::make_shared<const Series>(series), tab, plainRoute);
+    co_await opening;
 }
 
 QCoro::Task<void> NavigatorCatalogueActions::playFilmAskingResume(const Film &film)
 {
-    co_await telvora::playFilmAskingResume(QPointer<VodScreenContext>(m_context), std::make_shared<const Film>(film));
+    auto playing =
+        telvora::playFilmAskingResume(QPointer<VodScreenContext>(m_context), std::make_shared<const Film>(film));
+    co_await playing;
 }
 
 void NavigatorCatalogueActions::openControlledCategories(CatalogueKind kind)

@@ -44,8 +44,9 @@ QCoro::Task<KindResult<T>> searchCatalogueList(CatalogueListPtr<T> list, QString
                                                UsageMapPtr itemUsage)
 {
     if (list->form() == CatalogueList<T>::Form::paged) {
-        SearchPage<T> page = co_await searchDbCatalogue(std::static_pointer_cast<const DbList<T>>(list), lowerQuery,
-                                                        categories, itemUsage);
+        auto searching =
+            searchDbCatalogue(std::static_pointer_cast<const DbList<T>>(list), lowerQuery, categories, itemUsage);
+        SearchPage<T> page = co_await searching;
         co_return KindResult<T>{std::move(page.items), page.hasMore};
     }
     co_return searchGroups(list->view(), lowerQuery, categories, itemUsage);
@@ -67,7 +68,8 @@ QCoro::Task<ProgrammeSearchMatches> searchProgrammes(const SearchGuide &guide, Q
     std::optional<ProgrammeSearchQuery> search = guide.programmeSearchQuery(query, channels);
     if (!search)
         co_return ProgrammeSearchMatches{};
-    const CatalogueRows rows = co_await runCatalogueRead(search->sql, search->params);
+    auto reading = runCatalogueRead(search->sql, search->params);
+    const CatalogueRows rows = co_await reading;
     co_return search->mapRows(rows);
 }
 
@@ -100,7 +102,7 @@ QCoro::Task<std::optional<R>> joinOne(Started<R> &started, std::exception_ptr &f
     if (!started.task)
         co_return std::nullopt;
     try {
-        co_return co_await std::move(*started.task);
+        co_return co_await *started.task;
     } catch (...) {
         if (!failure)
             failure = std::current_exception();
@@ -120,7 +122,10 @@ struct Builder {
     const AppLocalizations &l;
     SearchRows rows;
 
-    void header(const QString &title, qsizetype count) { rows.emplace_back(SectionHeaderRow{title, int(count)}); }
+    void header(const QString &title, qsizetype count, bool more = false)
+    {
+        rows.emplace_back(SectionHeaderRow{title, int(count), more});
+    }
     void more(bool more)
     {
         if (more)
@@ -165,7 +170,7 @@ struct Builder {
             if (scope != itemsScope)
                 categories(state.browseFields(), lq, kind, texts.categoriesHeading);
             if (scope != categoriesScope && found && !found->rows.empty()) {
-                header(texts.itemsHeading, qsizetype(found->rows.size()));
+                header(texts.itemsHeading, qsizetype(found->rows.size()), found->more);
                 for (const RecordPtr<T> &item : found->rows)
                     rows.emplace_back(Row{item});
                 more(found->more);
@@ -225,10 +230,14 @@ QCoro::Task<SearchRows> searchCatalogues(SearchRequest request, const SearchGuid
         series.task = startKind(request.series, lq);
 
     std::exception_ptr failure;
-    const std::optional<KindResult<Channel>> foundChannels = co_await joinOne(channels, failure);
-    const std::optional<ProgrammeSearchMatches> foundProgrammes = co_await joinOne(programmes, failure);
-    const std::optional<KindResult<Film>> foundFilms = co_await joinOne(films, failure);
-    const std::optional<KindResult<Series>> foundSeries = co_await joinOne(series, failure);
+    auto joinChannels = joinOne(channels, failure);
+    const std::optional<KindResult<Channel>> foundChannels = co_await joinChannels;
+    auto joinProgrammes = joinOne(programmes, failure);
+    const std::optional<ProgrammeSearchMatches> foundProgrammes = co_await joinProgrammes;
+    auto joinFilms = joinOne(films, failure);
+    const std::optional<KindResult<Film>> foundFilms = co_await joinFilms;
+    auto joinSeries = joinOne(series, failure);
+    const std::optional<KindResult<Series>> foundSeries = co_await joinSeries;
     if (failure)
         std::rethrow_exception(failure);
 
@@ -239,7 +248,7 @@ QCoro::Task<SearchRows> searchCatalogues(SearchRequest request, const SearchGuid
                      l.tx(QStringLiteral("CHANNEL CATEGORIES"), QStringLiteral("CATÉGORIES DE CHAÎNES")));
     if (foundChannels && !foundChannels->rows.empty()) {
         const auto zap = std::make_shared<const std::vector<ChannelPtr>>(foundChannels->rows);
-        b.header(l.tx(QStringLiteral("CHANNELS"), QStringLiteral("CHAÎNES")), qsizetype(zap->size()));
+        b.header(l.tx(QStringLiteral("CHANNELS"), QStringLiteral("CHAÎNES")), qsizetype(zap->size()), foundChannels->more);
         for (const ChannelPtr &channel : *zap)
             b.rows.emplace_back(ChannelRow{channel, zap});
         b.more(foundChannels->more);

@@ -46,6 +46,8 @@ using ChannelZapList = std::shared_ptr<const std::vector<ChannelPtr>>;
 struct SectionHeaderRow {
     QString title;
     int count = 0;
+    // More items matched than the page holds.
+    bool more = false;
 };
 struct CategoryRow {
     QString name;

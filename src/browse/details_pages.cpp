@@ -52,7 +52,8 @@ QCoro::Task<void> openFilmDetails(Navigator &navigator, FilmsHolder &films, Film
 {
     RouteSpec spec = detailsRoute("FilmDetailsPage.qml", holderProperty("films", &films), filmArguments(film), tab,
                                   plainRoute);
-    co_await navigator.push(placed(navigator, std::move(spec), tab));
+    auto pushing = navigator.push(placed(navigator, std::move(spec), tab));
+    co_await pushing;
 }
 
 QCoro::Task<void> openSeriesDetails(Navigator &navigator, SeriesHolder &series, SeriesPtr value, int tab,
@@ -60,7 +61,8 @@ QCoro::Task<void> openSeriesDetails(Navigator &navigator, SeriesHolder &series, 
 {
     RouteSpec spec = detailsRoute("SeriesDetailsPage.qml", holderProperty("seriesHolder", &series),
                                   seriesArguments(value), tab, plainRoute);
-    co_await navigator.push(placed(navigator, std::move(spec), tab));
+    auto pushing = navigator.push(placed(navigator, std::move(spec), tab));
+    co_await pushing;
 }
 
 } // namespace telvora

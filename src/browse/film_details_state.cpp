@@ -16,7 +16,8 @@ QCoro::Task<void> playFilmAskingResume(QPointer<VodScreenContext> context, FilmP
         co_return;
     std::optional<qint64> start = WatchProgressStore::readMovieResumePosition(*film);
     if (start) {
-        const std::optional<bool> resume = co_await context->ask(resumeQuestionTexts(browseLocalizations(), *start));
+        auto asking = context->ask(resumeQuestionTexts(browseLocalizations(), *start));
+        const std::optional<bool> resume = co_await asking;
         if (!resume)
             co_return;
         if (!*resume)
@@ -24,7 +25,8 @@ QCoro::Task<void> playFilmAskingResume(QPointer<VodScreenContext> context, FilmP
     }
     if (!context || !context->isShown())
         co_return;
-    co_await context->openFilmPlayer(film, start);
+    auto opening = context->openFilmPlayer(film, start);
+    co_await opening;
 }
 
 FilmPtr filmFromVariant(const QVariant &value)
@@ -166,7 +168,8 @@ QCoro::Task<void> FilmDetailsState::open()
     QPointer<FilmDetailsState> self = this;
     FilmInfo info;
     try {
-        info = co_await m_films->infoService().filmInfo(m_film);
+        auto fetching = m_films->infoService().filmInfo(m_film);
+        info = co_await fetching;
     } catch (...) {
         // The page shows empty details; nothing else is reported.
         qCDebug(lcBrowse, "film details could not be read");
@@ -193,7 +196,8 @@ QCoro::Task<void> FilmDetailsState::playFrom(std::optional<qint64> startMicros)
     if (!context || !m_film)
         co_return;
     QPointer<FilmDetailsState> self = this;
-    co_await context->openFilmPlayer(m_film, startMicros);
+    auto opening = context->openFilmPlayer(m_film, startMicros);
+    co_await opening;
     if (self)
         emit self->changed();
 }

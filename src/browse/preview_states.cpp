@@ -129,7 +129,8 @@ QCoro::Task<void> FilmPreviewState::playFilm()
     const FilmPtr film = m_film;
     m_films->recordFilmPlayed(*film);
     QPointer<FilmPreviewState> self = this;
-    co_await playFilmAskingResume(m_context, film);
+    auto playing = playFilmAskingResume(m_context, film);
+    co_await playing;
     // The resume note follows what was watched.
     if (self)
         emit self->changed();

@@ -41,62 +41,7 @@ constexpr SearchScope kChipScopes[] = {SearchScope::all,     SearchScope::catego
                                        SearchScope::programs, SearchScope::movieCategories, SearchScope::movies,
                                        SearchScope::seriesCategories, SearchScope::series};
 
-SearchRowGroup::Kind groupKindOf(const SearchRow &row)
-{
-    if (std::holds_alternative<ChannelRow>(row))
-        return SearchRowGroup::Kind::channels;
-    if (std::holds_alternative<FilmRow>(row))
-        return SearchRowGroup::Kind::films;
-    if (std::holds_alternative<SeriesRow>(row))
-        return SearchRowGroup::Kind::series;
-    return SearchRowGroup::Kind::list;
-}
-
-QString groupKindName(SearchRowGroup::Kind kind)
-{
-    switch (kind) {
-    case SearchRowGroup::Kind::channels:
-        return QStringLiteral("channels");
-    case SearchRowGroup::Kind::films:
-        return QStringLiteral("films");
-    case SearchRowGroup::Kind::series:
-        return QStringLiteral("series");
-    case SearchRowGroup::Kind::list:
-        break;
-    }
-    return QStringLiteral("list");
-}
-
 } // namespace
-
-std::vector<SearchRowGroup> groupSearchRows(const SearchRows &rows)
-{
-    std::vector<SearchRowGroup> groups;
-    for (int i = 0; i < int(rows.size()); ++i) {
-        const SearchRowGroup::Kind kind = groupKindOf(rows[size_t(i)]);
-        if (!groups.empty() && groups.back().kind == kind)
-            ++groups.back().count;
-        else
-            groups.push_back({kind, i, 1});
-    }
-    return groups;
-}
-
-std::vector<SearchResultLine> searchResultLines(const std::vector<SearchRowGroup> &groups, int channelColumns,
-                                                int posterColumns)
-{
-    std::vector<SearchResultLine> lines;
-    for (const SearchRowGroup &g : groups) {
-        int perLine = 1;
-        if (g.kind == SearchRowGroup::Kind::channels)
-            perLine = std::max(1, channelColumns);
-        else if (g.kind != SearchRowGroup::Kind::list)
-            perLine = std::max(1, posterColumns);
-        for (int first = g.first; first < g.first + g.count; first += perLine)
-            lines.push_back({g.kind, first, std::min(perLine, g.first + g.count - first)});
-    }
-    return lines;
-}
 
 std::optional<SearchOpening> searchOpeningFor(const SearchRow &row, bool compact)
 {
@@ -496,7 +441,8 @@ QCoro::Task<void> SearchScreenState::loadGuide()
     const std::shared_ptr<bool> alive = m_alive;
     bool ok = true;
     try {
-        co_await m_guide->refreshGuide();
+        auto refreshing = m_guide->refreshGuide();
+        co_await refreshing;
     } catch (...) {
         qCDebug(lcBrowse, "the programme guide could not be loaded for the search");
         ok = false;
@@ -549,7 +495,8 @@ QCoro::Task<void> SearchScreenState::runSearch(quint64 serial, SearchRequest req
     ++m_searchesStarted;
     std::optional<SearchRows> rows;
     try {
-        rows = co_await m_search(std::move(request), *m_guide, l);
+        auto searching = m_search(std::move(request), *m_guide, l);
+        rows = co_await searching;
     } catch (...) {
         qCDebug(lcBrowse, "a catalogue search failed; the screen shows no results");
     }
@@ -561,93 +508,9 @@ QCoro::Task<void> SearchScreenState::runSearch(quint64 serial, SearchRequest req
 void SearchScreenState::setRows(SearchRows rows)
 {
     m_rows = std::move(rows);
-    ++m_rowsRevision;
+    m_results.rowsReplaced();
     emit rowsChanged();
 }
 
-QVariantList SearchScreenState::groupsForQml() const
-{
-    QVariantList out;
-    for (const SearchRowGroup &g : groups())
-        out.append(QVariantMap{{QStringLiteral("kind"), groupKindName(g.kind)},
-                               {QStringLiteral("first"), g.first},
-                               {QStringLiteral("count"), g.count}});
-    return out;
-}
-
-QVariantList SearchScreenState::lines(int channelColumns, int posterColumns) const
-{
-    QVariantList out;
-    for (const SearchResultLine &line : searchResultLines(groups(), channelColumns, posterColumns))
-        out.append(QVariantMap{{QStringLiteral("kind"), groupKindName(line.kind)},
-                               {QStringLiteral("first"), line.first},
-                               {QStringLiteral("count"), line.count}});
-    return out;
-}
-
-namespace {
-
-QVariant optionalText(const std::optional<QString> &text)
-{
-    return text ? QVariant(*text) : QVariant(QString());
-}
-
-QVariant optionalRating(const std::optional<double> &rating)
-{
-    return rating ? QVariant(*rating) : QVariant();
-}
-
-} // namespace
-
-QString searchProgrammeLine(const ProgrammeRow &row)
-{
-    // First-strong isolate and its closing mark: the times after a right-to-left name would
-    // otherwise take its direction and read stop before start.
-    return QChar(0x2068) + row.channel->displayName() + QChar(0x2069) + QStringLiteral(" · ") +
-           formatClockTime(row.programme->start()) + QStringLiteral(" – ") + formatClockTime(row.programme->stop());
-}
-
-QVariantMap SearchScreenState::rowAt(int index) const
-{
-    if (!m_rows || index < 0 || index >= int(m_rows->size()))
-        return {};
-    const SearchRow &row = (*m_rows)[size_t(index)];
-    if (const auto *r = std::get_if<SectionHeaderRow>(&row))
-        return {{QStringLiteral("type"), QStringLiteral("header")},
-                {QStringLiteral("text"), r->title + QStringLiteral(" · ") + QString::number(r->count)}};
-    if (const auto *r = std::get_if<CategoryRow>(&row))
-        return {{QStringLiteral("type"), QStringLiteral("category")},
-                {QStringLiteral("text"), r->name},
-                {QStringLiteral("count"), qint64(r->count)},
-                {QStringLiteral("live"), r->kind == CatalogueKind::live}};
-    if (const auto *r = std::get_if<ChannelRow>(&row))
-        return {{QStringLiteral("type"), QStringLiteral("channel")},
-                {QStringLiteral("text"), r->channel->displayName()},
-                {QStringLiteral("channel"), QVariant::fromValue(ChannelItem(r->channel))}};
-    if (const auto *r = std::get_if<ProgrammeRow>(&row))
-        return {{QStringLiteral("type"), QStringLiteral("programme")},
-                {QStringLiteral("text"), r->programme->title()},
-                {QStringLiteral("line"), searchProgrammeLine(*r)},
-                {QStringLiteral("progress"), r->programme->progressAt(appClock().nowMicros())},
-                {QStringLiteral("channel"), QVariant::fromValue(ChannelItem(r->channel))}};
-    if (const auto *r = std::get_if<FilmRow>(&row))
-        return {{QStringLiteral("type"), QStringLiteral("film")},
-                {QStringLiteral("text"), r->film->name()},
-                {QStringLiteral("key"), r->film->id()},
-                {QStringLiteral("image"), optionalText(r->film->poster())},
-                {QStringLiteral("rating"), optionalRating(r->film->rating())}};
-    if (const auto *r = std::get_if<SeriesRow>(&row))
-        return {{QStringLiteral("type"), QStringLiteral("series")},
-                {QStringLiteral("text"), r->series->name()},
-                {QStringLiteral("key"), r->series->id()},
-                {QStringLiteral("image"), optionalText(r->series->cover())},
-                {QStringLiteral("rating"), optionalRating(r->series->rating())}};
-    if (const auto *r = std::get_if<NoteRow>(&row))
-        return {{QStringLiteral("type"), QStringLiteral("note")},
-                {QStringLiteral("text"), r->text},
-                {QStringLiteral("retry"), r->retry}};
-    const auto &r = std::get<LoadingRow>(row);
-    return {{QStringLiteral("type"), QStringLiteral("loading")}, {QStringLiteral("text"), r.text}};
-}
 
 } // namespace telvora

@@ -11,6 +11,7 @@
 #include "browse/catalogue_search.h"
 #include "catalogue/search.h"
 #include "browse/films_holder.h"
+#include "browse/search_results_model.h"
 #include "browse/series_holder.h"
 #include "library/channels_holder.h"
 #include "shell/navigation/navigator.h"
@@ -18,8 +19,6 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
-#include <QVariantList>
-#include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
 #include <qcoro/qcorotask.h>
@@ -35,29 +34,6 @@ inline constexpr int kSearchDebounceMs = 250;
 
 // The chip's label in the language.
 QString searchScopeLabel(SearchScope scope, const AppLocalizations &language);
-
-// Consecutive rows shown together: channels as a channel grid, films and series as poster
-// grids, every other row in a list.
-struct SearchRowGroup {
-    enum class Kind { channels, films, series, list };
-    Kind kind = Kind::list;
-    int first = 0;
-    int count = 0;
-    bool operator==(const SearchRowGroup &) const = default;
-};
-std::vector<SearchRowGroup> groupSearchRows(const SearchRows &rows);
-
-// One line of the result list: a row of a grid (up to its column count of tiles) or one list
-// row, so that the list makes only the lines it shows.
-struct SearchResultLine {
-    SearchRowGroup::Kind kind = SearchRowGroup::Kind::list;
-    int first = 0;
-    int count = 0;
-    bool operator==(const SearchResultLine &) const = default;
-};
-// Columns below 1 count as 1.
-std::vector<SearchResultLine> searchResultLines(const std::vector<SearchRowGroup> &groups, int channelColumns,
-                                                int posterColumns);
 
 // Where a result leads and what is recorded before.
 enum class SearchDestination {
@@ -94,10 +70,6 @@ struct SearchOpening {
 
 // None for rows that open nothing (headings, notices). compact: the compact screen size.
 std::optional<SearchOpening> searchOpeningFor(const SearchRow &row, bool compact);
-
-// A programme row's second line: the channel's display name, " · ", start " – " stop. The name
-// is isolated from the times so that a right-to-left name does not reorder them.
-QString searchProgrammeLine(const ProgrammeRow &row);
 
 // Carries out an opening; the screens implement it over the navigator.
 class SearchResultOpener {
@@ -169,12 +141,9 @@ class SearchScreenState : public QObject {
     Q_PROPERTY(QStringList chipLabels READ chipLabels CONSTANT)
     // The field takes no more; a longer paste keeps its first part.
     Q_PROPERTY(int maxTextLength READ maxTextLength CONSTANT)
-    // {kind: "channels" | "films" | "series" | "list", first, count} per group of rows.
-    Q_PROPERTY(QVariantList groups READ groupsForQml NOTIFY rowsChanged)
+    // The result list's lines, made again with every new list of rows.
+    Q_PROPERTY(telvora::SearchResultsModel *results READ results CONSTANT)
     Q_PROPERTY(int rowCount READ rowCount NOTIFY rowsChanged)
-    // Raised with every new list of rows: what the screen's rows re-read (the lines of a new
-    // list may equal the old ones).
-    Q_PROPERTY(int rowsRevision READ rowsRevision NOTIFY rowsChanged)
 
 public:
     // For QML: the holders come through the properties.
@@ -212,15 +181,8 @@ public:
     // None before the first rebuild.
     const std::optional<SearchRows> &rows() const { return m_rows; }
     int rowCount() const { return m_rows ? int(m_rows->size()) : 0; }
-    int rowsRevision() const { return m_rowsRevision; }
     std::vector<SearchRowGroup> groups() const { return m_rows ? groupSearchRows(*m_rows) : std::vector<SearchRowGroup>{}; }
-    QVariantList groupsForQml() const;
-    // The lines of the result list for the grids' column counts: {kind, first, count} each.
-    Q_INVOKABLE QVariantList lines(int channelColumns, int posterColumns) const;
-    // The row's fields for the screen: type ("header", "category", "channel", "programme",
-    // "film", "series", "note", "loading"), its texts, the channel (a channelItem) of channel
-    // and programme rows, the key, image and rating of films and series.
-    Q_INVOKABLE QVariantMap rowAt(int index) const;
+    SearchResultsModel *results() { return &m_results; }
     // Searches started so far (tests and the bench).
     int searchesStarted() const { return m_searchesStarted; }
 
@@ -305,6 +267,7 @@ private:
     SearchScope m_scope = SearchScope::all;
     GuideStatus m_guideStatus = GuideStatus::idle;
     std::optional<SearchRows> m_rows;
+    SearchResultsModel m_results{m_rows, this};
     std::optional<Inputs> m_lastInputs;
     quint64 m_inputsSerial = 0;
     ChannelsBrowseFields m_channelFields;
@@ -317,7 +280,6 @@ private:
     int m_batchDepth = 0;
     bool m_dirty = false;
     int m_searchesStarted = 0;
-    int m_rowsRevision = 0;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 

@@ -93,7 +93,8 @@ QCoro::Task<void> SeriesDetailsState::loadDetails()
     QPointer<SeriesDetailsState> self = this;
     std::optional<SeriesInfo> info;
     try {
-        info = co_await m_holder->infoService().seriesInfo(m_series);
+        auto fetching = m_holder->infoService().seriesInfo(m_series);
+        info = co_await fetching;
     } catch (...) {
         qCDebug(lcBrowse, "series details could not be read");
     }
@@ -381,7 +382,8 @@ QCoro::Task<void> SeriesDetailsState::playEpisode(SeriesEpisode episode, std::op
     if (!context || !m_series)
         co_return;
     QPointer<SeriesDetailsState> self = this;
-    co_await context->openEpisodePlayer(m_series, m_details, std::move(episode), startMicros);
+    auto opening = context->openEpisodePlayer(m_series, m_details, std::move(episode), startMicros);
+    co_await opening;
     // Rows, counts and the main action follow the new progress; the season stays.
     if (self)
         emit self->changed();
@@ -395,13 +397,15 @@ QCoro::Task<void> SeriesDetailsState::playEpisodeAsking(SeriesEpisode episode)
     QPointer<SeriesDetailsState> self = this;
     std::optional<qint64> start = episodeResumePoint(episode, storedEpisodeProgress());
     if (start) {
-        const std::optional<bool> resume = co_await context->ask(resumeQuestionTexts(browseLocalizations(), *start));
+        auto asking = context->ask(resumeQuestionTexts(browseLocalizations(), *start));
+        const std::optional<bool> resume = co_await asking;
         if (!resume || !self)
             co_return;
         if (!*resume)
             start.reset();
     }
-    co_await self->playEpisode(std::move(episode), start);
+    auto playing = self->playEpisode(std::move(episode), start);
+    co_await playing;
 }
 
 void SeriesDetailsState::toggleEpisodeWatched(const QString &episodeId)

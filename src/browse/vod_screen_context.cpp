@@ -135,18 +135,21 @@ QCoro::Task<void> NavigatorVodScreenContext::pushPage(QUrl screen, QVariantMap a
     QPointer<Navigator> navigator = m_navigator;
     if (!navigator || !isShown())
         co_return;
-    co_await navigator->push(pageRoute(std::move(screen), std::move(arguments), m_playerController));
+    auto pushing = navigator->push(pageRoute(std::move(screen), std::move(arguments), m_playerController));
+    co_await pushing;
 }
 
 QCoro::Task<void> NavigatorVodScreenContext::openFilmPlayer(FilmPtr film, std::optional<qint64> startMicros)
 {
-    co_await pushPage(filmPlayerScreen(), filmPageArguments(film, startMicros));
+    auto pushing = pushPage(filmPlayerScreen(), filmPageArguments(film, startMicros));
+    co_await pushing;
 }
 
 QCoro::Task<void> NavigatorVodScreenContext::openEpisodePlayer(SeriesPtr series, SeriesInfo details,
                                                                SeriesEpisode episode, std::optional<qint64> startMicros)
 {
-    co_await pushPage(episodePlayerScreen(), episodePageArguments(series, details, episode, startMicros));
+    auto pushing = pushPage(episodePlayerScreen(), episodePageArguments(series, details, episode, startMicros));
+    co_await pushing;
 }
 
 QCoro::Task<std::optional<bool>> NavigatorVodScreenContext::ask(QuestionTexts texts)
@@ -154,7 +157,8 @@ QCoro::Task<std::optional<bool>> NavigatorVodScreenContext::ask(QuestionTexts te
     QPointer<Navigator> navigator = m_navigator;
     if (!navigator || !isShown())
         co_return std::nullopt;
-    const QVariant answer = co_await navigator->showDialog(questionScreen(), questionArguments(texts));
+    auto showing = navigator->showDialog(questionScreen(), questionArguments(texts));
+    const QVariant answer = co_await showing;
     if (answer.typeId() != QMetaType::Bool)
         co_return std::nullopt;
     co_return answer.toBool();

@@ -385,7 +385,6 @@ QCoro::Task<> writeChannelList(QString playlist, std::vector<ChannelPtr> channel
     const CatalogueTarget target = CatalogueTarget::forChannels(playlist);
     std::vector<CatalogueRecord> records = catalogueRecords(channels);
     if (int(records.size()) >= kChannelListWorkerThreshold) {
-        // Named futures: GCC 12 may destroy a temporary of a co_await expression twice.
         QFuture<qint64> written =
             runInWorker([target, records = std::move(records)] { return writeCatalogueItems(target, records); });
         co_await written;

@@ -118,7 +118,9 @@ QCoro::Task<void> ImportPlaylistScreenState::submitM3u(QString name, QString lin
     Q_EMIT changed();
     if (m_m3uNameError || link.isEmpty())
         co_return;
-    co_await actions->addM3uPlaylist(link, name);
+    m_addingForm = Form::m3u;
+    auto adding = actions->addM3uPlaylist(link, name);
+    co_await adding;
     if (self)
         self->closeAfterImport();
 }
@@ -138,9 +140,10 @@ QCoro::Task<void> ImportPlaylistScreenState::connectXtream(QString name, QString
     Q_EMIT changed();
     if (m_xtreamNameError || server.isEmpty() || username.isEmpty() || password.isEmpty())
         co_return;
-    // A named value: g++ 12 destroys a braced temporary inside a co_await expression twice.
     XtreamCredentials credentials{server, username, password};
-    co_await actions->addXtreamPlaylist(std::move(credentials), name);
+    m_addingForm = Form::xtream;
+    auto adding = actions->addXtreamPlaylist(std::move(credentials), name);
+    co_await adding;
     if (self)
         self->closeAfterImport();
 }
@@ -150,8 +153,8 @@ void ImportPlaylistScreenState::importM3u(const QString &name, const QString &li
     submitM3u(name, link);
 }
 
-void ImportPlaylistScreenState::connect(const QString &name, const QString &server, const QString &username,
-                                        const QString &password)
+void ImportPlaylistScreenState::importXtream(const QString &name, const QString &server, const QString &username,
+                                             const QString &password)
 {
     connectXtream(name, server, username, password);
 }
@@ -173,7 +176,7 @@ void ImportPlaylistScreenState::doneOnPassword(const QString &name, const QStrin
                                                const QString &password)
 {
     if (!busy())
-        connect(name, server, username, password);
+        importXtream(name, server, username, password);
 }
 
 void ImportPlaylistScreenState::closeAfterImport()

@@ -15,7 +15,8 @@ QCoro::Task<void> togglePlaylistFromPanel(QPointer<PlaylistActions> actions, QSt
 {
     bool accepted = true;
     try {
-        accepted = co_await actions->toggleActivePlaylist(playlistId);
+        auto toggling = actions->toggleActivePlaylist(playlistId);
+        accepted = co_await toggling;
     } catch (...) {
         qCWarning(lcHome, "a playlist toggle failed");
     }
@@ -115,7 +116,8 @@ QCoro::Task<bool> ChannelsPlaylistActions::toggleActivePlaylist(QString playlist
     QPointer<ChannelsHolder> holder = m_holder;
     if (!holder)
         co_return false;
-    co_return co_await holder->toggleActivePlaylist(std::move(playlistId));
+    auto toggling = holder->toggleActivePlaylist(std::move(playlistId));
+    co_return co_await toggling;
 }
 
 QCoro::Task<bool> ChannelsPlaylistActions::refreshPlaylist(QString playlistId)
@@ -123,35 +125,44 @@ QCoro::Task<bool> ChannelsPlaylistActions::refreshPlaylist(QString playlistId)
     QPointer<ChannelsHolder> holder = m_holder;
     if (!holder)
         co_return false;
-    co_return co_await holder->refreshPlaylist(std::move(playlistId));
+    auto refreshing = holder->refreshPlaylist(std::move(playlistId));
+    co_return co_await refreshing;
 }
 
 QCoro::Task<void> ChannelsPlaylistActions::removePlaylist(QString playlistId)
 {
     QPointer<ChannelsHolder> holder = m_holder;
-    if (holder)
-        co_await holder->removePlaylist(std::move(playlistId));
+    if (holder) {
+        auto removing = holder->removePlaylist(std::move(playlistId));
+        co_await removing;
+    }
 }
 
 QCoro::Task<void> ChannelsPlaylistActions::addM3uPlaylist(QString link, QString name)
 {
     QPointer<ChannelsHolder> holder = m_holder;
-    if (holder)
-        co_await holder->addM3uPlaylist(std::move(link), std::move(name));
+    if (holder) {
+        auto adding = holder->addM3uPlaylist(std::move(link), std::move(name));
+        co_await adding;
+    }
 }
 
 QCoro::Task<void> ChannelsPlaylistActions::addXtreamPlaylist(XtreamCredentials credentials, QString name)
 {
     QPointer<ChannelsHolder> holder = m_holder;
-    if (holder)
-        co_await holder->addXtreamPlaylist(std::move(credentials), std::move(name));
+    if (holder) {
+        auto adding = holder->addXtreamPlaylist(std::move(credentials), std::move(name));
+        co_await adding;
+    }
 }
 
 QCoro::Task<void> ChannelsPlaylistActions::testM3uLink(QString link)
 {
     QPointer<ChannelsHolder> holder = m_holder;
-    if (holder)
-        co_await holder->testM3uLink(std::move(link));
+    if (holder) {
+        auto testing = holder->testM3uLink(std::move(link));
+        co_await testing;
+    }
 }
 
 void ChannelsPlaylistActions::cancelFormRequests()

@@ -164,7 +164,8 @@ QCoro::Task<void> SettingsScreenState::togglePlaylistFromCard(QString playlistId
         co_return;
     bool accepted = true;
     try {
-        accepted = co_await actions->toggleActivePlaylist(playlistId);
+        auto toggling = actions->toggleActivePlaylist(playlistId);
+        accepted = co_await toggling;
     } catch (...) {
         qCWarning(lcHome, "a playlist toggle failed");
     }
@@ -188,7 +189,8 @@ QCoro::Task<void> SettingsScreenState::refreshPlaylistFromCard(QString playlistI
     bool refreshed = false;
     bool diskFull = false;
     try {
-        refreshed = co_await actions->refreshPlaylist(playlistId);
+        auto refreshing = actions->refreshPlaylist(playlistId);
+        refreshed = co_await refreshing;
     } catch (const CatalogueDiskFullError &) {
         diskFull = true;
     } catch (...) {
@@ -216,16 +218,18 @@ QCoro::Task<void> SettingsScreenState::confirmDeletePlaylist(QString playlistId)
         co_return;
     const AppLocalizations &texts = l10n();
     const QString &name = playlist->name;
-    const bool confirmed = co_await confirmAction(
+    auto confirming = confirmAction(
         *navigator, texts.tx(QStringLiteral("Delete playlist?"), QStringLiteral("Supprimer la playlist\u00a0?")),
         texts.tx(QStringLiteral("“") + name +
                      QStringLiteral("” and its channels will be removed from this device. This can't be undone."),
                  QStringLiteral("« ") + name +
                      QStringLiteral(" » et ses chaînes seront supprimées de cet appareil. Cette action est irréversible.")),
         texts.tx(QStringLiteral("Delete"), QStringLiteral("Supprimer")), true);
+    const bool confirmed = co_await confirming;
     if (!confirmed || !self || !self->isShown() || !self->m_actions)
         co_return;
-    co_await self->m_actions->removePlaylist(playlistId);
+    auto removing = self->m_actions->removePlaylist(playlistId);
+    co_await removing;
 }
 
 void SettingsScreenState::addPlaylist()

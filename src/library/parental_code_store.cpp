@@ -57,7 +57,8 @@ QCoro::Task<bool> ParentalCodeStore::savePin(QString code)
     const std::optional<QString> previous = secureStoreCache().get(kParentalPinKey);
     const QString salt = newSalt();
     secureStoreCache().set(kParentalPinKey, salt + QLatin1Char(':') + pinDigest(salt, code));
-    const bool written = co_await secureStoreWrite(kParentalPinKey, secureStoreCache().get(kParentalPinKey).value());
+    auto writing = secureStoreWrite(kParentalPinKey, secureStoreCache().get(kParentalPinKey).value());
+    const bool written = co_await writing;
     if (!written) {
         if (previous)
             secureStoreCache().set(kParentalPinKey, *previous);
@@ -86,7 +87,8 @@ bool ParentalCodeStore::hasPin() const
 QCoro::Task<bool> ParentalCodeStore::deletePin()
 {
     secureStoreCache().remove(kParentalPinKey);
-    const bool removed = co_await secureStoreDelete(kParentalPinKey);
+    auto deleting = secureStoreDelete(kParentalPinKey);
+    const bool removed = co_await deleting;
     co_return removed;
 }
 

@@ -63,7 +63,8 @@ PinCheckResult ParentalHolder::checkPin(const QString &code)
 
 QCoro::Task<bool> ParentalHolder::setPin(QString code)
 {
-    const bool saved = co_await m_codeStore.savePin(code);
+    auto saving = m_codeStore.savePin(code);
+    const bool saved = co_await saving;
     if (!saved)
         co_return false;
     m_lock = ParentalLockRecord{};
@@ -74,7 +75,8 @@ QCoro::Task<bool> ParentalHolder::setPin(QString code)
 
 QCoro::Task<void> ParentalHolder::removeCode()
 {
-    co_await m_codeStore.deletePin();
+    auto deleting = m_codeStore.deletePin();
+    co_await deleting;
     removeAllControlledCategories();
     refreshHolders();
     publish(ParentalState{false, state().revision + 1});

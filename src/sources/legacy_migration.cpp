@@ -76,9 +76,11 @@ QCoro::Task<void> moveLegacyCredentials(QString playlistId)
         co_return;
     const QString key = PlaylistRegistry::credentialsKey(playlistId);
     secureStoreCache().set(key, *text);
-    co_await secureStoreWrite(key, *text);
+    auto writing = secureStoreWrite(key, *text);
+    co_await writing;
     secureStoreCache().remove(kLegacyCredentialsKey);
-    co_await secureStoreDelete(kLegacyCredentialsKey);
+    auto deleting = secureStoreDelete(kLegacyCredentialsKey);
+    co_await deleting;
 }
 
 QCoro::Task<void> migrateLegacyPlaylist(PlaylistService &service)
@@ -86,17 +88,21 @@ QCoro::Task<void> migrateLegacyPlaylist(PlaylistService &service)
     if (!PlaylistRegistry::loadPlaylists().isEmpty())
         co_return;
     const QString id = service.newPlaylistId();
-    auto legacy = co_await readLegacyPlaylist(id);
+    auto reading = readLegacyPlaylist(id);
+    auto legacy = co_await reading;
     if (!legacy)
         co_return;
     auto &[channels, playlist] = *legacy;
 
     PlaylistRegistry::savePlaylists({playlist});
     // The login moves right after the playlist exists, so a failed channel write cannot lose it.
-    if (playlist.type == PlaylistSourceType::xtream)
-        co_await moveLegacyCredentials(id);
+    if (playlist.type == PlaylistSourceType::xtream) {
+        auto moving = moveLegacyCredentials(id);
+        co_await moving;
+    }
     try {
-        co_await service.storePlaylistChannels(id, std::move(channels), false, true);
+        auto storing = service.storePlaylistChannels(id, std::move(channels), false, true);
+        co_await storing;
     } catch (const std::exception &) {
         // The playlist stands; its next refresh downloads the channels again.
         qCWarning(lcSources, "the legacy channels could not be stored; the next refresh downloads them");

@@ -63,7 +63,8 @@ QCoro::Task<> NowNextState::load()
     const ChannelPtr channel = shared->channel;
     std::vector<ProgrammePtr> programmes;
     try {
-        programmes = co_await shared->request(channel);
+        auto requesting = shared->request(channel);
+        programmes = co_await requesting;
     } catch (...) {
         co_return;
     }

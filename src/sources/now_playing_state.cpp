@@ -54,7 +54,8 @@ QCoro::Task<> NowPlayingState::load()
         return s && !s->disposed && s->counter == mine;
     };
     try {
-        ProgrammePtr programme = co_await shared->request(shared->channel, shared->priority, wanted);
+        auto requesting = shared->request(shared->channel, shared->priority, wanted);
+        ProgrammePtr programme = co_await requesting;
         if (!wanted())
             co_return;
         shared->programme = std::move(programme);

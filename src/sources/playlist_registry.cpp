@@ -215,7 +215,8 @@ QCoro::Task<void> saveCredentials(QString playlistId, XtreamCredentials credenti
     const QString key = credentialsKey(playlistId);
     const QString text = QString::fromUtf8(QJsonDocument(credentials.toJson()).toJson(QJsonDocument::Compact));
     secureStoreCache().set(key, text);
-    co_await secureStoreWrite(key, text);
+    auto writing = secureStoreWrite(key, text);
+    co_await writing;
 }
 
 std::optional<Playlist> playlistOfChannel(const Channel &channel)
@@ -263,7 +264,8 @@ QCoro::Task<std::optional<QString>> removePlaylist(QString playlistId, PlaylistD
     const QString credentials = credentialsKey(playlistId);
     secureStoreCache().remove(credentials);
     credentialsCache().remove(playlistId);
-    co_await secureStoreDelete(credentials);
+    auto deleting = secureStoreDelete(credentials);
+    co_await deleting;
 
     // 5. Another playlist becomes active when the removed one was the only active one.
     if (!loadPlaylists().isEmpty()) {

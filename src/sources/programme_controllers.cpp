@@ -57,7 +57,8 @@ ChannelProgrammeState::Request GuideLink::shortEpg() const
         QPointer<ProgrammeGuide> current = *guide;
         if (!current)
             co_return std::vector<ProgrammePtr>{};
-        co_return co_await current->shortEpg(std::move(channel));
+        auto fetching = current->shortEpg(std::move(channel));
+        co_return co_await fetching;
     };
 }
 
@@ -67,7 +68,8 @@ NowPlayingState::Request GuideLink::currentProgramme() const
         QPointer<ProgrammeGuide> current = *guide;
         if (!current)
             co_return ProgrammePtr();
-        co_return co_await current->currentProgramme(std::move(channel), priority, std::move(wanted));
+        auto fetching = current->currentProgramme(std::move(channel), priority, std::move(wanted));
+        co_return co_await fetching;
     };
 }
 

@@ -54,7 +54,8 @@ QCoro::Task<> ChannelProgrammeState::load(bool silent)
     }
     const auto wanted = [&] { return !shared->disposed && shared->counter == mine; };
     try {
-        std::vector<ProgrammePtr> programmes = co_await shared->request(shared->channel);
+        auto requesting = shared->request(shared->channel);
+        std::vector<ProgrammePtr> programmes = co_await requesting;
         if (!wanted())
             co_return;
         shared->programmes = std::move(programmes);
@@ -74,8 +75,10 @@ QCoro::Task<> ChannelProgrammeState::tick()
     std::shared_ptr<Shared> shared = m_shared;
     shared->fetchedAt = appClock().nowMicros();
     shared->changed();
-    if (shared->status == Status::ready && !programmeOnAt(shared->programmes, shared->fetchedAt))
-        co_await load(true);
+    if (shared->status == Status::ready && !programmeOnAt(shared->programmes, shared->fetchedAt)) {
+        auto loading = load(true);
+        co_await loading;
+    }
 }
 
 ChannelProgrammeState::Status ChannelProgrammeState::status() const { return m_shared->status; }

@@ -124,7 +124,8 @@ public:
     QCoro::Task<Status> write(QByteArray data) override
     {
         maxInFlight = std::max(maxInFlight, ++inFlight);
-        co_await QCoro::sleepFor(std::chrono::milliseconds(writes++ == 0 ? 40 : 0));
+        auto sleeping = QCoro::sleepFor(std::chrono::milliseconds(writes++ == 0 ? 40 : 0));
+        co_await sleeping;
         blob = data;
         --inFlight;
         co_return Status::ok;

@@ -222,7 +222,7 @@ TEST_F(CatalogueSearchTest, SectionsByScopeStatusAndGuide)
          {QStringLiteral("H CHANNELS · 100"), QStringLiteral("ch Chan 000 … Chan 099 (100)")}, 100},
         {"101 matches", QStringLiteral("chan"), SearchScope::channels, false, GuideStatus::idle, Kind::unsupported,
          Kind::unsupported,
-         {QStringLiteral("H CHANNELS · 100"), QStringLiteral("ch Chan 000 … Chan 099 (100)"),
+         {QStringLiteral("H CHANNELS · 100+"), QStringLiteral("ch Chan 000 … Chan 099 (100)"),
           QStringLiteral("N Showing the first 100. Refine your search to narrow it down.")},
          101},
         {"French headings", news, SearchScope::channels, true, GuideStatus::idle, Kind::ready, Kind::ready,

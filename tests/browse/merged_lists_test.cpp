@@ -428,8 +428,8 @@ TEST_F(MergedListsTest, FilmsAndSeriesAreFoundRightAfterAStartOnTheMergedCatalog
     const auto resultTexts = [&] {
         QStringList texts;
         for (int i = 0; i < screen->rowCount(); ++i) {
-            const QVariantMap row = screen->rowAt(i);
-            texts << row.value(QStringLiteral("type")).toString() + QLatin1Char(' ') + row.value(QStringLiteral("text")).toString();
+            const SearchRowFields row = screen->results()->row(i);
+            texts << row.type + QLatin1Char(' ') + row.text;
         }
         return texts;
     };

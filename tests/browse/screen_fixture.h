@@ -43,12 +43,14 @@ public:
     QCoro::Task<void> openSeriesDetails(const Series &series, int tab, bool plainRoute) override
     {
         log.append(QStringLiteral("series details %1 tab %2 %3").arg(series.id()).arg(tab).arg(route(plainRoute)));
-        co_await waitGate();
+        auto waiting = waitGate();
+        co_await waiting;
     }
     QCoro::Task<void> playFilmAskingResume(const Film &film) override
     {
         log.append(QStringLiteral("play %1").arg(film.id()));
-        co_await waitGate();
+        auto waiting = waitGate();
+        co_await waiting;
     }
     void openControlledCategories(CatalogueKind kind) override
     {

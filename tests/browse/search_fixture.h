@@ -4,6 +4,7 @@
 
 #include "base/errors.h"
 #include "browse/catalogue_search.h"
+#include "browse/search_results_model.h"
 
 #include <QPromise>
 #include <QScopeGuard>
@@ -34,7 +35,8 @@ public:
         const std::shared_ptr<int> running = m_running;
         ++*running;
         const auto ended = qScopeGuard([running] { --*running; });
-        co_await promise->future();
+        auto answer = promise->future();
+        co_await answer;
     }
     int guideChanges() const override { return m_changes; }
     int addGuideChangesListener(GuideChangesListener listener) override
@@ -101,7 +103,7 @@ inline QStringList describeRows(const SearchRows &rows)
     for (size_t i = 0; i < rows.size(); ++i) {
         const SearchRow &row = rows[i];
         if (const auto *r = std::get_if<SectionHeaderRow>(&row)) {
-            out << QStringLiteral("H %1 · %2").arg(r->title).arg(r->count);
+            out << QStringLiteral("H ") + sectionHeaderText(*r);
         } else if (const auto *r = std::get_if<CategoryRow>(&row)) {
             const char *kind = r->kind == CatalogueKind::live ? "live" : r->kind == CatalogueKind::movies ? "movies" : "series";
             out << QStringLiteral("C %1 (%2) %3").arg(r->name).arg(r->count).arg(QLatin1String(kind));

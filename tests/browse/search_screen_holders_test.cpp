@@ -66,7 +66,7 @@ TEST_F(SearchScreenHoldersTest, AChannelOpenedFromTheResultsIsRecordedAsPlayedOn
     screen->setText(QStringLiteral("news"));
     scheduler.advance(std::chrono::milliseconds(kSearchDebounceMs));
     ASSERT_TRUE(pumpUntil([&] { return screen->rowCount() == 2; }));
-    EXPECT_EQ(screen->rowAt(1).value(QStringLiteral("type")), QStringLiteral("channel"));
+    EXPECT_EQ(screen->results()->row(1).type, QStringLiteral("channel"));
     ASSERT_TRUE(channels->state().recentUrls->isEmpty());
     screen->open(1, false);
     EXPECT_EQ(*channels->state().recentUrls, QStringList{QStringLiteral("http://s/news")});

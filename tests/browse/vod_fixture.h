@@ -31,13 +31,15 @@ public:
     QCoro::Task<void> openFilmPlayer(FilmPtr film, std::optional<qint64> startMicros) override
     {
         opened.push_back({std::move(film), std::nullopt, startMicros});
-        co_await pageClosed();
+        auto closed = pageClosed();
+        co_await closed;
     }
     QCoro::Task<void> openEpisodePlayer(SeriesPtr, SeriesInfo, SeriesEpisode episode,
                                         std::optional<qint64> startMicros) override
     {
         opened.push_back({nullptr, std::move(episode), startMicros});
-        co_await pageClosed();
+        auto closed = pageClosed();
+        co_await closed;
     }
     // The scripted answer: none is a dismissal.
     QCoro::Task<std::optional<bool>> ask(QuestionTexts texts) override

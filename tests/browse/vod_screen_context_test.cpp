@@ -33,7 +33,8 @@ protected:
     // The answer of a question started now, kept when it comes.
     QCoro::Task<void> askInto(std::optional<std::optional<bool>> &answer)
     {
-        answer = co_await context->ask(resumeQuestionTexts(browseLocalizations(), 30 * kSecond));
+        auto asking = context->ask(resumeQuestionTexts(browseLocalizations(), 30 * kSecond));
+        answer = co_await asking;
     }
 
     std::unique_ptr<NavigatorVodScreenContext> context;
@@ -46,7 +47,8 @@ TEST_F(NavigatorScreen, ThePlayerPagesArePushedWithTheirItemAndCompleteWhenClose
     const FilmPtr film = sourcedFilm("5", QStringLiteral("7"));
     bool closed = false;
     auto play = [&]() -> QCoro::Task<void> {
-        co_await context->openFilmPlayer(film, 30 * kSecond);
+        auto opening = context->openFilmPlayer(film, 30 * kSecond);
+        co_await opening;
         closed = true;
     };
     play();

@@ -421,7 +421,7 @@ TEST_F(Generations, TwoWritersOfOneCatalogueOnTwoThreadsEndConsistent)
 
 QCoro::Task<> markDone(QCoro::Task<> task, bool *done)
 {
-    co_await std::move(task);
+    co_await task;
     *done = true;
 }
 

@@ -3,7 +3,7 @@
 
 #include "base/clock.h"
 #include "base/preferences.h"
-#include "player/fake_media_player.h"
+#include "support/fake_media_player.h"
 #include "player/player_controller.h"
 #include "player/player_memory_mode.h"
 

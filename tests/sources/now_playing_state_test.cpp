@@ -39,7 +39,8 @@ public:
             auto promise = std::make_shared<QPromise<ProgrammePtr>>();
             promise->start();
             asked.push_back({channel->url(), priority, wanted, promise});
-            co_return co_await promise->future();
+            auto reply = promise->future();
+            co_return co_await reply;
         };
     }
     void answer(size_t i, ProgrammePtr programme)

@@ -33,7 +33,8 @@ public:
             auto promise = std::make_shared<QPromise<std::vector<ProgrammePtr>>>();
             promise->start();
             pending.push_back(promise);
-            co_return co_await promise->future();
+            auto reply = promise->future();
+            co_return co_await reply;
         };
     }
     void answer(std::vector<ProgrammePtr> programmes)

@@ -52,14 +52,16 @@ public:
         auto promise = std::make_shared<QPromise<ProgrammePtr>>();
         promise->start();
         nowAsked.push_back({channel->url(), priority, std::move(wanted), promise});
-        co_return co_await promise->future();
+        auto reply = promise->future();
+        co_return co_await reply;
     }
     QCoro::Task<Programmes> shortEpg(ChannelPtr channel) override
     {
         auto promise = std::make_shared<QPromise<Programmes>>();
         promise->start();
         listAsked.push_back({channel->url(), promise});
-        co_return co_await promise->future();
+        auto reply = promise->future();
+        co_return co_await reply;
     }
 
     template <typename Promise, typename Value>

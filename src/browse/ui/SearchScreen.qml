@@ -47,10 +47,15 @@ Item {
         }
     }
     readonly property alias screenState: searchState
-
-    // The row's fields, read again with every new list of rows.
-    function rowAt(index) {
-        return searchState.rowsRevision >= 0 ? searchState.rowAt(index) : ({});
+    Binding {
+        target: searchState.results
+        property: "channelColumns"
+        value: screen.channelLayout.columns
+    }
+    Binding {
+        target: searchState.results
+        property: "posterColumns"
+        value: screen.posterLayout.columns
     }
 
     // The chips panel's remembered chip, else the chosen one, else the first.
@@ -207,16 +212,15 @@ Item {
                         if (dragging)
                             Qt.inputMethod.hide();
                     }
-                    model: searchState.groups && searchState.lines(screen.channelLayout.columns,
-                                                                   screen.posterLayout.columns)
+                    model: searchState.results
 
                     delegate: Item {
                         id: line
-                        required property var modelData
-                        readonly property string kind: modelData.kind
-                        readonly property int first: modelData.first
-                        readonly property var row: kind === "list" ? screen.rowAt(first) : null
-                        readonly property string type: row ? row.type : ""
+                        required property string kind
+                        required property int first
+                        required property int count
+                        // The line's first row.
+                        required property searchRow row
 
                         width: ListView.view.width
                         height: kind === "channels" ? screen.channelLayout.cellHeight + screen.channelLayout.rowSpacing
@@ -227,13 +231,13 @@ Item {
                             x: 20
                             spacing: screen.channelLayout.columnSpacing
                             Repeater {
-                                model: line.kind === "channels" ? line.modelData.count : 0
+                                model: line.kind === "channels" ? line.count : 0
                                 delegate: ChannelGridTile {
                                     readonly property int rowIndex: line.first + index
                                     objectName: "searchChannel-" + rowIndex
                                     width: screen.channelLayout.cellWidth
                                     height: screen.channelLayout.cellHeight
-                                    channel: screen.rowAt(rowIndex).channel
+                                    channel: searchState.results.row(rowIndex).channel
                                     holder: screen.channels
                                     onSelect: searchState.open(rowIndex, screen.compact)
                                 }
@@ -243,11 +247,11 @@ Item {
                             x: 20
                             spacing: screen.posterLayout.columnSpacing
                             Repeater {
-                                model: line.kind === "films" || line.kind === "series" ? line.modelData.count : 0
+                                model: line.kind === "films" || line.kind === "series" ? line.count : 0
                                 delegate: PosterCard {
                                     required property int index
                                     readonly property int rowIndex: line.first + index
-                                    readonly property var item: screen.rowAt(rowIndex)
+                                    readonly property searchRow item: searchState.results.row(rowIndex)
                                     objectName: "searchPoster-" + rowIndex
                                     width: screen.posterLayout.cellWidth
                                     height: screen.posterLayout.cellHeight
@@ -258,122 +262,124 @@ Item {
                                 }
                             }
                         }
-                        Item {
+                        // A list row of its type; the row made reads `row` and `first` here.
+                        ComponentSlot {
                             id: listBox
+                            readonly property searchRow row: line.row
+                            readonly property int first: line.first
                             visible: line.kind === "list"
                             x: screen.compact ? (line.width - width) / 2 : 0
                             width: screen.listWidth
-                            height: visible ? listColumn.height : 0
-
-                            Column {
-                                id: listColumn
-                                width: parent.width
-
-                                Repeater {
-                                    model: line.type === "header" ? 1 : 0
-                                    delegate: Item {
-                                        width: listColumn.width
-                                        height: 40
-                                        ThemeText {
-                                            objectName: "searchHeader-" + line.first
-                                            x: 20
-                                            anchors.bottom: parent.bottom
-                                            anchors.bottomMargin: 8
-                                            width: parent.width - 40
-                                            role: App.theme.labelSmall
-                                            color: App.theme.mutedText
-                                            text: line.row.text
-                                            elide: Text.ElideRight
-                                        }
-                                    }
-                                }
-                                Repeater {
-                                    model: line.type === "category" ? 1 : 0
-                                    delegate: SearchCategoryTile {
-                                        objectName: "searchCategory-" + line.first
-                                        width: listColumn.width
-                                        name: line.row.text
-                                        count: line.row.count
-                                        live: line.row.live
-                                        onSelect: searchState.open(line.first, screen.compact)
-                                    }
-                                }
-                                Repeater {
-                                    model: line.type === "programme" ? 1 : 0
-                                    delegate: SearchProgrammeTile {
-                                        objectName: "searchProgramme-" + line.first
-                                        width: listColumn.width
-                                        channel: line.row.channel
-                                        title: line.row.text
-                                        detail: line.row.line
-                                        progress: line.row.progress
-                                        onSelect: searchState.open(line.first, screen.compact)
-                                    }
-                                }
-                                Repeater {
-                                    model: line.type === "loading" ? 1 : 0
-                                    delegate: Item {
-                                        width: listColumn.width
-                                        height: 44
-                                        LoadingSpinner {
-                                            id: spinner
-                                            x: 20
-                                            anchors.verticalCenter: parent.verticalCenter
-                                            width: 16
-                                            height: 16
-                                        }
-                                        Text {
-                                            objectName: "searchLoading-" + line.first
-                                            x: spinner.x + spinner.width + 10
-                                            width: parent.width - x - 20
-                                            anchors.verticalCenter: parent.verticalCenter
-                                            text: line.row.text
-                                            textFormat: Text.PlainText
-                                            wrapMode: Text.Wrap
-                                            font.family: App.theme.fontFamily
-                                            font.pixelSize: 13
-                                            color: App.theme.mutedText
-                                        }
-                                    }
-                                }
-                                Repeater {
-                                    model: line.type === "note" ? 1 : 0
-                                    delegate: Item {
-                                        width: listColumn.width
-                                        height: noteColumn.height + 20
-                                        Column {
-                                            id: noteColumn
-                                            x: 20
-                                            y: 10
-                                            width: parent.width - 40
-                                            spacing: 10
-                                            Text {
-                                                objectName: "searchNote-" + line.first
-                                                width: parent.width
-                                                text: line.row.text
-                                                textFormat: Text.PlainText
-                                                wrapMode: Text.Wrap
-                                                font.family: App.theme.fontFamily
-                                                font.pixelSize: 13
-                                                color: App.theme.mutedText
-                                            }
-                                            Repeater {
-                                                model: line.row.retry ? 1 : 0
-                                                delegate: ThemeButton {
-                                                    objectName: "searchRetry"
-                                                    kind: "outlined"
-                                                    text: App.tx("Retry", "Réessayer")
-                                                    onClicked: searchState.retry()
-                                                }
-                                            }
-                                        }
-                                    }
-                                }
-                            }
+                            sourceComponent: !visible ? null
+                                           : row.type === "header" ? headerRow
+                                           : row.type === "category" ? categoryRow
+                                           : row.type === "programme" ? programmeRow
+                                           : row.type === "loading" ? loadingRow
+                                           : row.type === "note" ? noteRow
+                                           : null
                         }
                     }
                 }
             }
+        }
+    }
+
+    Component {
+        id: headerRow
+        Item {
+            height: 40
+            ThemeText {
+                objectName: "searchHeader-" + first
+                x: 20
+                anchors.bottom: parent.bottom
+                anchors.bottomMargin: 8
+                width: parent.width - 40
+                role: App.theme.labelSmall
+                color: App.theme.mutedText
+                text: row.text
+                elide: Text.ElideRight
+            }
+        }
+    }
+    Component {
+        id: categoryRow
+        SearchCategoryTile {
+            objectName: "searchCategory-" + first
+            name: row.text
+            count: row.itemCount
+            live: row.live
+            onSelect: searchState.open(first, screen.compact)
+        }
+    }
+    Component {
+        id: programmeRow
+        SearchProgrammeTile {
+            objectName: "searchProgramme-" + first
+            channel: row.channel
+            title: row.text
+            detail: row.detail
+            progress: row.progress
+            onSelect: searchState.open(first, screen.compact)
+        }
+    }
+    Component {
+        id: loadingRow
+        Item {
+            height: 44
+            LoadingSpinner {
+                id: spinner
+                x: 20
+                anchors.verticalCenter: parent.verticalCenter
+                width: 16
+                height: 16
+            }
+            Text {
+                objectName: "searchLoading-" + first
+                x: spinner.x + spinner.width + 10
+                width: parent.width - x - 20
+                anchors.verticalCenter: parent.verticalCenter
+                text: row.text
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                font.family: App.theme.fontFamily
+                font.pixelSize: 13
+                color: App.theme.mutedText
+            }
+        }
+    }
+    Component {
+        id: noteRow
+        Item {
+            height: noteColumn.height + 20
+            Column {
+                id: noteColumn
+                x: 20
+                y: 10
+                width: parent.width - 40
+                spacing: 10
+                Text {
+                    objectName: "searchNote-" + first
+                    width: parent.width
+                    text: row.text
+                    textFormat: Text.PlainText
+                    wrapMode: Text.Wrap
+                    font.family: App.theme.fontFamily
+                    font.pixelSize: 13
+                    color: App.theme.mutedText
+                }
+                ComponentSlot {
+                    sourceComponent: row.retry ? retryButton : null
+                }
+            }
+        }
+    }
+    Component {
+        id: retryButton
+        ThemeButton {
+            objectName: "searchRetry"
+            kind: "outlined"
+            text: App.tx("Retry", "Réessayer")
+            onClicked: searchState.retry()
         }
     }
 

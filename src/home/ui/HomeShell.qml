@@ -23,6 +23,8 @@ Item {
     readonly property int layout: shellState.layout
     readonly property bool compact: layout === 0
     readonly property int navWidth: layout === 1 ? 80 : 240
+    // Notices stay over the content, clear of the navigation and the user at its bottom.
+    readonly property Item noticeArea: contentPart
 
     HomeShellState {
         id: shellState

@@ -15,7 +15,7 @@ Flickable {
 
     function connect() {
         Focus.dropTextFocus(form);
-        form.screenState.connect(nameField.text, serverField.text, usernameField.text, passwordField.text);
+        form.screenState.importXtream(nameField.text, serverField.text, usernameField.text, passwordField.text);
     }
 
     contentHeight: column.implicitHeight + 48
@@ -66,8 +66,8 @@ Flickable {
         ThemeText {
             objectName: "xtreamFormError"
             Layout.fillWidth: true
-            visible: form.screenState.formError !== ""
-            text: form.screenState.formError
+            visible: form.screenState.xtreamFormError !== ""
+            text: form.screenState.xtreamFormError
             color: App.theme.error
             wrapMode: Text.Wrap
         }

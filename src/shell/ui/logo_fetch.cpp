@@ -132,7 +132,8 @@ QCoro::Task<QByteArray> downloadLogo(QString url)
     request.maxBodyBytes = kLogoMaxBytes;
     HttpResponse response;
     try {
-        response = co_await logoHttpClient().send(std::move(request));
+        auto sending = logoHttpClient().send(std::move(request));
+        response = co_await sending;
     } catch (const HttpStatusError &error) {
         // The client read the body to its end already.
         throw HttpStatusError(error.status(), {});
@@ -158,7 +159,8 @@ QCoro::Task<QByteArray> loadLogoBytes(QString url)
     }
     std::exception_ptr failure;
     try {
-        QByteArray bytes = co_await downloadLogo(url);
+        auto download = downloadLogo(url);
+        QByteArray bytes = co_await download;
         auto write = runInWorker([path, bytes] { writeFileAtomically(path, bytes); });
         co_await write;
         co_return bytes;
@@ -177,7 +179,8 @@ namespace {
 QCoro::Task<void> runSharedFetch(QString url, std::shared_ptr<QPromise<QByteArray>> promise)
 {
     try {
-        QByteArray bytes = co_await loadLogoBytes(url);
+        auto loading = loadLogoBytes(url);
+        QByteArray bytes = co_await loading;
         promise->addResult(std::move(bytes));
     } catch (...) {
         promise->setException(std::current_exception());

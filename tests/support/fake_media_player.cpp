@@ -1,4 +1,4 @@
-#include "player/fake_media_player.h"
+#include "support/fake_media_player.h"
 
 #include <QMetaMethod>
 
