@@ -102,7 +102,7 @@ void floorWrite(const QString &path, const std::vector<CatalogueRecord> &records
     execPlain(db, QStringLiteral("PRAGMA wal_autocheckpoint = 1000;"
                                  "BEGIN IMMEDIATE;"
                                  "INSERT INTO %1_fts (rowid, name) SELECT 1 + pos, name_lower FROM %1 "
-                                 "WHERE playlist = '100' AND gen = 1;"
+                                 "WHERE playlist = '100' AND gen = 1 ORDER BY pos;"
                                  "INSERT INTO fts_ranges (playlist, kind, gen, base, count, created_at, updated_at) "
                                  "SELECT '100', '%1', 1, 1, count(*), 0, 0 FROM %1 WHERE playlist = '100' AND gen = 1;"
                                  "INSERT INTO search_blocks (playlist, kind, gen, category, seq, names, positions) "
