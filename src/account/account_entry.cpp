@@ -25,10 +25,10 @@ QString screenLanguageCode()
     return screenTx(QStringLiteral("en"), QStringLiteral("fr"));
 }
 
-void queueAccountNotice(const QString &text, int durationMs)
+void queueAccountNotice(const QString &text, int durationMs, NoticeScope scope)
 {
     NoticeCenter *center = App::instance() ? App::instance()->notices() : &notices();
-    center->show(readableExcerpt(text), durationMs, false);
+    center->show(readableExcerpt(text), durationMs, false, scope);
 }
 
 QString errorTextForm(const std::exception_ptr &error)
@@ -70,6 +70,14 @@ std::optional<QString> passwordsMatchValidator(const QString &value, const QStri
     if (value == password)
         return std::nullopt;
     return screenTx(QStringLiteral("Passwords don't match"), QStringLiteral("Les mots de passe ne correspondent pas"));
+}
+
+bool clearFieldError(QString &error)
+{
+    if (error.isEmpty())
+        return false;
+    error.clear();
+    return true;
 }
 
 AccountUser signedInUserOf(const ApiEnvelope &envelope)
@@ -292,6 +300,17 @@ void SignInScreenState::submit(const QString &email, const QString &password)
     m_holder.onEmailSignIn(email.trimmed(), password);
 }
 
+void SignInScreenState::edited(const QString &field)
+{
+    bool cleared = false;
+    if (field == QLatin1String("email"))
+        cleared = clearFieldError(m_emailError);
+    else if (field == QLatin1String("password"))
+        cleared = clearFieldError(m_passwordError);
+    if (cleared)
+        emit changed();
+}
+
 void SignInScreenState::openForgotPassword(const QString &email)
 {
     if (m_navigator)
@@ -361,6 +380,21 @@ void SignUpScreenState::submit(const QString &name, const QString &email, const 
         return;
     }
     m_holder.onEmailSignUp(name.trimmed(), email.trimmed(), password);
+}
+
+void SignUpScreenState::edited(const QString &field)
+{
+    bool cleared = false;
+    if (field == QLatin1String("name"))
+        cleared = clearFieldError(m_nameError);
+    else if (field == QLatin1String("email"))
+        cleared = clearFieldError(m_emailError);
+    else if (field == QLatin1String("password"))
+        cleared = clearFieldError(m_passwordError) | clearFieldError(m_confirmError);
+    else if (field == QLatin1String("confirm"))
+        cleared = clearFieldError(m_confirmError);
+    if (cleared)
+        emit changed();
 }
 
 QString SignUpScreenState::termsUrl() const
@@ -460,6 +494,12 @@ void GoogleConfirmScreenState::confirm(const QString &name)
 {
     if (!m_busy)
         confirmName(name);
+}
+
+void GoogleConfirmScreenState::nameEdited()
+{
+    if (clearFieldError(m_nameError))
+        emit changed();
 }
 
 QCoro::Task<void> GoogleConfirmScreenState::run(QPointer<GoogleConfirmScreenState> self,

@@ -8,6 +8,7 @@
 #include "account/google_sign_in.h"
 #include "base/state_holder.h"
 #include "shell/navigation/navigator.h"
+#include "shell/ui/notices.h"
 
 #include <QObject>
 #include <QPointer>
@@ -31,8 +32,9 @@ inline constexpr int kAccountNoticeMs = 4'000;
 QString screenTx(const QString &en, const QString &fr);
 // The screens' language code, "fr" or "en".
 QString screenLanguageCode();
-// A notice that waits for the one shown; outside text cut to a readable length.
-void queueAccountNotice(const QString &text, int durationMs);
+// A notice that waits for the one shown; outside text cut to a readable length. It goes with
+// the page shown, unless its scope is the app's.
+void queueAccountNotice(const QString &text, int durationMs, NoticeScope scope = NoticeScope::page);
 // The text form of a failure, shown after a screen's prefix.
 QString errorTextForm(const std::exception_ptr &error);
 
@@ -41,6 +43,10 @@ std::optional<QString> emailValidator(const QString &value);
 std::optional<QString> passwordLengthValidator(const QString &value);
 std::optional<QString> nameRequiredValidator(const QString &value);
 std::optional<QString> passwordsMatchValidator(const QString &value, const QString &password);
+
+// A field's error goes as soon as the field changes, not at the next submit; true when there
+// was one to clear.
+bool clearFieldError(QString &error);
 
 // The user of a successful sign-in answer: data.user with data.token; TypeError when malformed.
 AccountUser signedInUserOf(const ApiEnvelope &envelope);
@@ -143,6 +149,8 @@ public:
 
     // The button and the password field's done action; nothing while a sign-in is under way.
     Q_INVOKABLE void submit(const QString &email, const QString &password);
+    // The user changed a field ("email", "password"): its error goes.
+    Q_INVOKABLE void edited(const QString &field);
     Q_INVOKABLE void openForgotPassword(const QString &email);
     Q_INVOKABLE void openSignUp();
 
@@ -184,6 +192,9 @@ public:
     Q_INVOKABLE void toggleTerms() { setTermsAccepted(!m_termsAccepted); }
 
     Q_INVOKABLE void submit(const QString &name, const QString &email, const QString &password, const QString &confirm);
+    // The user changed a field ("name", "email", "password", "confirm"): its error goes; the
+    // password's change also clears the confirmation's mismatch, which was about both.
+    Q_INVOKABLE void edited(const QString &field);
     // The service's pages in the screens' language.
     Q_INVOKABLE QString termsUrl() const;
     Q_INVOKABLE QString privacyUrl() const;
@@ -232,6 +243,8 @@ public:
     QCoro::Task<void> confirmName(QString name);
     // The button and the name's done action; nothing while busy.
     Q_INVOKABLE void confirm(const QString &name);
+    // The name changed: its error goes.
+    Q_INVOKABLE void nameEdited();
 
 Q_SIGNALS:
     void changed();

@@ -62,7 +62,7 @@ QString readableExcerpt(const QString &text)
     return line;
 }
 
-GoogleSignInError::GoogleSignInError(const QString &reason) : StateError(QStringLiteral("Bad state: ") + reason) {}
+GoogleSignInError::GoogleSignInError(const QString &reason) : StateError(reason) {}
 
 QByteArray base64UrlEncode(const QByteArray &bytes)
 {
@@ -278,7 +278,7 @@ QCoro::Task<std::optional<GoogleAccount>> signInWithGoogle(GoogleSignInSettings 
         oauthRefusedPage());
 
     if (!launchExternal(googleAuthorizationUrl(settings, redirectUri, challenge, state)))
-        throw GoogleSignInError(tx(QStringLiteral("Couldn't open the browser."), QStringLiteral("Impossible d'ouvrir le navigateur.")));
+        throw GoogleSignInError(tx(QStringLiteral("No browser could be opened."), QStringLiteral("Aucun navigateur n'a pu être ouvert.")));
 
     QCoro::Task<std::optional<QByteArray>> waiting = server.waitForRedirect(settings.redirectWaitMs);
     const std::optional<QByteArray> query = co_await waiting;

@@ -46,7 +46,8 @@ struct GoogleSignInSettings {
 GoogleSignInSettings googleSignInSettings();
 void setGoogleSignInSettingsForTests(const std::optional<GoogleSignInSettings> &settings);
 
-// The flow's own failures; the message starts with "Bad state: ".
+// The flow's own failures, in the user's language: shown after the screen's "Google sign-in
+// failed. " as they stand.
 class GoogleSignInError : public StateError {
 public:
     explicit GoogleSignInError(const QString &reason);

@@ -45,6 +45,12 @@ void ForgotPasswordScreenState::send(const QString &email)
         sendEmail(email);
 }
 
+void ForgotPasswordScreenState::emailEdited()
+{
+    if (clearFieldError(m_emailError))
+        emit changed();
+}
+
 void ForgotPasswordScreenState::backToSignIn()
 {
     if (m_navigator)
@@ -133,6 +139,17 @@ void ChangePasswordScreenState::save(const QString &current, const QString &next
         savePassword(current, next, confirm);
 }
 
+void ChangePasswordScreenState::edited(const QString &field)
+{
+    bool cleared = false;
+    if (field == QLatin1String("new"))
+        cleared = clearFieldError(m_newError) | clearFieldError(m_confirmError);
+    else if (field == QLatin1String("confirm"))
+        cleared = clearFieldError(m_confirmError);
+    if (cleared)
+        emit changed();
+}
+
 QCoro::Task<void> ChangePasswordScreenState::run(QPointer<ChangePasswordScreenState> self, std::optional<QString> current,
                                                  QString next)
 {
@@ -159,8 +176,9 @@ QCoro::Task<void> ChangePasswordScreenState::run(QPointer<ChangePasswordScreenSt
             QCoro::Task<void> storing = auth->setStatus(AuthenticationStatus::authenticated, *updated);
             co_await storing;
         }
+        // Said on the page the user goes back to.
         queueAccountNotice(envelope.message.value_or(screenTx(QStringLiteral("Password changed."), QStringLiteral("Mot de passe modifié."))),
-                           kAccountNoticeMs);
+                           kAccountNoticeMs, NoticeScope::app);
         if (!self)
             co_return;
         if (self->m_navigator) {

@@ -39,6 +39,8 @@ public:
     QCoro::Task<void> sendEmail(QString email);
     // The button and the field's send action; nothing while sending.
     Q_INVOKABLE void send(const QString &email);
+    // The e-mail changed: its error goes.
+    Q_INVOKABLE void emailEdited();
     Q_INVOKABLE void backToSignIn();
 
 Q_SIGNALS:
@@ -81,6 +83,9 @@ public:
     QCoro::Task<void> savePassword(QString current, QString next, QString confirm);
     // The button and the confirmation's done action; nothing while saving.
     Q_INVOKABLE void save(const QString &current, const QString &next, const QString &confirm);
+    // The user changed a field ("new", "confirm"): its error goes; the new password's change
+    // also clears the confirmation's mismatch.
+    Q_INVOKABLE void edited(const QString &field);
     // Forced mode: tells the service without waiting and signs out locally at once.
     Q_INVOKABLE void signOut();
 

@@ -16,13 +16,14 @@ qint64 SystemClock::nowMicros() const
 }
 
 namespace {
-SystemClock systemClock;
 Clock *installedClock = nullptr;
 } // namespace
 
 Clock &appClock()
 {
-    return installedClock ? *installedClock : systemClock;
+    // Never destroyed: a worker still finishing while the process exits reads the time too.
+    static SystemClock *const systemClock = new SystemClock;
+    return installedClock ? *installedClock : *systemClock;
 }
 
 void setAppClock(Clock *clock)

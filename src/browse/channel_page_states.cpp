@@ -310,6 +310,7 @@ void ChannelListPageState::start()
 {
     if (m_holder && chipsShown())
         m_holder->selectCategory(m_category);
+    m_started = true;
 }
 
 QString ChannelListPageState::title(const QString &language) const
@@ -320,8 +321,10 @@ QString ChannelListPageState::title(const QString &language) const
         return l10n.tx(QStringLiteral("Favorites"), QStringLiteral("Favoris"));
     if (m_recents)
         return l10n.tx(QStringLiteral("Recently watched"), QStringLiteral("Vus récemment"));
-    if (m_category)
-        return *m_category;
+    const std::optional<QString> shown =
+        m_started && m_holder && chipsShown() ? m_holder->state().selectedCategory : m_category;
+    if (shown)
+        return *shown;
     return channelCountText(l10n, m_holder ? m_holder->state().visibleChannelCount() : 0);
 }
 

@@ -242,7 +242,8 @@ public:
     // Without a flag the page's category (none for all) becomes the chips' filter.
     Q_INVOKABLE void start();
     // "Favorites", "Recently watched", the category, or the count in words of the visible
-    // channels; the argument decides, not the chips.
+    // channels. Once started the chips decide: the chosen chip's category, or the count for
+    // "All" (a title naming another category than the one shown would mislead).
     Q_INVOKABLE QString title(const QString &language) const;
     // The "All" chip (an empty name) or a category chip.
     Q_INVOKABLE void chooseChip(const QString &category);
@@ -259,6 +260,7 @@ private:
 
     QPointer<ChannelsHolder> m_holder;
     std::optional<QString> m_category;
+    bool m_started = false;
     bool m_favorites = false;
     bool m_recents = false;
     CatalogueListPtr<Channel> m_list;

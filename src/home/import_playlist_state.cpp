@@ -118,6 +118,7 @@ QCoro::Task<void> ImportPlaylistScreenState::submitM3u(QString name, QString lin
     Q_EMIT changed();
     if (m_m3uNameError || link.isEmpty())
         co_return;
+    m_addingForm = Form::m3u;
     auto adding = actions->addM3uPlaylist(link, name);
     co_await adding;
     if (self)
@@ -140,6 +141,7 @@ QCoro::Task<void> ImportPlaylistScreenState::connectXtream(QString name, QString
     if (m_xtreamNameError || server.isEmpty() || username.isEmpty() || password.isEmpty())
         co_return;
     XtreamCredentials credentials{server, username, password};
+    m_addingForm = Form::xtream;
     auto adding = actions->addXtreamPlaylist(std::move(credentials), name);
     co_await adding;
     if (self)

@@ -29,6 +29,9 @@ class ImportPlaylistScreenState : public QObject {
     Q_PROPERTY(telvora::Route *route READ route WRITE setRoute NOTIFY inputsChanged)
     Q_PROPERTY(bool busy READ busy NOTIFY changed)
     Q_PROPERTY(QString formError READ formError NOTIFY changed)
+    // The add's error under the form that started it, never under the other tab's.
+    Q_PROPERTY(QString m3uFormError READ m3uFormError NOTIFY changed)
+    Q_PROPERTY(QString xtreamFormError READ xtreamFormError NOTIFY changed)
     Q_PROPERTY(QString m3uNameError READ m3uNameError NOTIFY changed)
     Q_PROPERTY(QString xtreamNameError READ xtreamNameError NOTIFY changed)
     // The test box: shown after a test; `testFailed` frames it in the error colour.
@@ -51,6 +54,8 @@ public:
 
     bool busy() const { return m_actions && m_actions->busy(); }
     QString formError() const { return m_actions ? m_actions->formErrorText() : QString(); }
+    QString m3uFormError() const { return m_addingForm == Form::m3u ? formError() : QString(); }
+    QString xtreamFormError() const { return m_addingForm == Form::xtream ? formError() : QString(); }
     QString m3uNameError() const { return m_m3uNameError.value_or(QString()); }
     QString xtreamNameError() const { return m_xtreamNameError.value_or(QString()); }
     bool testShown() const;
@@ -82,6 +87,9 @@ private:
     void closeAfterImport();
     bool isShown() const;
 
+    enum class Form { none, m3u, xtream };
+    // The form whose add ran last: the holder's error is that form's.
+    Form m_addingForm = Form::none;
     QPointer<PlaylistActions> m_actions;
     QPointer<Navigator> m_navigator;
     QPointer<Route> m_route;

@@ -381,7 +381,8 @@ void PlayerController::confirmReady()
 
 void PlayerController::fail(PlayerError kind)
 {
-    if (!m_shown || m_retryTimer.isPending())
+    // A suspended player was stopped on purpose: what it reports then is no failure.
+    if (!m_shown || m_suspended || m_retryTimer.isPending())
         return;
     m_startWatchdog.cancel();
     m_stallTimer.cancel();
@@ -760,6 +761,7 @@ void PlayerController::cancelTimers()
     m_stallTimer.cancel();
     m_pictureWait.cancel();
     m_tick.cancel();
+    m_resume.cancel();
 }
 
 void PlayerController::dispose()
@@ -798,6 +800,34 @@ void PlayerController::setMemoryMode(bool on)
         m_memoryModeService->enter(isLive());
     else
         m_memoryModeService->leave();
+}
+
+void PlayerController::suspend()
+{
+    if (!m_shown || !m_usesExo || !isLive() || m_suspended)
+        return;
+    m_suspended = true;
+    m_resume.cancel();
+    m_startWatchdog.cancel();
+    m_retryTimer.cancel();
+    m_stallTimer.cancel();
+    if (auto *bridge = qobject_cast<ExoBridgePlayer *>(m_player.get()))
+        bridge->stop();
+    trace(QStringLiteral("player.suspend"));
+    emit stateChanged();
+}
+
+void PlayerController::resumeAfterSuspension()
+{
+    if (!m_suspended)
+        return;
+    m_suspended = false;
+    emit stateChanged();
+    // In a task of its own: the page that covered the player may come straight back.
+    m_resume = schedule(milliseconds(0), [this]() {
+        if (m_shown && !m_suspended)
+            restart();
+    });
 }
 
 // ---- Live buffer

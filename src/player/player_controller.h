@@ -118,6 +118,10 @@ public:
     void fail(PlayerError kind);
     void zapTo(const PlayerChannel &channel);
     void setMemoryMode(bool on);
+    // The native bridge's live playback stops while its screen element is covered by another
+    // page (not while it plays on its own full-screen page) and starts again when it shows.
+    void suspend();
+    void resumeAfterSuspension();
     Q_INVOKABLE void showControls();
     Q_INVOKABLE void hideControls();
     Q_INVOKABLE void toggleControls();
@@ -188,6 +192,8 @@ public:
     int fitIndex() const { return m_fitIndex; }
     FitMode fitMode() const { return FitMode(m_fitIndex); }
     bool channelPanelOpen() const { return m_channelPanelOpen; }
+    bool suspended() const { return m_suspended; }
+    bool memoryModeOn() const { return m_memoryMode; }
     bool pointerOverControls() const { return m_pointerOverControls; }
     bool shown() const { return m_shown; }
     bool tvDevice() const { return m_services.flags.isTvDevice; }
@@ -273,6 +279,7 @@ private:
     bool m_pointerOverControls = false;
     bool m_controlsHeld = false;
     bool m_memoryMode = false;
+    bool m_suspended = false;
     int m_fitIndex = 0;
     bool m_channelPanelOpen = false;
     bool m_softwareDecoding = false;
@@ -295,6 +302,7 @@ private:
     ScheduledTask m_pictureWait;
     ScheduledTask m_autoHide;
     ScheduledTask m_tick;
+    ScheduledTask m_resume;
 };
 
 } // namespace telvora

@@ -3,6 +3,7 @@
 #include "player/media_tracks.h"
 #include "shell/app.h"
 #include "shell/localization.h"
+#include "shell/qml_modules.h"
 #include "shell/ui/display_elements.h"
 
 #include <QVariantMap>
@@ -238,10 +239,32 @@ void PlayerControls::start()
 
 void PlayerControls::dispose()
 {
+    // The player's own full-screen page goes with it.
+    if (Route *route = m_fullscreenRoute) {
+        disconnect(route, nullptr, this, nullptr);
+        m_fullscreenRoute = nullptr;
+        m_inOwnFullscreen = false;
+        if (m_fullscreenNavigator)
+            m_fullscreenNavigator->popRoute(route);
+    }
     if (m_started && m_controller)
         m_controller->dispose();
     m_started = false;
     releaseRoute();
+}
+
+void PlayerControls::setActive(bool active)
+{
+    if (active == m_active)
+        return;
+    m_active = active;
+    emit changed();
+    if (!m_started || !m_controller)
+        return;
+    if (active)
+        m_controller->resumeAfterSuspension();
+    else if (!m_inOwnFullscreen)
+        m_controller->suspend();
 }
 
 void PlayerControls::setAutoHideControls(bool on)
@@ -480,6 +503,11 @@ void PlayerControls::toggleFullscreen()
 {
     if (!m_controller)
         return;
+    if (m_controller->usesExo()) {
+        m_controller->showControls();
+        openOwnFullscreen();
+        return;
+    }
     if (!m_inOwnFullscreen) {
         m_inOwnFullscreen = true;
         m_controller->showControls();
@@ -495,8 +523,58 @@ void PlayerControls::leaveFullscreen()
 {
     if (!m_inOwnFullscreen)
         return;
+    if (m_fullscreenRoute) {
+        closeOwnFullscreen();
+        return;
+    }
     emit fullscreenLeft();
     exitFullscreen();
+}
+
+void PlayerControls::openOwnFullscreen()
+{
+    if (!m_controller || !m_controller->usesExo() || m_controller->isVod() || !m_controller->shown())
+        return;
+    if (m_fullscreenRoute) {
+        closeOwnFullscreen();
+        return;
+    }
+    App *app = App::instance();
+    Navigator *navigator = app ? app->navigator() : nullptr;
+    if (!navigator)
+        return;
+    // Set before the push: the page that covers the player must not suspend it.
+    m_inOwnFullscreen = true;
+    m_controller->setMemoryMode(true);
+    RouteSpec spec;
+    spec.screen = qmlModuleFile(QStringLiteral("Player"), QStringLiteral("PlayerFullscreenPage.qml"));
+    spec.kind = RouteKind::plain;
+    spec.pageProperties = {{QStringLiteral("controls"), QVariant::fromValue<QObject *>(this)},
+                           {QStringLiteral("playerView"), QVariant::fromValue<QObject *>(m_viewItem.data())}};
+    m_fullscreenNavigator = navigator;
+    Route *route = navigator->pushRoute(std::move(spec));
+    m_fullscreenRoute = route;
+    route->setPopVeto(this, [self = QPointer(this)] { return !self || self->backAllowed(); });
+    connect(route, &Route::finished, this, &PlayerControls::ownFullscreenClosed);
+    emit changed();
+}
+
+void PlayerControls::closeOwnFullscreen()
+{
+    if (m_fullscreenRoute && m_fullscreenNavigator)
+        m_fullscreenNavigator->popRoute(m_fullscreenRoute);
+}
+
+void PlayerControls::ownFullscreenClosed()
+{
+    m_fullscreenRoute = nullptr;
+    m_fullscreenNavigator = nullptr;
+    if (m_controller)
+        m_controller->setMemoryMode(false);
+    QPointer<PlayerControls> self(this);
+    exitFullscreen();
+    if (self)
+        emit focusPlayerRequested();
 }
 
 void PlayerControls::exitFullscreen()

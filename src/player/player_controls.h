@@ -120,12 +120,18 @@ class PlayerControls : public QObject {
     // The page the player plays on: its pops go through the back rule while the player is shown,
     // before the page's own guard.
     Q_PROPERTY(telvora::Route *route READ route WRITE setRoute NOTIFY routeChanged)
+    // The player element is shown (false while another page covers it).
+    Q_PROPERTY(bool active READ active WRITE setActive NOTIFY changed)
+    // The player element itself: the bridge player's own full-screen page shows its inputs.
+    Q_PROPERTY(QObject *viewItem MEMBER m_viewItem NOTIFY changed)
 
     // Derived.
     Q_PROPERTY(bool isVod READ isVod NOTIFY changed)
     // The picture is drawn by the video surface (libmpv's own player, once started).
     Q_PROPERTY(bool drawsVideo READ drawsVideo NOTIFY changed)
     Q_PROPERTY(telvora::MediaPlayer *mediaPlayer READ mediaPlayer NOTIFY changed)
+    // The picture comes from the native bridge (drawn by its native end).
+    Q_PROPERTY(bool usesExo READ usesExo NOTIFY changed)
     Q_PROPERTY(bool fullscreen READ fullscreen NOTIFY changed)
     Q_PROPERTY(bool controlsShown READ controlsShown NOTIFY changed)
     Q_PROPERTY(bool controlsOnScreen READ controlsOnScreen NOTIFY changed)
@@ -185,10 +191,13 @@ public:
     void setRoute(Route *route);
     PlayerViewSource *source() const { return m_source; }
     void setSource(PlayerViewSource *source);
+    bool active() const { return m_active; }
+    void setActive(bool active);
 
     bool isVod() const;
     bool drawsVideo() const { return m_controller && m_controller->drawsVideo(); }
     MediaPlayer *mediaPlayer() const { return m_controller ? m_controller->mediaPlayer() : nullptr; }
+    bool usesExo() const { return m_controller && m_controller->usesExo(); }
     bool fullscreen() const { return m_inOwnFullscreen; }
     bool controlsShown() const;
     bool controlsOnScreen() const;
@@ -219,6 +228,10 @@ public:
     // A row of the channel panel was chosen (its index among the panel's rows).
     Q_INVOKABLE void zapTo(int index);
     Q_INVOKABLE void toggleFullscreen();
+    // The native bridge's full screen (live channels): its own page over the root navigator,
+    // or, when that page is shown, its pop.
+    void openOwnFullscreen();
+    Route *ownFullscreenRoute() const { return m_fullscreenRoute; }
     Q_INVOKABLE void leaveFullscreen();
     // Run whenever full screen ends.
     Q_INVOKABLE void exitFullscreen();
@@ -250,7 +263,26 @@ public:
     Q_INVOKABLE bool backAllowed();
 
     // How the view moves the focus (for the key table); answers whether it moved.
-    void setFocusMover(std::function<bool(bool toRight)> mover) { m_moveFocus = std::move(mover); }
+    void setFocusMover(std::function<bool(bool toRight)> mover)
+    {
+        m_moveFocus = std::move(mover);
+        m_moverOwner = nullptr;
+    }
+    // The same for a player surface (the embedded one, the full-screen page's); the last to
+    // claim it moves the focus, and releasing leaves another's mover alone.
+    void setFocusMover(const QObject *owner, std::function<bool(bool toRight)> mover)
+    {
+        m_moveFocus = std::move(mover);
+        m_moverOwner = owner;
+    }
+    void releaseFocusMover(const QObject *owner)
+    {
+        if (owner != m_moverOwner)
+            return;
+        m_moveFocus = {};
+        m_moverOwner = nullptr;
+    }
+    const QObject *focusMoverOwner() const { return m_moverOwner; }
     // Whether a track sheet is shown (tests).
     bool tracksSheetOpen() const { return m_sheetOpen; }
 
@@ -284,6 +316,8 @@ private:
     PlayerKeyInput keyInput(int key, int modifiers, bool repeat, bool focusOnControl) const;
     void releaseRoute();
     void applySubtitlePosition();
+    void ownFullscreenClosed();
+    void closeOwnFullscreen();
 
     QPointer<PlayerController> m_controller;
     QPointer<PlayerViewSource> m_source;
@@ -316,6 +350,11 @@ private:
     ScheduledTask m_badgeClear;
     std::optional<qint64> m_lastActivation;
     std::function<bool(bool)> m_moveFocus;
+    const QObject *m_moverOwner = nullptr;
+    bool m_active = true;
+    QPointer<QObject> m_viewItem;
+    QPointer<Route> m_fullscreenRoute;
+    QPointer<Navigator> m_fullscreenNavigator;
 };
 
 } // namespace telvora

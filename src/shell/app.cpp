@@ -56,6 +56,7 @@ App *AppSingleton::create(QQmlEngine *, QJSEngine *)
 void App::setNavigator(Navigator *navigator)
 {
     m_navigator = navigator;
+    telvora::notices().follow(navigator);
     emit holdersChanged();
 }
 

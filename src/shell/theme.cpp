@@ -68,7 +68,12 @@ TextRole::TextRole(int size, int weight, double lineHeight, std::optional<double
 
 QFont TextRole::font() const
 {
-    QFont font = Theme::font(m_size, m_weight);
+    return withWeight(m_weight);
+}
+
+QFont TextRole::withWeight(int weight) const
+{
+    QFont font = Theme::font(m_size, weight);
     if (m_letterSpacing)
         font.setLetterSpacing(QFont::AbsoluteSpacing, *m_letterSpacing);
     return font;

@@ -29,6 +29,8 @@ public:
     TextRole(int size, int weight, double lineHeight, std::optional<double> letterSpacing, QObject *parent);
 
     QFont font() const;
+    // The role's font in another of the family's weights (from that weight's own face).
+    Q_INVOKABLE QFont withWeight(int weight) const;
     int size() const { return m_size; }
     int weight() const { return m_weight; }
     double lineHeight() const { return m_lineHeight; }
@@ -130,7 +132,7 @@ public:
     static QString fontFamily() { return QStringLiteral("Archivo"); }
     // The Archivo files name each weight as a family of its own ("Archivo SemiBold", "Archivo
     // ExtraBold"); asking "Archivo" at 800 would give a synthesised bold of the regular face.
-    static QString archivoFace(int weight);
+    Q_INVOKABLE static QString archivoFace(int weight);
     // A font of the theme's family at a size in logical pixels and a weight (400, 600, 800).
     Q_INVOKABLE static QFont font(int pixelSize, int weight);
     static QString monoFamily() { return QStringLiteral("JetBrains Mono"); }

@@ -109,6 +109,67 @@ TEST_F(EntryScreens, Validators)
         EXPECT_EQ(c.validate(c.value), c.error) << c.value.toStdString();
 }
 
+TEST_F(EntryScreens, AFieldsErrorGoesWhenTheFieldChanges)
+{
+    setCurrentLanguageCode(QStringLiteral("en"));
+    const QString noMatch = QStringLiteral("Passwords don't match");
+    {
+        SCOPED_TRACE("sign-in");
+        SignInScreenState screen;
+        screen.submit(QStringLiteral("zoe"), QStringLiteral("short"));
+        ASSERT_EQ(screen.emailError(), QStringLiteral("Invalid email"));
+        int changes = 0;
+        QObject::connect(&screen, &EntryScreenState::changed, [&] { ++changes; });
+        screen.edited(QStringLiteral("email"));
+        EXPECT_EQ(screen.emailError(), QString());
+        EXPECT_EQ(screen.passwordError(), QStringLiteral("8 characters minimum"));
+        screen.edited(QStringLiteral("email"));
+        EXPECT_EQ(changes, 1);
+        screen.edited(QStringLiteral("password"));
+        EXPECT_EQ(screen.passwordError(), QString());
+        EXPECT_TRUE(requests("/login").isEmpty());
+    }
+    struct Case {
+        const char *edited;
+        QStringList left; // name, email, password, confirm
+    };
+    const QList<Case> cases = {
+        {"name", {QString(), QStringLiteral("Invalid email"), QStringLiteral("8 characters minimum"), noMatch}},
+        {"email", {QStringLiteral("Name required"), QString(), QStringLiteral("8 characters minimum"), noMatch}},
+        // The mismatch was about both fields.
+        {"password", {QStringLiteral("Name required"), QStringLiteral("Invalid email"), QString(), QString()}},
+        {"confirm", {QStringLiteral("Name required"), QStringLiteral("Invalid email"), QStringLiteral("8 characters minimum"), QString()}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.edited);
+        SignUpScreenState screen;
+        screen.submit(QString(), QStringLiteral("zoe"), QStringLiteral("short"), QStringLiteral("other"));
+        screen.edited(QString::fromLatin1(c.edited));
+        EXPECT_EQ(QStringList({screen.nameError(), screen.emailError(), screen.passwordError(), screen.confirmError()}), c.left);
+    }
+    {
+        SCOPED_TRACE("password screens");
+        ChangePasswordScreenState change;
+        change.save(QString(), QStringLiteral("short"), QStringLiteral("other"));
+        change.edited(QStringLiteral("confirm"));
+        EXPECT_EQ(change.confirmError(), QString());
+        EXPECT_EQ(change.newError(), QStringLiteral("8 characters minimum"));
+        change.save(QString(), QStringLiteral("short"), QStringLiteral("other"));
+        change.edited(QStringLiteral("new"));
+        EXPECT_EQ(QStringList({change.newError(), change.confirmError()}), QStringList({QString(), QString()}));
+        ForgotPasswordScreenState forgot;
+        forgot.send(QStringLiteral("zoe"));
+        ASSERT_EQ(forgot.emailError(), QStringLiteral("Invalid email"));
+        forgot.emailEdited();
+        EXPECT_EQ(forgot.emailError(), QString());
+        GoogleConfirmScreenState confirm;
+        confirm.confirm(QString());
+        ASSERT_EQ(confirm.nameError(), QStringLiteral("Name required"));
+        confirm.nameEdited();
+        EXPECT_EQ(confirm.nameError(), QString());
+    }
+}
+
 TEST_F(EntryScreens, HolderOutcomesOverTheService)
 {
     setTimeLimits(300, 300);
@@ -218,6 +279,24 @@ TEST_F(EntryScreens, FailureNoticesWaitTheirTurnAndLastThirtySeconds)
     EXPECT_EQ(notices().text(), QStringLiteral("<b>x</b> ") + QString(291, QLatin1Char('y')) + QChar(0x2026));
 }
 
+TEST_F(EntryScreens, AFailedSignInsNoticeGoesWhenALaterOneSucceeds)
+{
+    notices().follow(&navigator);
+    answer("/login", HttpAnswer::json(R"({"success":false,"message":"Mot de passe erroné"})"));
+    SignInScreenState screen;
+    screen.setAuth(&auth);
+    screen.setNavigator(&navigator);
+    screen.submit(QStringLiteral("zoe@example.org"), QStringLiteral("wrong pass"));
+    ASSERT_TRUE(pumpUntil([&] { return notices().showing(); }));
+    EXPECT_EQ(notices().text(), QStringLiteral("Mot de passe erroné"));
+
+    answer("/login", HttpAnswer::json(signedInAnswer()));
+    screen.submit(QStringLiteral("zoe@example.org"), QStringLiteral("right pass"));
+    ASSERT_TRUE(pumpUntil([&] { return navigator.top()->name() == routes::init; }));
+    EXPECT_FALSE(notices().showing());
+    notices().follow(nullptr);
+}
+
 TEST_F(EntryScreens, SignUpSendsNothingUntilTheTermsAreAccepted)
 {
     answer("/register", HttpAnswer::json(signedInAnswer()));
@@ -322,8 +401,13 @@ TEST_F(EntryScreens, GoogleFailuresBecomeNotices)
     setExternalLauncherForTests([](const QUrl &) { return false; });
     SignInScreenState screen;
     runTask(screen.runGoogleFlow());
-    EXPECT_EQ(notices().text(), QStringLiteral("Google sign-in failed. Bad state: Couldn't open the browser."));
+    EXPECT_EQ(notices().text(), QStringLiteral("Google sign-in failed. No browser could be opened."));
     notices().hideCurrent();
+    setCurrentLanguageCode(QStringLiteral("fr"));
+    runTask(screen.runGoogleFlow());
+    EXPECT_EQ(notices().text(), QStringLiteral("Connexion Google impossible. Aucun navigateur n'a pu être ouvert."));
+    notices().hideCurrent();
+    setCurrentLanguageCode(QStringLiteral("en"));
 
     googleAnswers(false);
     answer("/auth/google/check", HttpAnswer::json(R"({"success":false,"message":"Google account disabled"})"));

@@ -227,19 +227,20 @@ TEST_F(AccountFocus, SignUpTermsAndTheTelevisionLinksByKeys)
         EXPECT_EQ(item("termsBox")->property("color").value<QColor>(), app.theme()->accent());
         EXPECT_TRUE(opened.empty());
 
-        EXPECT_EQ(item("tvLinks") != nullptr, tv);
+        // The inline links take no focus: once the keys reached the row, both pages have
+        // buttons, on a desktop as on television.
+        ASSERT_TRUE(item("tvLinks") != nullptr);
+        ASSERT_TRUE(waitForFrames(window));
         key(Qt::Key_Down);
-        if (tv) {
-            EXPECT_TRUE(focusIn("tvTermsButton")) << focusPath().toStdString();
-            key(Qt::Key_Right);
-            EXPECT_TRUE(focusIn("tvPrivacyButton")) << focusPath().toStdString();
-            key(Qt::Key_Select);
-            key(Qt::Key_Left);
-            key(Qt::Key_Return);
-            EXPECT_EQ(opened, std::vector<QString>({accountWebOrigin() + QStringLiteral("/politique-confidentialite?lang=en"),
-                                                    accountWebOrigin() + QStringLiteral("/conditions-utilisation?lang=en")}));
-            key(Qt::Key_Down);
-        }
+        EXPECT_TRUE(focusIn("tvTermsButton")) << focusPath().toStdString();
+        key(Qt::Key_Right);
+        EXPECT_TRUE(focusIn("tvPrivacyButton")) << focusPath().toStdString();
+        key(Qt::Key_Select);
+        key(Qt::Key_Left);
+        key(Qt::Key_Return);
+        EXPECT_EQ(opened, std::vector<QString>({accountWebOrigin() + QStringLiteral("/politique-confidentialite?lang=en"),
+                                                accountWebOrigin() + QStringLiteral("/conditions-utilisation?lang=en")}));
+        key(Qt::Key_Down);
         EXPECT_TRUE(focusIn("submitButton")) << focusPath().toStdString();
         key(Qt::Key_Down);
         EXPECT_TRUE(focusIn("bottomLink")) << focusPath().toStdString();
@@ -248,6 +249,18 @@ TEST_F(AccountFocus, SignUpTermsAndTheTelevisionLinksByKeys)
         object.reset();
         engine.reset();
     }
+
+    // A pointer on the row adds nothing: its links are under the pointer already.
+    setExternalLauncherForTests({});
+    setDeviceFlagsForTests(DeviceFlags{});
+    show(routes::signIn);
+    navigator->pushNamedRoute(routes::signUp);
+    ASSERT_TRUE(pumpUntil([&] { return item("termsBox") != nullptr; }));
+    QQuickItem *box = item("termsBox");
+    QTest::mouseClick(window, Qt::LeftButton, {}, box->mapToScene(QPointF(box->width() / 2, box->height() / 2)).toPoint());
+    EXPECT_EQ(item("termsBox")->property("color").value<QColor>(), app.theme()->accent());
+    EXPECT_EQ(item("tvLinks"), nullptr);
+    FocusHighlightMode::instance().setTraditional(true);
 }
 
 // Back on the sign-in page at the root asks whether to quit where the build confirms quitting

@@ -37,14 +37,14 @@ protected:
     }
 
     // Shows `file` as the page of the navigator's top route.
-    QObject *open(const char *file)
+    QObject *open(const char *file, QSize size = {1000, 900})
     {
         QQmlComponent component(&engine);
         component.setData(R"(
             import QtQuick
             import QtQuick.Window
             Window {
-                width: 1000; height: 900; visible: true
+                visible: true
                 property alias screen: loader.item
                 function open(url, properties) { loader.setSource(url, properties) }
                 Loader { id: loader; anchors.fill: parent; focus: true }
@@ -52,6 +52,7 @@ protected:
         )", QUrl(QStringLiteral("qrc:/account-screens-test.qml")));
         window.reset(qobject_cast<QQuickWindow *>(component.create()));
         EXPECT_TRUE(window) << component.errorString().toStdString();
+        window->resize(size);
         const QVariantMap properties{{QStringLiteral("route"), QVariant::fromValue<QObject *>(navigator.top())},
                                      {QStringLiteral("navigator"), QVariant::fromValue<QObject *>(&navigator)},
                                      {QStringLiteral("auth"), QVariant::fromValue<QObject *>(&auth)}};
@@ -140,11 +141,14 @@ TEST_F(AccountScreens, SignUpWaitsForTheTermsBoxThenCreatesTheAccount)
     EXPECT_EQ(item(screen, "passwordField")->findChild<QQuickItem *>(QStringLiteral("fieldError"))->property("text").toString(),
               QStringLiteral("8 caractères minimum"));
     EXPECT_TRUE(item(screen, "passwordHint")->isVisible());
+    // A corrected field loses its error at once, before the next submit.
     type(screen, "passwordField", QStringLiteral("8"));
+    EXPECT_FALSE(item(screen, "passwordField")->findChild<QQuickItem *>(QStringLiteral("fieldError"))->isVisible());
     click(item(screen, "submitButton"));
     EXPECT_EQ(item(screen, "confirmField")->findChild<QQuickItem *>(QStringLiteral("fieldError"))->property("text").toString(),
               QStringLiteral("Les mots de passe ne correspondent pas"));
     type(screen, "confirmField", QStringLiteral("8"));
+    EXPECT_FALSE(item(screen, "confirmField")->findChild<QQuickItem *>(QStringLiteral("fieldError"))->isVisible());
     click(item(screen, "submitButton"));
     EXPECT_EQ(app.notices()->text(), QStringLiteral("Veuillez accepter les conditions d'utilisation."));
     EXPECT_TRUE(requests("/register").isEmpty());
@@ -223,6 +227,59 @@ TEST_F(AccountScreens, GoogleConfirmationStandsAtTheTopOfAWideWindow)
     EXPECT_LT(button->mapToScene(QPointF(0, button->height())).y(), window->height() / 2 + 120);
     navigator.pop();
     runTask(std::move(closed));
+}
+
+} // namespace telvora::test
+
+namespace telvora::test {
+
+// Sign-up in a 1280 × 720 window: the form is taller than the room above the bottom bar. Every
+// item the focus reaches with the keys scrolls into view, whole, above the bar, and so does the
+// button once the errors have made the form longer.
+TEST_F(AccountScreens, SignUpKeepsTheFocusedItemInViewAboveTheBottomBar)
+{
+    navigator.start(routes::signIn);
+    navigator.pushNamedRoute(routes::signUp);
+    QObject *screen = open("SignUpScreen.qml", {1280, 720});
+    QQuickItem *bar = item(screen, "bottomLink");
+    ASSERT_TRUE(bar);
+    const qreal barTop = bar->parentItem()->parentItem()->mapToScene(QPointF(0, 0)).y();
+    ASSERT_LT(barTop, 720);
+    QQuickItem *submit = item(screen, "submitButton");
+    ASSERT_GT(submit->mapToScene(QPointF(0, submit->height())).y(), barTop) << "the form fits: nothing to check";
+    const auto inView = [&](QQuickItem *shown) {
+        const QRectF r = shown->mapRectToScene(QRectF(0, 0, shown->width(), shown->height()));
+        return r.top() >= 0 && r.bottom() <= barTop;
+    };
+    const auto insideSubmit = [&] {
+        for (QQuickItem *p = window->activeFocusItem(); p; p = p->parentItem())
+            if (p == submit)
+                return true;
+        return false;
+    };
+    int moves = 0;
+    while (!insideSubmit() && moves < 20) {
+        QTest::keyClick(window.get(), Qt::Key_Tab);
+        ++moves;
+        QQuickItem *focus = window->activeFocusItem();
+        ASSERT_TRUE(focus);
+        ASSERT_TRUE(pumpUntil([&] { return inView(focus); }))
+            << "after " << moves << " moves: " << focus->objectName().toStdString() << " at "
+            << focus->mapToScene(QPointF(0, 0)).y();
+    }
+    ASSERT_TRUE(insideSubmit());
+
+    // Submitted empty: an error under every field; the button stays in view.
+    QTest::keyClick(window.get(), Qt::Key_Space);
+    ASSERT_TRUE(pumpUntil([&] {
+        return !item(screen, "nameField")->findChild<QQuickItem *>(QStringLiteral("fieldError"))->property("text").toString().isEmpty();
+    }));
+    EXPECT_TRUE(pumpUntil([&] { return inView(submit); })) << submit->mapToScene(QPointF(0, submit->height())).y();
+
+    // Back up to the first field: it comes back into view with its label.
+    QQuickItem *name = item(screen, "nameField");
+    name->property("input").value<QQuickItem *>()->forceActiveFocus();
+    EXPECT_TRUE(pumpUntil([&] { return inView(name); })) << name->mapToScene(QPointF(0, 0)).y();
 }
 
 } // namespace telvora::test

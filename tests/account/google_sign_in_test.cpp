@@ -281,15 +281,15 @@ TEST_F(GoogleSignIn, TokenAnswerTable)
     const QByteArray longBody(2'000, 'x');
     const QList<Case> cases = {
         {"400", HttpAnswer::json(R"({"error":"invalid_grant"})").withStatus(400), false, {},
-         QStringLiteral(R"(Bad state: OAuth code exchange failed: {"error":"invalid_grant"})")},
+         QStringLiteral(R"(OAuth code exchange failed: {"error":"invalid_grant"})")},
         {"long body cut", HttpAnswer::bytes(longBody, "text/plain").withStatus(500), false, {},
-         QStringLiteral("Bad state: OAuth code exchange failed: ") + QString(300, QLatin1Char('x')) + QChar(0x2026)},
+         QStringLiteral("OAuth code exchange failed: ") + QString(300, QLatin1Char('x')) + QChar(0x2026)},
         {"no id_token", HttpAnswer::json(R"({"access_token":"a"})"), false, {}, {}},
         {"null id_token", HttpAnswer::json(R"({"id_token":null})"), false, {}, {}},
         {"two-part token", HttpAnswer::json("{\"id_token\":\"" + twoParts + "\"}"), true, std::nullopt, {}},
         {"payload not JSON", HttpAnswer::json("{\"id_token\":\"" + notJson + "\"}"), true, std::nullopt, {}},
         {"stalled", HttpAnswer::json(R"({"id_token":"a.b.c"})").delayHeaders(2'000), false, {},
-         QStringLiteral("Bad state: Couldn't reach Google (timed out). Check your internet connection or any proxy/firewall.")},
+         QStringLiteral("Couldn't reach Google (timed out). Check your internet connection or any proxy/firewall.")},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -330,13 +330,13 @@ TEST_F(GoogleSignIn, FailuresBeforeTheRedirect)
 {
     browser.opens = false;
     auto [account, error] = run();
-    EXPECT_EQ(error, QStringLiteral("Bad state: Couldn't open the browser."));
+    EXPECT_EQ(error, QStringLiteral("No browser could be opened."));
 
     browser = FakeBrowser();
     browser.redirectQuery = [](const QString &) { return QByteArray(); };
     settings.clientId.clear();
     std::tie(account, error) = run();
-    EXPECT_EQ(error, QStringLiteral("Bad state: Google sign-in is not set up in this build."));
+    EXPECT_EQ(error, QStringLiteral("Google sign-in is not set up in this build."));
     EXPECT_FALSE(browser.opened.isValid());
 
     // Nobody comes back within the wait.

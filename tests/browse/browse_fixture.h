@@ -3,6 +3,7 @@
 // holder whose download job is a seam: each playlist's job writes films, fails, or waits for the
 // test to finish it.
 
+#include "base/workers.h"
 #include "browse/films_holder.h"
 #include "browse/info_services.h"
 #include "catalogue/catalogue_store.h"
@@ -51,6 +52,9 @@ protected:
     {
         films.reset();
         channels.reset();
+        // A merge a case started in the background must not write into the next case's folder,
+        // nor outlive the process's statics.
+        workerPool().waitForDone(30'000);
         openFilmScreens() = 0;
         catalogueListCaches().clear();
         dropCachedCataloguePages();

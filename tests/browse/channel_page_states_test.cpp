@@ -199,10 +199,15 @@ TEST_F(ChannelPagesTest, ChannelListPageFollowsItsArgumentAndTheChips)
     EXPECT_TRUE(page.chipsShown());
     EXPECT_EQ(page.chips().size(), 2);
 
+    EXPECT_EQ(page.title("en"), QStringLiteral("Kids"));
+    // The title names what the chips show.
+    page.chooseChip(QStringLiteral("Sport"));
+    EXPECT_EQ(page.title("en"), QStringLiteral("Sport"));
+    EXPECT_EQ(page.channelCount(), 12);
     page.chooseChip(QString());
     EXPECT_EQ(page.filter(), QString());
     EXPECT_EQ(page.channelCount(), 16) << "every visible channel";
-    EXPECT_EQ(page.title("en"), QStringLiteral("Kids")) << "the title follows the argument";
+    EXPECT_EQ(page.title("en"), QStringLiteral("16 channels"));
 
     // Favourites: no chips, the filter stays, and the layout choice is the holder's.
     channels->toggleFavoriteChannel(*at(5));

@@ -211,6 +211,73 @@ TEST_F(HomeScene, TheFocusVisitsTheContentFirstAndEntersTheRailAtTheCurrentDesti
     EXPECT_EQ(navigator->routeNames(), QStringList{routes::controlled});
 }
 
+// The compact frame is a plain column: no focus panel or group of its own around the page or
+// the bar, and the keys move through the page as on any other; the wide frame keeps both.
+TEST_F(HomeScene, TheCompactFrameAddsNoFocusPanelsAndItsPageAnswersTheKeys)
+{
+    ASSERT_TRUE(show(routes::settings, 500));
+    QQuickItem *shell = scene.item(QStringLiteral("homeShell"));
+    QQuickItem *holder = scene.item(QStringLiteral("homeBody"));
+    ASSERT_TRUE(shell && holder);
+    // The shown focus structure of the frame itself, outside the page.
+    const auto frameFocusParts = [&] {
+        QStringList found;
+        std::function<void(QQuickItem *)> walk = [&](QQuickItem *item) {
+            for (QQuickItem *child : item->childItems()) {
+                if (child == holder || !child->isVisible())
+                    continue;
+                if (child->inherits("telvora::FocusPanel") || child->inherits("telvora::TvTraversalPolicy"))
+                    found << (child->objectName().isEmpty() ? QString::fromLatin1(child->metaObject()->className())
+                                                            : child->objectName());
+                walk(child);
+            }
+        };
+        walk(shell);
+        return found;
+    };
+    for (QQuickItem *p = holder->parentItem(); p && p != shell; p = p->parentItem())
+        EXPECT_FALSE(p->inherits("telvora::FocusPanel") || p->inherits("telvora::TvTraversalPolicy"))
+            << p->metaObject()->className();
+    EXPECT_EQ(frameFocusParts(), QStringList());
+
+    scene.key(Qt::Key_Tab);
+    scene.settle();
+    const auto inBody = [&] {
+        for (QQuickItem *p = scene.window->activeFocusItem(); p; p = p->parentItem())
+            if (p == holder)
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(inBody()) << scene.focusName().toStdString();
+
+    scene.item(QStringLiteral("themeChoice_light"))->forceActiveFocus(Qt::TabFocusReason);
+    scene.key(Qt::Key_Right);
+    scene.settle();
+    EXPECT_EQ(scene.focusName(), QStringLiteral("themeChoice_dark"));
+    scene.key(Qt::Key_Down);
+    scene.settle();
+    EXPECT_TRUE(scene.focusName().startsWith(QStringLiteral("languageChoice_"))) << scene.focusName().toStdString();
+    scene.item(QStringLiteral("languageChoice_en"))->forceActiveFocus(Qt::TabFocusReason);
+    scene.key(Qt::Key_Left);
+    scene.settle();
+    EXPECT_EQ(scene.focusName(), QStringLiteral("languageChoice_fr"));
+    scene.key(Qt::Key_Return);
+    scene.settle();
+    EXPECT_EQ(prefs.getString(QStringLiteral("language_code")), QStringLiteral("fr"));
+
+    // Wider, the page sits in the content panel and Left reaches the rail.
+    resize(800);
+    EXPECT_NE(frameFocusParts(), QStringList());
+    bool inPanel = false;
+    for (QQuickItem *p = holder->parentItem(); p; p = p->parentItem())
+        inPanel = inPanel || p->objectName() == QLatin1String("homeContentPanel");
+    EXPECT_TRUE(inPanel);
+    scene.item(QStringLiteral("themeChoice_light"))->forceActiveFocus(Qt::TabFocusReason);
+    scene.key(Qt::Key_Left);
+    scene.settle();
+    EXPECT_EQ(scene.focusName(), QStringLiteral("homeNavRailItem5"));
+}
+
 // Choosing Preferences with OK replaces the whole frame, so nothing holds the focus on the new
 // page; Right then enters the settings' list (the content comes first), and from the
 // Preferences entry it enters it again, on the rail and on the side panel alike.

@@ -111,6 +111,21 @@ TEST_F(ImportState, ASuccessfulAddClosesTheScreenAndAFailedOneKeepsIt)
     EXPECT_EQ(navigator.routeNames(), QStringList{routes::settings});
 }
 
+TEST_F(ImportState, AnAddsErrorShowsOnlyUnderTheFormThatStartedIt)
+{
+    playlists.error = QStringLiteral("Couldn't connect to the Xtream server.");
+    EXPECT_EQ(state->xtreamFormError(), QString());
+    runTask(state->connectXtream(QStringLiteral("Home"), QStringLiteral("http://h"), QStringLiteral("u"),
+                                 QStringLiteral("p")));
+    EXPECT_EQ(state->xtreamFormError(), QStringLiteral("Couldn't connect to the Xtream server."));
+    EXPECT_EQ(state->m3uFormError(), QString());
+
+    playlists.error = QStringLiteral("Couldn't load the playlist.");
+    runTask(state->submitM3u(QStringLiteral("Home"), QStringLiteral("http://h/a.m3u")));
+    EXPECT_EQ(state->m3uFormError(), QStringLiteral("Couldn't load the playlist."));
+    EXPECT_EQ(state->xtreamFormError(), QString());
+}
+
 TEST_F(ImportState, TheLinkTestIgnoresTheNameAndShowsItsResult)
 {
     state->testLink(QStringLiteral("  "));

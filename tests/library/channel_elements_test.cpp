@@ -49,12 +49,14 @@ const QByteArray kTitles = R"(
     property channelItem fromA
     property channelItem fromB
     property channelItem fromGone
+    property channelItem longFromA
     Column {
         width: 400
         ChannelTitleLabel { objectName: "titleA"; width: 400; channel: root.fromA; holder: root.holder }
         ChannelTitleLabel { objectName: "titleB"; width: 400; channel: root.fromB; holder: root.holder }
         ChannelTitleLabel { objectName: "titleGone"; width: 400; channel: root.fromGone; holder: root.holder }
         ChannelTitleLabel { objectName: "titleNoHolder"; width: 400; channel: root.fromA }
+        ChannelTitleLabel { objectName: "titleNarrow"; width: 127; channel: root.longFromA; holder: root.holder }
     }
 )";
 
@@ -70,6 +72,7 @@ TEST_F(ChannelElementsTest, SourceBadgeOnlyWithTwoActivePlaylistsAndAStoredSourc
     scene.object->setProperty("fromA", QVariant::fromValue(ChannelItem(makeChannel("Alpha", 1, "a"))));
     scene.object->setProperty("fromB", QVariant::fromValue(ChannelItem(makeChannel("Beta", 2, "b"))));
     scene.object->setProperty("fromGone", QVariant::fromValue(ChannelItem(makeChannel("Gamma", 3, "gone"))));
+    scene.object->setProperty("longFromA", QVariant::fromValue(ChannelItem(makeChannel("Cinéma Classique Premium", 4, "a"))));
     const QStringList titles = {"titleA", "titleB", "titleGone", "titleNoHolder"};
     const auto badge = [&](const QString &title) { return part(title, "sourceBadge"); };
     const auto badgeShown = [&](const QString &title) { return badge(title)->parentItem()->isVisible(); };
@@ -97,6 +100,14 @@ TEST_F(ChannelElementsTest, SourceBadgeOnlyWithTwoActivePlaylistsAndAStoredSourc
     }
     EXPECT_LE(badge("titleA")->width(), 110);
     EXPECT_GT(item("titleA")->implicitWidth(), part("titleA", "channelName")->implicitWidth() + 8);
+    // In a tile's narrow label the badge gives way: the name keeps most of the width and the
+    // badge, cut, stays inside the label.
+    QQuickItem *narrowName = part("titleNarrow", "channelName");
+    EXPECT_GE(narrowName->width(), 127 * 0.6);
+    EXPECT_TRUE(badgeShown("titleNarrow"));
+    const QRectF narrowBadge = badge("titleNarrow")->mapRectToItem(item("titleNarrow"), QRectF(0, 0, badge("titleNarrow")->width(), 1));
+    EXPECT_GT(narrowBadge.left(), narrowName->width());
+    EXPECT_LE(narrowBadge.right(), 127.5);
 
     // Another change of the channels state leaves the badge's text alone.
     EXPECT_EQ(badgeTexts.count(), 1);

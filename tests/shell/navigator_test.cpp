@@ -182,3 +182,62 @@ TEST(Notices, SnackReplacesAndNonHidingNoticesQueue)
     EXPECT_FALSE(center.showing());
     setAppScheduler(nullptr);
 }
+
+TEST(Notices, GoWithThePageTheyWereShownOn)
+{
+    ManualScheduler scheduler;
+    setAppScheduler(&scheduler);
+    Navigator navigator(table());
+    NoticeCenter center;
+    center.follow(&navigator);
+    navigator.start(routes::signIn);
+
+    // A failed sign-in's notice, and one waiting behind it, go when the page is covered.
+    center.show(QStringLiteral("Sign-in failed."), 30'000, false);
+    center.show(QStringLiteral("waiting"), 4'000, false);
+    navigator.pushNamedRoute(routes::signUp);
+    EXPECT_FALSE(center.showing());
+    EXPECT_EQ(center.queued(), 0);
+    // Going back does not bring them back.
+    navigator.maybePop();
+    EXPECT_FALSE(center.showing());
+
+    // The page replaced after a later success: its failure notice goes with it.
+    center.show(QStringLiteral("Sign-in failed."), 30'000, false);
+    navigator.pushReplacementNamed(routes::init);
+    EXPECT_FALSE(center.showing());
+
+    // A dialog over the page leaves the page's notice, and one shown under the dialog belongs
+    // to the page and stays once the dialog is closed.
+    center.show(QStringLiteral("on the page"), 4'000, true);
+    QCoro::Task<QVariant> dialog = navigator.showDialog(QUrl(QStringLiteral("qrc:/dialog.qml")));
+    EXPECT_EQ(center.text(), QStringLiteral("on the page"));
+    center.showSnack(QStringLiteral("Parental code set."));
+    navigator.popRoute(navigator.top());
+    EXPECT_EQ(center.text(), QStringLiteral("Parental code set."));
+    runTask(std::move(dialog));
+
+    // A waiting notice of a page left goes; the one of the page shown next still comes.
+    center.show(QStringLiteral("settings result"), 4'000, false);
+    navigator.pushNamedAlone(routes::settings);
+    EXPECT_FALSE(center.showing());
+    center.show(QStringLiteral("“A” is up to date."), 4'000, false);
+    center.show(QStringLiteral("“B” is up to date."), 4'000, false);
+    scheduler.advance(std::chrono::milliseconds(4'000));
+    EXPECT_EQ(center.text(), QStringLiteral("“B” is up to date."));
+
+    // The result of something done follows the user to the page below.
+    navigator.pushNamedRoute(routes::changePassword);
+    center.show(QStringLiteral("Password changed."), 4'000, false, NoticeScope::app);
+    navigator.maybePop();
+    EXPECT_EQ(center.text(), QStringLiteral("Password changed."));
+    scheduler.advance(std::chrono::milliseconds(4'000));
+    EXPECT_FALSE(center.showing());
+
+    // Without a navigator a notice stays its time.
+    center.follow(nullptr);
+    center.show(QStringLiteral("free"), 4'000, true);
+    navigator.pushNamedRoute(routes::signUp);
+    EXPECT_TRUE(center.showing());
+    setAppScheduler(nullptr);
+}

@@ -1,6 +1,7 @@
 // The poster grid and its cards offscreen, driven by real key and mouse events.
 
 #include "shell/focus/tv_focusable.h"
+#include "shell/theme.h"
 #include "shell_scene_fixture.h"
 
 #include <gtest/gtest.h>
@@ -186,4 +187,55 @@ TEST_F(PosterGridTest, OkHeldForTheHoldTimeTogglesTheFavouriteBadgeAtOnce)
     EXPECT_EQ(windowCount("longPresses"), 2);
     EXPECT_FALSE(shown(3, "favouriteBadge"));
     EXPECT_EQ(windowCount("taps"), 1);
+}
+
+// Scrolled down, the rows above the viewport are still made (the grid makes rows ahead on each
+// side) but never drawn over what stands above the grid; the focus border of a tile in the
+// first column and row still shows whole.
+TEST_F(PosterGridTest, ScrolledRowsNeverPaintOverWhatIsAboveTheGrid)
+{
+    QQuickWindow::setSceneGraphBackend(QStringLiteral("software"));
+    ASSERT_TRUE(scene.load(R"(
+        TvTraversalPolicy { anchors.fill: parent
+        FocusScope { anchors.fill: parent; focus: true
+        Rectangle { objectName: "heading"; width: parent.width; height: 120; color: "#00ff00" }
+        PosterGrid {
+            objectName: "grid"
+            y: 120
+            width: parent.width
+            height: parent.height - 120
+            model: ListModel {
+                Component.onCompleted: {
+                    for (let i = 0; i < 60; ++i)
+                        append({ key: "k" + i, name: "Film " + i, image: "", rating: 0 });
+                }
+            }
+        }}}
+    )"));
+    ASSERT_TRUE(pumpUntil([&] { return card(0) != nullptr; }));
+    const auto headingIsWhole = [&](const QImage &image) {
+        for (int y = 0; y < 120; y += 4)
+            for (int x = 0; x < image.width(); x += 8)
+                if (image.pixelColor(x, y) != QColor(0, 255, 0))
+                    return false;
+        return true;
+    };
+    card(0)->forceActiveFocus();
+    scene.settle();
+    QImage image = scene.window->grabWindow();
+    ASSERT_FALSE(image.isNull());
+    EXPECT_TRUE(headingIsWhole(image));
+    const QPointF corner = part(0, "poster")->mapToScene(QPointF(0, 0));
+    EXPECT_EQ(image.pixelColor(int(corner.x()) - 2, int(corner.y()) + 40), app.theme()->onSurface())
+        << "the focus border left of the first column";
+    EXPECT_EQ(image.pixelColor(int(corner.x()) + 40, int(corner.y()) - 2), app.theme()->onSurface())
+        << "the focus border above the first row";
+
+    for (int i = 0; i < 4; ++i)
+        scene.key(Qt::Key_Down);
+    ASSERT_TRUE(pumpUntil([&] { return scene.item("grid")->property("view").value<QQuickItem *>()->property("contentY").toReal() > 300; }));
+    scene.settle();
+    ASSERT_TRUE(card(0)) << "the rows above are kept ready";
+    image = scene.window->grabWindow();
+    EXPECT_TRUE(headingIsWhole(image));
 }

@@ -39,9 +39,7 @@ Rectangle {
                 id: linkText
                 anchors.centerIn: parent
                 textFormat: Text.PlainText
-                font.family: App.theme.fontFamily
-                font.pixelSize: 14
-                font.weight: 800
+                font: App.theme.font(14, 800)
                 color: App.theme.accent
             }
             HoverHandler { cursorShape: Qt.PointingHandCursor }

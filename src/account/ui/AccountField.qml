@@ -18,6 +18,8 @@ ColumnLayout {
     property alias readOnly: input.readOnly
     signal accepted()
     signal toggled()
+    // The user typed, deleted or pasted: the screen's state clears the field's error.
+    signal edited()
 
     spacing: 6
     Layout.fillWidth: true
@@ -36,6 +38,7 @@ ColumnLayout {
         inputMethodHints: field.password ? (Qt.ImhSensitiveData | Qt.ImhNoPredictiveText | Qt.ImhHiddenText)
                         : field.email ? Qt.ImhEmailCharactersOnly : Qt.ImhNone
         rightPadding: field.toggles ? 44 : 12
+        onTextEdited: field.edited()
         // The keyboard's action is the field's own and runs once: the key goes no further, so
         // the frame's remote keys do not move the focus a second time.
         Keys.onPressed: (event) => {

@@ -42,11 +42,9 @@ Rectangle {
                 width: back.width
                 height: back.height
                 visible: !screen.forced
-                ThemeButton {
+                AccountBackButton {
                     id: back
                     objectName: "backButton"
-                    kind: "text"
-                    text: "\u2190"
                     onClicked: screen.navigator.maybePop()
                 }
             }
@@ -78,6 +76,7 @@ Rectangle {
                     toggles: true
                     obscure: state.obscure
                     error: state.newError
+                    onEdited: state.edited("new")
                     input.focus: screen.forced
                     onToggled: state.obscure = !state.obscure
                     onAccepted: confirm.input.forceActiveFocus()
@@ -89,6 +88,7 @@ Rectangle {
                     password: true
                     obscure: state.obscure
                     error: state.confirmError
+                    onEdited: state.edited("confirm")
                     onAccepted: screen.save()
                 }
                 BusyButton {

@@ -33,11 +33,9 @@ Rectangle {
                 y: 8
                 width: back.width
                 height: back.height
-                ThemeButton {
+                AccountBackButton {
                     id: back
                     objectName: "backButton"
-                    kind: "text"
-                    text: "\u2190"
                     onClicked: screen.navigator.maybePop()
                 }
             }
@@ -56,6 +54,7 @@ Rectangle {
                     email: true
                     text: screen.route ? (screen.route.arguments.email || "") : ""
                     error: state.emailError
+                    onEdited: state.emailEdited()
                     input.focus: true
                     input.EnterKey.type: Qt.EnterKeySend
                     onAccepted: state.send(email.text)

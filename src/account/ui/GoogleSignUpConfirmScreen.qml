@@ -33,11 +33,9 @@ Rectangle {
                 y: 8
                 width: back.width
                 height: back.height
-                ThemeButton {
+                AccountBackButton {
                     id: back
                     objectName: "backButton"
-                    kind: "text"
-                    text: "\u2190"
                     onClicked: screen.navigator.maybePop()
                 }
             }
@@ -57,6 +55,7 @@ Rectangle {
                     label: App.tx("Full name", "Nom complet")
                     text: state.initialName
                     error: state.nameError
+                    onEdited: state.nameEdited()
                     input.focus: true
                     onAccepted: state.confirm(name.text)
                 }

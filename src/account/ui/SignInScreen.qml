@@ -53,6 +53,7 @@ Rectangle {
                     label: App.tx("Email address", "Adresse e-mail")
                     email: true
                     error: state.emailError
+                    onEdited: state.edited("email")
                     input.focus: true
                     onAccepted: password.input.forceActiveFocus()
                 }
@@ -64,6 +65,7 @@ Rectangle {
                     toggles: true
                     obscure: screen.obscure
                     error: state.passwordError
+                    onEdited: state.edited("password")
                     onToggled: screen.obscure = !screen.obscure
                     onAccepted: screen.submit()
                 }

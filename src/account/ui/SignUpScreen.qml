@@ -49,6 +49,7 @@ Rectangle {
                     objectName: "nameField"
                     label: App.tx("Full name", "Nom complet")
                     error: state.nameError
+                    onEdited: state.edited("name")
                     input.focus: true
                     onAccepted: email.input.forceActiveFocus()
                 }
@@ -58,6 +59,7 @@ Rectangle {
                     label: App.tx("Email address", "Adresse e-mail")
                     email: true
                     error: state.emailError
+                    onEdited: state.edited("email")
                     onAccepted: password.input.forceActiveFocus()
                 }
                 AccountField {
@@ -66,6 +68,7 @@ Rectangle {
                     label: App.tx("Password", "Mot de passe")
                     password: true
                     error: state.passwordError
+                    onEdited: state.edited("password")
                     onAccepted: confirm.input.forceActiveFocus()
                 }
                 // Shown also while the field shows its error.
@@ -84,6 +87,7 @@ Rectangle {
                     label: App.tx("Confirm password", "Confirmer le mot de passe")
                     password: true
                     error: state.confirmError
+                    onEdited: state.edited("confirm")
                     onAccepted: screen.submit()
                 }
                 // One focusable row: OK or a tap toggles the box; a tap on a link opens its page.
@@ -154,10 +158,21 @@ Rectangle {
                         }
                     }
                 }
-                // The inline links take no remote focus: on television the pages have buttons too.
+                // The inline links take no remote focus: on television, and once the keys have
+                // reached the terms row, the pages have buttons too (they stay, so nothing moves
+                // under a pointer afterwards).
                 Flow {
+                    id: termLinks
                     objectName: "tvLinks"
-                    visible: App.isTvDevice
+                    property bool keysReachedTerms: false
+                    visible: App.isTvDevice || keysReachedTerms
+                    Connections {
+                        target: terms
+                        function onActiveFocusChanged() {
+                            if (terms.activeFocus && FocusHighlight.traditional)
+                                termLinks.keysReachedTerms = true;
+                        }
+                    }
                     Layout.fillWidth: true
                     spacing: 8
                     ThemeButton {

@@ -104,7 +104,7 @@ Rectangle {
                         width: parent.width - x
                         channel: pageState.current.item
                         holder: page.channels
-                        pointSize: 16
+                        pixelSize: 16
                         weight: 700
                     }
                 }

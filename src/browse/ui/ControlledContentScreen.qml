@@ -142,8 +142,7 @@ Rectangle {
                              "Les catégories adultes sont placées ici d'office : elles ne peuvent pas être rendues aux listes normales.")
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap
-                font.family: App.theme.fontFamily
-                font.pointSize: 12
+                font: App.theme.font(12, 400)
                 color: App.theme.mutedText
             }
         }

@@ -17,7 +17,7 @@ Column {
             ThemeText {
                 id: label
                 text: modelData.label
-                font.weight: Font.Bold
+                weight: 800
             }
             ThemeText {
                 id: value

@@ -63,7 +63,7 @@ TvFocusable {
             objectName: "episodeTitle"
             width: parent.width
             text: row.title
-            font.weight: Font.Bold
+            weight: 800
             wrapMode: Text.Wrap
             maximumLineCount: 2
             elide: Text.ElideRight

@@ -150,7 +150,7 @@ Rectangle {
                         width: parent.width
                         channel: pageState.current.item
                         holder: page.channels
-                        pointSize: 16
+                        pixelSize: 16
                         weight: 700
                     }
                     ThemeText {

@@ -30,7 +30,7 @@ PlayerView {
             objectName: "headerChannelName"
             channel: live.shown.item
             holder: live.holder
-            pointSize: 13
+            pixelSize: 13
             weight: 700
             textColor: "white"
             badgeColor: "#BDBDBD"

@@ -66,7 +66,7 @@ Flickable {
                 width: parent.width - x
                 channel: pane.screenState.channel.item
                 holder: pane.holder
-                pointSize: 16
+                pixelSize: 16
                 weight: 700
             }
         }

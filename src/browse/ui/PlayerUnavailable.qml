@@ -22,7 +22,6 @@ Item {
         wrapMode: Text.Wrap
         horizontalAlignment: Text.AlignHCenter
         color: "white"
-        font.family: App.theme.fontFamily
-        font.pointSize: 14
+        font: App.theme.font(14, 400)
     }
 }

@@ -25,9 +25,7 @@ TvFocusable {
         anchors.centerIn: parent
         text: chip.label
         textFormat: Text.PlainText
-        font.family: App.theme.fontFamily
-        font.pixelSize: 12
-        font.weight: chip.chosen ? 600 : 400
+        font: App.theme.font(12, chip.chosen ? 600 : 400)
         color: chip.chosen ? App.theme.onAccent : App.theme.onSurface
     }
 }

@@ -38,9 +38,7 @@ TvFocusable {
                     anchors.centerIn: parent
                     text: LogoLabels.initial(tile.channel.displayName)
                     textFormat: Text.PlainText
-                    font.family: App.theme.fontFamily
-                    font.pointSize: 14
-                    font.weight: 800
+                    font: App.theme.font(14, 800)
                     color: App.theme.onSurface
                 }
             }
@@ -55,7 +53,7 @@ TvFocusable {
             objectName: "programmeTitle"
             width: parent.width
             role: App.theme.bodyLarge
-            font.weight: 600
+            weight: 600
             text: tile.title
             horizontalAlignment: Text.AlignLeft
             elide: Text.ElideRight

@@ -32,9 +32,7 @@ Rectangle {
                 wrapMode: Text.Wrap
                 maximumLineCount: 5
                 elide: Text.ElideRight
-                font.family: App.theme.fontFamily
-                font.pointSize: 13
-                font.weight: 700
+                font: App.theme.font(13, 700)
                 color: App.theme.mutedText
             }
         }

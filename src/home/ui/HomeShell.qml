@@ -4,9 +4,10 @@ import Telvora.Account
 import Telvora.Home
 
 // The frame of the home destinations: a bottom bar (compact), a rail (medium) or the side
-// panel (expanded, never on television) beside the destination's page. The page is made once,
-// in a content panel that never moves to another parent: switching layouts changes only the
-// navigation. Sequential focus visits the content (order 0) before the navigation (order 1).
+// panel (expanded, never on television) beside the destination's page. The page is made once
+// and keeps its state when the layout changes: it only moves between the compact column and the
+// content panel. In the rail and side-panel layouts sequential focus visits the content
+// (order 0) before the navigation (order 1); the compact layout adds no focus panel or group.
 Item {
     id: shell
     objectName: "homeShell"
@@ -22,6 +23,8 @@ Item {
     readonly property int layout: shellState.layout
     readonly property bool compact: layout === 0
     readonly property int navWidth: layout === 1 ? 80 : 240
+    // Notices stay over the content, clear of the navigation and the user at its bottom.
+    readonly property Item noticeArea: contentPart
 
     HomeShellState {
         id: shellState
@@ -31,10 +34,13 @@ Item {
         windowWidth: shell.width
     }
 
-    TvTraversalPolicy {
-        id: group
+    // Compact: a plain column of the logo bar (Live only), the page and the bottom bar, with no
+    // focus panel and no focus group of its own: the keys move as on any page.
+    Item {
+        id: compactColumn
         anchors.fill: parent
-        ordered: !shell.compact
+        visible: shell.compact
+        enabled: visible
 
         Rectangle {
             id: logoBar
@@ -56,33 +62,53 @@ Item {
                 color: App.theme.outline
             }
         }
+        Item {
+            id: compactSlot
+            y: logoBar.height
+            width: parent.width
+            height: parent.height - y - navBar.height
+        }
+        HomeNavBar {
+            id: navBar
+            y: parent.height - height
+            width: parent.width
+            height: 80
+            current: shell.homeIndex
+            onChosen: (index) => shellState.switchTab(index)
+        }
+    }
+
+    // Medium and expanded: the navigation and the page each in a focus panel, the content
+    // visited first.
+    TvTraversalPolicy {
+        id: group
+        anchors.fill: parent
+        ordered: true
+        visible: !shell.compact
+        enabled: visible
 
         TvTraversalPolicy {
             id: contentPart
             order: 0
-            x: shell.compact ? 0 : shell.navWidth + 1
-            y: logoBar.height
+            x: shell.navWidth + 1
             width: parent.width - x
-            height: parent.height - y - (shell.compact ? 80 : 0)
+            height: parent.height
 
             FocusPanel {
                 id: contentPanel
                 objectName: "homeContentPanel"
                 anchors.fill: parent
                 key: shellState.contentKey
-                allowedDirections: shell.compact ? 0 : (FocusPanel.Up | FocusPanel.Down)
+                allowedDirections: FocusPanel.Up | FocusPanel.Down
 
                 Item {
-                    id: bodyHolder
-                    objectName: "homeBody"
+                    id: panelSlot
                     anchors.fill: parent
-                    clip: true
                 }
             }
         }
 
         Rectangle {
-            visible: !shell.compact
             x: shell.navWidth
             width: 1
             height: parent.height
@@ -92,26 +118,17 @@ Item {
         TvTraversalPolicy {
             id: navPart
             order: 1
-            x: 0
-            y: shell.compact ? parent.height - 80 : 0
-            width: shell.compact ? parent.width : shell.navWidth
-            height: shell.compact ? 80 : parent.height
+            width: shell.navWidth
+            height: parent.height
 
             FocusPanel {
                 id: navPanel
                 objectName: "homeNavPanel"
                 anchors.fill: parent
-                allowedDirections: shell.compact ? 0 : (FocusPanel.Up | FocusPanel.Down)
+                allowedDirections: FocusPanel.Up | FocusPanel.Down
 
                 // Plain items, not loaders: a loader is a focus scope, which would split the
                 // frame's page in two for the traversal.
-                HomeNavBar {
-                    anchors.fill: parent
-                    visible: shell.compact
-                    enabled: visible
-                    current: shell.homeIndex
-                    onChosen: (index) => shellState.switchTab(index)
-                }
                 HomeNavRail {
                     anchors.fill: parent
                     visible: shell.layout === 1
@@ -131,6 +148,15 @@ Item {
                 }
             }
         }
+    }
+
+    // The page, made once: it moves between the two layouts' places and keeps its state.
+    Item {
+        id: bodyHolder
+        objectName: "homeBody"
+        parent: shell.compact ? compactSlot : panelSlot
+        anchors.fill: parent
+        clip: true
     }
 
     Component.onCompleted: {

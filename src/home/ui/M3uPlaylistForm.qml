@@ -97,8 +97,8 @@ Flickable {
         ThemeText {
             objectName: "m3uFormError"
             Layout.fillWidth: true
-            visible: form.screenState.formError !== ""
-            text: form.screenState.formError
+            visible: form.screenState.m3uFormError !== ""
+            text: form.screenState.m3uFormError
             color: App.theme.error
             wrapMode: Text.Wrap
         }

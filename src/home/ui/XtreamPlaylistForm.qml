@@ -66,8 +66,8 @@ Flickable {
         ThemeText {
             objectName: "xtreamFormError"
             Layout.fillWidth: true
-            visible: form.screenState.formError !== ""
-            text: form.screenState.formError
+            visible: form.screenState.xtreamFormError !== ""
+            text: form.screenState.xtreamFormError
             color: App.theme.error
             wrapMode: Text.Wrap
         }

@@ -271,9 +271,7 @@ Rectangle {
                         anchors.rightMargin: 8
                         anchors.verticalCenter: parent.verticalCenter
                         textFormat: Text.PlainText
-                        font.family: App.theme.fontFamily
-                        font.pixelSize: 16
-                        font.weight: row.grabbed ? 800 : Font.Normal
+                        font: App.theme.font(16, row.grabbed ? 800 : 400)
                         maximumLineCount: 2
                         wrapMode: Text.Wrap
                         elide: Text.ElideRight

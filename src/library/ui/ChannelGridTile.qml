@@ -45,7 +45,7 @@ TvFocusable {
         width: tile.width
         channel: tile.channel
         holder: tile.holder
-        pointSize: 12
+        pixelSize: 12
         weight: 600
     }
     NowPlayingCaption {
@@ -67,8 +67,7 @@ TvFocusable {
             textFormat: Text.PlainText
             elide: Text.ElideRight
             maximumLineCount: 1
-            font.family: App.theme.fontFamily
-            font.pointSize: 11
+            font: App.theme.font(11, 400)
             color: App.theme.mutedText
         }
     }

@@ -45,9 +45,7 @@ TvFocusable {
                     anchors.centerIn: parent
                     text: LogoLabels.initial(row.channel.displayName)
                     textFormat: Text.PlainText
-                    font.family: App.theme.fontFamily
-                    font.pointSize: 14
-                    font.weight: 800
+                    font: App.theme.font(14, 800)
                     color: App.theme.onSurface
                 }
             }
@@ -63,7 +61,7 @@ TvFocusable {
             width: parent.width
             channel: row.channel
             holder: row.holder
-            pointSize: 14
+            pixelSize: 14
             weight: 600
         }
         NowPlayingCaption {
@@ -84,8 +82,7 @@ TvFocusable {
             textFormat: Text.PlainText
             elide: Text.ElideRight
             maximumLineCount: 1
-            font.family: App.theme.fontFamily
-            font.pointSize: 12
+            font: App.theme.font(12, 400)
             color: App.theme.mutedText
         }
     }

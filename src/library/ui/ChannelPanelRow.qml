@@ -37,9 +37,7 @@ Item {
                     anchors.centerIn: parent
                     text: LogoLabels.initial(row.channel.displayName)
                     textFormat: Text.PlainText
-                    font.family: App.theme.fontFamily
-                    font.pixelSize: 18
-                    font.weight: 800
+                    font: App.theme.font(18, 800)
                     color: "white"
                 }
             }
@@ -57,7 +55,7 @@ Item {
             width: parent.width
             channel: row.channel
             holder: row.holder
-            pointSize: 12
+            pixelSize: 12
             weight: row.current ? 700 : 500
             textColor: row.current ? App.theme.accent : "white"
             badgeColor: "#BDBDBD"

@@ -9,27 +9,28 @@ Item {
     id: label
     required property channelItem channel
     property ChannelsHolder holder: null
-    property real pointSize: 12
+    property int pixelSize: 12
     property int weight: 600
     property color textColor: App.theme.onSurface
     // The badge's colour; the theme's secondary text colour when not given.
     property color badgeColor: App.theme.mutedText
 
-    implicitWidth: nameText.implicitWidth + badge.implicitWidth
+    implicitWidth: nameText.implicitWidth + badge.naturalWidth
     implicitHeight: Math.max(nameText.implicitHeight, badge.implicitHeight)
+    // The name keeps at least 60 % of a narrow label (a tile's); the badge is cut first.
+    readonly property real nameWidth: Math.min(nameText.implicitWidth,
+                                               Math.max(label.width * 0.6, label.width - badge.naturalWidth))
 
     Text {
         id: nameText
         objectName: "channelName"
-        width: Math.min(implicitWidth, label.width - badge.implicitWidth)
+        width: label.nameWidth
         anchors.verticalCenter: parent.verticalCenter
         text: label.channel.displayName
         textFormat: Text.PlainText
         elide: Text.ElideRight
         maximumLineCount: 1
-        font.family: App.theme.fontFamily
-        font.pointSize: label.pointSize
-        font.weight: label.weight
+        font: App.theme.font(label.pixelSize, label.weight)
         color: label.textColor
     }
     SourcePlaylistBadge {
@@ -38,6 +39,7 @@ Item {
         anchors.verticalCenter: parent.verticalCenter
         width: implicitWidth
         height: implicitHeight
+        maximumWidth: label.width - label.nameWidth
         channel: label.channel
         holder: label.holder
         color: label.badgeColor

@@ -24,9 +24,7 @@ TvFocusable {
         visible: key.iconName === ""
         text: key.text
         textFormat: Text.PlainText
-        font.family: App.theme.fontFamily
-        font.pixelSize: 22
-        font.bold: true
+        font: App.theme.font(22, 800)
         color: App.theme.onSurface
     }
     PadIcon {

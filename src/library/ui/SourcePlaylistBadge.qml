@@ -13,9 +13,14 @@ Item {
     property color color: App.theme.mutedText
 
     readonly property string text: watch.text
-    implicitWidth: text === "" ? 0 : 8 + box.width
-    implicitHeight: text === "" ? 0 : box.height
-    visible: text !== ""
+    // Its width with the whole name (up to the box's 110 pixels), and the most it may take.
+    readonly property real naturalWidth: text === "" ? 0 : 8 + Math.min(110, name.implicitWidth + 10)
+    property real maximumWidth: naturalWidth
+    // Too little room for a readable piece of the name: no badge.
+    readonly property bool shown: text !== "" && maximumWidth >= 8 + 28
+    implicitWidth: shown ? 8 + box.width : 0
+    implicitHeight: shown ? box.height : 0
+    visible: shown
 
     SourceBadgeText {
         id: watch
@@ -27,7 +32,7 @@ Item {
         objectName: "sourceBadge"
         x: 8
         anchors.verticalCenter: parent.verticalCenter
-        width: Math.min(110, name.implicitWidth + 10)
+        width: Math.min(110, name.implicitWidth + 10, badge.maximumWidth - 8)
         height: name.height + 2
         color: "transparent"
         border.width: 1
@@ -45,9 +50,7 @@ Item {
             textFormat: Text.PlainText
             elide: Text.ElideRight
             maximumLineCount: 1
-            font.family: App.theme.fontFamily
-            font.pointSize: 10
-            font.weight: 700
+            font: App.theme.font(10, 700)
             color: badge.color
         }
     }

@@ -312,6 +312,16 @@ void ExoVideoView::setNativeSurface(bool on)
         rebuild();
 }
 
+void ExoVideoView::setActive(bool active)
+{
+    if (active == m_active)
+        return;
+    m_active = active;
+    emit activeChanged();
+    if (m_native)
+        m_native->setActive(active);
+}
+
 void ExoVideoView::componentComplete()
 {
     QQuickItem::componentComplete();
@@ -345,6 +355,7 @@ void ExoVideoView::rebuild()
         return;
     m_native = new NativeVideoView(this);
     m_native->setSize(size());
+    m_native->setActive(m_active);
     connect(this, &QQuickItem::widthChanged, m_native, [this] { m_native->setWidth(width()); });
     connect(this, &QQuickItem::heightChanged, m_native, [this] { m_native->setHeight(height()); });
     m_native->setPlayer(m_player);

@@ -134,6 +134,8 @@ class ExoVideoView : public QQuickItem {
     Q_PROPERTY(telvora::MediaPlayer *player READ player WRITE setPlayer NOTIFY playerChanged)
     Q_PROPERTY(int fit READ fit WRITE setFit NOTIFY fitChanged)
     Q_PROPERTY(bool nativeSurface READ nativeSurface WRITE setNativeSurface NOTIFY nativeSurfaceChanged)
+    // Handed to its native view: false while its page is covered.
+    Q_PROPERTY(bool active READ active WRITE setActive NOTIFY activeChanged)
 public:
     explicit ExoVideoView(QQuickItem *parent = nullptr);
 
@@ -143,12 +145,15 @@ public:
     void setFit(int fit);
     bool nativeSurface() const { return m_nativeSurface; }
     void setNativeSurface(bool on);
+    bool active() const { return m_active; }
+    void setActive(bool active);
     NativeVideoView *nativeView() const { return m_native; }
 
 signals:
     void playerChanged();
     void fitChanged();
     void nativeSurfaceChanged();
+    void activeChanged();
 
 protected:
     void componentComplete() override;
@@ -161,6 +166,7 @@ private:
     QPointer<ExoBridgePlayer> m_player;
     int m_fit = 0;
     bool m_nativeSurface = false;
+    bool m_active = true;
     bool m_shown = false;
     NativeVideoView *m_native = nullptr;
 };

@@ -27,9 +27,7 @@ Rectangle {
         anchors.margins: 16
         text: panel.category !== "" ? panel.category : App.tx("All channels", "Toutes les chaînes")
         color: "white"
-        font.family: App.theme.fontFamily
-        font.pixelSize: 17
-        font.bold: true
+        font: App.theme.font(17, 800)
         maximumLineCount: 2
         wrapMode: Text.Wrap
         elide: Text.ElideRight
@@ -110,9 +108,7 @@ Rectangle {
                     anchors.centerIn: parent
                     text: panel.controls.panelPlaceholder(plain.name)
                     color: "white"
-                    font.family: App.theme.fontFamily
-                    font.pixelSize: 18
-                    font.weight: 800
+                    font: App.theme.font(18, 800)
                     textFormat: Text.PlainText
                 }
             }
@@ -123,9 +119,7 @@ Rectangle {
                 anchors.verticalCenter: parent.verticalCenter
                 text: plain.name
                 color: plain.current ? App.theme.accent : "white"
-                font.family: App.theme.fontFamily
-                font.pixelSize: 15
-                font.bold: plain.current
+                font: App.theme.font(15, plain.current ? 800 : 400)
                 elide: Text.ElideRight
                 maximumLineCount: 1
                 textFormat: Text.PlainText

@@ -56,9 +56,7 @@ Column {
                 anchors.verticalCenter: parent.verticalCenter
                 text: App.tx("Retry", "Réessayer")
                 color: retry.focused ? "black" : "white"
-                font.family: App.theme.fontFamily
-                font.pixelSize: 14
-                font.bold: true
+                font: App.theme.font(14, 800)
                 textFormat: Text.PlainText
             }
         }

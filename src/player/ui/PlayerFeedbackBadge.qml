@@ -27,9 +27,7 @@ Rectangle {
             anchors.verticalCenter: parent.verticalCenter
             text: badge.controls.feedbackText
             color: "white"
-            font.family: App.theme.fontFamily
-            font.pixelSize: 18
-            font.bold: true
+            font: App.theme.font(18, 800)
             textFormat: Text.PlainText
         }
     }

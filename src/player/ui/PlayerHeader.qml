@@ -56,9 +56,7 @@ Item {
                     anchors.centerIn: parent
                     text: App.tx("LIVE", "DIRECT")
                     color: App.theme.onAccent
-                    font.family: App.theme.fontFamily
-                    font.pixelSize: 12
-                    font.bold: true
+                    font: App.theme.font(12, 800)
                     textFormat: Text.PlainText
                 }
             }
@@ -78,9 +76,7 @@ Item {
                     width: parent.width
                     text: header.controls.isVod ? header.vodTitle : header.channelName
                     color: "white"
-                    font.family: App.theme.fontFamily
-                    font.pixelSize: 17
-                    font.bold: true
+                    font: App.theme.font(17, 800)
                     maximumLineCount: 2
                     wrapMode: Text.Wrap
                     elide: Text.ElideRight

@@ -3,7 +3,7 @@ import Telvora.Shell
 import Telvora.Player
 
 // The one element that plays anything: the picture and its overlay, the gestures and keys,
-// and full screen through the window's layer. The page gives what plays, the list to zap
+// and full screen through the window's layer (the native bridge: its own full-screen page). The page gives what plays, the list to zap
 // through (its count, the current row, the panel's model and row delegate) and its callbacks
 // as signal handlers.
 Item {
@@ -82,11 +82,14 @@ Item {
         autoHideControls: view.autoHideControls
         // The picture's own width: the full-screen layer's while it shows there.
         availableWidth: content.width
-        subtitleLift: content.height > 0 ? overlay.controlBarHeight / content.height : 0
+        subtitleLift: content.height > 0 ? area.overlay.controlBarHeight / content.height : 0
         channelCount: view.channelCount
         currentChannelIndex: view.currentChannelIndex
         panelCurrentIndex: view.panelCurrentIndex
         route: view.route
+        // Covered by another page (the bridge's live playback stops meanwhile).
+        active: view.visible
+        viewItem: view
         onChannelSelected: index => view.channelSelected(index)
         onZapSelected: index => view.zap(index)
         onPreviousEpisode: view.previousEpisode()
@@ -112,81 +115,30 @@ Item {
         width: parent ? parent.width : 0
         height: parent ? parent.height : 0
         // Read by the window's notice while this picture is in full screen.
-        readonly property real noticeInset: overlay.bottomControlsHeight
+        readonly property real noticeInset: area.overlay.bottomControlsHeight
 
-        PlayerFocusArea {
+        PlayerSurface {
             id: area
             objectName: "player"
             anchors.fill: parent
             controls: controls
-            playButton: overlay.playButton
             fullscreenItem: content
             routeCurrent: view.routeCurrent
-
-            Rectangle {
-                anchors.fill: parent
-                color: "black"
-            }
-            Loader {
-                anchors.fill: parent
-                active: controls.drawsVideo
-                sourceComponent: MpvVideoItem {
-                    player: controls.mediaPlayer
-                }
-            }
-            TapHandler {
-                id: tap
-                property bool boosting: false
-                onPressedChanged: {
-                    if (pressed)
-                        controls.pointerPressed(point.device.type === PointerDevice.TouchScreen);
-                    else if (boosting) {
-                        boosting = false;
-                        controls.longPressed(false);
-                    }
-                }
-                onTapped: controls.tapped()
-                onDoubleTapped: controls.doubleTapped()
-                onLongPressed: {
-                    boosting = true;
-                    controls.longPressed(true);
-                }
-            }
-            HoverHandler {
-                // Only a real movement counts: hover is delivered again when the picture moves
-                // under a cursor that stays put.
-                property point last: Qt.point(-1, -1)
-                cursorShape: controls.controlsShown ? Qt.ArrowCursor : Qt.BlankCursor
-                onPointChanged: {
-                    const p = point.scenePosition;
-                    if (p.x === last.x && p.y === last.y)
-                        return;
-                    last = p;
-                    if (controls.controller)
-                        controls.controller.showControls();
-                }
-            }
-            PlayerOverlay {
-                id: overlay
-                anchors.fill: parent
-                controls: controls
-                focusArea: area
-                hasBack: view.hasBack
-                channelName: view.channelName
-                channelCategory: view.channelCategory
-                vodTitle: view.vodTitle
-                hasPreviousEpisode: view.hasPreviousEpisode
-                hasNextEpisode: view.hasNextEpisode
-                isFavourite: view.isFavourite
-                channelModel: view.channelModel
-                channelRowDelegate: view.channelRowDelegate
-                nowNextDelegate: view.nowNextDelegate
-                titleDelegate: view.titleDelegate
-                onBack: view.back()
-                onPreviousEpisode: view.previousEpisode()
-                onNextEpisode: view.nextEpisode()
-                onFavouriteToggled: view.favouriteToggled()
-            }
+            hasBack: view.hasBack
+            channelName: view.channelName
+            channelCategory: view.channelCategory
+            vodTitle: view.vodTitle
+            hasPreviousEpisode: view.hasPreviousEpisode
+            hasNextEpisode: view.hasNextEpisode
+            isFavourite: view.isFavourite
+            channelModel: view.channelModel
+            channelRowDelegate: view.channelRowDelegate
+            nowNextDelegate: view.nowNextDelegate
+            titleDelegate: view.titleDelegate
+            onBack: view.back()
+            onPreviousEpisode: view.previousEpisode()
+            onNextEpisode: view.nextEpisode()
+            onFavouriteToggled: view.favouriteToggled()
         }
     }
     TracksSheet {

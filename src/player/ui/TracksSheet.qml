@@ -70,9 +70,7 @@ Popup {
             bottomPadding: 4
             text: row ? row.text.toUpperCase() : ""
             color: "#BDBDBD"
-            font.family: App.theme.fontFamily
-            font.pixelSize: 12
-            font.bold: true
+            font: App.theme.font(12, 800)
             textFormat: Text.PlainText
         }
     }
@@ -108,9 +106,7 @@ Popup {
                 anchors.verticalCenter: parent.verticalCenter
                 text: entryItem.row ? entryItem.row.text : ""
                 color: entryItem.row && entryItem.row.marked ? App.theme.accent : "white"
-                font.family: App.theme.fontFamily
-                font.pixelSize: 15
-                font.bold: entryItem.row ? entryItem.row.marked : false
+                font: App.theme.font(15, entryItem.row ? entryItem.row.marked : false ? 800 : 400)
                 wrapMode: Text.Wrap
                 maximumLineCount: 2
                 elide: Text.ElideRight
@@ -146,9 +142,7 @@ Popup {
                 anchors.centerIn: parent
                 text: speedItem.row ? speedItem.row.text : ""
                 color: speedItem.row && speedItem.row.marked ? App.theme.accent : "white"
-                font.family: App.theme.fontFamily
-                font.pixelSize: 14
-                font.bold: speedItem.row ? speedItem.row.marked : false
+                font: App.theme.font(14, speedItem.row ? speedItem.row.marked : false ? 800 : 400)
                 textFormat: Text.PlainText
             }
         }

@@ -16,6 +16,8 @@ PlayerFocusArea::PlayerFocusArea(QQuickItem *parent) : QQuickItem(parent)
 
 PlayerFocusArea::~PlayerFocusArea()
 {
+    if (m_controls)
+        m_controls->releaseFocusMover(this);
     watchWindow(nullptr);
 }
 
@@ -27,10 +29,10 @@ void PlayerFocusArea::setControls(PlayerControls *controls)
         disconnect(c);
     m_controlsConnections.clear();
     if (m_controls)
-        m_controls->setFocusMover({});
+        m_controls->releaseFocusMover(this);
     m_controls = controls;
     if (controls) {
-        controls->setFocusMover([this](bool toRight) { return moveFocusHorizontally(toRight); });
+        claimFocusMover();
         m_controlsConnections = {
             connect(controls, &PlayerControls::focusPlayerRequested, this, &PlayerFocusArea::focusSelfLater),
             connect(controls, &PlayerControls::focusPlayButtonRequested, this, &PlayerFocusArea::focusPlayButton),
@@ -80,6 +82,10 @@ void PlayerFocusArea::updatePrimary()
     }
     m_focusWasOnControl = onControl;
     const bool primary = focus == this;
+    // Two surfaces can show one player (the bridge's full-screen page over the embedded one):
+    // the one holding the focus moves it.
+    if (primary || onControl)
+        claimFocusMover();
     if (primary != m_primary) {
         m_primary = primary;
         emit primaryFocusChanged();
@@ -182,9 +188,19 @@ void PlayerFocusArea::tryFocusPlayButton(int attemptsLeft)
     QTimer::singleShot(16, this, [this, attemptsLeft] { tryFocusPlayButton(attemptsLeft - 1); });
 }
 
+void PlayerFocusArea::claimFocusMover()
+{
+    if (m_controls && m_controls->focusMoverOwner() != this)
+        m_controls->setFocusMover(this, [this](bool toRight) { return moveFocusHorizontally(toRight); });
+}
+
 void PlayerFocusArea::focusSelfLater()
 {
-    QTimer::singleShot(0, this, [this] { forceActiveFocus(Qt::OtherFocusReason); });
+    // A surface on a covered page leaves the focus to the one shown.
+    QTimer::singleShot(0, this, [this] {
+        if (isVisible())
+            forceActiveFocus(Qt::OtherFocusReason);
+    });
 }
 
 void PlayerFocusArea::enterLayer()

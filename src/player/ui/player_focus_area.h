@@ -57,6 +57,7 @@ private:
     void watchWindow(QQuickWindow *window);
     void updatePrimary();
     void tryFocusPlayButton(int attemptsLeft);
+    void claimFocusMover();
     void enterLayer();
     void leaveLayer();
 

@@ -34,6 +34,7 @@ Window {
                         anchors.fill: parent
 
                         NavigatorView {
+                            id: navigatorView
                             anchors.fill: parent
                             navigator: App.navigator
                         }
@@ -50,6 +51,7 @@ Window {
         NoticeBar {
             center: App.notices
             clearOf: fullscreenHost.content
+            page: navigatorView.topPage
         }
     }
 }

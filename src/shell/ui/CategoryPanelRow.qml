@@ -15,7 +15,7 @@ LiveCategoryRow {
     bold: selected
     titleColor: selected ? App.theme.accent : App.theme.onSurface
     countColor: selected ? App.theme.accent : App.theme.mutedText
-    countPointSize: 12
+    countPixelSize: 12
     chevronShown: actionIcon === ""
     chevronGap: 4
 

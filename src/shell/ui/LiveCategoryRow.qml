@@ -16,7 +16,7 @@ TvFocusable {
     // What the category panels change: colours of the selected row and the trailing element.
     property color titleColor: App.theme.onSurface
     property color countColor: App.theme.mutedText
-    property real countPointSize: App.theme.bodyMedium.font.pointSize
+    property int countPixelSize: App.theme.bodyMedium.size
     default property alias trailing: trailingSlot.data
     property bool chevronShown: true
     property int chevronGap: 8
@@ -67,12 +67,14 @@ TvFocusable {
             id: titleText
             objectName: "rowTitle"
             anchors.verticalCenter: parent.verticalCenter
-            width: content.width - x - countText.width - trailingBox.width
+            width: content.width - x - countGap.width - countText.width - trailingBox.width
             role: App.theme.bodyLarge
             text: row.title
-            // One line, cut with an ellipsis.
+            // One line, cut with an ellipsis; a right-to-left name stays in the column too
+            // instead of running into the count.
             elide: Text.ElideRight
-            font.weight: row.bold ? 800 : 600
+            horizontalAlignment: Text.AlignLeft
+            weight: row.bold ? 800 : 600
             color: row.titleColor
             // A fixed line height puts its spare space under the glyphs; half of it goes above,
             // so that the title's glyphs are centred on the icon and the count beside it.
@@ -84,14 +86,19 @@ TvFocusable {
                 font: titleText.font
             }
         }
+        Item {
+            id: countGap
+            width: 8
+            height: 1
+        }
         Text {
             id: countText
             objectName: "rowCount"
             anchors.verticalCenter: parent.verticalCenter
             text: String(row.count)
             textFormat: Text.PlainText
-            font.family: "JetBrains Mono"
-            font.pointSize: row.countPointSize
+            font.family: App.theme.monoFamily
+            font.pixelSize: row.countPixelSize
             color: row.countColor
         }
         Item {

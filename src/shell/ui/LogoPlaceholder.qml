@@ -9,8 +9,7 @@ Item {
     Text {
         anchors.centerIn: parent
         text: LogoLabels.placeholder(placeholder.name)
-        font.pointSize: 16
-        font.weight: 800
+        font: App.theme.font(16, 800)
         color: App.theme.mutedText
         textFormat: Text.PlainText
     }

@@ -7,9 +7,26 @@ import Telvora.Shell
 Item {
     id: view
     property Navigator navigator: null
+    // The page the user sees: the top route's, under any dialogs over it.
+    readonly property Item topPage: shownPage
+    property Item shownPage: null
+
+    function findTopPage() {
+        for (let i = slots.count - 1; i >= 0; --i) {
+            const slot = slots.itemAt(i);
+            if (slot && !slot.covered && !slot.route.isDialog) {
+                shownPage = slot.pageItem;
+                return;
+            }
+        }
+        shownPage = null;
+    }
 
     Repeater {
+        id: slots
         model: view.navigator
+        onItemAdded: Qt.callLater(view.findTopPage)
+        onItemRemoved: Qt.callLater(view.findTopPage)
 
         delegate: Item {
             id: slot
@@ -28,10 +45,13 @@ Item {
                 return false;
             }
 
+            readonly property Item pageItem: page.item
             anchors.fill: parent
             visible: !covered
             enabled: routeIndex === depth - 1
             z: routeIndex
+            onCoveredChanged: Qt.callLater(view.findTopPage)
+            onPageItemChanged: Qt.callLater(view.findTopPage)
 
             Rectangle {
                 anchors.fill: parent

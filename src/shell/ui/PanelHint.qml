@@ -27,8 +27,7 @@ Item {
             text: hint.text
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
-            font.family: App.theme.fontFamily
-            font.pointSize: 12
+            font: App.theme.font(12, 400)
             color: App.theme.mutedText
         }
     }

@@ -67,9 +67,7 @@ TvFocusable {
                         wrapMode: Text.Wrap
                         maximumLineCount: 4
                         elide: Text.ElideRight
-                        font.family: App.theme.fontFamily
-                        font.pointSize: 12
-                        font.weight: 700
+                        font: App.theme.font(12, 700)
                         color: App.theme.mutedText
                     }
                 }
@@ -118,9 +116,7 @@ TvFocusable {
                     text: parent.parent.text
                     textFormat: Text.PlainText
                     color: "white"
-                    font.family: App.theme.fontFamily
-                    font.pointSize: 11
-                    font.bold: true
+                    font: App.theme.font(11, 700)
                 }
             }
         }
@@ -153,9 +149,7 @@ TvFocusable {
         wrapMode: Text.Wrap
         maximumLineCount: 2
         elide: Text.ElideRight
-        font.family: App.theme.fontFamily
-        font.pointSize: 12
-        font.weight: 600
+        font: App.theme.font(12, 600)
         color: App.theme.onSurface
     }
 }

@@ -18,6 +18,11 @@ FocusPanel {
     readonly property var layout: GridLayouts.poster(width - 40, textScale)
     readonly property alias view: view
 
+    // Rows made ahead of the viewport, and those scrolled past, stay inside the grid's own area:
+    // never over the heading or the preview above it. The insets leave room for the focus
+    // border the cards draw outside their edge.
+    clip: true
+
     signal tapped(int index, string key)
     signal longPressed(int index, string key)
     // The tile took the focus after key input (or key input resumed on it).

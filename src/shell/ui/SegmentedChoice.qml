@@ -40,12 +40,11 @@ TvFocusable {
     }
     Text {
         id: text
+        objectName: "segmentLabel"
         anchors.centerIn: parent
         text: segment.label
         textFormat: Text.PlainText
-        font.family: App.theme.fontFamily
-        font.pixelSize: 13
-        font.weight: segment.current ? 800 : 400
+        font: App.theme.font(13, segment.current ? 800 : 400)
         color: segment.current ? App.theme.onAccent : App.theme.mutedText
     }
 }

@@ -35,9 +35,7 @@ Column {
             textFormat: Text.PlainText
             elide: Text.ElideRight
             maximumLineCount: 1
-            font.family: App.theme.fontFamily
-            font.pointSize: 13
-            font.bold: true
+            font: App.theme.font(13, 700)
             color: line.textColor
         }
         Text {
@@ -48,7 +46,7 @@ Column {
             text: line.hasCurrent ? controller.current.times : ""
             textFormat: Text.PlainText
             font.family: App.theme.monoFamily
-            font.pointSize: 11
+            font.pixelSize: 11
             color: line.mutedColor
         }
     }
@@ -66,8 +64,7 @@ Column {
         textFormat: Text.PlainText
         elide: Text.ElideRight
         maximumLineCount: 1
-        font.family: App.theme.fontFamily
-        font.pointSize: 11
+        font: App.theme.font(11, 400)
         color: line.mutedColor
     }
 }

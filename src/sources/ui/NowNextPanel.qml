@@ -16,7 +16,7 @@ Column {
     component SectionLabel: Text {
         textFormat: Text.PlainText
         font.family: App.theme.monoFamily
-        font.pointSize: 10
+        font.pixelSize: 10
         font.letterSpacing: 1
         font.weight: 700
         color: App.theme.mutedText
@@ -64,7 +64,7 @@ Column {
                 visible: panel.hasCurrent
                 textFormat: Text.PlainText
                 font.family: App.theme.monoFamily
-                font.pointSize: 11
+                font.pixelSize: 11
                 color: App.theme.mutedText
                 text: panel.hasCurrent ? panel.current.times : ""
             }
@@ -132,7 +132,7 @@ Column {
                     anchors.verticalCenter: parent.verticalCenter
                     textFormat: Text.PlainText
                     font.family: App.theme.monoFamily
-                    font.pointSize: 11
+                    font.pixelSize: 11
                     color: App.theme.mutedText
                     text: entry.modelData.start
                 }

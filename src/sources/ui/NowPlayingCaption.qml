@@ -11,7 +11,8 @@ Item {
     required property channelItem channel
     // Smaller is served first: tiles pass their index in the list.
     property int priority: 0
-    property real fontSize: 12
+    // In logical pixels.
+    property int fontSize: 12
     property color textColor: App.theme.onSurface
     property color barColor: App.theme.accent
     property color barBackgroundColor: App.theme.outline
@@ -41,8 +42,7 @@ Item {
         textFormat: Text.PlainText
         elide: Text.ElideRight
         maximumLineCount: 1
-        font.family: App.theme.fontFamily
-        font.pointSize: caption.fontSize
+        font: App.theme.font(caption.fontSize, 400)
         color: caption.textColor
     }
     ProgrammeProgress {
