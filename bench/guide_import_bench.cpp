@@ -1,11 +1,13 @@
 // The programme guide import end to end against a local test server sending a chunked XMLTV
 // file of 500,000 programmes (about 140 MB), downloaded, parsed and stored as one guide
 // generation. Beside it: the parse alone (no database, bytes in memory in the same pieces),
-// the floor of the same programmes through one bare prepared INSERT loop, and the peak memory
-// of a fresh telvora-tool process running the same import.
+// the floor of the same programmes through one bare prepared INSERT loop, the hand-written
+// import of the same download on bytes (import_floor.h), and the peak memory of a fresh
+// telvora-tool process running the same import.
 
 #include "import_support.h"
 #include "goals.h"
+#include "import_floor.h"
 #include "writer_floor.h"
 
 #include "base/clock.h"
@@ -133,6 +135,9 @@ static void GuideImportEndToEnd(benchmark::State &state)
 {
     const QByteArray &bytes = body();
     const XtreamCredentials login = guideLogin();
+    const QString link = login.host + QStringLiteral("xmltv.php?username=") + login.username +
+                         QStringLiteral("&password=") + login.password;
+    double byteFloorSeconds = 0;
     const bench::ImportTimes times = bench::timeImportRuns(
         state,
         [&](const QString &dbPath) {
@@ -144,6 +149,12 @@ static void GuideImportEndToEnd(benchmark::State &state)
             ProgrammesByChannel programmes;
             t.parse += bench::secondsOf([&] { programmes = parseGuideBytes(bytes); });
             t.floor += bench::guideFloorSeconds(floorPath, programmes);
+            const qint64 now = appClock().nowMicros();
+            const bench::FloorRun run = bench::guideImportFloor(floorPath + QStringLiteral(".bytes"), link, now,
+                                                                now + qint64(kGuideWindowMinutes) * kMinute);
+            if (run.rows != kProgrammes)
+                state.SkipWithError("short floor");
+            byteFloorSeconds += run.seconds;
         });
     const double n = double(state.iterations());
     state.counters["MB_per_s"] = double(bytes.size()) * n / times.import / 1e6;
@@ -151,6 +162,8 @@ static void GuideImportEndToEnd(benchmark::State &state)
     state.counters["parse_alone_ms"] = times.parse / n * 1e3;
     state.counters["insert_floor_ms"] = times.floor / n * 1e3;
     state.counters["ratio"] = times.import / (times.parse + times.floor);
+    state.counters["byte_floor_ms"] = byteFloorSeconds / n * 1e3;
+    state.counters["floor_ratio"] = times.import / byteFloorSeconds;
     QTemporaryDir dir;
     const std::optional<QJsonObject> report =
         bench::runToolReport({"import-guide", "--db", dir.path(), "--playlist", "100", "--server", login.host,
@@ -161,4 +174,6 @@ static void GuideImportEndToEnd(benchmark::State &state)
 BENCHMARK(GuideImportEndToEnd)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 static telvora::bench::Goal guideImportGoal("GuideImportEndToEnd/ratio",
                                             "<= 1.3 (import / (parse alone + insert floor))");
+static telvora::bench::Goal guideFloorGoal("GuideImportEndToEnd/floor_ratio",
+                                           "<= 1.2 (import / byte-level hand-written import)");
 static telvora::bench::Goal guidePeakGoal("GuideImportEndToEnd/peak_MB", "<= 200 (fresh process)");

@@ -2,10 +2,12 @@
 // channels, one of 400,000 where 8 % of the entries have no title (they all get the default
 // name), and a get_vod_streams answer of 200,000 films, each downloaded, parsed and written
 // (search range and counts included). Beside each: the parse alone (no database), the writer's
-// floor for the same rows, and the peak memory of a fresh process running the same import.
+// floor for the same rows, the hand-written import of the same download (import_floor.h, the
+// M3U ones), and the peak memory of a fresh process running the same import.
 
 #include "import_support.h"
 #include "goals.h"
+#include "import_floor.h"
 #include "writer_floor.h"
 
 #include "base/workers.h"
@@ -161,12 +163,15 @@ static void M3uParseAlone(benchmark::State &state)
 BENCHMARK(M3uParseAlone)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
 static telvora::bench::Goal m3uParseGoal("M3uParseAlone/MB_per_s", ">= 100");
 
-// One end-to-end import per iteration against its floor: the same records parsed alone and
-// written by the bare-SQL loop. The peak memory comes from a fresh tool process.
+// One end-to-end import per iteration against its floors: the same records parsed alone and
+// written by the bare-SQL loop, and (handFloor, when given) the hand-written import of the same
+// download. The peak memory comes from a fresh tool process.
 template <typename Import, typename Parse>
 void runImportBench(benchmark::State &state, CatalogueKindDb kind, qint64 expected, const QByteArray &body,
-                    Import import, Parse parse, const QStringList &toolArgs)
+                    Import import, Parse parse, const QStringList &toolArgs,
+                    const std::function<bench::FloorRun(const QString &)> &handFloor = {})
 {
+    double handSeconds = 0;
     const bench::ImportTimes times = bench::timeImportRuns(
         state,
         [&](const QString &dbPath) {
@@ -178,8 +183,18 @@ void runImportBench(benchmark::State &state, CatalogueKindDb kind, qint64 expect
             std::vector<CatalogueRecord> records;
             t.parse += bench::secondsOf([&] { records = parse(body); });
             t.floor += bench::floorSeconds(floorPath, records);
+            if (handFloor) {
+                const bench::FloorRun run = handFloor(floorPath + QStringLiteral(".hand"));
+                if (run.rows != expected)
+                    state.SkipWithError("short floor");
+                handSeconds += run.seconds;
+            }
         });
     const double n = double(state.iterations());
+    if (handFloor) {
+        state.counters["hand_floor_ms"] = handSeconds / n * 1e3;
+        state.counters["floor_ratio"] = times.import / handSeconds;
+    }
     state.counters["items_per_s"] = double(expected) * n / times.import;
     state.counters["parse_alone_ms"] = times.parse / n * 1e3;
     state.counters["writer_floor_ms"] = times.floor / n * 1e3;
@@ -198,10 +213,12 @@ static void M3uImportEndToEnd(benchmark::State &state)
         state, CatalogueKindDb::channels, kChannels, m3uBody(),
         [&](const CatalogueTarget &target) { return importM3uLink(link, QStringLiteral("Unnamed"), target); },
         [](const QByteArray &body) { return parseM3uBytes(body); },
-        {"import-m3u", "--playlist", "100", link});
+        {"import-m3u", "--playlist", "100", link},
+        [&](const QString &floorPath) { return bench::m3uImportFloor(floorPath, link); });
 }
 BENCHMARK(M3uImportEndToEnd)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 static telvora::bench::Goal m3uImportGoal("M3uImportEndToEnd/ratio", "<= 1.2 (import / (parse alone + writer floor))");
+static telvora::bench::Goal m3uFloorGoal("M3uImportEndToEnd/floor_ratio", "<= 1.3 (import / hand-written import)");
 
 static void M3uImportLarge(benchmark::State &state)
 {
@@ -210,11 +227,13 @@ static void M3uImportLarge(benchmark::State &state)
         state, CatalogueKindDb::channels, kLargeChannels, m3uBody(kLargeChannels, true),
         [&](const CatalogueTarget &target) { return importM3uLink(link, QStringLiteral("Unnamed"), target); },
         [](const QByteArray &body) { return parseM3uBytes(body); },
-        {"import-m3u", "--playlist", "100", link});
+        {"import-m3u", "--playlist", "100", link},
+        [&](const QString &floorPath) { return bench::m3uImportFloor(floorPath, link); });
 }
 BENCHMARK(M3uImportLarge)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 static telvora::bench::Goal m3uLargeGoal("M3uImportLarge/ratio",
                                          "<= 1.2 (400,000 channels, 8 % untitled; import / (parse alone + writer floor))");
+static telvora::bench::Goal m3uLargeFloorGoal("M3uImportLarge/floor_ratio", "<= 1.3 (import / hand-written import)");
 
 static void FilmsImportEndToEnd(benchmark::State &state)
 {

@@ -285,6 +285,11 @@ QCoro::Task<HttpResponse> streamHttp(HttpStreamPlan plan, HttpClient::ChunkHandl
                 };
                 while (!usable()) {
                     checkTimers();
+                    if (failure && socket->state() != QAbstractSocket::ConnectedState
+                        && (*failure == QAbstractSocket::HostNotFoundError
+                            || *failure == QAbstractSocket::ConnectionRefusedError
+                            || *failure == QAbstractSocket::NetworkError))
+                        throw HttpUnreachableError(socketErrorText(*failure));
                     if (failure)
                         throw HttpConnectionError(socketErrorText(*failure));
                     if (closed)

@@ -17,6 +17,12 @@ namespace telvora {
 
 class HttpConnectionPool;
 
+// No connection could be made: the host is not found, refuses, or its network is unreachable.
+class HttpUnreachableError : public HttpConnectionError {
+public:
+    using HttpConnectionError::HttpConnectionError;
+};
+
 // Wakes an awaiting coroutine on any progress of a transfer. Queued, so the coroutine resumes
 // from the event loop, never inside another object's signal emission.
 class TransferWaker : public QObject {

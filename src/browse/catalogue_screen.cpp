@@ -414,6 +414,14 @@ QCoro::Task<void> CatalogueScreenState::longPressStep(QString category)
     }
 }
 
+int OpenedItem::take(const std::function<QString(int)> &idAt)
+{
+    const int found = row >= 0 && idAt(row) == id ? row : -1;
+    row = -1;
+    id.clear();
+    return found;
+}
+
 void CatalogueScreenState::tapPoster(int row)
 {
     keepStep(tapItem(row));
@@ -535,6 +543,7 @@ template <typename T>
 void CatalogueScreenOf<T>::clearPreview()
 {
     m_previewed.reset();
+    m_previewedRow = -1;
 }
 
 template <typename T>
@@ -609,29 +618,38 @@ void CatalogueScreenOf<T>::previewRow(int row)
     if (!item || (m_previewed && m_previewed->id() == item->id()))
         return;
     m_previewed = item;
+    m_previewedRow = row;
     emit contentChanged();
+}
+
+template <typename T>
+QString CatalogueScreenOf<T>::shownIdAt(int row) const
+{
+    const RecordPtr<T> item = shown()->tryAt(row);
+    return item ? item->id() : QString();
 }
 
 template <typename T>
 QCoro::Task<void> CatalogueScreenOf<T>::tapItem(int row)
 {
-    return tapRecord(shown()->tryAt(row));
+    return tapRecord(shown()->tryAt(row), row);
 }
 
 template <typename T>
 QCoro::Task<void> CatalogueScreenOf<T>::openPreviewedItem()
 {
-    return tapRecord(m_previewed);
+    return tapRecord(m_previewed, m_previewedRow);
 }
 
 template <typename T>
-QCoro::Task<void> CatalogueScreenOf<T>::tapRecord(RecordPtr<T> item)
+QCoro::Task<void> CatalogueScreenOf<T>::tapRecord(RecordPtr<T> item, int row)
 {
     if (!item)
         co_return;
     QPointer<CatalogueScreenOf> self(this);
     if constexpr (std::is_same_v<T, Film>) {
         if (!wide()) {
+            m_opened = {row, item->id()};
             if (m_actions)
                 m_actions->openFilmDetails(*item, kFilmsTab, false);
             co_return;
@@ -639,11 +657,13 @@ QCoro::Task<void> CatalogueScreenOf<T>::tapRecord(RecordPtr<T> item)
     }
     if (!m_previewed || m_previewed->id() != item->id()) {
         m_previewed = item;
+        m_previewedRow = row;
         emit contentChanged();
         co_return;
     }
     if (!m_actions)
         co_return;
+    m_opened = {row, item->id()};
     if constexpr (std::is_same_v<T, Film>) {
         if (m_holder)
             m_holder->recordOpened(*item);
@@ -772,11 +792,19 @@ QStringList CatalogueListPageOf<T>::favoriteIds() const
 }
 
 template <typename T>
+QString CatalogueListPageOf<T>::itemIdAt(int row) const
+{
+    const RecordPtr<T> item = items()->tryAt(row);
+    return item ? item->id() : QString();
+}
+
+template <typename T>
 void CatalogueListPageOf<T>::tapItem(int row)
 {
     const RecordPtr<T> item = items()->tryAt(row);
     if (!item || !m_actions)
         return;
+    m_opened = {row, item->id()};
     const int detailsTab = isCategoryPage() ? tab() : (std::is_same_v<T, Film> ? kFilmsTab : kSeriesTab);
     if constexpr (std::is_same_v<T, Film>)
         m_actions->openFilmDetails(*item, detailsTab, isCategoryPage());

@@ -21,6 +21,7 @@
 
 Q_MOC_INCLUDE("browse/catalogue_navigation.h")
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -148,6 +149,15 @@ public:
 private:
     QPointer<CatalogueHolder<T>> m_holder;
     QMetaObject::Connection m_follow;
+};
+
+// The item a screen opened last (played, or its details shown): back on the screen, the focus
+// goes to its poster, not to the first entry, as long as the item is still at its row.
+struct OpenedItem {
+    int row = -1;
+    QString id;
+    // The row once, when the item `idAt` gives there is still this one; else -1.
+    int take(const std::function<QString(int)> &idAt);
 };
 
 // The category rows of a films or series panel, after its fixed entries: name, item count and
@@ -283,6 +293,8 @@ public:
     Q_INVOKABLE void focusPoster(int row);
     // The preview pane's own action: what a second tap on the previewed poster does.
     Q_INVOKABLE void openPreviewed();
+    // Back on the screen: the row of the poster the focus returns to, once; -1 for none.
+    Q_INVOKABLE int takeReturnFocusRow() { return m_opened.take([this](int row) { return shownIdAt(row); }); }
     // Films: the favourite toggled with its notice; series: nothing.
     Q_INVOKABLE virtual void longPressPoster(int row) = 0;
     void setNotices(NoticeCenter *notices) { m_notices = notices; }
@@ -314,6 +326,7 @@ protected:
     virtual void previewRow(int row) = 0;
     void setFilter(BrowseFilter filter);
     virtual void rebuildRows() = 0;
+    virtual QString shownIdAt(int row) const = 0;
     void keepStep(QCoro::Task<void> step);
     bool isOpen() const { return m_open; }
     NoticeCenter &noticeCenter() const;
@@ -321,6 +334,7 @@ protected:
     CatalogueActionsRef m_actions;
     CatalogueCategoryRows *m_categories;
     NoticeCenter *m_notices = nullptr;
+    OpenedItem m_opened;
 
 private:
     QCoro::Task<void> longPressStep(QString category);
@@ -366,13 +380,15 @@ protected:
     QCoro::Task<void> openPreviewedItem() override;
     void previewRow(int row) override;
     void rebuildRows() override;
-    QCoro::Task<void> tapRecord(RecordPtr<T> item);
+    QString shownIdAt(int row) const override;
+    QCoro::Task<void> tapRecord(RecordPtr<T> item, int row);
 
 private:
     QPointer<CatalogueHolder<T>> m_holder;
     QMetaObject::Connection m_changes;
     std::unique_ptr<CatalogueListUse<T>> m_use;
     RecordPtr<T> m_previewed;
+    int m_previewedRow = -1;
     mutable QPointer<CatalogueListModel> m_shownModel;
 };
 
@@ -440,6 +456,8 @@ public:
     Q_INVOKABLE virtual void tapItem(int row) = 0;
     // Films: the favourite toggled with its notice; series: nothing.
     Q_INVOKABLE virtual void longPressItem(int row) = 0;
+    // Back on the page: the row of the poster the focus returns to, once; -1 for none.
+    Q_INVOKABLE int takeReturnFocusRow() { return m_opened.take([this](int row) { return itemIdAt(row); }); }
 
 Q_SIGNALS:
     void inputsChanged();
@@ -449,8 +467,10 @@ protected:
     explicit CatalogueListPageState(QObject *parent);
     const AppLocalizations &l10n() const;
     NoticeCenter &noticeCenter() const;
+    virtual QString itemIdAt(int row) const = 0;
 
     CatalogueActionsRef m_actions;
+    OpenedItem m_opened;
 
 private:
     BrowseFilter m_filter;
@@ -474,6 +494,7 @@ public:
 protected:
     explicit CatalogueListPageOf(QObject *parent) : CatalogueListPageState(parent) {}
     void attach(CatalogueHolder<T> *holder);
+    QString itemIdAt(int row) const override;
 
 private:
     QPointer<CatalogueHolder<T>> m_holder;

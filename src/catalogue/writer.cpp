@@ -408,8 +408,10 @@ void buildSearchRange(DbConnection &c, CatalogueKindDb kind, const QString &play
         const QString table = kindTable(kind);
         const qint64 base =
             c.queryInteger(QStringLiteral("SELECT coalesce(max(rowid), 0) + 1 AS b FROM ") + *fts).value_or(1);
+        // In position order, so rowids reach the full-text index rising: through a name index
+        // they would come shuffled and the index would be flushed in many small pieces.
         c.execute(QStringLiteral("INSERT INTO ") + *fts + QStringLiteral(" (rowid, name) SELECT ? + pos, name_lower FROM ") +
-                      table + QStringLiteral(" WHERE playlist = ? AND gen = ?"),
+                      table + QStringLiteral(" WHERE playlist = ? AND gen = ? ORDER BY pos"),
                   {base, playlist, gen});
         const qint64 n = c.queryInteger(QStringLiteral("SELECT count(*) AS n FROM ") + table +
                                             QStringLiteral(" WHERE playlist = ? AND gen = ?"),

@@ -1,18 +1,24 @@
 #pragma once
-// The playback policy of one player view: one attempt at a time under a watchdog, ready
-// detection, failure kinds, up to three reconnects of a live stream, self-heal, progress
-// reports, the adaptive live buffer, track choice and the clean-up when the view goes.
+// The playback policy of one player view, as QML sees it: its media player (made by the back-end
+// factory) and the back-end's configuration, the reports, progress reports, the controls'
+// operations, the adaptive live buffer, suspension, the memory mode and the clean-up when the
+// view goes. The attempts (PlaybackAttempts) and the track choice (TrackChoice) are its parts.
 
+#include "player/backend_configuration.h"
 #include "player/live_buffer_controller.h"
 #include "player/media_player.h"
+#include "player/playback_attempts.h"
+#include "player/player_backend_factory.h"
+#include "player/player_screen_state.h"
+#include "player/player_services.h"
 #include "player/player_view.h"
+#include "player/track_choice.h"
 #include "base/scheduler.h"
 
 #include <QObject>
 #include <QPointer>
 #include <QtQml/qqmlregistration.h>
 
-#include <array>
 #include <cmath>
 #include <chrono>
 #include <functional>
@@ -20,62 +26,6 @@
 #include <optional>
 
 namespace telvora {
-
-class Clock;
-class PlayerMemoryMode;
-class PreferenceStore;
-class BinaryMessenger;
-
-inline const QString kAudioLanguageKey = QStringLiteral("player_audio_language");
-inline const QString kSubtitleLanguageKey = QStringLiteral("player_subtitle_language");
-
-struct PlayerDeviceFlags {
-    bool isTvDevice = false;
-    bool isConstrainedDevice = false;
-    bool useExoPlayer = false;
-};
-
-// Every delay of the controller; tests shorten them.
-struct PlayerTimings {
-    using ms = std::chrono::milliseconds;
-    ms liveStartWatchdog{20'000};
-    ms vodStartWatchdog{45'000};
-    std::array<ms, 3> retryPauses{ms(1'000), ms(3'000), ms(8'000)};
-    ms stall{20'000};
-    ms pictureWait{3'000};
-    ms autoHide{3'000};
-    ms autoHideTv{6'000};
-    ms tick{60'000};
-    qint64 progressIntervalMicros = 10'000'000;
-    qint64 sampleIntervalMicros = 1'000'000;
-};
-
-// What the controller takes from the rest of the program; empty members fall back to the
-// process's services (clock, scheduler, libmpv player, memory mode) or do nothing.
-struct PlayerServices {
-    const Clock *clock = nullptr;
-    Scheduler *scheduler = nullptr;
-    PreferenceStore *preferences = nullptr;
-    PlayerDeviceFlags flags;
-    PlayerTimings timings;
-    std::function<void(const QString &name, const std::optional<QString> &detail)> trace;
-    std::function<void(const void *holder)> acquireWakelock;
-    std::function<void(const void *holder)> releaseWakelock;
-    std::function<std::unique_ptr<MediaPlayer>(const MediaPlayerConfig &)> createPlayer;
-    // The native end the bridge talks to when the controller uses it (flags.useExoPlayer);
-    // none: this process's own end over libmpv.
-    BinaryMessenger *bridgeMessenger = nullptr;
-    PlayerMemoryMode *memoryMode = nullptr;
-    QString videoOutput = QStringLiteral("libmpv");
-    QString audioOutput;
-};
-
-// The services of this run: the app's clock, scheduler, preference store (when open), device
-// flags, trace events and wakelock.
-PlayerServices appPlayerServices();
-
-// The buffer of the media player by device class.
-qint64 playerBufferBytes(const PlayerDeviceFlags &flags);
 
 // The picture's fit, in the order the display button cycles through.
 enum class FitMode { contain, cover, fill };
@@ -168,11 +118,11 @@ public:
     void applyLiveBufferStep();
     void syncRate();
 
-    std::optional<PlayerError> error() const { return m_error; }
-    int errorCode() const { return m_error ? int(*m_error) : -1; }
-    bool ready() const { return m_ready; }
-    bool reconnecting() const { return m_reconnecting; }
-    int retryCount() const { return m_retryCount; }
+    std::optional<PlayerError> error() const { return m_attempts.error(); }
+    int errorCode() const { return error() ? int(*error()) : -1; }
+    bool ready() const { return m_attempts.ready(); }
+    bool reconnecting() const { return m_attempts.reconnecting(); }
+    int retryCount() const { return m_attempts.retryCount(); }
     bool playing() const { return m_playing; }
     bool buffering() const { return m_buffering; }
     double bufferPercent() const { return m_bufferPercent; }
@@ -183,18 +133,18 @@ public:
     double volume() const { return m_volume; }
     double savedVolume() const { return m_savedVolume; }
     double userSpeed() const { return m_userSpeed; }
-    bool controlsVisible() const { return m_controlsVisible; }
+    bool controlsVisible() const { return m_screen.controlsVisible(); }
     bool isVod() const { return m_view.vod.has_value(); }
     bool usesExo() const { return m_usesExo; }
     bool softwareDecoding() const { return m_softwareDecoding; }
-    bool opening() const { return m_opening; }
+    bool opening() const { return m_attempts.opening(); }
     double positionSeconds() const { return double(m_position) / 1e6; }
     int fitIndex() const { return m_fitIndex; }
     FitMode fitMode() const { return FitMode(m_fitIndex); }
-    bool channelPanelOpen() const { return m_channelPanelOpen; }
+    bool channelPanelOpen() const { return m_screen.channelPanelOpen(); }
     bool suspended() const { return m_suspended; }
     bool memoryModeOn() const { return m_memoryMode; }
-    bool pointerOverControls() const { return m_pointerOverControls; }
+    bool pointerOverControls() const { return m_screen.pointerOverControls(); }
     bool shown() const { return m_shown; }
     bool tvDevice() const { return m_services.flags.isTvDevice; }
     bool drawsVideo() const;
@@ -210,14 +160,9 @@ signals:
     void positionTickerChanged();
 
 private:
-    void startAttempt();
-    void checkReady();
-    void markReady();
-    void confirmReady();
+    friend class PlaybackAttempts;
     void subscribe();
     void whenConfigured(std::function<void()> then);
-    void runConfigureStep(size_t index);
-    void finishConfigure();
     void restartAutoHide();
     void scheduleTick();
     void changeState(const std::function<void()> &change);
@@ -226,6 +171,8 @@ private:
     ScheduledTask schedule(std::chrono::milliseconds delay, std::function<void()> callback);
     void cancelTimers();
     void reportProgressTo(const std::optional<VodPlayback> &vod);
+    // Films and episodes start again from no known position or duration.
+    void clearVodProgress();
     void applyFit();
     bool isLive() const { return !m_view.vod; }
 
@@ -247,23 +194,14 @@ private:
     std::unique_ptr<MediaPlayer> m_player;
     QList<QMetaObject::Connection> m_subscriptions;
     std::unique_ptr<LiveBufferController> m_liveBuffer;
+    PlaybackAttempts m_attempts{*this};
+    TrackChoice m_trackChoice;
+    PlayerScreenState m_screen;
 
-    std::optional<PlayerError> m_error;
-    bool m_ready = false;
-    bool m_reconnecting = false;
-    int m_retryCount = 0;
-    bool m_opening = false;
-    int m_attempt = 0;
-    bool m_firstPicture = false;
-    bool m_pictureWaiting = false;
-    bool m_readyTraced = false;
-    bool m_tracksApplied = false;
     bool m_playing = false;
     bool m_buffering = false;
     double m_bufferPercent = 0;
     qint64 m_position = 0;
-    qint64 m_lastPosition = 0;
-    std::optional<qint64> m_positionAtFailure;
     qint64 m_duration = 0;
     qint64 m_positionTicker = 0;
     std::optional<qint64> m_lastProgressReport;
@@ -275,32 +213,15 @@ private:
     double m_savedVolume = 100;
     double m_userSpeed = 1.0;
     double m_appliedRate = 1.0;
-    bool m_controlsVisible = true;
-    bool m_pointerOverControls = false;
-    bool m_controlsHeld = false;
     bool m_memoryMode = false;
     bool m_suspended = false;
     int m_fitIndex = 0;
-    bool m_channelPanelOpen = false;
     bool m_softwareDecoding = false;
     std::optional<qint64> m_lastSample;
-    bool m_configured = false;
-    bool m_configuring = false;
-    std::vector<std::function<void()>> m_afterConfigure;
-    struct ConfigureStep {
-        bool observe;
-        QString name;
-        QString value;
-    };
-    std::vector<ConfigureStep> m_configureSteps;
+    BackendConfiguration m_configuration;
     MediaTracks m_tracks;
     int m_guardRun = 0;
 
-    ScheduledTask m_startWatchdog;
-    ScheduledTask m_retryTimer;
-    ScheduledTask m_stallTimer;
-    ScheduledTask m_pictureWait;
-    ScheduledTask m_autoHide;
     ScheduledTask m_tick;
     ScheduledTask m_resume;
 };

@@ -10,6 +10,8 @@
 #include <QGuiApplication>
 #include <QPalette>
 
+#include <algorithm>
+
 namespace telvora {
 
 namespace {
@@ -73,7 +75,8 @@ QFont TextRole::font() const
 
 QFont TextRole::withWeight(int weight) const
 {
-    QFont font = Theme::font(m_size, weight);
+    // A binding may ask before its weight is set (0): the role's own weight then.
+    QFont font = Theme::font(m_size, weight > 0 ? weight : m_weight);
     if (m_letterSpacing)
         font.setLetterSpacing(QFont::AbsoluteSpacing, *m_letterSpacing);
     return font;
@@ -107,8 +110,10 @@ QString Theme::archivoFace(int weight)
 
 QFont Theme::font(int pixelSize, int weight)
 {
+    // Bindings may ask before their size and weight are set (0): the regular face at 1 px then.
+    weight = weight > 0 ? std::min(weight, 1000) : 400;
     QFont font(archivoFace(weight));
-    font.setPixelSize(pixelSize);
+    font.setPixelSize(std::max(pixelSize, 1));
     font.setWeight(QFont::Weight(weight));
     return font;
 }

@@ -2,6 +2,7 @@
 
 #include "base/task_wait.h"
 #include "base/workers.h"
+#include "catalogue/piped_writer.h"
 
 namespace telvora {
 
@@ -19,13 +20,16 @@ HttpClientOptions jobHttpOptions(const CatalogueJobLimits &limits)
     return options;
 }
 
-// Writer first (its failure leaves nothing to undo), then the download into it; any later
-// failure drops the new generation and passes the error on unchanged.
+// Writer first (its failure leaves nothing to undo), then the download into it, written on a
+// thread of its own while the answer is read and parsed; commit() hands the last records over
+// and commits. Any later failure drops the new generation and passes the error on unchanged.
 template <typename Download>
 auto intoNewGeneration(const CatalogueTarget &target, const CatalogueJobLimits &limits, Download download)
 {
     std::unique_ptr<CatalogueWriter> writer = CatalogueWriter::create(target);
+    std::optional<PipedWriter> pipe;
     try {
+        pipe.emplace(*writer);
         HttpClient http(jobHttpOptions(limits));
         XtreamClient client(http);
         client.catalogueReceiveTimeoutMs = limits.receiveTimeoutMs;
@@ -33,8 +37,15 @@ auto intoNewGeneration(const CatalogueTarget &target, const CatalogueJobLimits &
         client.maxCatalogueBytes = limits.maxBodyBytes;
         client.maxCategories = limits.maxCategories;
         client.accountCheckLimitMs = limits.accountCheckLimitMs;
-        return download(client, *writer);
+        const auto commit = [&] {
+            pipe->finish();
+            pipe.reset();
+            return writer->commit();
+        };
+        return download(client, *pipe, commit);
     } catch (...) {
+        // The writing thread ends before its writer goes.
+        pipe.reset();
         writer->abort();
         throw;
     }
@@ -46,29 +57,29 @@ ChannelDownloadResult downloadChannelCatalogue(const XtreamCredentials &credenti
                                                const QString &invalidLoginMessage, const CatalogueTarget &target,
                                                const CatalogueJobLimits &limits)
 {
-    return intoNewGeneration(target, limits, [&](XtreamClient &client, CatalogueWriter &writer) {
+    return intoNewGeneration(target, limits, [&](XtreamClient &client, PipedWriter &writer, const auto &commit) {
         const std::optional<AccountExpiry> expiry = waitForTask(client.downloadLiveChannels(
             credentials, invalidLoginMessage, [&](const ChannelPtr &channel) { writer.add(channel); }, defaultName));
-        return ChannelDownloadResult{writer.commit(), expiry};
+        return ChannelDownloadResult{commit(), expiry};
     });
 }
 
 qint64 downloadFilmCatalogue(const XtreamCredentials &credentials, const QString &defaultName,
                              const CatalogueTarget &target, const CatalogueJobLimits &limits)
 {
-    return intoNewGeneration(target, limits, [&](XtreamClient &client, CatalogueWriter &writer) {
+    return intoNewGeneration(target, limits, [&](XtreamClient &client, PipedWriter &writer, const auto &commit) {
         waitForTask(client.downloadFilms(credentials, [&](const FilmPtr &film) { writer.add(film); }, defaultName));
-        return writer.commit();
+        return commit();
     });
 }
 
 qint64 downloadSeriesCatalogue(const XtreamCredentials &credentials, const QString &defaultName,
                                const CatalogueTarget &target, const CatalogueJobLimits &limits)
 {
-    return intoNewGeneration(target, limits, [&](XtreamClient &client, CatalogueWriter &writer) {
+    return intoNewGeneration(target, limits, [&](XtreamClient &client, PipedWriter &writer, const auto &commit) {
         waitForTask(
             client.downloadSeries(credentials, [&](const SeriesPtr &series) { writer.add(series); }, defaultName));
-        return writer.commit();
+        return commit();
     });
 }
 

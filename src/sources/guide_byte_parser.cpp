@@ -8,7 +8,8 @@
 #include "sources/source_bounds.h"
 
 
-#include <QStringDecoder>
+#include <algorithm>
+#include <cstring>
 
 namespace telvora {
 
@@ -20,46 +21,79 @@ GuideByteParser::GuideByteParser(qint64 windowStart, qint64 windowEnd, QString i
 {
 }
 
-void GuideByteParser::noteGuideRoot(const QString &text)
+namespace {
+
+// A search inside bytes from an index; -1 when absent.
+qsizetype findBytes(QByteArrayView bytes, QByteArrayView needle, qsizetype from = 0)
+{
+    if (from >= bytes.size())
+        return -1;
+    const void *hit = memmem(bytes.data() + from, size_t(bytes.size() - from), needle.data(), size_t(needle.size()));
+    return hit ? qsizetype(static_cast<const char *>(hit) - bytes.data()) : -1;
+}
+
+QByteArray joined(QByteArray head, QByteArrayView tail)
+{
+    head.append(tail);
+    return head;
+}
+
+// Whether the character that starts at `at` (whole, in valid UTF-8) is white space.
+bool isSpaceAt(QByteArrayView utf8, qsizetype at)
+{
+    const auto lead = static_cast<unsigned char>(utf8[at]);
+    if (lead < 0x80)
+        return QChar::isSpace(lead);
+    const qsizetype length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+    const QString c = QString::fromUtf8(utf8.sliced(at, std::min(length, utf8.size() - at)));
+    return !c.isEmpty() && c.at(0).isSpace();
+}
+
+} // namespace
+
+void GuideByteParser::noteGuideRoot(QByteArrayView utf8)
 {
     if (m_sawRoot)
         return;
     if (!m_sawText)
-        m_sawText = !trimText(text).isEmpty();
-    const QString probe = m_rootTail + text;
-    for (qsizetype at = probe.indexOf(u"<tv"); at >= 0; at = probe.indexOf(u"<tv", at + 1)) {
+        m_sawText = !trimText(QString::fromUtf8(utf8)).isEmpty();
+    const QByteArray probe = joined(m_rootTail, utf8);
+    for (qsizetype at = findBytes(probe, "<tv"); at >= 0; at = findBytes(probe, "<tv", at + 1)) {
         if (at + 3 >= probe.size())
             break; // the next piece tells
-        const QChar next = probe.at(at + 3);
-        if (next == u'>' || next == u'/' || next.isSpace()) {
+        const char next = probe.at(at + 3);
+        if (next == '>' || next == '/' || isSpaceAt(probe, at + 3)) {
             m_sawRoot = true;
             m_rootTail.clear();
             // <tv/>: an empty guide, closed in its own tag.
-            const qsizetype close = probe.indexOf(u'>', at);
-            if (close > 0 && probe.at(close - 1) == u'/')
+            const qsizetype close = probe.indexOf('>', at);
+            if (close > 0 && probe.at(close - 1) == '/')
                 m_sawEnd = true;
             if (close < 0) {
                 m_inRootTag = true;
                 m_rootTagLast = probe.back();
             }
-            noteGuideEnd(probe.sliced(at));
+            noteGuideEnd(QByteArrayView(probe).sliced(at));
             return;
         }
     }
     m_rootTail = probe.right(3);
 }
 
-void GuideByteParser::noteGuideEnd(const QString &text)
+void GuideByteParser::noteGuideEnd(QByteArrayView utf8)
 {
     if (m_sawEnd)
         return;
-    const QString probe = m_endTail + text;
-    if (probe.contains(u"</tv>")) {
+    static constexpr QByteArrayView end("</tv>");
+    // Across the last piece and this one, then within this one.
+    const QByteArray joint = joined(m_endTail, utf8.first(std::min<qsizetype>(utf8.size(), end.size() - 1)));
+    if (findBytes(joint, end) >= 0 || findBytes(utf8, end) >= 0) {
         m_sawEnd = true;
         m_endTail.clear();
         return;
     }
-    m_endTail = probe.right(4);
+    m_endTail = utf8.size() >= end.size() - 1 ? utf8.last(end.size() - 1).toByteArray()
+                                               : joined(m_endTail, utf8).right(end.size() - 1);
 }
 
 namespace {
@@ -160,45 +194,55 @@ static qsizetype completeUtf8Length(QByteArrayView bytes)
     return n;
 }
 
-QString GuideByteParser::decode(QByteArrayView bytes)
+// The length of the sequence a lead byte opens (any other byte counts as a sequence of one).
+static qsizetype utf8SequenceLength(char lead)
 {
-    if (m_encoding == Encoding::utf8) {
-        // Whole sequences only, each call on its own: no decoder state crosses a chunk.
-        QByteArray joined = std::exchange(m_cutSequence, {});
-        joined.append(bytes);
-        const qsizetype complete = completeUtf8Length(joined);
-        m_cutSequence = joined.sliced(complete);
-        // Checked whole: a decoder would keep a sequence cut at the end of the piece to itself.
-        const QByteArrayView whole = QByteArrayView(joined).first(complete);
-        if (!whole.isValidUtf8())
-            throw FormatError(m_invalidTextMessage);
-        // A byte-order mark is dropped at the start of the body only: one at the start of a later
-        // piece is text like any other, as it is when the body is read whole.
-        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless |
-                                                         QStringDecoder::Flag::ConvertInitialBom);
-        QString text = decoder.decode(whole);
-        if (std::exchange(m_atBodyStart, m_atBodyStart && text.isEmpty()) && text.startsWith(QChar(0xFEFF)))
-            text.remove(0, 1);
-        return text;
-    }
-    QString text = QString::fromLatin1(bytes);
-    if (m_encoding == Encoding::windows1252) {
-        for (QChar &c : text) {
-            if (c.unicode() >= 0x80 && c.unicode() <= 0x9F)
-                c = QChar(kWindows1252High[c.unicode() - 0x80]);
-        }
-    }
-    return text;
+    const auto c = static_cast<unsigned char>(lead);
+    return c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
 }
 
 void GuideByteParser::feedDecoded(QByteArrayView bytes)
 {
-    const QString text = decode(bytes);
+    if (m_encoding != Encoding::utf8) {
+        QString text = QString::fromLatin1(bytes);
+        if (m_encoding == Encoding::windows1252) {
+            for (QChar &c : text) {
+                if (c.unicode() >= 0x80 && c.unicode() <= 0x9F)
+                    c = QChar(kWindows1252High[c.unicode() - 0x80]);
+            }
+        }
+        feedUtf8(text.toUtf8());
+        return;
+    }
+    // Whole sequences only: the one the last piece cut is completed from this one first. Both
+    // are checked before any is read, as the whole piece would be.
+    if (!m_cutSequence.isEmpty()) {
+        const qsizetype missing = utf8SequenceLength(m_cutSequence.front()) - m_cutSequence.size();
+        const qsizetype take = std::min(missing, bytes.size());
+        m_cutSequence.append(bytes.first(take));
+        bytes = bytes.sliced(take);
+        if (take < missing)
+            return;
+    }
+    const qsizetype complete = completeUtf8Length(bytes);
+    const QByteArrayView whole = bytes.first(complete);
+    if (!QByteArrayView(m_cutSequence).isValidUtf8() || !whole.isValidUtf8())
+        throw FormatError(m_invalidTextMessage);
+    if (!m_cutSequence.isEmpty())
+        feedUtf8(std::exchange(m_cutSequence, {}));
+    m_cutSequence = bytes.sliced(complete).toByteArray();
+    feedUtf8(whole);
+}
+
+void GuideByteParser::feedUtf8(QByteArrayView utf8)
+{
+    if (utf8.isEmpty())
+        return;
     if (m_inRootTag) {
-        for (const QChar c : text) {
-            if (c == u'>') {
+        for (const char c : utf8) {
+            if (c == '>') {
                 m_inRootTag = false;
-                if (m_rootTagLast == u'/')
+                if (m_rootTagLast == '/')
                     m_sawEnd = true;
                 break;
             }
@@ -206,10 +250,10 @@ void GuideByteParser::feedDecoded(QByteArrayView bytes)
         }
     }
     const bool rootBefore = m_sawRoot;
-    noteGuideRoot(text);
+    noteGuideRoot(utf8);
     if (rootBefore)
-        noteGuideEnd(text);
-    m_parser.feed(text);
+        noteGuideEnd(utf8);
+    m_parser.feed(utf8);
 }
 
 void GuideByteParser::feed(QByteArrayView bytes)
@@ -235,7 +279,7 @@ ProgrammesByChannel GuideByteParser::finish()
     if (m_sawText && (!m_sawRoot || !m_sawEnd))
         throw FormatError(m_notAGuideMessage);
     // The newline is ours: the parser's last piece of text is read.
-    m_parser.feed(u"\n");
+    m_parser.feed(QByteArrayView("\n"));
     // Storing nothing would replace the guide with an empty one.
     if (m_parser.elementCount() > 0 && m_parser.readCount() == 0)
         throw NothingUsableError(SourceKind::guide, m_parser.elementCount());

@@ -31,12 +31,13 @@ struct GuideImportLimits {
 QString guideInvalidTextMessage();
 QString guideNotAGuideMessage();
 
-// Bytes to the parser: strict UTF-8, a sequence split between chunks held back as bytes and
-// decoded whole with what follows; a malformed or cut sequence throws FormatError with
-// invalidTextMessage. A body whose XML declaration names ISO-8859-1 (Latin-1) or Windows-1252
-// is decoded as that instead. A body with text but no <tv> element (a maintenance page, an
-// error object), or whose <tv> is never closed (a cut transfer), throws FormatError with
-// notAGuideMessage, so it cannot replace the stored guide; an empty body is an empty guide.
+// Bytes to the parser: strict UTF-8, checked but not decoded (the parser decodes only what it
+// keeps), a sequence split between chunks held back and checked whole with what follows; a
+// malformed or cut sequence throws FormatError with invalidTextMessage. A body whose XML
+// declaration names ISO-8859-1 (Latin-1) or Windows-1252 is converted from that to UTF-8
+// instead. A body with text but no <tv> element (a maintenance page, an error object), or whose
+// <tv> is never closed (a cut transfer), throws FormatError with notAGuideMessage, so it cannot
+// replace the stored guide; an empty body is an empty guide.
 class GuideByteParser {
 public:
     GuideByteParser(qint64 windowStart, qint64 windowEnd, QString invalidTextMessage,
@@ -49,12 +50,13 @@ public:
 private:
     enum class Encoding { undecided, utf8, latin1, windows1252 };
 
-    void noteGuideRoot(const QString &text);
-    void noteGuideEnd(const QString &text);
+    void noteGuideRoot(QByteArrayView utf8);
+    void noteGuideEnd(QByteArrayView utf8);
     // From the bytes held so far; false while more are needed to tell.
     bool decideEncoding(bool atEnd);
-    QString decode(QByteArrayView bytes);
+    // Checks (UTF-8) or converts (single-byte encodings) the bytes, then hands them on as UTF-8.
     void feedDecoded(QByteArrayView bytes);
+    void feedUtf8(QByteArrayView utf8);
 
     XmltvParser m_parser;
     Encoding m_encoding = Encoding::undecided;
@@ -62,19 +64,17 @@ private:
     QByteArray m_head;
     // The start of a UTF-8 sequence that the last chunk cut.
     QByteArray m_cutSequence;
-    // No text decoded yet: a byte-order mark here opens the body.
-    bool m_atBodyStart = true;
     QString m_invalidTextMessage;
     QString m_notAGuideMessage;
     bool m_sawRoot = false;
     bool m_sawText = false;
-    // The end of the text so far, while no root was seen: "<tv" may be cut between chunks.
-    QString m_rootTail;
-    // The root's start tag goes on in the next piece; the character before its end so far.
+    // The end of the bytes so far, while no root was seen: "<tv" may be cut between chunks.
+    QByteArray m_rootTail;
+    // The root's start tag goes on in the next piece; the byte before its end so far.
     bool m_inRootTag = false;
-    QChar m_rootTagLast;
+    char m_rootTagLast = 0;
     bool m_sawEnd = false;
-    QString m_endTail;
+    QByteArray m_endTail;
 };
 
 // Blocking (for a worker): downloads, parses and stores; the number of programmes written. Any

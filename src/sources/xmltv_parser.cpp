@@ -4,32 +4,80 @@
 #include "catalogue/text.h"
 #include "sources/source_bounds.h"
 
+#include <QStringDecoder>
+
 #include <algorithm>
+#include <cstring>
 
 namespace telvora {
 
 namespace {
 
-constexpr QStringView kOpen = u"<programme";
-constexpr QStringView kClose = u"</programme>";
-constexpr QStringView kTitleOpen = u"<title";
-constexpr QStringView kTitleClose = u"</title>";
+constexpr QByteArrayView kOpen("<programme");
+constexpr QByteArrayView kClose("</programme>");
+constexpr QByteArrayView kTitleOpen("<title");
+constexpr QByteArrayView kTitleClose("</title>");
 
-bool isAsciiDigit(QChar c)
+// The code unit at i: the times and tags are read alike in text and in UTF-8 bytes, whose
+// multi-byte sequences never hold an ASCII byte.
+char16_t unitAt(QStringView text, qsizetype i)
+{
+    return text[i].unicode();
+}
+
+char16_t unitAt(QByteArrayView bytes, qsizetype i)
+{
+    return static_cast<unsigned char>(bytes[i]);
+}
+
+qsizetype findIn(QStringView text, QStringView needle, qsizetype from)
+{
+    return text.indexOf(needle, from);
+}
+
+qsizetype findIn(QStringView text, char16_t c, qsizetype from)
+{
+    return text.indexOf(QChar(c), from);
+}
+
+qsizetype findIn(QByteArrayView bytes, QByteArrayView needle, qsizetype from)
+{
+    if (from >= bytes.size())
+        return -1;
+    const void *hit = memmem(bytes.data() + from, size_t(bytes.size() - from), needle.data(), size_t(needle.size()));
+    return hit ? qsizetype(static_cast<const char *>(hit) - bytes.data()) : -1;
+}
+
+qsizetype findIn(QByteArrayView bytes, char16_t c, qsizetype from)
+{
+    if (from >= bytes.size())
+        return -1;
+    const void *hit = std::memchr(bytes.data() + from, int(c), size_t(bytes.size() - from));
+    return hit ? qsizetype(static_cast<const char *>(hit) - bytes.data()) : -1;
+}
+
+bool isAsciiDigit(char16_t c)
 {
     return c >= u'0' && c <= u'9';
 }
 
+bool isAsciiDigit(QChar c)
+{
+    return isAsciiDigit(c.unicode());
+}
+
 // The digits at [from, from + count) as a number; none unless all are digits.
-std::optional<int> digitsAt(QStringView text, qsizetype from, qsizetype count)
+template <typename View>
+std::optional<int> digitsAt(View text, qsizetype from, qsizetype count)
 {
     if (from + count > text.size())
         return std::nullopt;
     int value = 0;
     for (qsizetype i = from; i < from + count; ++i) {
-        if (!isAsciiDigit(text[i]))
+        const char16_t c = unitAt(text, i);
+        if (!isAsciiDigit(c))
             return std::nullopt;
-        value = value * 10 + (text[i].unicode() - u'0');
+        value = value * 10 + (c - u'0');
     }
     return value;
 }
@@ -52,7 +100,7 @@ qint64 daysFromCivil(qint64 y, qint64 m, qint64 d)
     return era * 146097 + doe - 719468;
 }
 
-bool isTagBlank(QChar c)
+bool isTagBlank(char16_t c)
 {
     return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n';
 }
@@ -99,7 +147,7 @@ QString decodeNumericReferences(const QString &text)
     return out;
 }
 
-bool isAsciiLetter(QChar c)
+bool isAsciiLetter(char16_t c)
 {
     return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
 }
@@ -124,13 +172,25 @@ std::optional<int> namedZoneOffset(QStringView name)
     return std::nullopt;
 }
 
-} // namespace
-
-std::optional<qint64> parseXmltvTime(std::optional<QStringView> input)
+std::optional<int> namedZoneOffset(QByteArrayView name)
 {
-    if (!input)
-        return std::nullopt;
-    const QStringView text = input->trimmed();
+    return namedZoneOffset(QString::fromLatin1(name));
+}
+
+bool isAscii(QByteArrayView bytes)
+{
+    for (const char c : bytes) {
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return false;
+    }
+    return true;
+}
+
+// Text and ASCII bytes trim alike: below 0x80 the blanks of both are tab to carriage return
+// and the space.
+template <typename View>
+std::optional<qint64> timeOf(View text)
+{
     if (text.size() < 12)
         return std::nullopt;
     const auto year = digitsAt(text, 0, 4);
@@ -147,9 +207,9 @@ std::optional<qint64> parseXmltvTime(std::optional<QStringView> input)
         return std::nullopt;
     qint64 seconds = (daysFromCivil(*year, *month, 1) + (*day - 1)) * 86'400 + qint64(*hour) * 3600 +
                      qint64(*minute) * 60 + second;
-    qsizetype sign = text.indexOf(u'+', 12);
+    qsizetype sign = findIn(text, u'+', 12);
     if (sign < 0)
-        sign = text.indexOf(u'-', 12);
+        sign = findIn(text, u'-', 12);
     if (sign >= 0) {
         const auto offsetHours = digitsAt(text, sign + 1, 2);
         const auto offsetMinutes = digitsAt(text, sign + 3, 2);
@@ -157,15 +217,15 @@ std::optional<qint64> parseXmltvTime(std::optional<QStringView> input)
             if (*offsetHours > 23 || *offsetMinutes > 59)
                 return std::nullopt;
             const qint64 offset = qint64(*offsetHours) * 60 + *offsetMinutes;
-            seconds -= (text[sign] == u'-' ? -offset : offset) * 60;
+            seconds -= (unitAt(text, sign) == u'-' ? -offset : offset) * 60;
         }
     } else {
         // No numeric offset: the first word after the digits may name a zone.
         qsizetype from = 12;
-        while (from < text.size() && !isAsciiLetter(text[from]))
+        while (from < text.size() && !isAsciiLetter(unitAt(text, from)))
             ++from;
         qsizetype end = from;
-        while (end < text.size() && isAsciiLetter(text[end]))
+        while (end < text.size() && isAsciiLetter(unitAt(text, end)))
             ++end;
         if (const std::optional<int> offset = namedZoneOffset(text.sliced(from, end - from)))
             seconds -= qint64(*offset) * 60;
@@ -173,32 +233,69 @@ std::optional<qint64> parseXmltvTime(std::optional<QStringView> input)
     return seconds * 1'000'000;
 }
 
-std::optional<QStringView> xmlAttribute(QStringView tag, QStringView name)
+template <typename View>
+std::optional<View> attributeIn(View tag, View name)
 {
     qsizetype from = 0;
     while (true) {
-        const qsizetype at = tag.indexOf(name, from);
+        const qsizetype at = findIn(tag, name, from);
         if (at < 0)
             return std::nullopt;
         from = at + 1;
-        if (at > 0 && !isTagBlank(tag[at - 1]))
+        if (at > 0 && !isTagBlank(unitAt(tag, at - 1)))
             continue;
         // name, blanks, "=", blanks, then the value in double or single quotes.
         qsizetype i = at + name.size();
-        while (i < tag.size() && isTagBlank(tag[i]))
+        while (i < tag.size() && isTagBlank(unitAt(tag, i)))
             ++i;
-        if (i >= tag.size() || tag[i] != u'=')
+        if (i >= tag.size() || unitAt(tag, i) != u'=')
             continue;
         ++i;
-        while (i < tag.size() && isTagBlank(tag[i]))
+        while (i < tag.size() && isTagBlank(unitAt(tag, i)))
             ++i;
-        if (i >= tag.size() || (tag[i] != u'"' && tag[i] != u'\''))
+        if (i >= tag.size() || (unitAt(tag, i) != u'"' && unitAt(tag, i) != u'\''))
             continue;
-        const qsizetype end = tag.indexOf(tag[i], i + 1);
+        const qsizetype end = findIn(tag, unitAt(tag, i), i + 1);
         if (end < 0)
             return std::nullopt;
         return tag.sliced(i + 1, end - i - 1);
     }
+}
+
+// Bytes to text keeping a byte-order mark as the character it is, like the rest of the body.
+QString utf8Text(QByteArrayView bytes)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    return decoder.decode(bytes);
+}
+
+} // namespace
+
+std::optional<qint64> parseXmltvTime(std::optional<QStringView> input)
+{
+    if (!input)
+        return std::nullopt;
+    return timeOf(input->trimmed());
+}
+
+std::optional<qint64> parseXmltvTime(std::optional<QByteArrayView> input)
+{
+    if (!input)
+        return std::nullopt;
+    // Beyond ASCII, blanks and digits are those of the text.
+    if (!isAscii(*input))
+        return parseXmltvTime(std::optional<QStringView>(utf8Text(*input)));
+    return timeOf(input->trimmed());
+}
+
+std::optional<QStringView> xmlAttribute(QStringView tag, QStringView name)
+{
+    return attributeIn(tag, name);
+}
+
+std::optional<QByteArrayView> xmlAttribute(QByteArrayView tag, QByteArrayView name)
+{
+    return attributeIn(tag, name);
 }
 
 QString decodeXmlText(QStringView input)
@@ -225,12 +322,20 @@ XmltvParser::XmltvParser(qint64 windowStart, qint64 windowEnd, qsizetype maxElem
 
 void XmltvParser::feed(QStringView chunk)
 {
-    m_carry.append(chunk);
-    const QStringView text(m_carry);
+    feed(QByteArrayView(chunk.toUtf8()));
+}
+
+void XmltvParser::feed(QByteArrayView chunk)
+{
+    // Searched in place when nothing is carried; only what is left is copied.
+    const bool carried = !m_carry.isEmpty();
+    if (carried)
+        m_carry.append(chunk);
+    const QByteArrayView text = carried ? QByteArrayView(m_carry) : chunk;
     qsizetype position = 0;
     qsizetype carryStart = 0;
     while (true) {
-        const qsizetype s = text.indexOf(kOpen, position);
+        const qsizetype s = findIn(text, kOpen, position);
         if (s < 0) {
             carryStart = std::max(position, text.size() - kOpen.size());
             m_resumeClose = -1;
@@ -238,7 +343,7 @@ void XmltvParser::feed(QStringView chunk)
         }
         // An element left open by the last chunk was searched up to here already.
         const qsizetype closeFrom = (s == 0 && m_resumeClose > 0) ? m_resumeClose : s;
-        const qsizetype e = text.indexOf(kClose, closeFrom);
+        const qsizetype e = findIn(text, kClose, closeFrom);
         if (e < 0 && text.size() - s > m_maxElementChars) {
             // Dropped unread, like any malformed element.
             ++m_elements;
@@ -255,33 +360,38 @@ void XmltvParser::feed(QStringView chunk)
         parseProgramme(text, s, e);
         position = e + kClose.size();
     }
-    m_carry.remove(0, carryStart);
+    carryStart = std::max<qsizetype>(0, std::min(carryStart, text.size()));
+    if (carried)
+        m_carry.remove(0, carryStart);
+    else
+        m_carry = text.sliced(carryStart).toByteArray();
 }
 
-void XmltvParser::parseProgramme(QStringView text, qsizetype s, qsizetype e)
+void XmltvParser::parseProgramme(QByteArrayView text, qsizetype s, qsizetype e)
 {
     ++m_elements;
     // Every search stays inside the element, so a broken one costs only its own length.
-    const QStringView element = text.first(e);
-    const qsizetype tagEnd = element.indexOf(u'>', s);
+    const QByteArrayView element = text.first(e);
+    const qsizetype tagEnd = findIn(element, u'>', s);
     if (tagEnd < 0)
         return;
-    const QStringView attributes = element.sliced(s + kOpen.size(), tagEnd - s - kOpen.size());
-    const std::optional<QStringView> stopText = xmlAttribute(attributes, u"stop");
+    const QByteArrayView attributes = element.sliced(s + kOpen.size(), tagEnd - s - kOpen.size());
+    const std::optional<QByteArrayView> stopText = xmlAttribute(attributes, QByteArrayView("stop"));
     std::optional<qint64> stop;
     if (stopText) {
         stop = parseXmltvTime(stopText);
         if (!stop)
             return;
     }
-    const std::optional<qint64> start = parseXmltvTime(xmlAttribute(attributes, u"start"));
+    const std::optional<qint64> start = parseXmltvTime(xmlAttribute(attributes, QByteArrayView("start")));
     if (!start)
         return;
     // Ends before it starts: a broken entry, like a malformed time.
     if (stop && *stop < *start)
         return;
-    const std::optional<QStringView> channel = xmlAttribute(attributes, u"channel");
-    if (!channel || channel->size() > kMaxIdChars)
+    const std::optional<QByteArrayView> channel = xmlAttribute(attributes, QByteArrayView("channel"));
+    // Bounded in characters: more bytes than that may still be few enough characters.
+    if (!channel || (channel->size() > kMaxIdChars && utf8Text(*channel).size() > kMaxIdChars))
         return;
     ++m_read;
     // Outside the window, or dropped, a programme still ends the one before it that has no stop.
@@ -289,12 +399,12 @@ void XmltvParser::parseProgramme(QStringView text, qsizetype s, qsizetype e)
         noteStart(*channel, *start);
         return;
     }
-    const qsizetype titleTag = element.indexOf(kTitleOpen, tagEnd);
-    const qsizetype titleStart = titleTag < 0 ? -1 : element.indexOf(u'>', titleTag);
-    const qsizetype titleEnd = titleStart < 0 ? -1 : element.indexOf(kTitleClose, titleStart + 1);
+    const qsizetype titleTag = findIn(element, kTitleOpen, tagEnd);
+    const qsizetype titleStart = titleTag < 0 ? -1 : findIn(element, u'>', titleTag);
+    const qsizetype titleEnd = titleStart < 0 ? -1 : findIn(element, kTitleClose, titleStart + 1);
     QString title;
     if (titleEnd >= 0)
-        title = boundedText(decodeXmlText(element.sliced(titleStart + 1, titleEnd - titleStart - 1)),
+        title = boundedText(decodeXmlText(utf8Text(element.sliced(titleStart + 1, titleEnd - titleStart - 1))),
                             kMaxRecordTextChars);
     if (title.isEmpty()) {
         noteStart(*channel, *start);
@@ -306,12 +416,13 @@ void XmltvParser::parseProgramme(QStringView text, qsizetype s, qsizetype e)
         hold(title.size());
         m_titles.insert(title);
     }
-    const QString key = channel->toString();
+    const QByteArray key = channel->toByteArray();
     auto found = m_channelIndex.constFind(key);
     if (found == m_channelIndex.constEnd()) {
-        hold(key.size());
+        const QString name = utf8Text(key);
+        hold(name.size());
         found = m_channelIndex.insert(key, qsizetype(m_programmes.size()));
-        m_programmes.emplace_back(key, std::vector<ProgrammePtr>());
+        m_programmes.emplace_back(name, std::vector<ProgrammePtr>());
     }
     hold();
     if (!stop) {
@@ -335,19 +446,25 @@ void XmltvParser::hold(qsizetype chars)
         throw FormatError(QStringLiteral("The programme guide is too large."));
 }
 
-XmltvParser::ChannelBounds &XmltvParser::boundsOf(const QString &channel)
+XmltvParser::ChannelBounds &XmltvParser::boundsOf(QByteArrayView channel)
 {
-    auto found = m_bounds.find(channel);
+    if (m_lastBounds && QByteArrayView(m_lastBoundsKey) == channel)
+        return *m_lastBounds;
+    m_lastBounds = nullptr;
+    QByteArray key = channel.toByteArray();
+    auto found = m_bounds.find(key);
     if (found == m_bounds.end()) {
         hold(channel.size());
-        found = m_bounds.insert(channel, ChannelBounds{});
+        found = m_bounds.insert(key, ChannelBounds{});
     }
-    return found.value();
+    m_lastBoundsKey = std::move(key);
+    m_lastBounds = &found.value();
+    return *m_lastBounds;
 }
 
-void XmltvParser::noteStart(QStringView channel, qint64 start)
+void XmltvParser::noteStart(QByteArrayView channel, qint64 start)
 {
-    ChannelBounds &bounds = boundsOf(channel.toString());
+    ChannelBounds &bounds = boundsOf(channel);
     if (start <= m_windowStart)
         bounds.latestBeforeWindow = std::max(start, bounds.latestBeforeWindow.value_or(start));
     else if (start >= m_windowEnd)
@@ -390,6 +507,8 @@ void XmltvParser::closeOpenEnded()
             close(p);
     }
     m_bounds.clear();
+    m_lastBounds = nullptr;
+    m_lastBoundsKey.clear();
     // Channels seen only through programmes that got no end.
     m_programmes.erase(std::remove_if(m_programmes.begin(), m_programmes.end(),
                                       [](const auto &entry) { return entry.second.empty(); }),

@@ -1,11 +1,14 @@
 #pragma once
-// The XMLTV reader of the guide import: a plain text search for programme elements, fed chunk
-// by chunk, that keeps only the programmes overlapping a time window. Only the text of one
-// unfinished element (or a few characters between elements) is held between chunks.
+// The XMLTV reader of the guide import: a plain byte search for programme elements in UTF-8,
+// fed chunk by chunk, that keeps only the programmes overlapping a time window. Only the bytes
+// of one unfinished element (or a few between elements) are held between chunks, and only what
+// a kept programme needs (its channel and title) is decoded.
 
 #include "catalogue/guide_store.h"
 #include "catalogue/programme.h"
 
+#include <QByteArray>
+#include <QByteArrayView>
 #include <QHash>
 #include <QSet>
 #include <QString>
@@ -16,8 +19,8 @@
 
 namespace telvora {
 
-// A programme element still open past this many characters is dropped like any malformed one,
-// so a file that never closes one is not held whole.
+// A programme element still open past this many bytes is dropped like any malformed one, so a
+// file that never closes one is not held whole.
 inline constexpr qsizetype kXmltvMaxElementChars = qsizetype(4) << 20;
 // What the parser may hold until the end of the file: programmes (kept, awaiting their end,
 // or noted for their start) and channels, and the characters of their titles. A window of a
@@ -33,7 +36,9 @@ public:
     // programme of its channel starts; the last one of a channel without stop is dropped.
     XmltvParser(qint64 windowStart, qint64 windowEnd, qsizetype maxElementChars = kXmltvMaxElementChars);
 
-    // Throws FormatError past the held limits.
+    // UTF-8 bytes, whole sequences or not; throws FormatError past the held limits.
+    void feed(QByteArrayView chunk);
+    // The same for text (as UTF-8).
     void feed(QStringView chunk);
     void setHeldLimits(qint64 entries, qint64 chars)
     {
@@ -49,7 +54,7 @@ public:
     // Programme elements seen, and those whose times and channel could be read (kept or not).
     qint64 elementCount() const { return m_elements; }
     qint64 readCount() const { return m_read; }
-    // What is held between chunks, for tests.
+    // The bytes held between chunks, for tests.
     qsizetype carrySize() const { return m_carry.size(); }
 
 private:
@@ -69,21 +74,26 @@ private:
     };
 
     // s: the element's "<programme", e: the index of its "</programme>".
-    void parseProgramme(QStringView text, qsizetype s, qsizetype e);
-    void noteStart(QStringView channel, qint64 start);
+    void parseProgramme(QByteArrayView text, qsizetype s, qsizetype e);
+    void noteStart(QByteArrayView channel, qint64 start);
     void closeOpenEnded();
     void hold(qsizetype chars = 0);
-    ChannelBounds &boundsOf(const QString &channel);
+    ChannelBounds &boundsOf(QByteArrayView channel);
 
     qint64 m_windowStart;
     qint64 m_windowEnd;
     qsizetype m_maxElementChars;
     ProgrammesByChannel m_programmes;
-    QHash<QString, qsizetype> m_channelIndex;
-    QHash<QString, ChannelBounds> m_bounds;
+    // By the channel's bytes: most programmes are never kept, and their channel never decoded.
+    QHash<QByteArray, qsizetype> m_channelIndex;
+    QHash<QByteArray, ChannelBounds> m_bounds;
+    // Programmes come grouped by channel: the last channel's bounds, until the next insertion
+    // (which may move them).
+    QByteArray m_lastBoundsKey;
+    ChannelBounds *m_lastBounds = nullptr;
     // Titles repeat across channels and days; equal ones share one text.
     QSet<QString> m_titles;
-    QString m_carry;
+    QByteArray m_carry;
     // When the carry begins with an element whose end is not in it yet: where the search for
     // that end goes on, relative to the carry.
     qsizetype m_resumeClose = -1;
@@ -100,9 +110,12 @@ private:
 // malformed or when a field is out of range (month 13, day 31 of April, hour 24, offset
 // +2400). A zone name not known stays UTC.
 std::optional<qint64> parseXmltvTime(std::optional<QStringView> text);
+// The same for UTF-8 bytes.
+std::optional<qint64> parseXmltvTime(std::optional<QByteArrayView> utf8);
 // The value of the attribute in a start tag's attribute text, in double or single quotes
 // (blanks around the "=" allowed).
 std::optional<QStringView> xmlAttribute(QStringView tag, QStringView name);
+std::optional<QByteArrayView> xmlAttribute(QByteArrayView tag, QByteArrayView name);
 // An element's text: trimmed, CDATA unwrapped, the named, decimal and hexadecimal references
 // replaced ("&amp;" last); references that name no character stay as written.
 QString decodeXmlText(QStringView text);

@@ -193,6 +193,39 @@ TEST_F(ScreenTest, WideFirstTapPreviewsSecondTapRecordsAndPlays)
     EXPECT_DOUBLE_EQ(UsageStore::filmItemUsage()->at("1a2").score(), 1.0);
 }
 
+// Back on the screen, the focus goes to the poster of the item played or opened, once, and
+// only while that item is still at its row.
+TEST_F(ScreenTest, TheFocusReturnsToThePosterOfTheItemOpened)
+{
+    standardSetUp();
+    runTask(films->load());
+    auto screen = filmsScreen(kWide);
+    screen->open();
+    screen->tapPoster(1); // a preview opens nothing
+    runTask(screen->lastStep());
+    EXPECT_EQ(screen->takeReturnFocusRow(), -1);
+
+    screen->focusPoster(2);
+    screen->openPreviewed();
+    runTask(screen->lastStep());
+    ASSERT_EQ(actions.log, QStringList({"play 1a2"}));
+    EXPECT_EQ(screen->takeReturnFocusRow(), 2);
+    EXPECT_EQ(screen->takeReturnFocusRow(), -1);
+
+    // The list changed under the row meanwhile: no return there.
+    screen->tapPoster(2);
+    runTask(screen->lastStep());
+    screen->tapFavorites();
+    EXPECT_EQ(screen->takeReturnFocusRow(), -1);
+
+    FilmListPageState list;
+    list.setFilms(films.get());
+    list.setActions(&actions);
+    list.tapItem(3);
+    EXPECT_EQ(list.takeReturnFocusRow(), 3);
+    EXPECT_EQ(list.takeReturnFocusRow(), -1);
+}
+
 TEST_F(ScreenTest, AScreenClosedWhilePlayingDoesNotRebuild)
 {
     standardSetUp();

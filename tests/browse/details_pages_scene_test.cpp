@@ -270,8 +270,13 @@ TEST_F(DetailsScene, SeasonsSwitchEpisodesAskToResumeAndMarksFollowTheStore)
     SeriesEpisode b1 = testEpisode(QStringLiteral("b1"), 2, 1);
     EXPECT_EQ(lastOpen(), QStringLiteral("open %1 start=%2").arg(*episodePlayUrl(b1)).arg(300 * kSecond));
     playTo(400, 2400, 301);
-    navigator->pop();
+    // Left with the keys, the player gives the focus back to the episode just watched.
+    for (int i = 0; i < 3 && topIs("EpisodePlayerPage.qml"); ++i) {
+        scene.key(Qt::Key_Escape);
+        pumpUntil([&] { return topIs("SeriesDetailsPage.qml"); }, 500);
+    }
     ASSERT_TRUE(pumpUntil([&] { return topIs("SeriesDetailsPage.qml"); }));
+    EXPECT_TRUE(waitFocus(QStringLiteral("episode_b1"))) << scene.focusName().toStdString();
     // The page came back on the season it showed, and its main action follows what was watched.
     EXPECT_TRUE(pumpUntil([&] { return textOf(QStringLiteral("mainActionButton")) == QStringLiteral("Resume S2·E1 at 06:40"); }))
         << textOf(QStringLiteral("mainActionButton")).toStdString();

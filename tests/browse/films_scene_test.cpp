@@ -3,6 +3,7 @@
 
 #include "catalogue_scene_fixture.h"
 #include "library/usage_store.h"
+#include "shell/focus/focus_highlight_mode.h"
 
 using namespace telvora;
 using namespace telvora::test;
@@ -95,6 +96,39 @@ TEST_F(FilmsScene, CompactCategoryOpensItsListPageAndAPosterTheDetails)
     click(QStringLiteral("poster-0"));
     ASSERT_TRUE(pumpUntil([&] { return navigator->depth() == 3; }));
     EXPECT_EQ(navigator->top()->screen().fileName(), "FilmDetailsPage.qml");
+}
+
+// Wide, by the keys alone: OK on a poster plays the film; back from the player, the focus is
+// on the film just watched, not on "All movies" or the first poster.
+TEST_F(FilmsScene, BackFromTheFilmsPlayerTheFocusIsOnTheFilmJustWatched)
+{
+    standardSetUp();
+    FocusHighlightMode::registerGlobal();
+    FocusHighlightMode::instance().setTraditional(true);
+    show(1300, routes::films);
+    ASSERT_TRUE(pumpUntil([&] { return shown("wideLayout") && shown("poster-2"); }));
+    ASSERT_TRUE(pumpUntil([&] { return focused(QStringLiteral("allRow")); }));
+    QTest::keyClick(window, Qt::Key_Right);
+    ASSERT_TRUE(pumpUntil([&] { return focused(QStringLiteral("poster-0")); }));
+    QTest::keyClick(window, Qt::Key_Right);
+    QTest::keyClick(window, Qt::Key_Right);
+    ASSERT_TRUE(pumpUntil([&] { return focused(QStringLiteral("poster-2")); }));
+    // Focused by the keys, the poster is previewed: OK plays it.
+    ASSERT_TRUE(pumpUntil([&] { return item(QStringLiteral("poster-2"))->property("selected").toBool(); }));
+    QTest::keyClick(window, Qt::Key_Return);
+    ASSERT_TRUE(pumpUntil([&] { return navigator->depth() == 2; }));
+    EXPECT_EQ(navigator->top()->screen().fileName(), "FilmPlayerPage.qml");
+    QTest::qWait(300);
+    for (int i = 0; i < 3 && navigator->depth() == 2; ++i) {
+        QTest::keyClick(window, Qt::Key_Escape);
+        pumpUntil([&] { return navigator->depth() == 1; }, 500);
+    }
+    ASSERT_EQ(navigator->depth(), 1);
+    EXPECT_TRUE(pumpUntil([&] { return focused(QStringLiteral("poster-2")); }));
+    EXPECT_FALSE(focused(QStringLiteral("allRow")));
+    // The keys go on from there.
+    QTest::keyClick(window, Qt::Key_Right);
+    EXPECT_TRUE(pumpUntil([&] { return focused(QStringLiteral("poster-3")); }));
 }
 
 // The failure panel offers Retry only when no list is there; an M3U playlist has none.

@@ -278,6 +278,75 @@ TEST_F(HomeScene, TheCompactFrameAddsNoFocusPanelsAndItsPageAnswersTheKeys)
     EXPECT_EQ(scene.focusName(), QStringLiteral("homeNavRailItem5"));
 }
 
+// The compact bottom bar is reached and driven by the keys alone: the arrows go along it and
+// OK switches the destination.
+TEST_F(HomeScene, TheCompactBottomBarTakesTheKeys)
+{
+    ASSERT_TRUE(show(routes::settings, 500, 800));
+    for (int i = 0; i < 40 && !scene.focusName().startsWith(QStringLiteral("homeNavBarItem")); ++i) {
+        scene.key(Qt::Key_Tab);
+        scene.settle();
+    }
+    ASSERT_TRUE(scene.focusName().startsWith(QStringLiteral("homeNavBarItem"))) << scene.focusName().toStdString();
+    scene.item(QStringLiteral("homeNavBarItem5"))->forceActiveFocus(Qt::TabFocusReason);
+    scene.key(Qt::Key_Left);
+    scene.settle();
+    EXPECT_EQ(scene.focusName(), QStringLiteral("homeNavBarItem4"));
+    scene.key(Qt::Key_Left);
+    scene.settle();
+    EXPECT_EQ(scene.focusName(), QStringLiteral("homeNavBarItem3"));
+    scene.key(Qt::Key_Return);
+    scene.settle();
+    EXPECT_EQ(navigator->routeNames(), QStringList{routes::series});
+}
+
+// Over the home frame a notice stays inside the content: clear of the bottom bar, the rail and
+// the signed-in user at the foot of the side panel.
+TEST_F(HomeScene, ANoticeStaysClearOfTheNavigation)
+{
+    signIn(QStringLiteral("zoé martin"));
+    struct Case {
+        int width;
+        const char *shot;
+    };
+    for (const Case &c : {Case{500, "notice-compact"}, Case{800, "notice-rail"}, Case{1400, "notice-side-panel"}}) {
+        SCOPED_TRACE(c.width);
+        for (const char *code : {"en", "fr"}) {
+            language.choose(QString::fromLatin1(code));
+            auto table = std::make_shared<AppRouteTable>();
+            registerHomeScreens(*table, playlists, auth, *parental);
+            navigator = std::make_unique<Navigator>(table);
+            app.setNavigator(navigator.get());
+            navigator->start(routes::settings);
+            ASSERT_TRUE(scene.load(R"(
+                TvTraversalPolicy {
+                    anchors.fill: parent
+                    NavigatorView { id: view; anchors.fill: parent; navigator: App.navigator }
+                }
+                NoticeBar { objectName: "noticeBar"; center: App.notices; page: view.topPage }
+            )", "import Telvora.Shell\n", c.width, 800));
+            scene.settle();
+            App::instance()->notices()->showSnack(App::instance()->localizations().tx(
+                QStringLiteral("“Sport” is up to date."), QStringLiteral("« Sport » est à jour.")));
+            QQuickItem *bar = scene.item(QStringLiteral("noticeBar"));
+            QQuickItem *content = scene.item(QStringLiteral("homeContentPanel"));
+            ASSERT_TRUE(bar && content);
+            ASSERT_TRUE(pumpUntil([&] { return bar->isVisible(); }));
+            scene.settle();
+            const QRectF area = content->mapRectToScene(QRectF(0, 0, content->width(), content->height()));
+            const QRectF notice = bar->mapRectToScene(QRectF(0, 0, bar->width(), bar->height()));
+            EXPECT_TRUE(area.contains(notice)) << notice.x() << "," << notice.y() << " " << notice.width() << "x"
+                                               << notice.height() << " outside " << area.x() << "," << area.y() << " "
+                                               << area.width() << "x" << area.height();
+            if (const QByteArray dir = qgetenv("TELVORA_SHOT_DIR"); !dir.isEmpty())
+                scene.window->grabWindow().save(QString::fromUtf8(dir) + QLatin1Char('/') + QString::fromLatin1(c.shot) +
+                                                QLatin1Char('-') + QString::fromLatin1(code) + QStringLiteral(".png"));
+            App::instance()->notices()->hideCurrent();
+            scene.reset();
+        }
+    }
+}
+
 // Choosing Preferences with OK replaces the whole frame, so nothing holds the focus on the new
 // page; Right then enters the settings' list (the content comes first), and from the
 // Preferences entry it enters it again, on the rail and on the side panel alike.
@@ -383,6 +452,29 @@ TEST_F(ImportScene, ABlankNameShowsNameRequiredAndTypedTextSurvivesATabSwitch)
     EXPECT_EQ(input("m3uLinkField")->property("text").toString(), QStringLiteral("http://h/list.m3u"));
 }
 
+// The password's eye is reached with Tab from the field and OK shows the password; OK on the
+// close button leaves.
+TEST_F(ImportScene, ThePasswordsEyeAndTheCloseButtonTakeTheKeys)
+{
+    ASSERT_TRUE(open());
+    QQuickItem *password = scene.item(QStringLiteral("xtreamPasswordInput"));
+    ASSERT_TRUE(password);
+    scene.click(password);
+    type(QStringLiteral("secret"));
+    EXPECT_EQ(password->property("echoMode").toInt(), 2); // TextInput.Password
+    scene.key(Qt::Key_Tab);
+    scene.settle();
+    EXPECT_EQ(scene.focusName(), QStringLiteral("xtreamPasswordEye"));
+    scene.key(Qt::Key_Return);
+    scene.settle();
+    EXPECT_EQ(password->property("echoMode").toInt(), 0); // TextInput.Normal
+    EXPECT_EQ(password->property("text").toString(), QStringLiteral("secret"));
+
+    scene.item(QStringLiteral("importCloseButton"))->forceActiveFocus(Qt::TabFocusReason);
+    scene.key(Qt::Key_Return);
+    ASSERT_TRUE(pumpUntil([&] { return navigator->depth() == 1; }));
+}
+
 TEST_F(ImportScene, TheCloseButtonLeavesAndCancelsOnce)
 {
     ASSERT_TRUE(open());
@@ -443,6 +535,19 @@ TEST_F(HomeScene, SettingsSegmentsTakeTheFocusHighlightAndOkChooses)
     scene.key(Qt::Key_Return);
     scene.settle();
     EXPECT_EQ(prefs.getString(QStringLiteral("language_code")), QStringLiteral("en"));
+}
+
+// A playlist card's refresh button is pressed by OK as by a click.
+TEST_F(HomeScene, APlaylistCardsRefreshTakesOk)
+{
+    playlists.list = {playlist("1", "Sport", 3)};
+    playlists.active = {QStringLiteral("1")};
+    ASSERT_TRUE(show(routes::settings, 800));
+    QQuickItem *refresh = scene.item(QStringLiteral("playlistCardRefresh"));
+    ASSERT_TRUE(refresh);
+    refresh->forceActiveFocus(Qt::TabFocusReason);
+    scene.key(Qt::Key_Return);
+    ASSERT_TRUE(pumpUntil([&] { return playlists.calls.contains(QStringLiteral("refresh:1")); }));
 }
 
 TEST_F(HomeScene, SettingsShowsTheAccountCardAndThePlaylistRowsFromTheHolders)

@@ -159,6 +159,21 @@ TEST_F(CategoryRowsTest, TheTitleAndTheCountShareTheirBaseline)
     EXPECT_TRUE(scene.item(QStringLiteral("rowTitle"))->property("truncated").toBool());
 }
 
+// In the live screen's narrow pane (228 pixels at 1280) a head row's title takes a second line
+// rather than an ellipsis, and the row grows to hold it.
+TEST_F(CategoryRowsTest, ATwoLineTitleIsWholeAndInsideItsRow)
+{
+    ASSERT_TRUE(scene.load(R"(Column { LiveCategoryRow { objectName: "row"; icon: "history"; title: "Recently watched";
+                                                          count: 0; width: 228; titleLines: 2 } })"));
+    QQuickItem *row = scene.item(QStringLiteral("row"));
+    QQuickItem *title = scene.item(QStringLiteral("rowTitle"));
+    EXPECT_FALSE(title->property("truncated").toBool()) << title->width() << " " << title->property("lineCount").toInt() << " " << title->property("text").toString().toStdString();
+    EXPECT_EQ(title->property("lineCount").toInt(), 2);
+    const QRectF box = title->mapRectToItem(row, QRectF(0, 0, title->width(), title->property("contentHeight").toReal()));
+    EXPECT_GE(box.top(), 0);
+    EXPECT_LE(box.bottom(), row->height());
+}
+
 // Going down a headed list taller than its view: the row the focus reaches shows whole at the
 // bottom, and the row at the top is never cut under the header above the list.
 TEST_F(CategoryRowsTest, HeadedListMovesDownWithoutHalfARowAtItsTop)

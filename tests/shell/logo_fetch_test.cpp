@@ -222,3 +222,33 @@ TEST_F(LogoFetch, AtMostSixConnectionsPerHost)
     EXPECT_EQ(server.requests().size(), 10);
     EXPECT_LE(server.connectionCount(), 6);
 }
+
+TEST_F(LogoFetch, AHostThatCannotBeReachedIsLeftAloneForAWhile)
+{
+    quint16 port = 0;
+    {
+        HttpTestServer gone;
+        port = gone.port();
+    }
+    const auto address = [port](const char *name) { return QStringLiteral("http://127.0.0.1:%1/%2").arg(port).arg(QLatin1String(name)); };
+    EXPECT_EQ(fetch(address("first.png")).second, QStringLiteral("Connection refused."));
+
+    // The host is back, but within the hold its other pictures are not asked for; a fresh file
+    // of the folder is still served.
+    HttpTestServer back(port);
+    back.routeUnder("GET", "/", [](const telvora::test::HttpRequestRecord &) { return HttpAnswer::bytes("picture"); });
+    writeCached(address("kept.png"), "kept", 1);
+    EXPECT_EQ(fetch(address("kept.png")).first, "kept");
+    const auto [bytes, failure] = fetch(address("second.png"));
+    EXPECT_TRUE(bytes.isEmpty());
+    EXPECT_FALSE(failure.isEmpty());
+    EXPECT_TRUE(back.requests().isEmpty());
+    // Another host is asked as usual.
+    server.route("GET", "/other.png", HttpAnswer::bytes("other"));
+    EXPECT_EQ(fetch(at(server, "/other.png")).first, "other");
+
+    // Once the hold is over the host is asked again.
+    setUnreachableLogoHostHoldForTests(0);
+    EXPECT_EQ(fetch(address("third.png")).first, "picture");
+    EXPECT_EQ(back.requests().size(), 1);
+}

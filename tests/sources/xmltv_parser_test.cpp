@@ -237,6 +237,15 @@ TEST(XmltvParser, WindowAndMalformedElements)
                        QStringLiteral("tail</title>")),
          {QStringLiteral("a | ") + QString(kMaxRecordTextChars - 1, u'x') +
           QStringLiteral(" | 2024-03-10T12:00:00Z | 2024-03-10T13:00:00Z")}},
+        {"a channel id of as many two-byte characters as a real one may have",
+         programme(QStringLiteral("start=\"20240310120000\" stop=\"20240310130000\" channel=\"") +
+                       QString(kMaxIdChars, u'\u00e9') + QStringLiteral("\""),
+                   QStringLiteral("<title>X</title>")),
+         {QString(kMaxIdChars, u'\u00e9') + QStringLiteral(" | X | 2024-03-10T12:00:00Z | 2024-03-10T13:00:00Z")}},
+        {"times after a no-break space and before a line separator",
+         programme(QStringLiteral("start=\"\u00a020240310120000 +0000\" stop=\"20240310130000 +0000\u2028\" channel=\"a\""),
+                   QStringLiteral("<title>Spaced</title>")),
+         {QStringLiteral("a | Spaced | 2024-03-10T12:00:00Z | 2024-03-10T13:00:00Z")}},
         {"a channel id longer than any real one",
          programme(QStringLiteral("start=\"20240310120000\" stop=\"20240310130000\" channel=\"") +
                        QString(kMaxIdChars + 1, u'c') + QStringLiteral("\""),

@@ -20,6 +20,17 @@ Rectangle {
     property string previewFile
     readonly property bool ready: screenState !== null && screenState.panel === "layout"
     readonly property bool wide: screenState !== null && screenState.wide
+    // Back from a page it opened (the player, the details), the focus returns to the poster of
+    // the item opened rather than to the first entry.
+    readonly property bool current: navigator !== null && navigator.top === route
+    onCurrentChanged: if (current) Qt.callLater(screen.returnFocus)
+    function returnFocus() {
+        if (!screen.screenState || !screen.current)
+            return;
+        const row = screen.screenState.takeReturnFocusRow();
+        if (row >= 0 && wideLayout.visible)
+            (screen.kind === "movies" ? filmGrid : seriesGrid).focusRow(row);
+    }
 
     color: App.theme.background
 
@@ -277,6 +288,7 @@ Rectangle {
             }
 
             FilmGrid {
+                id: filmGrid
                 objectName: "posterGrid"
                 visible: screen.kind === "movies"
                 anchors.top: previewHost.visible ? previewHost.bottom : contentHeader.bottom
@@ -293,6 +305,7 @@ Rectangle {
                 onKeyFocused: (index) => screen.screenState.focusPoster(index)
             }
             SeriesGrid {
+                id: seriesGrid
                 objectName: "posterGrid"
                 visible: screen.kind === "series"
                 anchors.top: previewHost.visible ? previewHost.bottom : contentHeader.bottom

@@ -23,6 +23,16 @@ Rectangle {
         route: page.route
     }
     Component.onCompleted: pageState.actions = actions
+    // Back from the details it opened, the focus returns to the poster of the item opened.
+    readonly property bool current: navigator !== null && navigator.top === route
+    onCurrentChanged: if (current) Qt.callLater(page.returnFocus)
+    function returnFocus() {
+        if (!page.pageState || !page.current)
+            return;
+        const row = page.pageState.takeReturnFocusRow();
+        if (row >= 0)
+            (page.films ? filmGrid : seriesGrid).focusRow(row);
+    }
 
     EscapeGoesBack {
         pageItem: page
@@ -91,6 +101,7 @@ Rectangle {
         }
 
         FilmGrid {
+            id: filmGrid
             objectName: "posterGrid"
             visible: page.films
             anchors.top: header.bottom
@@ -102,6 +113,7 @@ Rectangle {
             onLongPressed: (index) => page.pageState.longPressItem(index)
         }
         SeriesGrid {
+            id: seriesGrid
             objectName: "posterGrid"
             visible: !page.films
             anchors.top: header.bottom

@@ -93,6 +93,7 @@ Rectangle {
             head: [
                 Component {
                     LiveCategoryRow {
+                        titleLines: 2
                         objectName: "allChannelsRow"
                         icon: "tv"
                         title: App.tx("All channels", "Toutes les chaînes")
@@ -105,6 +106,7 @@ Rectangle {
                 },
                 Component {
                     LiveCategoryRow {
+                        titleLines: 2
                         objectName: "favoritesRow"
                         icon: "starOutline"
                         title: App.tx("Favorites", "Favoris")
@@ -116,6 +118,7 @@ Rectangle {
                 },
                 Component {
                     LiveCategoryRow {
+                        titleLines: 2
                         objectName: "recentRow"
                         icon: "history"
                         title: App.tx("Recently watched", "Vus récemment")
@@ -135,6 +138,7 @@ Rectangle {
             ]
             itemDelegate: Component {
                 LiveCategoryRow {
+                    titleLines: 2
                     objectName: "categoryRow"
                     title: item ? item.name : ""
                     count: item ? item.count : 0

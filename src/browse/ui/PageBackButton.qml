@@ -7,6 +7,7 @@ import Telvora.Browse
 ToolButton {
     id: button
     objectName: "backButton"
+    Keys.onPressed: (event) => App.pressOnOk(button, event)
     implicitWidth: 44
     implicitHeight: 44
     ToolTip.visible: hovered

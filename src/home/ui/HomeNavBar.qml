@@ -2,7 +2,8 @@ import QtQuick
 import Telvora.Shell
 import Telvora.Home
 
-// The compact layout's bottom bar: the six destinations sharing the width; a tap chooses.
+// The compact layout's bottom bar: the six destinations sharing the width; a tap, or OK on the
+// entry the keys reached, chooses.
 Rectangle {
     id: bar
     objectName: "homeNavBar"
@@ -22,7 +23,7 @@ Rectangle {
         height: parent.height - 1
         Repeater {
             model: 6
-            delegate: Item {
+            delegate: TvFocusable {
                 id: entry
                 required property int index
                 readonly property bool isCurrent: index === bar.current
@@ -30,6 +31,8 @@ Rectangle {
                 objectName: "homeNavBarItem" + index
                 width: bar.width / 6
                 height: parent.height
+                selected: isCurrent
+                onSelect: bar.chosen(entry.index)
 
                 Column {
                     anchors.centerIn: parent
@@ -51,10 +54,6 @@ Rectangle {
                         font: App.theme.font(10, entry.isCurrent ? 600 : 400)
                         color: entry.tint
                     }
-                }
-                MouseArea {
-                    anchors.fill: parent
-                    onClicked: bar.chosen(entry.index)
                 }
             }
         }

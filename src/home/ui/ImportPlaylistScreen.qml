@@ -43,7 +43,9 @@ Rectangle {
             Layout.rightMargin: 20
             spacing: 8
             ToolButton {
+                id: closeButton
                 objectName: "importCloseButton"
+                Keys.onPressed: (event) => App.pressOnOk(closeButton, event)
                 Layout.preferredWidth: 44
                 Layout.preferredHeight: 44
                 contentItem: Item {

@@ -81,7 +81,9 @@ TvFocusable {
         anchors.verticalCenter: parent.verticalCenter
         spacing: 2
         ToolButton {
+            id: refreshButton
             objectName: "playlistCardRefresh"
+            Keys.onPressed: (event) => App.pressOnOk(refreshButton, event)
             width: 36
             height: 36
             ToolTip.visible: hovered
@@ -118,7 +120,9 @@ TvFocusable {
             }
         }
         ToolButton {
+            id: deleteButton
             objectName: "playlistCardDelete"
+            Keys.onPressed: (event) => App.pressOnOk(deleteButton, event)
             width: 36
             height: 36
             ToolTip.visible: hovered

@@ -30,19 +30,23 @@ ColumnLayout {
         rightPadding: 44
         onAccepted: field.accepted()
 
-        ToolButton {
+        // Focusable for the keys (Tab, the remote's arrows) as for the pointer.
+        TvFocusable {
             objectName: "xtreamPasswordEye"
             anchors.right: parent.right
+            anchors.rightMargin: 2
             anchors.verticalCenter: parent.verticalCenter
             width: 40
             height: 40
-            focusPolicy: Qt.NoFocus
-            onClicked: field.obscure = !field.obscure
-            contentItem: EyeIcon {
+            Accessible.role: Accessible.Button
+            onSelect: field.obscure = !field.obscure
+            EyeIcon {
+                anchors.centerIn: parent
+                width: 20
+                height: 20
                 crossed: !field.obscure
                 color: App.theme.mutedText
             }
-            background: Item {}
         }
     }
 }

@@ -20,6 +20,8 @@ TvFocusable {
     default property alias trailing: trailingSlot.data
     property bool chevronShown: true
     property int chevronGap: 8
+    // The live screen's narrow pane lets a title take two lines; the row grows with it.
+    property int titleLines: 1
 
     selected: highlighted
     implicitHeight: Math.max(content.implicitHeight, 20) + 28
@@ -70,9 +72,11 @@ TvFocusable {
             width: content.width - x - countGap.width - countText.width - trailingBox.width
             role: App.theme.bodyLarge
             text: row.title
-            // One line, cut with an ellipsis; a right-to-left name stays in the column too
-            // instead of running into the count.
+            // One line (or `titleLines`), cut with an ellipsis; a right-to-left name stays in the
+            // column too instead of running into the count.
             elide: Text.ElideRight
+            wrapMode: row.titleLines > 1 ? Text.Wrap : Text.NoWrap
+            maximumLineCount: row.titleLines
             horizontalAlignment: Text.AlignLeft
             weight: row.bold ? 800 : 600
             color: row.titleColor

@@ -28,6 +28,18 @@ FocusPanel {
     // The tile took the focus after key input (or key input resumed on it).
     signal keyFocused(int index, string key)
 
+    // The focus to the poster of `row`, scrolled into view (back from a page it opened).
+    function focusRow(row) {
+        if (row < 0 || row >= view.count)
+            return;
+        view.currentIndex = row;
+        view.positionViewAtIndex(row, GridView.Contain);
+        view.forceLayout();
+        const card = view.itemAtIndex(row);
+        if (card)
+            card.forceActiveFocus();
+    }
+
     readonly property var favouriteSet: {
         const set = {};
         for (const key of favouriteKeys)

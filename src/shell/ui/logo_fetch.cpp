@@ -2,6 +2,8 @@
 
 #include "base/errors.h"
 #include "base/http_client.h"
+#include "base/http_connection_pool.h"
+#include "base/http_stream_transport.h"
 #include "base/workers.h"
 #include "shell/shell_log.h"
 #include "shell/ui/logo_cache.h"
@@ -17,6 +19,7 @@
 
 #include <qcoro/qcorofuture.h>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 
@@ -28,6 +31,15 @@ std::unique_ptr<HttpClient> g_client;
 QHash<QString, QFuture<QByteArray>> g_pending;
 QSet<QString> g_failed;
 int g_transferTimeoutMs = 20'000;
+// Host key -> when a connection to it last failed (steady milliseconds).
+QHash<QString, qint64> g_unreachableHosts;
+int g_unreachableHoldMs = kUnreachableLogoHostHoldMs;
+
+qint64 steadyMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 
 struct CachedFile {
     bool exists = false;
@@ -101,6 +113,13 @@ void resetLogoFetchStateForTests()
     g_failed.clear();
     g_client.reset();
     g_transferTimeoutMs = 20'000;
+    g_unreachableHosts.clear();
+    g_unreachableHoldMs = kUnreachableLogoHostHoldMs;
+}
+
+void setUnreachableLogoHostHoldForTests(int ms)
+{
+    g_unreachableHoldMs = ms;
 }
 
 void setLogoTransferTimeoutForTests(int ms)
@@ -127,6 +146,12 @@ QCoro::Task<QByteArray> downloadLogo(QString url)
 {
     if (!isFetchableLogoUrl(url))
         throw HttpAddressError(QStringLiteral("Not an http or https address"));
+    const QString host = HttpConnectionPool::hostKeyOf(QUrl(url));
+    if (const auto held = g_unreachableHosts.constFind(host); held != g_unreachableHosts.constEnd()) {
+        if (steadyMs() - *held < g_unreachableHoldMs)
+            throw HttpUnreachableError(QStringLiteral("The server could not be reached a moment ago."));
+        g_unreachableHosts.erase(held);
+    }
     HttpRequest request;
     request.url = url;
     request.maxBodyBytes = kLogoMaxBytes;
@@ -137,6 +162,9 @@ QCoro::Task<QByteArray> downloadLogo(QString url)
     } catch (const HttpStatusError &error) {
         // The client read the body to its end already.
         throw HttpStatusError(error.status(), {});
+    } catch (const HttpUnreachableError &) {
+        g_unreachableHosts.insert(host, steadyMs());
+        throw;
     }
     if (response.status != 200)
         throw HttpStatusError(response.status, {});

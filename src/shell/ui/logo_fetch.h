@@ -1,7 +1,8 @@
 #pragma once
 // The bytes of provider pictures (channel logos, posters): one file per address in the logo
 // folder, kept 30 days, downloaded once per address at a time, and a failed address left alone
-// for the rest of the run.
+// for the rest of the run. A host that could not be reached is not asked again for a minute: a
+// grid of posters on a host that is gone would otherwise try a connection for every tile.
 
 #include <QByteArray>
 #include <QFuture>
@@ -42,6 +43,9 @@ QSet<QString> &failedLogoUrls();
 void resetLogoFetchStateForTests();
 // The inactivity time-out of the next client made (20 s otherwise).
 void setLogoTransferTimeoutForTests(int ms);
+inline constexpr int kUnreachableLogoHostHoldMs = 60'000;
+// How long an unreachable host is left alone (a minute otherwise).
+void setUnreachableLogoHostHoldForTests(int ms);
 
 // Only these are ever read; any other scheme (file:, qrc:, data:, …) shows the placeholder.
 bool isFetchableLogoUrl(const QString &url);
@@ -50,7 +54,8 @@ bool isFetchableLogoUrl(const QString &url);
 QString logoFileName(const QString &url);
 
 // The body of a 200 answer. Fails with "HTTP <code>" (the body read to its end), "Too large"
-// once more than 8 MiB arrived, or "Empty".
+// once more than 8 MiB arrived, or "Empty"; at once, with no connection, while the host is held
+// as unreachable.
 QCoro::Task<QByteArray> downloadLogo(QString url);
 
 // A file younger than 30 days is served; otherwise the download is written to "<name>.part" and
