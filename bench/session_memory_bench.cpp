@@ -114,16 +114,21 @@ std::string runSession(const QString &folder, std::map<std::string, double> &fig
         waiting.restart();
         while (search->guideStatusName() != QLatin1String("ready") && waiting.elapsed() < 60'000)
             session.run(50);
+        // Each new list of rows is told once.
+        int rowLists = 0;
+        const QMetaObject::Connection counting =
+            QObject::connect(search, &SearchScreenState::rowsChanged, search, [&rowLists] { ++rowLists; });
         for (const QString &query : {QStringLiteral("cinema"), QStringLiteral("sport"), QStringLiteral("news 1"),
                                      QStringLiteral("comedy"), QStringLiteral("action")}) {
-            const int before = search->rowsRevision();
+            const int before = rowLists;
             search->setText(query);
             search->submit();
             waiting.restart();
-            while (search->rowsRevision() == before && waiting.elapsed() < 30'000)
+            while (rowLists == before && waiting.elapsed() < 30'000)
                 session.run(20);
             session.run(700);
         }
+        QObject::disconnect(counting);
         figures["after_search_MB"] = bench::residentMemoryMb();
 
         int film = -1;
