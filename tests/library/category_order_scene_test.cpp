@@ -174,12 +174,16 @@ TEST_F(CategoryOrderScene, TheTopButtonsResetAndBackAnswerTheKeys)
     EXPECT_EQ(source.shown(), "BEACD");
     EXPECT_EQ(grabbed(), "");
     EXPECT_FALSE(scene.focusName().startsWith("orderRow:")) << "OK never reached a row";
+    // The press hands the focus to the next row's button once the loop runs again: let it, as
+    // a user's next key would, before the focus is put elsewhere.
+    scene.settle();
     scene.item("orderRow:C")->forceActiveFocus();
     scene.key(Qt::Key_Right);
     ASSERT_EQ(scene.focusName(), "to the top: C");
     scene.key(Qt::Key_Select);
     EXPECT_EQ(source.shown(), "CBEAD");
     EXPECT_EQ(grabbed(), "");
+    scene.settle();
 
     // To the bar: Up from the first row reaches Reset, Left the back arrow, Down the list again.
     scene.item("orderRow:C")->forceActiveFocus();
