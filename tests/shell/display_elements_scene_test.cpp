@@ -54,3 +54,30 @@ TEST_F(DisplayElementsScene, AStatusViewMadeFailedGivesRetryTheFocus)
     scene.key(Qt::Key_Return);
     EXPECT_EQ(windowCount("retries"), 1);
 }
+
+// A slot's object whose own handler changes the slot's component (a tapped search result that is
+// recorded, so the rows are made again) finishes its handler; the slot then holds the new object.
+TEST_F(DisplayElementsScene, ASlotsObjectMayReplaceItselfFromItsOwnHandler)
+{
+    ASSERT_TRUE(scene.load(R"(
+        property int after: 0
+        Component {
+            id: first
+            MouseArea {
+                objectName: "firstMade"
+                width: 200; height: 50
+                onClicked: { slot.sourceComponent = second; after = after + 1 }
+            }
+        }
+        Component { id: second; Item { objectName: "secondMade"; width: 200; height: 60 } }
+        ComponentSlot { id: slot; objectName: "slot"; width: 200; sourceComponent: first }
+    )"));
+    QQuickItem *made = scene.item(QStringLiteral("firstMade"));
+    ASSERT_TRUE(made);
+    scene.click(made);
+    scene.settle();
+    EXPECT_EQ(windowCount("after"), 1) << "the handler ran to its end";
+    EXPECT_FALSE(scene.item(QStringLiteral("firstMade")));
+    ASSERT_TRUE(scene.item(QStringLiteral("secondMade")));
+    EXPECT_EQ(scene.item(QStringLiteral("slot"))->height(), 60);
+}

@@ -82,15 +82,22 @@ void ComponentSlot::followMade()
     setImplicitSize(widthValid() ? m_made->width() : m_made->implicitWidth(), m_made->height());
 }
 
+// The old object goes later, not now: its own handler may be what changed the slot's row (a tap
+// that opens a search result records it, and the results are made again).
 void ComponentSlot::drop()
 {
-    if (m_made) {
-        disconnect(m_made, nullptr, this, nullptr);
-        delete m_made.data();
+    if (QQuickItem *made = m_made.data()) {
+        disconnect(made, nullptr, this, nullptr);
+        m_made = nullptr;
+        made->setVisible(false);
+        made->setParentItem(nullptr);
+        made->deleteLater();
         emit madeChanged();
     }
-    delete m_context;
-    m_context = nullptr;
+    if (m_context) {
+        m_context->deleteLater();
+        m_context = nullptr;
+    }
 }
 
 } // namespace telvora
