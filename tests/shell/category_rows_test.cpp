@@ -159,6 +159,29 @@ TEST_F(CategoryRowsTest, TheTitleAndTheCountShareTheirBaseline)
     EXPECT_TRUE(scene.item(QStringLiteral("rowTitle"))->property("truncated").toBool());
 }
 
+// The chevron, or the panels' action button in its place, stands on the count's centre line.
+TEST_F(CategoryRowsTest, TheTrailingElementIsCentredOnTheCount)
+{
+    struct Case {
+        const char *row;
+        const char *trailing;
+    };
+    const Case cases[] = {
+        {"LiveCategoryRow { title: \"News\"; count: 12; width: 300 }", "rowChevron"},
+        {"CategoryPanelRow { title: \"Action\"; count: 225; width: 300 }", "rowChevron"},
+        {"CategoryPanelRow { title: \"Action\"; count: 225; width: 300; actionIcon: \"lock\" }", "rowAction"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.row);
+        ASSERT_TRUE(scene.load(QByteArray("Column { ") + c.row + " }"));
+        const auto centre = [&](const char *name) {
+            QQuickItem *item = scene.item(QString::fromLatin1(name));
+            return item ? item->mapToScene(QPointF(0, item->height() / 2)).y() : -1000.0;
+        };
+        EXPECT_NEAR(centre(c.trailing), centre("rowCount"), 1.5);
+    }
+}
+
 // In the live screen's narrow pane (228 pixels at 1280) a head row's title takes a second line
 // rather than an ellipsis, and the row grows to hold it.
 TEST_F(CategoryRowsTest, ATwoLineTitleIsWholeAndInsideItsRow)

@@ -114,9 +114,13 @@ TvFocusable {
                 id: trailingSlot
                 x: row.chevronGap
                 anchors.verticalCenter: parent.verticalCenter
+                // A trailing element placed above the slot's top (the panels' action button)
+                // widens what it holds upwards: the held elements' centre is the row's.
+                anchors.verticalCenterOffset: -childrenRect.y
                 width: childrenRect.width
                 height: childrenRect.height
                 LineIcon {
+                    objectName: "rowChevron"
                     visible: row.chevronShown
                     width: row.chevronShown ? 18 : 0
                     height: 18
