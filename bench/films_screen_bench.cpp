@@ -9,7 +9,7 @@
 #include "process_memory.h"
 
 #include "base/preferences.h"
-#include "browse/catalogue_screen.h"
+#include "browse/films_screen_state.h"
 #include "browse/info_services.h"
 #include "catalogue/catalogue_store.h"
 #include "catalogue/db_list.h"

@@ -5,7 +5,9 @@
 // the group receives one CatalogueNavigation, the holders and order sources they share.
 
 #include "browse/catalogue_category_order.h"
-#include "browse/catalogue_screen.h"
+#include "browse/catalogue_screen_actions.h"
+#include "browse/films_holder.h"
+#include "browse/series_holder.h"
 #include "browse/vod_screen_context.h"
 #include "library/channels_holder.h"
 #include "library/parental_holder.h"

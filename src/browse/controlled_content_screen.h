@@ -4,7 +4,10 @@
 // page of a kind lists them to open, release or, for adult ones, explain. A new screen state is
 // made on every visit, so the code is asked again each time.
 
-#include "browse/catalogue_screen.h"
+#include "browse/catalogue_list_use.h"
+#include "browse/catalogue_screen_actions.h"
+#include "browse/films_holder.h"
+#include "browse/series_holder.h"
 #include "library/category_order_screen.h"
 #include "library/channels_holder.h"
 #include "library/parental_flows.h"

@@ -1,4 +1,7 @@
-#include "browse/catalogue_screen.h"
+#include "browse/film_list_page_state.h"
+#include "browse/films_screen_state.h"
+#include "browse/series_list_page_state.h"
+#include "browse/series_screen_state.h"
 
 #include "base/clock.h"
 #include "base/scheduler.h"

@@ -3,7 +3,8 @@
 // categories stored for the playlists, a series holder beside the films holder, the parental
 // holder over both, and a record of what the screens open.
 
-#include "browse/catalogue_screen.h"
+#include "browse/films_screen_state.h"
+#include "browse/series_screen_state.h"
 #include "browse/controlled_content_screen.h"
 #include "browse/series_holder.h"
 #include "browse_fixture.h"
