@@ -547,7 +547,7 @@ void CatalogueScreenOf<T>::clearPreview()
 }
 
 template <typename T>
-QStringList CatalogueScreenOf<T>::favoriteIds() const
+QStringList CatalogueScreenOf<T>::favouriteIds() const
 {
     return m_holder ? m_holder->state().favouriteIds->toList() : QStringList();
 }
@@ -786,7 +786,7 @@ CatalogueListModel *CatalogueListPageOf<T>::itemsModel() const
 }
 
 template <typename T>
-QStringList CatalogueListPageOf<T>::favoriteIds() const
+QStringList CatalogueListPageOf<T>::favouriteIds() const
 {
     return m_holder ? m_holder->state().favouriteIds->toList() : QStringList();
 }

@@ -227,7 +227,7 @@ class CatalogueScreenState : public QObject {
     Q_PROPERTY(QString previewedId READ previewedId NOTIFY contentChanged)
     // The previewed item itself (a FilmPtr or SeriesPtr), for the preview pane.
     Q_PROPERTY(QVariant previewed READ previewedValue NOTIFY contentChanged)
-    Q_PROPERTY(QStringList favoriteIds READ favoriteIds NOTIFY contentChanged)
+    Q_PROPERTY(QStringList favouriteIds READ favouriteIds NOTIFY contentChanged)
     // The wide layout's category panel, from the window's width.
     Q_PROPERTY(double panelWidth READ panelWidth NOTIFY inputsChanged)
     // What the page opens through; tests give a plain CatalogueScreenActions with setActions.
@@ -275,7 +275,7 @@ public:
     virtual CatalogueListModel *shownItemsModel() const = 0;
     virtual QString previewedId() const = 0;
     virtual QVariant previewedValue() const = 0;
-    virtual QStringList favoriteIds() const = 0;
+    virtual QStringList favouriteIds() const = 0;
 
     // The screen opened: one more list user, and the load started without waiting.
     Q_INVOKABLE void open();
@@ -359,7 +359,7 @@ public:
     CatalogueListModel *shownItemsModel() const override;
     QString previewedId() const override { return m_previewed ? m_previewed->id() : QString(); }
     QVariant previewedValue() const override { return m_previewed ? QVariant::fromValue(m_previewed) : QVariant(); }
-    QStringList favoriteIds() const override;
+    QStringList favouriteIds() const override;
     void longPressPoster(int row) override;
     RecordPtr<T> previewed() const { return m_previewed; }
     CatalogueHolder<T> *catalogueHolder() const { return m_holder; }
@@ -425,7 +425,7 @@ class CatalogueListPageState : public QObject {
     Q_PROPERTY(QString title READ title NOTIFY contentChanged)
     Q_PROPERTY(QString countLine READ countLine NOTIFY contentChanged)
     Q_PROPERTY(telvora::CatalogueListModel *items READ itemsModel NOTIFY contentChanged)
-    Q_PROPERTY(QStringList favoriteIds READ favoriteIds NOTIFY contentChanged)
+    Q_PROPERTY(QStringList favouriteIds READ favouriteIds NOTIFY contentChanged)
     Q_PROPERTY(telvora::NavigatorCatalogueActions *actions READ actionsObject WRITE setActionsObject NOTIFY inputsChanged)
 
 public:
@@ -450,7 +450,7 @@ public:
     QString countLine() const;
     virtual int itemCount() const = 0;
     virtual CatalogueListModel *itemsModel() const = 0;
-    virtual QStringList favoriteIds() const = 0;
+    virtual QStringList favouriteIds() const = 0;
 
     // The details page of the item at the row.
     Q_INVOKABLE virtual void tapItem(int row) = 0;
@@ -484,7 +484,7 @@ public:
     CatalogueKind kind() const override { return catalogueKindOf<T>(); }
     int itemCount() const override { return int(items()->length()); }
     CatalogueListModel *itemsModel() const override;
-    QStringList favoriteIds() const override;
+    QStringList favouriteIds() const override;
     void tapItem(int row) override;
     void longPressItem(int row) override;
     // A category page shows its category whatever the filter's other fields say.
