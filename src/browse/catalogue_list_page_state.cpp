@@ -118,7 +118,7 @@ CatalogueListModel *CatalogueListPageOf<T>::itemsModel() const
 }
 
 template <typename T>
-QStringList CatalogueListPageOf<T>::favoriteIds() const
+QStringList CatalogueListPageOf<T>::favouriteIds() const
 {
     return m_holder ? m_holder->state().favouriteIds->toList() : QStringList();
 }

@@ -33,7 +33,7 @@ class CatalogueListPageState : public QObject {
     Q_PROPERTY(QString title READ title NOTIFY contentChanged)
     Q_PROPERTY(QString countLine READ countLine NOTIFY contentChanged)
     Q_PROPERTY(telvora::CatalogueListModel *items READ itemsModel NOTIFY contentChanged)
-    Q_PROPERTY(QStringList favoriteIds READ favoriteIds NOTIFY contentChanged)
+    Q_PROPERTY(QStringList favouriteIds READ favouriteIds NOTIFY contentChanged)
     Q_PROPERTY(telvora::NavigatorCatalogueActions *actions READ actionsObject WRITE setActionsObject NOTIFY inputsChanged)
 
 public:
@@ -60,7 +60,7 @@ public:
     // What needs the item type (CatalogueListPageOf).
     virtual int itemCount() const = 0;
     virtual CatalogueListModel *itemsModel() const = 0;
-    virtual QStringList favoriteIds() const = 0;
+    virtual QStringList favouriteIds() const = 0;
 
     // The details page of the item at the row.
     Q_INVOKABLE virtual void tapItem(int row) = 0;
@@ -98,7 +98,7 @@ public:
 
     int itemCount() const override { return int(items()->length()); }
     CatalogueListModel *itemsModel() const override;
-    QStringList favoriteIds() const override;
+    QStringList favouriteIds() const override;
     void tapItem(int row) override;
     void longPressItem(int row) override;
     // A category page shows its category whatever the filter's other fields say.

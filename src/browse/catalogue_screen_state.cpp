@@ -309,7 +309,7 @@ void CatalogueScreenOf<T>::clearPreview()
 }
 
 template <typename T>
-QStringList CatalogueScreenOf<T>::favoriteIds() const
+QStringList CatalogueScreenOf<T>::favouriteIds() const
 {
     return m_holder ? m_holder->state().favouriteIds->toList() : QStringList();
 }

@@ -67,7 +67,7 @@ class CatalogueScreenState : public QObject {
     Q_PROPERTY(QString previewedId READ previewedId NOTIFY contentChanged)
     // The previewed item itself (a FilmPtr or SeriesPtr), for the preview pane.
     Q_PROPERTY(QVariant previewed READ previewedValue NOTIFY contentChanged)
-    Q_PROPERTY(QStringList favoriteIds READ favoriteIds NOTIFY contentChanged)
+    Q_PROPERTY(QStringList favouriteIds READ favouriteIds NOTIFY contentChanged)
     // The wide layout's category panel, from the window's width.
     Q_PROPERTY(double panelWidth READ panelWidth NOTIFY inputsChanged)
     // What the page opens through; tests give a plain CatalogueScreenActions with setActions.
@@ -117,7 +117,7 @@ public:
     virtual CatalogueListModel *shownItemsModel() const = 0;
     virtual QString previewedId() const = 0;
     virtual QVariant previewedValue() const = 0;
-    virtual QStringList favoriteIds() const = 0;
+    virtual QStringList favouriteIds() const = 0;
 
     // The screen opened: one more list user, and the load started without waiting.
     Q_INVOKABLE void open();
@@ -206,7 +206,7 @@ public:
     CatalogueListModel *shownItemsModel() const override;
     QString previewedId() const override { return m_previewed ? m_previewed->id() : QString(); }
     QVariant previewedValue() const override { return m_previewed ? QVariant::fromValue(m_previewed) : QVariant(); }
-    QStringList favoriteIds() const override;
+    QStringList favouriteIds() const override;
     void longPressPoster(int row) override;
     RecordPtr<T> previewed() const { return m_previewed; }
     Holder *holder() const { return m_holder; }

@@ -298,7 +298,7 @@ Rectangle {
                 // A new filter builds a new grid that starts at the top.
                 gridKey: visible && screen.screenState ? screen.screenState.gridKey : ""
                 model: visible && screen.screenState ? screen.screenState.shownItems : null
-                favouriteKeys: visible && screen.screenState ? screen.screenState.favoriteIds : []
+                favouriteKeys: visible && screen.screenState ? screen.screenState.favouriteIds : []
                 selectedKey: visible && screen.screenState ? screen.screenState.previewedId : ""
                 onTapped: (index) => screen.screenState.tapPoster(index)
                 onLongPressed: (index) => screen.screenState.longPressPoster(index)
@@ -314,7 +314,7 @@ Rectangle {
                 width: parent.width
                 gridKey: visible && screen.screenState ? screen.screenState.gridKey : ""
                 model: visible && screen.screenState ? screen.screenState.shownItems : null
-                favouriteKeys: visible && screen.screenState ? screen.screenState.favoriteIds : []
+                favouriteKeys: visible && screen.screenState ? screen.screenState.favouriteIds : []
                 selectedKey: visible && screen.screenState ? screen.screenState.previewedId : ""
                 onTapped: (index) => screen.screenState.tapPoster(index)
                 onKeyFocused: (index) => screen.screenState.focusPoster(index)

@@ -50,31 +50,10 @@ Rectangle {
         width: parent.width
         height: 64
 
-        ToolButton {
+        HeaderBackButton {
             id: back
-            objectName: "backButton"
-            anchors.left: parent.left
-            anchors.leftMargin: 8
-            anchors.verticalCenter: parent.verticalCenter
-            width: 40
-            height: 40
-            padding: 9
-            focusPolicy: Qt.NoFocus
-            ToolTip.visible: hovered
-            ToolTip.text: App.tx("Back", "Retour")
-            Accessible.name: App.tx("Back", "Retour")
-            contentItem: LineIcon {
-                name: "back"
-                color: App.theme.onSurface
-            }
-            background: Rectangle {
-                radius: 20
-                color: back.hovered ? App.theme.raisedSurface : "transparent"
-            }
-            onClicked: {
-                if (page.navigator.top === page.route)
-                    page.navigator.maybePop();
-            }
+            navigator: page.navigator
+            route: page.route
         }
         ThemeText {
             objectName: "pageTitle"

@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Controls.Basic
 import Telvora.Shell
-import Telvora.Player
 
 // The way back of a details or player page: a "Back" button in the content when wide, a top
 // bar holding only the back arrow when compact (or when `arrowOnly`).
@@ -35,7 +34,7 @@ Item {
         x: 8
         anchors.verticalCenter: parent.verticalCenter
         focusPolicy: Qt.NoFocus
-        contentItem: PlayerIcon {
+        contentItem: LineIcon {
             implicitWidth: 24
             implicitHeight: 24
             name: "back"

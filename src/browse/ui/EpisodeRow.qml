@@ -1,6 +1,5 @@
 import QtQuick
 import Telvora.Shell
-import Telvora.Player
 
 // One episode of the shown season: its picture with a thin bar of what was watched, the number
 // and title (dimmed once finished), the minutes, and the button that marks it (un)watched.
@@ -35,7 +34,7 @@ TvFocusable {
             fit: LogoImage.Cover
             decodeWidth: 220
             placeholder: Item {
-                PlayerIcon {
+                LineIcon {
                     anchors.centerIn: parent
                     width: 24
                     height: 24

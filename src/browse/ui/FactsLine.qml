@@ -1,6 +1,5 @@
 import QtQuick
 import Telvora.Shell
-import Telvora.Player
 
 // The wrapping line under a title: a star and the rating when there is one, then the facts.
 Flow {
@@ -12,7 +11,7 @@ Flow {
     Row {
         visible: line.ratingText !== ""
         spacing: 4
-        PlayerIcon {
+        LineIcon {
             width: 16
             height: 16
             anchors.verticalCenter: parent.verticalCenter

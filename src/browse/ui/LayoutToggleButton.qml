@@ -18,7 +18,7 @@ TvFocusable {
         border.width: App.theme.outlineWidth
         border.color: button.chosen ? App.theme.accent : App.theme.outline
     }
-    LiveIcon {
+    LineIcon {
         anchors.centerIn: parent
         width: 20
         height: 20

@@ -34,7 +34,7 @@ Item {
             y: 24
             width: parent.width - 48
             spacing: 12
-            LiveIcon {
+            LineIcon {
                 anchors.horizontalCenter: parent.horizontalCenter
                 width: 40
                 height: 40

@@ -14,7 +14,7 @@ ToolButton {
     ToolTip.text: App.tx("Back", "Retour")
     Accessible.name: ToolTip.text
     contentItem: Item {
-        LiveIcon {
+        LineIcon {
             anchors.centerIn: parent
             width: 22
             height: 22

@@ -17,13 +17,14 @@ TvFocusable {
         height: 1
         color: App.theme.outline
     }
-    SearchGlyph {
+    LineIcon {
         id: glyph
         x: 16
         anchors.verticalCenter: parent.verticalCenter
         width: 22
         height: 22
-        name: tile.live ? "folder" : "collection"
+        name: tile.live ? "folder" : "vodFolder"
+        lineWidth: 1.8
         color: App.theme.mutedText
     }
     ThemeText {

@@ -177,8 +177,9 @@ Item {
                     padding: 6
                     focusPolicy: Qt.NoFocus
                     activeFocusOnTab: false
-                    contentItem: SearchGlyph {
+                    contentItem: LineIcon {
                         name: "close"
+                        lineWidth: 1.8
                         color: App.theme.mutedText
                     }
                     background: Item {}

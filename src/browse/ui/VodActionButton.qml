@@ -1,11 +1,10 @@
 import QtQuick
 import QtQuick.Controls.Basic
 import Telvora.Shell
-import Telvora.Player
 
 // An action of the details pages and the previews: an icon and a label, filled ("solid"),
-// outlined or as text; `dense` is the previews' compact style. The icons are the player's, plus
-// "circle" (an empty ring) and the season button's "doubleCheck" and "crossedCheck".
+// outlined or as text; `dense` is the previews' compact style. The icons are the shell's line
+// icons, plus "circle" (an empty ring).
 Button {
     id: control
 
@@ -31,44 +30,11 @@ Button {
             width: control.dense ? 16 : 20
             height: width
             anchors.verticalCenter: parent.verticalCenter
-            readonly property bool ownIcon: control.iconName === "circle" || control.iconName === "doubleCheck"
-                                            || control.iconName === "crossedCheck"
-            PlayerIcon {
+            LineIcon {
                 anchors.fill: parent
-                visible: !parent.ownIcon
+                visible: control.iconName !== "circle"
                 name: control.iconName
                 color: control.iconColor
-            }
-            // Two ticks, or one tick struck through, on a 24-unit square.
-            Canvas {
-                id: ticks
-                anchors.fill: parent
-                visible: control.iconName === "doubleCheck" || control.iconName === "crossedCheck"
-                readonly property string name: control.iconName
-                readonly property color color: control.iconColor
-                onNameChanged: requestPaint()
-                onColorChanged: requestPaint()
-                onWidthChanged: requestPaint()
-                onPaint: {
-                    const ctx = getContext("2d");
-                    ctx.reset();
-                    if (!visible)
-                        return;
-                    ctx.scale(width / 24, height / 24);
-                    ctx.strokeStyle = color;
-                    ctx.lineWidth = 2;
-                    ctx.lineCap = "round";
-                    ctx.lineJoin = "round";
-                    ctx.beginPath();
-                    if (name === "doubleCheck") {
-                        ctx.moveTo(1.5, 12.5); ctx.lineTo(6, 17); ctx.lineTo(15, 7.5);
-                        ctx.moveTo(11, 16); ctx.lineTo(12, 17); ctx.lineTo(22, 7.5);
-                    } else {
-                        ctx.moveTo(4, 12.5); ctx.lineTo(9, 17.5); ctx.lineTo(20, 6.5);
-                        ctx.moveTo(3, 3); ctx.lineTo(21, 21);
-                    }
-                    ctx.stroke();
-                }
             }
             Rectangle {
                 anchors.fill: parent

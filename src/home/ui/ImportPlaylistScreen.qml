@@ -49,11 +49,12 @@ Rectangle {
                 Layout.preferredWidth: 44
                 Layout.preferredHeight: 44
                 contentItem: Item {
-                    HomeIcon {
+                    LineIcon {
                         anchors.centerIn: parent
                         width: 22
                         height: 22
                         name: "close"
+                        lineWidth: 1.8
                         color: App.theme.onSurface
                     }
                 }

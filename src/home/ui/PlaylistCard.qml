@@ -25,7 +25,7 @@ TvFocusable {
         border.width: 1
         border.color: App.theme.outline
     }
-    HomeIcon {
+    LineIcon {
         id: check
         objectName: "playlistCardCheck"
         x: 14
@@ -33,6 +33,7 @@ TvFocusable {
         width: 22
         height: 22
         name: card.active ? "checked" : "unchecked"
+        lineWidth: 1.8
         color: card.active ? App.theme.accent : App.theme.mutedText
         markColor: App.theme.onAccent
     }
@@ -89,12 +90,13 @@ TvFocusable {
             ToolTip.visible: hovered
             ToolTip.text: App.tx("Refresh", "Actualiser")
             contentItem: Item {
-                HomeIcon {
+                LineIcon {
                     visible: !card.refreshing
                     anchors.centerIn: parent
                     width: 20
                     height: 20
-                    name: "refresh"
+                    name: "reload"
+                    lineWidth: 1.8
                     color: App.theme.onSurface
                 }
                 LoadingSpinner {
@@ -128,11 +130,12 @@ TvFocusable {
             ToolTip.visible: hovered
             ToolTip.text: App.tx("Delete", "Supprimer")
             contentItem: Item {
-                HomeIcon {
+                LineIcon {
                     anchors.centerIn: parent
                     width: 20
                     height: 20
                     name: "bin"
+                    lineWidth: 1.8
                     color: App.theme.error
                 }
             }

@@ -83,12 +83,13 @@ Item {
                 icon.width: 0
                 leftPadding: 28
                 onClicked: panel.onAddPlaylist()
-                HomeIcon {
+                LineIcon {
                     x: 10
                     anchors.verticalCenter: parent.verticalCenter
                     width: 16
                     height: 16
                     name: "plus"
+                    lineWidth: 1.8
                     color: App.theme.onSurface
                 }
             }

@@ -9,7 +9,7 @@ TvFocusable {
     property color titleColor: App.theme.onSurface
     property string trailingText
     property color trailingColor: App.theme.accent
-    // A HomeIcon name, "" for none.
+    // A LineIcon name, "" for none.
     property string trailingIcon
     signal triggered()
 
@@ -44,12 +44,13 @@ TvFocusable {
             font: App.theme.font(13, 800)
             color: row.trailingColor
         }
-        HomeIcon {
+        LineIcon {
             visible: row.trailingIcon !== ""
             anchors.verticalCenter: parent.verticalCenter
             width: 20
             height: 20
             name: row.trailingIcon
+            lineWidth: 1.8
             color: App.theme.mutedText
         }
     }

@@ -19,7 +19,7 @@ ToolButton {
     ToolTip.visible: hovered && tooltip !== ""
     ToolTip.text: tooltip
     Accessible.name: tooltip
-    contentItem: OrderIcon {
+    contentItem: LineIcon {
         name: "swap"
         color: App.theme.onSurface
     }

@@ -241,7 +241,7 @@ Rectangle {
                         anchors.bottom: parent.bottom
                         width: 48
 
-                        OrderIcon {
+                        LineIcon {
                             anchors.centerIn: parent
                             width: 22
                             height: 22
@@ -297,7 +297,7 @@ Rectangle {
                         opacity: row.first ? 0.3 : 1
                         ToolTip.visible: hovered
                         ToolTip.text: App.tx("Move to top", "Placer en tête")
-                        contentItem: OrderIcon {
+                        contentItem: LineIcon {
                             name: "top"
                             color: App.theme.onSurface
                         }

@@ -27,7 +27,7 @@ TvFocusable {
         font: App.theme.font(22, 800)
         color: App.theme.onSurface
     }
-    PadIcon {
+    LineIcon {
         anchors.centerIn: parent
         visible: key.iconName !== ""
         width: 24

@@ -53,11 +53,11 @@ FocusScope {
         anchors.margins: 24
         spacing: 0
 
-        PadIcon {
+        LineIcon {
             Layout.alignment: Qt.AlignHCenter
             Layout.preferredWidth: 28
             Layout.preferredHeight: 28
-            name: "lock"
+            name: "padlock"
             color: App.theme.accent
         }
         ThemeText {

@@ -25,7 +25,7 @@ FocusActionWrapper {
         color: "white"
         visible: button.focused
     }
-    PlayerIcon {
+    LineIcon {
         anchors.centerIn: parent
         width: button.iconSize
         height: button.iconSize

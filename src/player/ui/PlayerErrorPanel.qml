@@ -9,11 +9,12 @@ Column {
     spacing: 12
     width: parent ? parent.width : 420
 
-    PlayerIcon {
+    LineIcon {
         anchors.horizontalCenter: parent.horizontalCenter
         width: 40
         height: 40
         name: "error"
+        color: "white"
     }
     Text {
         objectName: "errorText"
@@ -44,7 +45,7 @@ Column {
             id: retryRow
             anchors.centerIn: parent
             spacing: 8
-            PlayerIcon {
+            LineIcon {
                 anchors.verticalCenter: parent.verticalCenter
                 width: 18
                 height: 18

@@ -16,11 +16,12 @@ Rectangle {
         id: row
         anchors.centerIn: parent
         spacing: 8
-        PlayerIcon {
+        LineIcon {
             anchors.verticalCenter: parent.verticalCenter
             width: 22
             height: 22
             name: badge.controls.feedbackIcon
+            color: "white"
         }
         Text {
             objectName: "feedbackText"

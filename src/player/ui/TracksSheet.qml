@@ -112,7 +112,7 @@ Popup {
                 elide: Text.ElideRight
                 textFormat: Text.PlainText
             }
-            PlayerIcon {
+            LineIcon {
                 id: check
                 anchors.right: parent.right
                 anchors.rightMargin: 12

@@ -1,0 +1,147 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Telvora.Shell
+import Telvora.Player
+import Telvora.Browse
+
+// The frame of a film's or a series' page: the poster, the title, the facts, the page's actions,
+// then the synopsis and the panel's rows once they are in, and below them what the page adds.
+// Wide, a "Back" button leads the content; compact, a top bar holds only the back arrow.
+Rectangle {
+    id: page
+    required property Route route
+    required property Navigator navigator
+    // Handed to the player pages it opens (tests play on the fake back-end).
+    property PlayerController playerController: null
+    readonly property alias context: screenContext
+
+    // The page's state: its name, ratingText, facts, synopsis and rows are shown.
+    property QtObject pageState
+    // The poster's name among the page's objects, its address, and its width wide and compact.
+    property string posterObjectName: "poster"
+    property string posterUrl
+    property real posterWidth: 260
+    property real compactPosterWidth: 180
+    property bool loading: false
+    // The synopsis and the rows, once the details are in.
+    property bool detailsShown: !loading
+    // The buttons beside the poster, and what stands below the poster and its column.
+    property alias actions: actionRow.data
+    property alias sections: content.data
+    readonly property real contentWidth: content.width
+
+    // The size class of the media once the frame has set it, else of the page itself.
+    readonly property bool compact: App.mediaWidth > 0 ? App.compactScreen : width < 600
+
+    color: App.theme.background
+
+    NavigatorVodScreenContext {
+        id: screenContext
+        navigator: page.navigator
+        route: page.route
+        playerController: page.playerController
+    }
+
+    ScreenBody {
+        anchors.fill: parent
+        navigator: page.navigator
+        route: page.route
+
+        DetailsBackBar {
+            id: topBar
+            visible: page.compact
+            arrowOnly: true
+            width: parent.width
+            height: visible ? 56 : 0
+            navigator: page.navigator
+        }
+
+        Flickable {
+            id: scroller
+            objectName: "detailsScroller"
+            y: topBar.height
+            width: parent.width
+            height: parent.height - y
+            contentWidth: width
+            contentHeight: content.height + 48
+            boundsBehavior: Flickable.StopAtBounds
+            clip: true
+            ScrollBar.vertical: ScrollBar {}
+
+            Column {
+                id: content
+                x: Math.max(20, (scroller.width - width) / 2)
+                y: 24
+                width: Math.min(980, scroller.width - 40)
+                spacing: 16
+
+                DetailsBackBar {
+                    visible: !page.compact
+                    navigator: page.navigator
+                }
+
+                Item {
+                    width: content.width
+                    height: page.compact ? poster.height + 20 + details.height : Math.max(poster.height, details.height)
+
+                    VodPoster {
+                        id: poster
+                        objectName: page.posterObjectName
+                        x: page.compact ? (parent.width - width) / 2 : 0
+                        width: page.compact ? page.compactPosterWidth : page.posterWidth
+                        url: page.posterUrl
+                        name: page.pageState.name
+                    }
+
+                    Column {
+                        id: details
+                        x: page.compact ? 0 : poster.width + 28
+                        y: page.compact ? poster.height + 20 : 0
+                        width: parent.width - x
+                        spacing: 14
+
+                        ThemeText {
+                            objectName: "title"
+                            width: parent.width
+                            role: App.theme.headlineSmall
+                            text: page.pageState.name
+                            wrapMode: Text.Wrap
+                        }
+                        FactsLine {
+                            objectName: "facts"
+                            width: parent.width
+                            visible: ratingText !== "" || facts.length > 0
+                            ratingText: page.pageState.ratingText
+                            facts: page.pageState.facts
+                        }
+                        Flow {
+                            id: actionRow
+                            width: parent.width
+                            spacing: 10
+                        }
+                        LoadingSpinner {
+                            objectName: "detailsLoading"
+                            visible: page.loading
+                            width: 28
+                            height: 28
+                        }
+                        ThemeText {
+                            objectName: "synopsis"
+                            visible: page.detailsShown
+                            width: parent.width
+                            role: App.theme.bodyLarge
+                            text: page.pageState.synopsis
+                            wrapMode: Text.Wrap
+                        }
+                        DetailRowsColumn {
+                            objectName: "detailRows"
+                            visible: page.detailsShown
+                            width: parent.width
+                            rows: page.pageState.rows
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
