@@ -173,10 +173,11 @@ TEST_F(CategoryOrderScene, TheTopButtonsResetAndBackAnswerTheKeys)
     scene.key(Qt::Key_Return);
     EXPECT_EQ(source.shown(), "BEACD");
     EXPECT_EQ(grabbed(), "");
-    EXPECT_FALSE(scene.focusName().startsWith("orderRow:")) << "OK never reached a row";
-    // The press hands the focus to the next row's button once the loop runs again: let it, as
-    // a user's next key would, before the focus is put elsewhere.
+    // The moved row's button goes disabled and the focus rests on its row until the loop runs
+    // again and hands it to the next row's button: let it, as a user's next key would.
     scene.settle();
+    EXPECT_FALSE(scene.focusName().startsWith("orderRow:")) << "OK never reached a row";
+    EXPECT_EQ(scene.focusName(), "to the top: C") << "a second OK pulls up the row that followed";
     scene.item("orderRow:C")->forceActiveFocus();
     scene.key(Qt::Key_Right);
     ASSERT_EQ(scene.focusName(), "to the top: C");

@@ -309,7 +309,10 @@ Rectangle {
                             if (next === "")
                                 return;
                             // Repeated presses pull the following categories up one by one.
+                            // The list applies the move first: its current row follows the
+                            // moved one and would take the focus back after the hand-over.
                             Qt.callLater(() => {
+                                list.forceLayout();
                                 const follower = list.rowOf(next);
                                 if (follower && screen.visible)
                                     follower.topButton.forceActiveFocus();
