@@ -348,6 +348,7 @@ void CatalogueScreenState::setFilter(BrowseFilter filter)
     clearPreview();
     rebuildRows();
     emit contentChanged();
+    emit shownItemsChanged();
 }
 
 void CatalogueScreenState::tapAll()
@@ -480,6 +481,7 @@ void CatalogueScreenOf<T>::attach(CatalogueHolder<T> *holder)
         m_changes = QObject::connect(m_holder, &HolderBase::changed, this, [this] {
             rebuildRows();
             emit contentChanged();
+            emit shownItemsChanged();
         });
         if (isOpen())
             startUse();
@@ -487,6 +489,7 @@ void CatalogueScreenOf<T>::attach(CatalogueHolder<T> *holder)
     rebuildRows();
     emit inputsChanged();
     emit contentChanged();
+    emit shownItemsChanged();
 }
 
 template <typename T>
