@@ -133,6 +133,7 @@ void CatalogueScreenState::setFilter(BrowseFilter filter)
     clearPreview();
     rebuildRows();
     emit contentChanged();
+    emit shownItemsChanged();
 }
 
 void CatalogueScreenState::tapAll()
@@ -244,6 +245,7 @@ void CatalogueScreenOf<T>::setHolder(Holder *holder)
         m_changes = QObject::connect(m_holder, &HolderBase::changed, this, [this] {
             rebuildRows();
             emit contentChanged();
+            emit shownItemsChanged();
         });
         if (isOpen())
             startUse();
@@ -251,6 +253,7 @@ void CatalogueScreenOf<T>::setHolder(Holder *holder)
     rebuildRows();
     emit inputsChanged();
     emit contentChanged();
+    emit shownItemsChanged();
 }
 
 template <typename T>

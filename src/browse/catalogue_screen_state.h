@@ -62,7 +62,7 @@ class CatalogueScreenState : public QObject {
     Q_PROPERTY(QString filterTitle READ filterTitle NOTIFY contentChanged)
     Q_PROPERTY(QString shownCountLine READ shownCountLine NOTIFY contentChanged)
     Q_PROPERTY(QString gridKey READ gridKey NOTIFY contentChanged)
-    Q_PROPERTY(telvora::CatalogueListModel *shownItems READ shownItemsModel NOTIFY contentChanged)
+    Q_PROPERTY(telvora::CatalogueListModel *shownItems READ shownItemsModel NOTIFY shownItemsChanged)
     // The previewed item's id; empty without one.
     Q_PROPERTY(QString previewedId READ previewedId NOTIFY contentChanged)
     // The previewed item itself (a FilmPtr or SeriesPtr), for the preview pane.
@@ -150,6 +150,10 @@ Q_SIGNALS:
     void inputsChanged();
     // Anything shown may have changed (a new state, a filter, a preview, a width class).
     void contentChanged();
+    // The shown items may have changed (a new state, a filter, another holder); never a
+    // preview's change. A grid taking a new model gives the focus to a poster, whose preview
+    // would otherwise tell the grid's model binding to run again while it runs.
+    void shownItemsChanged();
 
 protected:
     CatalogueScreenState(CatalogueKind kind, QObject *parent);

@@ -4,13 +4,26 @@
 #include "catalogue_scene_fixture.h"
 #include "library/usage_store.h"
 #include "shell/focus/focus_highlight_mode.h"
+#include "support/log_capture.h"
 
 using namespace telvora;
 using namespace telvora::test;
 
 namespace {
 
-class FilmsScene : public CatalogueSceneTest {};
+class FilmsScene : public CatalogueSceneTest {
+protected:
+    // The wide films screen driven by the keys, the focus on the "All" entry.
+    void showWideByKeys()
+    {
+        standardSetUp();
+        FocusHighlightMode::registerGlobal();
+        FocusHighlightMode::instance().setTraditional(true);
+        show(1300, routes::films);
+        ASSERT_TRUE(pumpUntil([&] { return shown("wideLayout") && shown("poster-2"); }));
+        ASSERT_TRUE(pumpUntil([&] { return focused(QStringLiteral("allRow")); }));
+    }
+};
 
 // Wide: the focus starts on the "All" entry and the arrows reach the posters, which preview as
 // the keys focus them; the first tap on a poster previews it, the second plays the film or
@@ -102,12 +115,7 @@ TEST_F(FilmsScene, CompactCategoryOpensItsListPageAndAPosterTheDetails)
 // on the film just watched, not on "All movies" or the first poster.
 TEST_F(FilmsScene, BackFromTheFilmsPlayerTheFocusIsOnTheFilmJustWatched)
 {
-    standardSetUp();
-    FocusHighlightMode::registerGlobal();
-    FocusHighlightMode::instance().setTraditional(true);
-    show(1300, routes::films);
-    ASSERT_TRUE(pumpUntil([&] { return shown("wideLayout") && shown("poster-2"); }));
-    ASSERT_TRUE(pumpUntil([&] { return focused(QStringLiteral("allRow")); }));
+    ASSERT_NO_FATAL_FAILURE(showWideByKeys());
     QTest::keyClick(window, Qt::Key_Right);
     ASSERT_TRUE(pumpUntil([&] { return focused(QStringLiteral("poster-0")); }));
     QTest::keyClick(window, Qt::Key_Right);
@@ -129,6 +137,28 @@ TEST_F(FilmsScene, BackFromTheFilmsPlayerTheFocusIsOnTheFilmJustWatched)
     // The keys go on from there.
     QTest::keyClick(window, Qt::Key_Right);
     EXPECT_TRUE(pumpUntil([&] { return focused(QStringLiteral("poster-3")); }));
+}
+
+// Wide, by the keys: a list the holder opens again (a later download left the shown one behind)
+// while a poster has the focus gives the grid a new model, and its first poster the focus and
+// the preview; the grid takes the model without its binding running into itself.
+TEST_F(FilmsScene, AListReopenedUnderThePostersFocusTakesNoBindingLoop)
+{
+    ASSERT_NO_FATAL_FAILURE(showWideByKeys());
+    for (int i = 0; i < 3; ++i)
+        QTest::keyClick(window, Qt::Key_Right);
+    ASSERT_TRUE(pumpUntil([&] { return focused(QStringLiteral("poster-2")); }));
+    ASSERT_TRUE(pumpUntil([&] { return item(QStringLiteral("poster-2"))->property("selected").toBool(); }));
+
+    LogCapture log;
+    const CatalogueListPtr<Film> before = films->state().list;
+    storeCatalogue();
+    films->reopenStaleList();
+    ASSERT_TRUE(pumpUntil([&] { return films->state().list != before; }));
+    ASSERT_TRUE(waitForFrames(window));
+    EXPECT_FALSE(log.contains(QStringLiteral("Binding loop"))) << "the grid's model ran into its own binding";
+    EXPECT_TRUE(pumpUntil([&] { return focused(QStringLiteral("poster-0")); }));
+    EXPECT_TRUE(pumpUntil([&] { return item(QStringLiteral("poster-0"))->property("selected").toBool(); }));
 }
 
 // The failure panel offers Retry only when no list is there; an M3U playlist has none.
