@@ -18,6 +18,8 @@ SeriesPtr seriesFromVariant(const QVariant &value)
 
 SeriesDetailsState::SeriesDetailsState(QObject *parent) : QObject(parent)
 {
+    // Before any binding that reads the page: the rows are current when it does.
+    connect(this, &SeriesDetailsState::changed, this, [this] { m_rowsModel.setRows(rows()); });
     // The texts follow the screens' language.
     if (App *app = App::instance())
         connect(app, &App::languageChanged, this, &SeriesDetailsState::changed);

@@ -9,6 +9,7 @@
 #include "browse/series_holder.h"
 #include "browse/favorite_mark.h"
 #include "browse/vod_screen_context.h"
+#include "shell/ui/rows_model.h"
 
 #include <QObject>
 #include <QPointer>
@@ -46,7 +47,7 @@ class SeriesDetailsState : public QObject {
     Q_PROPERTY(QString startOverLabel READ startOverLabel NOTIFY changed)
     Q_PROPERTY(QString retryLabel READ retryLabel NOTIFY changed)
     Q_PROPERTY(QString synopsis READ synopsis NOTIFY changed)
-    Q_PROPERTY(QVariantList rows READ rowsForQml NOTIFY changed)
+    Q_PROPERTY(telvora::RowsModel *rows READ rowsModel CONSTANT)
     // Below the header: the failure or the no-episode text; empty otherwise.
     Q_PROPERTY(QString sectionText READ sectionText NOTIFY changed)
     // [{season, label, selected}], only from two seasons on.
@@ -94,7 +95,7 @@ public:
     QString retryLabel() const;
     QString synopsis() const;
     QList<DetailRow> rows() const;
-    QVariantList rowsForQml() const { return detailRowsForQml(rows()); }
+    RowsModel *rowsModel() { return &m_rowsModel; }
     QString sectionText() const;
     QVariantList seasonChips() const;
     QString seasonLine() const;
@@ -149,6 +150,7 @@ private:
     bool m_keySeen = false;
     bool m_focusPending = false;
     int m_request = 0;
+    RowsOf<DetailRow> m_rowsModel{"label", this};
     FavoriteMark<SeriesHolder, Series> m_favorite;
 };
 
