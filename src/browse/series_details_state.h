@@ -20,10 +20,46 @@
 #include <qcoro/qcorotask.h>
 
 #include <optional>
+#include <vector>
 
 namespace telvora {
 
 SeriesPtr seriesFromVariant(const QVariant &value);
+
+// A season's chip.
+struct SeasonChip {
+    Q_GADGET
+    Q_PROPERTY(qint64 season MEMBER season)
+    Q_PROPERTY(QString label MEMBER label)
+    Q_PROPERTY(bool selected MEMBER selected)
+
+public:
+    qint64 season = 0;
+    QString label;
+    bool selected = false;
+};
+
+// An episode's row of the shown season.
+struct EpisodeRowFields {
+    Q_GADGET
+    // A delegate's property cannot be named "id".
+    Q_PROPERTY(QString episodeId MEMBER id)
+    Q_PROPERTY(QString title MEMBER title)
+    Q_PROPERTY(QString minutes MEMBER minutes)
+    Q_PROPERTY(double fraction MEMBER fraction)
+    Q_PROPERTY(bool finished MEMBER finished)
+    Q_PROPERTY(QString image MEMBER image)
+    Q_PROPERTY(QString buttonLabel MEMBER buttonLabel)
+
+public:
+    QString id;
+    QString title;
+    QString minutes;
+    double fraction = 0;
+    bool finished = false;
+    QString image;
+    QString buttonLabel;
+};
 
 class SeriesDetailsState : public QObject {
     Q_OBJECT
@@ -50,13 +86,13 @@ class SeriesDetailsState : public QObject {
     Q_PROPERTY(telvora::RowsModel *rows READ rowsModel CONSTANT)
     // Below the header: the failure or the no-episode text; empty otherwise.
     Q_PROPERTY(QString sectionText READ sectionText NOTIFY changed)
-    // [{season, label, selected}], only from two seasons on.
-    Q_PROPERTY(QVariantList seasonChips READ seasonChips NOTIFY changed)
+    // Only from two seasons on.
+    Q_PROPERTY(telvora::RowsModel *seasonChips READ seasonChipsModel CONSTANT)
     Q_PROPERTY(QString seasonLine READ seasonLine NOTIFY changed)
     Q_PROPERTY(QString seasonButtonLabel READ seasonButtonLabel NOTIFY changed)
     Q_PROPERTY(bool seasonWatched READ seasonWatched NOTIFY changed)
-    // [{id, title, minutes, fraction, finished, image, buttonLabel}] of the shown season.
-    Q_PROPERTY(QVariantList episodeRows READ episodeRows NOTIFY changed)
+    // The shown season's.
+    Q_PROPERTY(telvora::RowsModel *episodeRows READ episodeRowsModel CONSTANT)
     Q_PROPERTY(bool favorite READ favorite NOTIFY favoriteChanged)
     Q_PROPERTY(QString favoriteLabel READ favoriteLabel NOTIFY favoriteChanged)
 
@@ -97,11 +133,13 @@ public:
     QList<DetailRow> rows() const;
     RowsModel *rowsModel() { return &m_rowsModel; }
     QString sectionText() const;
-    QVariantList seasonChips() const;
+    std::vector<SeasonChip> seasonChips() const;
+    RowsModel *seasonChipsModel() { return &m_seasonChips; }
     QString seasonLine() const;
     QString seasonButtonLabel() const;
     bool seasonWatched() const;
-    QVariantList episodeRows() const;
+    std::vector<EpisodeRowFields> episodeRows() const;
+    RowsModel *episodeRowsModel() { return &m_episodeRows; }
     bool favorite() const { return m_favorite.value(); }
     QString favoriteLabel() const;
 
@@ -151,6 +189,8 @@ private:
     bool m_focusPending = false;
     int m_request = 0;
     RowsOf<DetailRow> m_rowsModel{"label", this};
+    RowsOf<SeasonChip> m_seasonChips{"season", this};
+    RowsOf<EpisodeRowFields> m_episodeRows{"episodeId", this};
     FavoriteMark<SeriesHolder, Series> m_favorite;
 };
 

@@ -196,14 +196,11 @@ Rectangle {
 
                 Flow {
                     objectName: "seasonChips"
-                    visible: screenState.seasonChips.length > 0
+                    visible: screenState.seasonChips.count > 0
                     width: content.width
                     spacing: 8
                     Repeater {
-                        model: SyncedListModel {
-                            key: "season"
-                            rows: screenState.seasonChips
-                        }
+                        model: screenState.seasonChips
                         delegate: VodActionButton {
                             required property int season
                             required property string label
@@ -246,21 +243,7 @@ Rectangle {
                     objectName: "episodeRows"
                     width: content.width
                     Repeater {
-                        model: SyncedListModel {
-                            key: "episodeId"
-                            // "id" cannot name a delegate's property.
-                            rows: screenState.episodeRows.map(function (row) {
-                                return {
-                                    "episodeId": row.id,
-                                    "title": row.title,
-                                    "minutes": row.minutes,
-                                    "fraction": row.fraction,
-                                    "finished": row.finished,
-                                    "image": row.image,
-                                    "buttonLabel": row.buttonLabel
-                                };
-                            })
-                        }
+                        model: screenState.episodeRows
                         delegate: EpisodeRow {
                             objectName: "episode_" + episodeId
                             width: content.width
