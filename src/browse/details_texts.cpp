@@ -5,7 +5,6 @@
 #include "shell/ui/display_elements.h"
 
 #include <QRegularExpression>
-#include <QVariantMap>
 
 namespace telvora {
 
@@ -64,14 +63,6 @@ QList<DetailRow> seriesDetailRows(const AppLocalizations &l10n, const SeriesInfo
         runTime = *details.episodeRunTime + QStringLiteral(" min");
     addRow(rows, rowLabel(l10n, QStringLiteral("Episode length"), QStringLiteral("Durée d'un épisode")), runTime);
     return rows;
-}
-
-QVariantList detailRowsForQml(const QList<DetailRow> &rows)
-{
-    QVariantList list;
-    for (const DetailRow &row : rows)
-        list.append(QVariantMap{{QStringLiteral("label"), row.label}, {QStringLiteral("value"), row.value}});
-    return list;
 }
 
 bool genreNamesCategory(const std::optional<QString> &genre, const QString &category)

@@ -7,8 +7,8 @@
 #include "sources/xtream_details.h"
 
 #include <QList>
+#include <QObject>
 #include <QString>
-#include <QVariantList>
 
 #include <optional>
 
@@ -24,6 +24,11 @@ inline const QString kMetaSeparator = QStringLiteral("  \u00B7  ");
 
 // One row under a synopsis: the label with the language's suffix ("Genre: ", "Genre : ").
 struct DetailRow {
+    Q_GADGET
+    Q_PROPERTY(QString label MEMBER label)
+    Q_PROPERTY(QString value MEMBER value)
+
+public:
     QString label;
     QString value;
     bool operator==(const DetailRow &) const = default;
@@ -33,8 +38,6 @@ struct DetailRow {
 QList<DetailRow> filmDetailRows(const AppLocalizations &l10n, const FilmInfo &info);
 // Genre, Director, Cast, Episode length ("<run time> min").
 QList<DetailRow> seriesDetailRows(const AppLocalizations &l10n, const SeriesInfoDetails &details);
-// [{label, value}] for QML.
-QVariantList detailRowsForQml(const QList<DetailRow> &rows);
 
 // Whether one of the genre's parts (split at ",", "/" and "|", trimmed) is the category, both
 // compared trimmed and in lower case.

@@ -38,6 +38,8 @@ FilmPtr filmFromVariant(const QVariant &value)
 
 FilmDetailsState::FilmDetailsState(QObject *parent) : QObject(parent)
 {
+    // Before any binding that reads the page: the rows are current when it does.
+    connect(this, &FilmDetailsState::changed, this, [this] { m_rowsModel.setRows(rows()); });
     // The texts follow the screens' language.
     if (App *app = App::instance())
         connect(app, &App::languageChanged, this, &FilmDetailsState::changed);

@@ -7,6 +7,7 @@
 #include "browse/films_holder.h"
 #include "browse/favorite_mark.h"
 #include "browse/vod_screen_context.h"
+#include "shell/ui/rows_model.h"
 #include "player/player_view_source.h"
 #include "shell/ui/display_elements.h"
 #include "sources/xtream_details.h"
@@ -51,8 +52,8 @@ class FilmDetailsState : public QObject {
     Q_PROPERTY(bool canStartOver READ canStartOver NOTIFY changed)
     Q_PROPERTY(QString startOverLabel READ startOverLabel NOTIFY changed)
     Q_PROPERTY(QString synopsis READ synopsis NOTIFY changed)
-    // [{label, value}]: Genre, Director, Cast, Country.
-    Q_PROPERTY(QVariantList rows READ rowsForQml NOTIFY changed)
+    // Genre, Director, Cast, Country.
+    Q_PROPERTY(telvora::RowsModel *rows READ rowsModel CONSTANT)
     Q_PROPERTY(bool favorite READ favorite NOTIFY favoriteChanged)
     Q_PROPERTY(QString favoriteLabel READ favoriteLabel NOTIFY favoriteChanged)
 
@@ -82,7 +83,7 @@ public:
     QString startOverLabel() const;
     QString synopsis() const;
     QList<DetailRow> rows() const;
-    QVariantList rowsForQml() const { return detailRowsForQml(rows()); }
+    RowsModel *rowsModel() { return &m_rowsModel; }
     bool favorite() const;
     QString favoriteLabel() const;
 
@@ -112,6 +113,7 @@ private:
     FilmPtr m_film;
     std::optional<FilmInfo> m_details;
     bool m_started = false;
+    RowsOf<DetailRow> m_rowsModel{"label", this};
     FavoriteMark<FilmsHolder, Film> m_favorite;
 };
 

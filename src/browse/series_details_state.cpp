@@ -7,7 +7,6 @@
 #include "shell/localization.h"
 #include "shell/ui/card_texts.h"
 
-#include <QVariantMap>
 
 namespace telvora {
 
@@ -18,6 +17,12 @@ SeriesPtr seriesFromVariant(const QVariant &value)
 
 SeriesDetailsState::SeriesDetailsState(QObject *parent) : QObject(parent)
 {
+    // Before any binding that reads the page: the rows are current when it does.
+    connect(this, &SeriesDetailsState::changed, this, [this] {
+        m_rowsModel.setRows(rows());
+        m_seasonChips.setRows(seasonChips());
+        m_episodeRows.setRows(episodeRows());
+    });
     // The texts follow the screens' language.
     if (App *app = App::instance())
         connect(app, &App::languageChanged, this, &SeriesDetailsState::changed);
@@ -257,16 +262,14 @@ QString seasonName(const AppLocalizations &l10n, qint64 season)
 
 } // namespace
 
-QVariantList SeriesDetailsState::seasonChips() const
+std::vector<SeasonChip> SeriesDetailsState::seasonChips() const
 {
-    QVariantList chips;
+    std::vector<SeasonChip> chips;
     const std::optional<qint64> shown = shownSeason();
     if (!shown || m_details.seasons().size() < 2)
         return chips;
     for (const qint64 season : m_details.seasons())
-        chips.append(QVariantMap{{QStringLiteral("season"), season},
-                                 {QStringLiteral("label"), seasonName(browseLocalizations(), season)},
-                                 {QStringLiteral("selected"), season == *shown}});
+        chips.push_back({season, seasonName(browseLocalizations(), season), season == *shown});
     return chips;
 }
 
@@ -311,24 +314,24 @@ QString SeriesDetailsState::seasonButtonLabel() const
                                                       QStringLiteral("Marquer la saison comme vue"));
 }
 
-QVariantList SeriesDetailsState::episodeRows() const
+std::vector<EpisodeRowFields> SeriesDetailsState::episodeRows() const
 {
     const AppLocalizations &l10n = browseLocalizations();
     const EpisodeProgressReader progress = storedEpisodeProgress();
-    QVariantList rows;
+    std::vector<EpisodeRowFields> rows;
     for (const SeriesEpisode &episode : shownEpisodes()) {
         const std::optional<PlaybackProgress> stored = progress(episode);
         const bool finished = stored && stored->isFinished();
-        rows.append(QVariantMap{
-            {QStringLiteral("id"), episode.id},
-            {QStringLiteral("title"), episodeRowTitle(l10n, episode)},
-            {QStringLiteral("minutes"), episodeMinutesText(episode)},
-            {QStringLiteral("fraction"), episodeWatchedFraction(stored)},
-            {QStringLiteral("finished"), finished},
-            {QStringLiteral("image"), episode.image.value_or(QString())},
-            {QStringLiteral("buttonLabel"),
-             finished ? l10n.tx(QStringLiteral("Mark as unwatched"), QStringLiteral("Marquer comme non vu"))
-                      : l10n.tx(QStringLiteral("Mark as watched"), QStringLiteral("Marquer comme vu"))},
+        rows.push_back({
+            .id = episode.id,
+            .title = episodeRowTitle(l10n, episode),
+            .minutes = episodeMinutesText(episode),
+            .fraction = episodeWatchedFraction(stored),
+            .finished = finished,
+            .image = episode.image.value_or(QString()),
+            .buttonLabel = finished
+                               ? l10n.tx(QStringLiteral("Mark as unwatched"), QStringLiteral("Marquer comme non vu"))
+                               : l10n.tx(QStringLiteral("Mark as watched"), QStringLiteral("Marquer comme vu")),
         });
     }
     return rows;

@@ -9,6 +9,7 @@
 #include "browse/series_holder.h"
 #include "browse/favorite_mark.h"
 #include "browse/vod_screen_context.h"
+#include "shell/ui/rows_model.h"
 
 #include <QObject>
 #include <QPointer>
@@ -19,10 +20,46 @@
 #include <qcoro/qcorotask.h>
 
 #include <optional>
+#include <vector>
 
 namespace telvora {
 
 SeriesPtr seriesFromVariant(const QVariant &value);
+
+// A season's chip.
+struct SeasonChip {
+    Q_GADGET
+    Q_PROPERTY(qint64 season MEMBER season)
+    Q_PROPERTY(QString label MEMBER label)
+    Q_PROPERTY(bool selected MEMBER selected)
+
+public:
+    qint64 season = 0;
+    QString label;
+    bool selected = false;
+};
+
+// An episode's row of the shown season.
+struct EpisodeRowFields {
+    Q_GADGET
+    // A delegate's property cannot be named "id".
+    Q_PROPERTY(QString episodeId MEMBER id)
+    Q_PROPERTY(QString title MEMBER title)
+    Q_PROPERTY(QString minutes MEMBER minutes)
+    Q_PROPERTY(double fraction MEMBER fraction)
+    Q_PROPERTY(bool finished MEMBER finished)
+    Q_PROPERTY(QString image MEMBER image)
+    Q_PROPERTY(QString buttonLabel MEMBER buttonLabel)
+
+public:
+    QString id;
+    QString title;
+    QString minutes;
+    double fraction = 0;
+    bool finished = false;
+    QString image;
+    QString buttonLabel;
+};
 
 class SeriesDetailsState : public QObject {
     Q_OBJECT
@@ -46,16 +83,16 @@ class SeriesDetailsState : public QObject {
     Q_PROPERTY(QString startOverLabel READ startOverLabel NOTIFY changed)
     Q_PROPERTY(QString retryLabel READ retryLabel NOTIFY changed)
     Q_PROPERTY(QString synopsis READ synopsis NOTIFY changed)
-    Q_PROPERTY(QVariantList rows READ rowsForQml NOTIFY changed)
+    Q_PROPERTY(telvora::RowsModel *rows READ rowsModel CONSTANT)
     // Below the header: the failure or the no-episode text; empty otherwise.
     Q_PROPERTY(QString sectionText READ sectionText NOTIFY changed)
-    // [{season, label, selected}], only from two seasons on.
-    Q_PROPERTY(QVariantList seasonChips READ seasonChips NOTIFY changed)
+    // Only from two seasons on.
+    Q_PROPERTY(telvora::RowsModel *seasonChips READ seasonChipsModel CONSTANT)
     Q_PROPERTY(QString seasonLine READ seasonLine NOTIFY changed)
     Q_PROPERTY(QString seasonButtonLabel READ seasonButtonLabel NOTIFY changed)
     Q_PROPERTY(bool seasonWatched READ seasonWatched NOTIFY changed)
-    // [{id, title, minutes, fraction, finished, image, buttonLabel}] of the shown season.
-    Q_PROPERTY(QVariantList episodeRows READ episodeRows NOTIFY changed)
+    // The shown season's.
+    Q_PROPERTY(telvora::RowsModel *episodeRows READ episodeRowsModel CONSTANT)
     Q_PROPERTY(bool favorite READ favorite NOTIFY favoriteChanged)
     Q_PROPERTY(QString favoriteLabel READ favoriteLabel NOTIFY favoriteChanged)
 
@@ -94,13 +131,15 @@ public:
     QString retryLabel() const;
     QString synopsis() const;
     QList<DetailRow> rows() const;
-    QVariantList rowsForQml() const { return detailRowsForQml(rows()); }
+    RowsModel *rowsModel() { return &m_rowsModel; }
     QString sectionText() const;
-    QVariantList seasonChips() const;
+    std::vector<SeasonChip> seasonChips() const;
+    RowsModel *seasonChipsModel() { return &m_seasonChips; }
     QString seasonLine() const;
     QString seasonButtonLabel() const;
     bool seasonWatched() const;
-    QVariantList episodeRows() const;
+    std::vector<EpisodeRowFields> episodeRows() const;
+    RowsModel *episodeRowsModel() { return &m_episodeRows; }
     bool favorite() const { return m_favorite.value(); }
     QString favoriteLabel() const;
 
@@ -149,6 +188,9 @@ private:
     bool m_keySeen = false;
     bool m_focusPending = false;
     int m_request = 0;
+    RowsOf<DetailRow> m_rowsModel{"label", this};
+    RowsOf<SeasonChip> m_seasonChips{"season", this};
+    RowsOf<EpisodeRowFields> m_episodeRows{"episodeId", this};
     FavoriteMark<SeriesHolder, Series> m_favorite;
 };
 

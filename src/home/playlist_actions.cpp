@@ -37,17 +37,30 @@ void PlaylistActions::toggleFromPanel(const QString &playlistId, QObject *panel)
     togglePlaylistFromPanel(this, playlistId, panel);
 }
 
-QVariantList PlaylistActions::playlistRows() const
+PlaylistActions::PlaylistActions(QObject *parent) : QObject(parent)
+{
+    connect(this, &PlaylistActions::playlistsChanged, this, [this] {
+        if (m_rowsRead)
+            m_playlistRows.setRows(playlistRows());
+    });
+}
+
+std::vector<PlaylistRow> PlaylistActions::playlistRows() const
 {
     const QStringList active = activeIds();
-    QVariantList rows;
-    for (const Playlist &playlist : playlists()) {
-        rows.append(QVariantMap{{QStringLiteral("id"), playlist.id},
-                                {QStringLiteral("name"), playlist.name},
-                                {QStringLiteral("active"), active.contains(playlist.id)},
-                                {QStringLiteral("channelCount"), playlist.channelCount}});
-    }
+    std::vector<PlaylistRow> rows;
+    for (const Playlist &playlist : playlists())
+        rows.push_back({playlist.id, playlist.name, active.contains(playlist.id), playlist.channelCount});
     return rows;
+}
+
+RowsModel *PlaylistActions::playlistRowsModel()
+{
+    if (!m_rowsRead) {
+        m_rowsRead = true;
+        m_playlistRows.setRows(playlistRows());
+    }
+    return &m_playlistRows;
 }
 
 ChannelsPlaylistActions::ChannelsPlaylistActions(ChannelsHolder &holder, QObject *parent)

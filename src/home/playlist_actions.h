@@ -3,12 +3,12 @@
 // import form's fields, and the playlist operations. ChannelsPlaylistActions is the holder
 // itself; tests give the screens a fake.
 
+#include "shell/ui/rows_model.h"
 #include "sources/playlist.h"
 
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
-#include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
 #include <qcoro/qcorotask.h>
@@ -19,17 +19,33 @@ namespace telvora {
 
 class ChannelsHolder;
 
+// A playlist's row of the side panel.
+struct PlaylistRow {
+    Q_GADGET
+    // A delegate's property cannot be named "id".
+    Q_PROPERTY(QString playlistId MEMBER id)
+    Q_PROPERTY(QString name MEMBER name)
+    Q_PROPERTY(bool active MEMBER active)
+    Q_PROPERTY(qint64 channelCount MEMBER channelCount)
+
+public:
+    QString id;
+    QString name;
+    bool active = false;
+    qint64 channelCount = 0;
+};
+
 class PlaylistActions : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("given by the home screens' registration")
-    // Maps of id, name, active, channelCount, in stored order.
-    Q_PROPERTY(QVariantList playlistRows READ playlistRows NOTIFY playlistsChanged)
+    // In stored order.
+    Q_PROPERTY(telvora::RowsModel *playlistRows READ playlistRowsModel CONSTANT)
     Q_PROPERTY(bool busy READ busy NOTIFY changed)
     Q_PROPERTY(QString formError READ formErrorText NOTIFY changed)
 
 public:
-    using QObject::QObject;
+    explicit PlaylistActions(QObject *parent = nullptr);
 
     virtual QList<Playlist> playlists() const = 0;
     virtual QStringList activeIds() const = 0;
@@ -51,7 +67,9 @@ public:
     virtual QCoro::Task<void> testM3uLink(QString link) = 0;
     virtual void cancelFormRequests() = 0;
 
-    QVariantList playlistRows() const;
+    std::vector<PlaylistRow> playlistRows() const;
+    // Filled at its first read, then following playlistsChanged.
+    RowsModel *playlistRowsModel();
     QString formErrorText() const { return formError().value_or(QString()); }
 
     // The playlists panel's row: when the holder refuses and the panel is still there, the
@@ -63,6 +81,10 @@ Q_SIGNALS:
     void changed();
     // The playlists or the active ids changed.
     void playlistsChanged();
+
+private:
+    RowsOf<PlaylistRow> m_playlistRows{"playlistId", this};
+    bool m_rowsRead = false;
 };
 
 class ChannelsPlaylistActions final : public PlaylistActions {

@@ -33,6 +33,8 @@ SettingsScreenState::SettingsScreenState(QObject *parent) : QObject(parent)
         self->m_version = versionLine(QStringLiteral(TELVORA_VERSION), QStringLiteral(TELVORA_BUILD_NUMBER));
         Q_EMIT self->versionChanged();
     });
+    // Before any binding that reads the screen: the cards are current when it does.
+    connect(this, &SettingsScreenState::cardsChanged, this, [this] { m_cards.setRows(cards()); });
     if (App *app = App::instance())
         QObject::connect(app, &App::languageChanged, this, &SettingsScreenState::cardsChanged);
 }
@@ -102,9 +104,9 @@ QString SettingsScreenState::initials() const
     return userInitials(userName());
 }
 
-QVariantList SettingsScreenState::cards() const
+std::vector<PlaylistCardFields> SettingsScreenState::cards() const
 {
-    QVariantList cards;
+    std::vector<PlaylistCardFields> cards;
     if (!m_actions)
         return cards;
     const AppLocalizations &texts = l10n();
@@ -112,13 +114,9 @@ QVariantList SettingsScreenState::cards() const
     const qint64 now = appClock().nowMicros();
     for (const Playlist &playlist : m_actions->playlists()) {
         const auto expiry = playlistExpiryLine(texts, playlist, now);
-        cards.append(QVariantMap{{QStringLiteral("id"), playlist.id},
-                                 {QStringLiteral("name"), playlist.name},
-                                 {QStringLiteral("active"), active.contains(playlist.id)},
-                                 {QStringLiteral("refreshing"), m_refreshingId == playlist.id},
-                                 {QStringLiteral("sourceLine"), playlistSourceLine(texts, playlist)},
-                                 {QStringLiteral("expiryLine"), expiry ? expiry->text : QString()},
-                                 {QStringLiteral("expired"), expiry && expiry->expired}});
+        cards.push_back({playlist.id, playlist.name, active.contains(playlist.id), m_refreshingId == playlist.id,
+                         playlistSourceLine(texts, playlist), expiry ? expiry->text : QString(),
+                         expiry && expiry->expired});
     }
     return cards;
 }

@@ -10,7 +10,6 @@
 
 #include <QObject>
 #include <QPointer>
-#include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
 #include <optional>
@@ -18,6 +17,29 @@
 namespace telvora {
 
 class AppLocalizations;
+
+// A stored playlist's card.
+struct PlaylistCardFields {
+    Q_GADGET
+    // A delegate's property cannot be named "id".
+    Q_PROPERTY(QString playlistId MEMBER id)
+    Q_PROPERTY(QString name MEMBER name)
+    Q_PROPERTY(bool active MEMBER active)
+    Q_PROPERTY(bool refreshing MEMBER refreshing)
+    Q_PROPERTY(QString sourceLine MEMBER sourceLine)
+    // Empty without an expiry.
+    Q_PROPERTY(QString expiryLine MEMBER expiryLine)
+    Q_PROPERTY(bool expired MEMBER expired)
+
+public:
+    QString id;
+    QString name;
+    bool active = false;
+    bool refreshing = false;
+    QString sourceLine;
+    QString expiryLine;
+    bool expired = false;
+};
 
 // "v" + version + " (" + build number + ")".
 QString versionLine(const QString &version, const QString &buildNumber);
@@ -33,9 +55,8 @@ class SettingsScreenState : public QObject {
     Q_PROPERTY(QString userName READ userName NOTIFY userChanged)
     Q_PROPERTY(QString userEmail READ userEmail NOTIFY userChanged)
     Q_PROPERTY(QString initials READ initials NOTIFY userChanged)
-    // One map per playlist, in stored order: id, name, active, refreshing, sourceLine,
-    // expiryLine (empty without an expiry), expired.
-    Q_PROPERTY(QVariantList cards READ cards NOTIFY cardsChanged)
+    // One card per playlist, in stored order.
+    Q_PROPERTY(telvora::RowsModel *cards READ cardsModel CONSTANT)
     // Shown with two playlists or more; empty otherwise.
     Q_PROPERTY(QString playlistsNote READ playlistsNote NOTIFY cardsChanged)
     Q_PROPERTY(QString refreshingPlaylistId READ refreshingPlaylistIdText NOTIFY cardsChanged)
@@ -58,7 +79,8 @@ public:
     QString userName() const;
     QString userEmail() const;
     QString initials() const;
-    QVariantList cards() const;
+    std::vector<PlaylistCardFields> cards() const;
+    RowsModel *cardsModel() { return &m_cards; }
     QString playlistsNote() const;
     std::optional<QString> refreshingPlaylistId() const { return m_refreshingId; }
     QString refreshingPlaylistIdText() const { return m_refreshingId.value_or(QString()); }
@@ -96,6 +118,7 @@ private:
     QString m_version;
     QMetaObject::Connection m_actionsConnection;
     QMetaObject::Connection m_authConnection;
+    RowsOf<PlaylistCardFields> m_cards{"playlistId", this};
 };
 
 } // namespace telvora

@@ -7,6 +7,7 @@
 #include "library/channels_state.h"
 #include "library/parental_holder.h"
 #include "base/state_holder.h"
+#include "shell/ui/rows_model.h"
 #include "sources/playlist_registry.h"
 #include "sources/playlist_service.h"
 #include "sources/programme_guide.h"
@@ -17,7 +18,6 @@
 #include <QStringList>
 #include <QtQml/qqmlregistration.h>
 #include <QVariant>
-#include <QVariantList>
 #include <QVariantMap>
 
 #include <qcoro/qcoroqmltask.h>
@@ -32,6 +32,33 @@ namespace telvora {
 
 class AppLocalizations;
 
+// A stored playlist for the screens.
+struct PlaylistFields {
+    Q_GADGET
+    // A delegate's property cannot be named "id".
+    Q_PROPERTY(QString playlistId MEMBER id)
+    Q_PROPERTY(QString name MEMBER name)
+    // "m3u" or "xtream".
+    Q_PROPERTY(QString type MEMBER type)
+    Q_PROPERTY(QString link MEMBER link)
+    Q_PROPERTY(qint64 channelCount MEMBER channelCount)
+    Q_PROPERTY(bool hasExpiry MEMBER hasExpiry)
+    Q_PROPERTY(bool neverExpires MEMBER neverExpires)
+    // Undefined without an expiry time.
+    Q_PROPERTY(QVariant expiresAt MEMBER expiresAt)
+
+public:
+    QString id;
+    QString name;
+    QString type;
+    QString link;
+    qint64 channelCount = 0;
+    bool hasExpiry = false;
+    bool neverExpires = false;
+    QVariant expiresAt;
+};
+PlaylistFields playlistFields(const Playlist &playlist);
+
 // How long the refresh of all playlists waits for one playlist; the refresh itself goes on.
 inline constexpr int kPlaylistRefreshTurnMs = 30'000;
 
@@ -40,9 +67,8 @@ class ChannelsHolder : public StateHolder<ChannelsState>, public ChannelsControl
     QML_ELEMENT
     QML_UNCREATABLE("owned by the root state")
     // The state's fields for the screens; absent optional texts read as empty texts.
-    // Playlists: maps of id, name, type ("m3u" or "xtream"), link, channelCount, hasExpiry,
-    // neverExpires, expiresAt. Usage maps: key to {score, lastUsed (ms since the epoch)}.
-    Q_PROPERTY(QVariantList playlists READ playlistsForQml NOTIFY changed)
+    // Usage maps: key to {score, lastUsed (ms since the epoch)}.
+    Q_PROPERTY(telvora::RowsModel *playlists READ playlistsModel CONSTANT)
     Q_PROPERTY(QString activeKey READ activeKeyForQml NOTIFY changed)
     Q_PROPERTY(QStringList activeIds READ activeIdsForQml NOTIFY changed)
     Q_PROPERTY(bool loading READ loadingForQml NOTIFY changed)
@@ -143,7 +169,8 @@ public:
     Q_INVOKABLE void recordChannelPlayedAt(int row);
     Q_INVOKABLE void toggleFavoriteChannelAt(int row);
 
-    QVariantList playlistsForQml() const;
+    // Filled at its first read, then following the playlists.
+    RowsModel *playlistsModel();
     QString activeKeyForQml() const { return state().activeKey.value_or(QString()); }
     QStringList activeIdsForQml() const { return state().activeIds; }
     bool loadingForQml() const { return state().loading; }
@@ -170,6 +197,7 @@ public:
 
 private:
     void emitState(const ChannelsChange &change) { publish(state().copyWith(change)); }
+    void followPlaylists();
     using AddStart = std::function<QCoro::Task<ChannelListPtr>(SupersededTest)>;
     using AddFailureText = QString (*)(std::exception_ptr);
     // One add of the import form: a new request, `started` emitted, the channels published at
@@ -190,6 +218,10 @@ private:
     PlaylistDataOwner *m_playlistData;
     // The model of the current channel list; a replaced one goes once the event loop runs.
     mutable QPointer<CatalogueListModel> m_channelsModel;
+    RowsOf<PlaylistFields> m_playlistsModel{"playlistId", this};
+    // The playlists the model shows, once it was read.
+    PlaylistListPtr m_modelPlaylists;
+    bool m_playlistsRead = false;
     qint64 m_requestCounter = 0;
     std::optional<QFuture<void>> m_pendingRefreshAll;
     bool m_closed = false;

@@ -42,21 +42,6 @@ QCoro::Task<void> finished(QFuture<void> pending)
     }
 }
 
-QVariantMap playlistForQml(const Playlist &playlist)
-{
-    QVariantMap map{
-        {QStringLiteral("id"), playlist.id},
-        {QStringLiteral("name"), playlist.name},
-        {QStringLiteral("type"), sourceTypeName(playlist.type)},
-        {QStringLiteral("link"), playlist.m3uUrl.value_or(QString())},
-        {QStringLiteral("channelCount"), playlist.channelCount},
-        {QStringLiteral("hasExpiry"), playlist.expiry.has_value()},
-        {QStringLiteral("neverExpires"), playlist.expiry && playlist.expiry->neverExpires()},
-    };
-    if (playlist.expiry && playlist.expiry->expiresAt)
-        map.insert(QStringLiteral("expiresAt"), *playlist.expiry->expiresAt);
-    return map;
-}
 
 QVariantMap usageForQml(const UsageMap &usage)
 {
@@ -132,12 +117,41 @@ void ChannelsHolder::toggleFavoriteChannelAt(int row)
         toggleFavoriteChannel(*channel);
 }
 
-QVariantList ChannelsHolder::playlistsForQml() const
+PlaylistFields playlistFields(const Playlist &playlist)
 {
-    QVariantList list;
-    for (const Playlist &playlist : *state().playlists)
-        list.append(playlistForQml(playlist));
-    return list;
+    PlaylistFields fields{playlist.id,
+                          playlist.name,
+                          sourceTypeName(playlist.type),
+                          playlist.m3uUrl.value_or(QString()),
+                          playlist.channelCount,
+                          playlist.expiry.has_value(),
+                          playlist.expiry && playlist.expiry->neverExpires(),
+                          {}};
+    if (playlist.expiry && playlist.expiry->expiresAt)
+        fields.expiresAt = *playlist.expiry->expiresAt;
+    return fields;
+}
+
+void ChannelsHolder::followPlaylists()
+{
+    // The playlists are shared and never change in place: another list is another object.
+    if (state().playlists == m_modelPlaylists)
+        return;
+    m_modelPlaylists = state().playlists;
+    std::vector<PlaylistFields> rows;
+    for (const Playlist &playlist : *m_modelPlaylists)
+        rows.push_back(playlistFields(playlist));
+    m_playlistsModel.setRows(std::move(rows));
+}
+
+RowsModel *ChannelsHolder::playlistsModel()
+{
+    if (!m_playlistsRead) {
+        m_playlistsRead = true;
+        connect(this, &HolderBase::changed, this, &ChannelsHolder::followPlaylists);
+        followPlaylists();
+    }
+    return &m_playlistsModel;
 }
 
 QVariantMap ChannelsHolder::categoryUsageForQml() const

@@ -23,6 +23,8 @@ PlayerControls::PlayerControls(QObject *parent) : QObject(parent)
         if (m_started && m_controller)
             m_controller->update(makeView());
     });
+    // Before any binding that reads the sheet: its rows are current when it does.
+    connect(this, &PlayerControls::changed, this, [this] { m_trackEntries.setRows(trackEntries()); });
     // Showing or hiding the controls moves the subtitles.
     connect(this, &PlayerControls::changed, this, &PlayerControls::applySubtitlePosition);
     if (App *app = App::instance())

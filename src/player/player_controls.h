@@ -10,10 +10,10 @@
 #include "player/player_keys.h"
 #include "shell/navigation/navigator.h"
 #include "player/player_view_source.h"
+#include "shell/ui/rows_model.h"
 
 #include <QObject>
 #include <QPointer>
-#include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
 #include <functional>
@@ -23,6 +23,26 @@
 namespace telvora {
 
 class AppLocalizations;
+
+// A row of the tracks sheet.
+struct TrackSheetRow {
+    Q_GADGET
+    // "heading", "entry", "text" or "speed".
+    Q_PROPERTY(QString kind MEMBER kind)
+    Q_PROPERTY(QString text MEMBER text)
+    // An entry's track type ("video", "audio", "subtitle") or "speed", and what it chooses.
+    Q_PROPERTY(QString type MEMBER type)
+    Q_PROPERTY(QString trackId MEMBER id)
+    // The entry in force.
+    Q_PROPERTY(bool marked MEMBER marked)
+
+public:
+    QString kind;
+    QString text;
+    QString type;
+    QString id;
+    bool marked = false;
+};
 
 class PlayerControls : public QObject {
     Q_OBJECT
@@ -80,7 +100,7 @@ class PlayerControls : public QObject {
     Q_PROPERTY(QString feedbackText READ feedbackText NOTIFY changed)
     Q_PROPERTY(bool feedbackShown READ feedbackShown NOTIFY changed)
     Q_PROPERTY(int panelInitialOffset READ panelInitialOffset NOTIFY changed)
-    Q_PROPERTY(QVariantList trackEntries READ trackEntries NOTIFY changed)
+    Q_PROPERTY(telvora::RowsModel *trackEntries READ trackEntriesModel CONSTANT)
     Q_PROPERTY(int trackFirstFocus READ trackFirstFocus NOTIFY changed)
 
 public:
@@ -147,7 +167,8 @@ public:
     bool feedbackShown() const { return m_feedback.has_value(); }
     int panelInitialOffset() const { return panelOffsetFor(m_panelIndex); }
     // The tracks sheet's sections: headings, entries, the no-track line and the speeds.
-    QVariantList trackEntries() const;
+    QList<TrackSheetRow> trackEntries() const;
+    RowsModel *trackEntriesModel() { return &m_trackEntries; }
     int trackFirstFocus() const;
 
     // The channel panel's first scroll position: the current row third from the top.
@@ -251,6 +272,8 @@ private:
     void ownFullscreenClosed();
     void closeOwnFullscreen();
 
+    // Its rows keep their place while their texts do, so the focused entry stays.
+    RowsOf<TrackSheetRow> m_trackEntries{"text", this};
     QPointer<PlayerController> m_controller;
     QPointer<PlayerViewSource> m_source;
     QMetaObject::Connection m_sourceConnection;

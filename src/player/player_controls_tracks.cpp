@@ -6,29 +6,23 @@
 #include "shell/app.h"
 #include "shell/localization.h"
 
-#include <QVariantMap>
-
 namespace telvora {
 
 // ---- Tracks sheet
 
 namespace {
 
-QVariantMap sheetRow(const QString &kind, const QString &text, const QString &type = {}, const QString &id = {},
-                     bool marked = false)
+TrackSheetRow sheetRow(const QString &kind, const QString &text, const QString &type = {}, const QString &id = {},
+                       bool marked = false)
 {
-    return {{QStringLiteral("kind"), kind},
-            {QStringLiteral("text"), text},
-            {QStringLiteral("type"), type},
-            {QStringLiteral("id"), id},
-            {QStringLiteral("marked"), marked}};
+    return {kind, text, type, id, marked};
 }
 
 } // namespace
 
-QVariantList PlayerControls::trackEntries() const
+QList<TrackSheetRow> PlayerControls::trackEntries() const
 {
-    QVariantList rows;
+    QList<TrackSheetRow> rows;
     if (!m_controller)
         return rows;
     const AppLocalizations &t = l10n();
@@ -88,16 +82,14 @@ QVariantList PlayerControls::trackEntries() const
 
 int PlayerControls::trackFirstFocus() const
 {
-    const QVariantList rows = trackEntries();
+    const QList<TrackSheetRow> rows = trackEntries();
     // The first entry after the first heading is the section's "Automatic" or "Off".
     for (int i = 0; i < rows.size(); ++i) {
-        const QVariantMap row = rows[i].toMap();
-        if (row.value(QStringLiteral("kind")) == QLatin1String("entry"))
+        if (rows[i].kind == QLatin1String("entry"))
             return i;
     }
     for (int i = 0; i < rows.size(); ++i) {
-        const QVariantMap row = rows[i].toMap();
-        if (row.value(QStringLiteral("kind")) == QLatin1String("speed") && row.value(QStringLiteral("marked")).toBool())
+        if (rows[i].kind == QLatin1String("speed") && rows[i].marked)
             return i;
     }
     return -1;

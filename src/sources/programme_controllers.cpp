@@ -31,15 +31,14 @@ QVariantMap programmeForQml(const ProgrammePtr &programme, qint64 now)
     };
 }
 
-QVariantList upcomingRowsForQml(const std::vector<ProgrammePtr> &upcoming, qint64 now, bool french)
+std::vector<UpcomingRow> upcomingRows(const std::vector<ProgrammePtr> &upcoming, qint64 now, bool french)
 {
-    QVariantList rows;
+    std::vector<UpcomingRow> rows;
     qint64 previous = now;
     for (const ProgrammePtr &programme : upcoming) {
-        QVariantMap row = programmeForQml(programme, now);
-        row.insert(QStringLiteral("header"),
-                   programmeDayHeader(previous, programme->start(), now, french).value_or(QString()));
-        rows.append(row);
+        rows.push_back({programme->title(), programme->description().value_or(QString()), programmeTimes(*programme),
+                        formatClockTime(programme->start()), programme->progressAt(now),
+                        programmeDayHeader(previous, programme->start(), now, french).value_or(QString())});
         previous = programme->start();
     }
     return rows;
@@ -94,6 +93,8 @@ ChannelProgrammeController::ChannelProgrammeController(QObject *parent)
     : QObject(parent), m_state(m_link.shortEpg(), [link = m_link](const Channel &c) { return link.isGuided(c); })
 {
     m_state.setOnChanged([this] { emit changed(); });
+    // Before any binding that reads the panel: the rows are current when it does.
+    connect(this, &ChannelProgrammeController::changed, this, [this] { m_upcoming.setRows(upcoming()); });
     if (App *app = App::instance())
         connect(app, &App::languageChanged, this, &ChannelProgrammeController::changed);
 }
@@ -148,9 +149,9 @@ QVariantMap ChannelProgrammeController::current() const
     return programmeForQml(m_state.split().current, m_state.fetchedAt());
 }
 
-QVariantList ChannelProgrammeController::upcoming() const
+std::vector<UpcomingRow> ChannelProgrammeController::upcoming() const
 {
-    return upcomingRowsForQml(m_state.split().upcoming, m_state.fetchedAt(), screensInFrench());
+    return upcomingRows(m_state.split().upcoming, m_state.fetchedAt(), screensInFrench());
 }
 
 NowPlayingController::NowPlayingController(QObject *parent) : QObject(parent) {}

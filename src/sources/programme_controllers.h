@@ -5,6 +5,7 @@
 
 #include "base/scheduler.h"
 #include "catalogue/channel_item.h"
+#include "shell/ui/rows_model.h"
 #include "sources/now_next_state.h"
 #include "sources/now_playing_state.h"
 #include "sources/programme_guide.h"
@@ -14,20 +15,37 @@
 #include <QQmlParserStatus>
 #include <QPointer>
 #include <QString>
-#include <QVariantList>
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
 #include <memory>
+#include <vector>
 
 namespace telvora {
 
 // A programme for the views: {title, description ("" for none), times "HH:mm – HH:mm", start
 // "HH:mm", progress 0..1 at now}; the empty map for none.
 QVariantMap programmeForQml(const ProgrammePtr &programme, qint64 now);
-// The panel's upcoming rows: each programme's map with "header", the day header put before it
-// ("" on the same day as the row before, for the first row as now).
-QVariantList upcomingRowsForQml(const std::vector<ProgrammePtr> &upcoming, qint64 now, bool french);
+// An upcoming programme of the panel: the fields of programmeForQml and the day header put
+// before it ("" on the same day as the row before, for the first row as now).
+struct UpcomingRow {
+    Q_GADGET
+    Q_PROPERTY(QString title MEMBER title)
+    Q_PROPERTY(QString description MEMBER description)
+    Q_PROPERTY(QString times MEMBER times)
+    Q_PROPERTY(QString start MEMBER start)
+    Q_PROPERTY(double progress MEMBER progress)
+    Q_PROPERTY(QString header MEMBER header)
+
+public:
+    QString title;
+    QString description;
+    QString times;
+    QString start;
+    double progress = 0;
+    QString header;
+};
+std::vector<UpcomingRow> upcomingRows(const std::vector<ProgrammePtr> &upcoming, qint64 now, bool french);
 
 // The guide's requests through a guide that may go or be replaced.
 class GuideLink {
@@ -67,7 +85,7 @@ class ChannelProgrammeController : public QObject {
     Q_PROPERTY(bool guided READ guided NOTIFY changed)
     Q_PROPERTY(Status status READ status NOTIFY changed)
     Q_PROPERTY(QVariantMap current READ current NOTIFY changed)
-    Q_PROPERTY(QVariantList upcoming READ upcoming NOTIFY changed)
+    Q_PROPERTY(telvora::RowsModel *upcoming READ upcomingModel CONSTANT)
     // Microseconds since the epoch: the panel's now.
     Q_PROPERTY(double fetchedAt READ fetchedAt NOTIFY changed)
     Q_PROPERTY(int requestCounter READ requestCounter NOTIFY changed)
@@ -87,7 +105,8 @@ public:
     bool guided() const { return m_state.guided(); }
     Status status() const;
     QVariantMap current() const;
-    QVariantList upcoming() const;
+    std::vector<UpcomingRow> upcoming() const;
+    RowsModel *upcomingModel() { return &m_upcoming; }
     double fetchedAt() const { return double(m_state.fetchedAt()); }
     int requestCounter() const { return m_state.requestCounter(); }
 
@@ -104,6 +123,7 @@ private:
     ChannelProgrammeState m_state;
     RepeatingTick m_tick;
     bool m_started = false;
+    RowsOf<UpcomingRow> m_upcoming{"times", this};
 };
 
 // The one-line caption under a channel tile or row.

@@ -41,9 +41,9 @@ protected:
         EXPECT_TRUE(pumpUntil([&] { return details->load() != SeriesDetailsState::Load::loading; }));
         return details;
     }
-    static QVariantMap rowOf(const SeriesDetailsState &details, int index)
+    static EpisodeRowFields rowOf(const SeriesDetailsState &details, int index)
     {
-        return details.episodeRows().at(index).toMap();
+        return details.episodeRows().at(size_t(index));
     }
     QJsonObject seriesProgress() const
     {
@@ -81,10 +81,10 @@ TEST_F(SeriesDetails, OpeningRecordsTheSeriesAndLoadsItsEpisodes)
     for (const SeriesEpisode &e : details->details().episodes())
         EXPECT_EQ(e.sourcePlaylist, QStringLiteral("7"));
 
-    EXPECT_EQ(rowOf(*details, 0).value("title"), QStringLiteral("1. Pilot"));
-    EXPECT_EQ(rowOf(*details, 0).value("minutes"), QString());
-    EXPECT_EQ(rowOf(*details, 1).value("title"), QStringLiteral("2. Episode 2"));
-    EXPECT_EQ(rowOf(*details, 1).value("minutes"), QStringLiteral("1 min"));
+    EXPECT_EQ(rowOf(*details, 0).title, QStringLiteral("1. Pilot"));
+    EXPECT_EQ(rowOf(*details, 0).minutes, QString());
+    EXPECT_EQ(rowOf(*details, 1).title, QStringLiteral("2. Episode 2"));
+    EXPECT_EQ(rowOf(*details, 1).minutes, QStringLiteral("1 min"));
 }
 
 TEST_F(SeriesDetails, APreviewedSeriesShowsAtOnce)
@@ -104,16 +104,16 @@ TEST_F(SeriesDetails, SeasonChipsFromTwoSeasonsAndTheSeasonOfTheMainAction)
     EXPECT_EQ(details->mainActionLabel(), QStringLiteral("Resume S2·E1 at 12:00"));
     EXPECT_TRUE(details->canStartOver());
     EXPECT_EQ(*details->shownSeason(), 2);
-    const QVariantList chips = details->seasonChips();
-    ASSERT_EQ(chips.size(), 2);
-    EXPECT_EQ(chips[0].toMap().value("label"), QStringLiteral("Season 1"));
-    EXPECT_FALSE(chips[0].toMap().value("selected").toBool());
-    EXPECT_TRUE(chips[1].toMap().value("selected").toBool());
-    EXPECT_DOUBLE_EQ(rowOf(*details, 0).value("fraction").toDouble(), 0.3);
+    const std::vector<SeasonChip> chips = details->seasonChips();
+    ASSERT_EQ(chips.size(), 2u);
+    EXPECT_EQ(chips[0].label, QStringLiteral("Season 1"));
+    EXPECT_FALSE(chips[0].selected);
+    EXPECT_TRUE(chips[1].selected);
+    EXPECT_DOUBLE_EQ(rowOf(*details, 0).fraction, 0.3);
 
     details->selectSeason(1);
     EXPECT_EQ(details->seasonLine(), QStringLiteral("Season 1 · 0 / 2 watched"));
-    EXPECT_EQ(rowOf(*details, 0).value("id"), QStringLiteral("a1"));
+    EXPECT_EQ(rowOf(*details, 0).id, QStringLiteral("a1"));
     // The main action does not follow the chips.
     EXPECT_EQ(details->mainActionLabel(), QStringLiteral("Resume S2·E1 at 12:00"));
 
@@ -121,7 +121,7 @@ TEST_F(SeriesDetails, SeasonChipsFromTwoSeasonsAndTheSeasonOfTheMainAction)
     auto single = page(testSeries(QStringLiteral("41")));
     single->start();
     ASSERT_TRUE(pumpUntil([&] { return single->load() == SeriesDetailsState::Load::ready; }));
-    EXPECT_TRUE(single->seasonChips().isEmpty());
+    EXPECT_TRUE(single->seasonChips().empty());
     EXPECT_EQ(single->seasonLine(), QStringLiteral("Season 1 · 0 / 2 watched"));
 }
 
@@ -143,7 +143,7 @@ TEST_F(SeriesDetails, TheSeasonButtonMarksEveryEpisodeOrNone)
               (QJsonObject{{"pos", 2400}, {"dur", 2400}, {"done", true}}));
     EXPECT_EQ(details->seasonLine(), QStringLiteral("Season 2 · 2 / 2 watched"));
     EXPECT_EQ(details->seasonButtonLabel(), QStringLiteral("Mark the season as unwatched"));
-    EXPECT_EQ(rowOf(*details, 1).value("buttonLabel"), QStringLiteral("Mark as unwatched"));
+    EXPECT_EQ(rowOf(*details, 1).buttonLabel, QStringLiteral("Mark as unwatched"));
 
     details->toggleSeasonWatched();
     EXPECT_FALSE(seriesProgress().contains(QStringLiteral("7:b1")));
@@ -153,7 +153,7 @@ TEST_F(SeriesDetails, TheSeasonButtonMarksEveryEpisodeOrNone)
     EXPECT_EQ(details->seasonButtonLabel(), QStringLiteral("Mark the season as watched"));
 
     details->toggleEpisodeWatched(QStringLiteral("b2"));
-    EXPECT_TRUE(rowOf(*details, 1).value("finished").toBool());
+    EXPECT_TRUE(rowOf(*details, 1).finished);
     details->toggleEpisodeWatched(QStringLiteral("b2"));
     EXPECT_FALSE(seriesProgress().contains(QStringLiteral("7:b2")));
 }

@@ -83,8 +83,8 @@ TEST_F(VodFrench, TheSeriesPagesSpeakTheChosenLanguage)
     EXPECT_EQ(details.mainActionLabel(), QStringLiteral("Lancer S1·E1"));
     EXPECT_EQ(details.seasonLine(), QStringLiteral("Saison 1 · 0 / 2 vus"));
     EXPECT_EQ(details.seasonButtonLabel(), QStringLiteral("Marquer la saison comme vue"));
-    EXPECT_EQ(details.seasonChips().at(1).toMap().value("label"), QStringLiteral("Saison 2"));
-    EXPECT_EQ(details.episodeRows().at(0).toMap().value("buttonLabel"), QStringLiteral("Marquer comme vu"));
+    EXPECT_EQ(details.seasonChips().at(1).label, QStringLiteral("Saison 2"));
+    EXPECT_EQ(details.episodeRows().at(0).buttonLabel, QStringLiteral("Marquer comme vu"));
     details.toggleSeasonWatched();
     EXPECT_EQ(details.seasonButtonLabel(), QStringLiteral("Marquer la saison comme non vue"));
     EXPECT_EQ(details.mainActionLabel(), QStringLiteral("Épisode suivant · S2·E1"));

@@ -4,6 +4,7 @@
 #include "support/async.h"
 
 #include <QCoreApplication>
+#include <QMetaProperty>
 #include <QPromise>
 
 #include <gtest/gtest.h>
@@ -31,8 +32,10 @@ protected:
     QStringList cardField(const char *field) const
     {
         QStringList values;
-        for (const QVariant &card : state->cards())
-            values.append(card.toMap().value(QString::fromLatin1(field)).toString());
+        const QMetaProperty property =
+            PlaylistCardFields::staticMetaObject.property(PlaylistCardFields::staticMetaObject.indexOfProperty(field));
+        for (const PlaylistCardFields &card : state->cards())
+            values.append(property.readOnGadget(&card).toString());
         return values;
     }
     // Leaves the screen as a destination switch does.

@@ -264,7 +264,15 @@ TEST(Step, FilmResumeAndTracks)
     const QString frenchSound = QStringLiteral("Français · mono");
     const auto chosen = [&](const QString &text) {
         QQuickItem *label = driver.findText(text);
-        const QVariant row = label && label->parentItem() ? label->parentItem()->property("row") : QVariant();
+        // The row's fields: on the label's entry, or on the slot that made the entry.
+        QVariant row;
+        for (QQuickItem *item = label ? label->parentItem() : nullptr; item && !row.isValid(); item = item->parentItem())
+            row = item->property("row");
+        QObject *fields = row.value<QObject *>();
+        if (!fields && row.canConvert<QJSValue>())
+            fields = row.value<QJSValue>().toQObject();
+        if (fields)
+            return fields->property("marked").toBool();
         return row.value<QJSValue>().property(QStringLiteral("marked")).toBool() ||
                row.toMap().value(QStringLiteral("marked")).toBool();
     };

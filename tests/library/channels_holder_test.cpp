@@ -853,7 +853,7 @@ TEST_F(ChannelsHolderTest, ScreensReadTheStateAndStartActionsFromQml)
         QtObject {
             property int rows: holder.channels.count
             property string key: holder.activeKey
-            property string secondName: holder.playlists[1].name
+            property string secondName: holder.playlists.get(1).name
             property var tested: holder.testedCount
             property var toggled
             function toggle(id) { holder.togglePlaylist(id).then(function (accepted) { toggled = accepted }) }

@@ -475,10 +475,9 @@ MediaTrack track(const QString &id, const QString &language = {}, int height = 0
 QStringList sheetRows(const PlayerControls &controls)
 {
     QStringList rows;
-    for (const QVariant &v : controls.trackEntries()) {
-        const QVariantMap row = v.toMap();
-        QString text = row.value("kind").toString() + QLatin1Char(' ') + row.value("text").toString();
-        if (row.value("marked").toBool())
+    for (const TrackSheetRow &row : controls.trackEntries()) {
+        QString text = row.kind + QLatin1Char(' ') + row.text;
+        if (row.marked)
             text += QStringLiteral(" *");
         rows << text;
     }

@@ -4,26 +4,28 @@ import Telvora.Shell
 // The rows under a synopsis: a bold label with its suffix, then the value (plain text).
 Column {
     id: column
-    // [{label, value}]
-    property var rows: []
+    // Rows of label and value.
+    property RowsModel rows: null
     spacing: 6
 
     Repeater {
         model: column.rows
         delegate: Item {
-            required property var modelData
+            id: row
+            required property string label
+            required property string value
             width: column.width
-            height: Math.max(label.height, value.height)
+            height: Math.max(labelText.height, valueText.height)
             ThemeText {
-                id: label
-                text: modelData.label
+                id: labelText
+                text: row.label
                 weight: 800
             }
             ThemeText {
-                id: value
-                x: label.width
-                width: Math.max(0, column.width - label.width)
-                text: modelData.value
+                id: valueText
+                x: labelText.width
+                width: Math.max(0, column.width - labelText.width)
+                text: row.value
                 wrapMode: Text.Wrap
             }
         }

@@ -89,14 +89,11 @@ VodDetailsPage {
         },
         Flow {
             objectName: "seasonChips"
-            visible: screenState.seasonChips.length > 0
+            visible: screenState.seasonChips.count > 0
             width: page.contentWidth
             spacing: 8
             Repeater {
-                model: SyncedListModel {
-                    key: "season"
-                    rows: screenState.seasonChips
-                }
+                model: screenState.seasonChips
                 delegate: VodActionButton {
                     required property int season
                     required property string label
@@ -137,21 +134,7 @@ VodDetailsPage {
             objectName: "episodeRows"
             width: page.contentWidth
             Repeater {
-                model: SyncedListModel {
-                    key: "episodeId"
-                    // "id" cannot name a delegate's property.
-                    rows: screenState.episodeRows.map(function (row) {
-                        return {
-                            "episodeId": row.id,
-                            "title": row.title,
-                            "minutes": row.minutes,
-                            "fraction": row.fraction,
-                            "finished": row.finished,
-                            "image": row.image,
-                            "buttonLabel": row.buttonLabel
-                        };
-                    })
-                }
+                model: screenState.episodeRows
                 delegate: EpisodeRow {
                     objectName: "episode_" + episodeId
                     width: page.contentWidth

@@ -7,7 +7,7 @@ import Telvora.Home
 // and its refresh and delete buttons. Selecting the card turns the playlist on or off.
 TvFocusable {
     id: card
-    // A map of SettingsScreenState.cards.
+    // A row of SettingsScreenState.cards.
     property var playlist: ({})
     readonly property bool active: playlist.active === true
     readonly property bool refreshing: playlist.refreshing === true

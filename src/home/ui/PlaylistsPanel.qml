@@ -10,7 +10,7 @@ Item {
     property PlaylistActions playlists: null
     property Navigator navigator: null
     // Rebuilt only when the playlists or the active ids change.
-    readonly property var rows: playlists ? playlists.playlistRows : []
+    readonly property RowsModel rows: playlists ? playlists.playlistRows : null
 
     function onAddPlaylist() {
         if (panel.navigator)
@@ -37,35 +37,38 @@ Item {
         model: panel.rows
         delegate: TvFocusable {
             id: row
-            required property var modelData
+            required property string playlistId
+            required property string name
+            required property bool active
+            required property int channelCount
             required property int index
             objectName: "playlistsPanelRow" + index
             width: list.width
-            height: Math.max(name.implicitHeight, 18) + 16
-            onSelect: panel.playlists.toggleFromPanel(row.modelData.id, panel)
+            height: Math.max(nameText.implicitHeight, 18) + 16
+            onSelect: panel.playlists.toggleFromPanel(row.playlistId, panel)
 
             Text {
-                id: name
+                id: nameText
                 anchors.left: parent.left
                 anchors.leftMargin: 20
-                anchors.right: count.left
+                anchors.right: countText.left
                 anchors.rightMargin: 8
                 anchors.verticalCenter: parent.verticalCenter
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap
                 maximumLineCount: 2
                 elide: Text.ElideRight
-                text: row.modelData.name
-                font: App.theme.font(14, row.modelData.active ? 700 : 400)
-                color: row.modelData.active ? App.theme.accent : App.theme.onSurface
+                text: row.name
+                font: App.theme.font(14, row.active ? 700 : 400)
+                color: row.active ? App.theme.accent : App.theme.onSurface
             }
             Text {
-                id: count
+                id: countText
                 anchors.right: parent.right
                 anchors.rightMargin: 20
                 anchors.verticalCenter: parent.verticalCenter
                 textFormat: Text.PlainText
-                text: String(row.modelData.channelCount)
+                text: String(row.channelCount)
                 font.family: App.theme.monoFamily
                 font.pixelSize: 12
                 color: App.theme.mutedText

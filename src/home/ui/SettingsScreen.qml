@@ -220,7 +220,7 @@ Rectangle {
             }
             SettingsRow {
                 objectName: "noPlaylistRow"
-                visible: settings.cards.length === 0
+                visible: settings.cards.count === 0
                 height: visible ? implicitHeight : 0
                 title: App.tx("No playlist imported", "Aucune playlist importée")
                 titleColor: App.theme.mutedText
@@ -229,14 +229,15 @@ Rectangle {
             }
             Column {
                 objectName: "playlistCards"
-                visible: settings.cards.length > 0
+                visible: settings.cards.count > 0
                 width: parent.width
                 spacing: 8
                 Repeater {
                     model: settings.cards
                     delegate: Item {
-                        required property var modelData
+                        required property var model
                         required property int index
+                        required property string playlistId
                         width: column.width
                         height: card.implicitHeight
                         PlaylistCard {
@@ -245,10 +246,10 @@ Rectangle {
                             x: 20
                             width: parent.width - 40
                             height: implicitHeight
-                            playlist: parent.modelData
-                            onTapped: settings.toggleCard(parent.modelData.id)
-                            onRefreshRequested: settings.refreshCard(parent.modelData.id)
-                            onDeleteRequested: settings.deleteCard(parent.modelData.id)
+                            playlist: parent.model
+                            onTapped: settings.toggleCard(parent.playlistId)
+                            onRefreshRequested: settings.refreshCard(parent.playlistId)
+                            onDeleteRequested: settings.deleteCard(parent.playlistId)
                         }
                     }
                 }
@@ -268,7 +269,7 @@ Rectangle {
             }
             SettingsRow {
                 objectName: "addPlaylistRow"
-                visible: settings.cards.length > 0
+                visible: settings.cards.count > 0
                 height: visible ? implicitHeight : 0
                 title: App.tx("Add a playlist", "Ajouter une playlist")
                 trailingIcon: "plus"

@@ -8,7 +8,7 @@ import Telvora.Player
 Popup {
     id: sheet
     required property PlayerControls controls
-    readonly property var entries: controls.trackEntries
+    readonly property RowsModel entries: controls.trackEntries
 
     objectName: "tracksSheet"
     parent: T.Overlay.overlay
@@ -28,8 +28,8 @@ Popup {
     }
     onOpened: {
         const first = sheet.controls.trackFirstFocus;
-        if (first >= 0 && rows.itemAt(first) && rows.itemAt(first).item)
-            rows.itemAt(first).item.forceActiveFocus();
+        if (first >= 0 && rows.itemAt(first) && rows.itemAt(first).made)
+            rows.itemAt(first).made.forceActiveFocus();
         else
             content.forceActiveFocus();
     }
@@ -46,16 +46,19 @@ Popup {
             Repeater {
                 id: rows
                 model: sheet.entries
-                delegate: Loader {
-                    required property var modelData
+                // A row of its kind; the row made reads `row` here.
+                delegate: ComponentSlot {
+                    required property var model
                     required property int index
-                    width: modelData.kind === "speed" ? 72 : content.width
-                    sourceComponent: modelData.kind === "heading" ? heading
-                                   : modelData.kind === "text" ? plainText
-                                   : modelData.kind === "speed" ? speedChoice : entry
-                    onLoaded: {
-                        item.row = Qt.binding(() => modelData);
-                        item.objectName = "trackRow-" + index;
+                    required property string kind
+                    readonly property var row: model
+                    width: kind === "speed" ? 72 : content.width
+                    sourceComponent: kind === "heading" ? heading
+                                   : kind === "text" ? plainText
+                                   : kind === "speed" ? speedChoice : entry
+                    onMadeChanged: {
+                        if (made)
+                            made.objectName = "trackRow-" + index;
                     }
                 }
             }
@@ -65,7 +68,6 @@ Popup {
     Component {
         id: heading
         Text {
-            property var row
             topPadding: 12
             bottomPadding: 4
             text: row ? row.text.toUpperCase() : ""
@@ -77,7 +79,6 @@ Popup {
     Component {
         id: plainText
         Text {
-            property var row
             text: row ? row.text : ""
             color: "white"
             wrapMode: Text.WordWrap
@@ -90,9 +91,8 @@ Popup {
         id: entry
         FocusActionWrapper {
             id: entryItem
-            property var row
             height: Math.max(44, label.implicitHeight + 16)
-            onActivate: sheet.controls.chooseTrack(row.type, row.id)
+            onActivate: sheet.controls.chooseTrack(row.type, row.trackId)
             Rectangle {
                 anchors.fill: parent
                 radius: 8
@@ -104,9 +104,9 @@ Popup {
                 anchors.right: check.left
                 anchors.leftMargin: 12
                 anchors.verticalCenter: parent.verticalCenter
-                text: entryItem.row ? entryItem.row.text : ""
-                color: entryItem.row && entryItem.row.marked ? App.theme.accent : "white"
-                font: App.theme.font(15, entryItem.row ? entryItem.row.marked : false ? 800 : 400)
+                text: row ? row.text : ""
+                color: row && row.marked ? App.theme.accent : "white"
+                font: App.theme.font(15, row ? row.marked : false ? 800 : 400)
                 wrapMode: Text.Wrap
                 maximumLineCount: 2
                 elide: Text.ElideRight
@@ -121,7 +121,7 @@ Popup {
                 height: 20
                 name: "check"
                 color: App.theme.accent
-                visible: entryItem.row ? entryItem.row.marked : false
+                visible: row ? row.marked : false
             }
         }
     }
@@ -129,20 +129,19 @@ Popup {
         id: speedChoice
         FocusActionWrapper {
             id: speedItem
-            property var row
             height: 40
-            onActivate: sheet.controls.chooseTrack("speed", row.id)
+            onActivate: sheet.controls.chooseTrack("speed", row.trackId)
             Rectangle {
                 anchors.fill: parent
                 radius: 20
                 color: speedItem.focused ? Qt.rgba(1, 1, 1, 0.18) : "transparent"
-                border.color: speedItem.row && speedItem.row.marked ? App.theme.accent : Qt.rgba(1, 1, 1, 0.4)
+                border.color: row && row.marked ? App.theme.accent : Qt.rgba(1, 1, 1, 0.4)
             }
             Text {
                 anchors.centerIn: parent
-                text: speedItem.row ? speedItem.row.text : ""
-                color: speedItem.row && speedItem.row.marked ? App.theme.accent : "white"
-                font: App.theme.font(14, speedItem.row ? speedItem.row.marked : false ? 800 : 400)
+                text: row ? row.text : ""
+                color: row && row.marked ? App.theme.accent : "white"
+                font: App.theme.font(14, row ? row.marked : false ? 800 : 400)
                 textFormat: Text.PlainText
             }
         }

@@ -3,12 +3,12 @@ import Telvora.Shell
 import Telvora.Sources
 
 // The programme on now (title, times, progress, description) and the next day's programmes
-// with day headers. Programmes are the maps of the programme controllers.
+// with day headers, as the programme controllers give them.
 Column {
     id: panel
     // Empty map for none.
     required property var current
-    required property var upcoming
+    required property RowsModel upcoming
 
     readonly property bool hasCurrent: current !== undefined && current !== null && current.title !== undefined
     spacing: 0
@@ -90,7 +90,7 @@ Column {
 
     SectionLabel {
         objectName: "upNextLabel"
-        visible: panel.upcoming.length > 0
+        visible: panel.upcoming.count > 0
         topPadding: 14
         bottomPadding: 6
         text: App.tx("UP NEXT", "À SUIVRE")
@@ -100,17 +100,19 @@ Column {
         model: panel.upcoming
         delegate: Column {
             id: entry
-            required property var modelData
             required property int index
+            required property string header
+            required property string start
+            required property string title
             width: panel.width
 
             SectionLabel {
                 objectName: "dayHeader-" + entry.index
-                visible: entry.modelData.header !== ""
+                visible: entry.header !== ""
                 topPadding: 10
                 bottomPadding: 4
                 color: App.theme.accent
-                text: entry.modelData.header
+                text: entry.header
             }
             TvFocusable {
                 objectName: "upcoming-" + entry.index
@@ -134,7 +136,7 @@ Column {
                     font.family: App.theme.monoFamily
                     font.pixelSize: 11
                     color: App.theme.mutedText
-                    text: entry.modelData.start
+                    text: entry.start
                 }
                 ThemeText {
                     id: titleText
@@ -144,7 +146,7 @@ Column {
                     anchors.verticalCenter: parent.verticalCenter
                     elide: Text.ElideRight
                     maximumLineCount: 1
-                    text: entry.modelData.title
+                    text: entry.title
                 }
             }
         }
