@@ -6,7 +6,7 @@
 
 #include "browse/catalogue_category_order.h"
 #include "browse/catalogue_screen.h"
-#include "browse/vod_screen_context.h"
+#include "browse/navigator_vod_screen_context.h"
 #include "library/channels_holder.h"
 #include "library/parental_holder.h"
 

@@ -8,7 +8,7 @@
 #include "browse/favorite_mark.h"
 #include "browse/vod_screen_context.h"
 #include "player/player_view_source.h"
-#include "shell/ui/display_elements.h"
+#include "shell/ui/fullscreen_request.h"
 #include "sources/xtream_details.h"
 
 #include <QObject>

@@ -4,7 +4,6 @@
 // holder over both, and a record of what the screens open.
 
 #include "browse/catalogue_screen.h"
-#include "browse/controlled_content_screen.h"
 #include "browse/series_holder.h"
 #include "browse_fixture.h"
 #include "library/parental_fakes.h"
