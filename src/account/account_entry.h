@@ -1,19 +1,16 @@
 #pragma once
-// The entry screens' rules: the form validators, the sign-in and sign-up holders (one request
-// at a time, its outcome as a state), and the states of the sign-in and sign-up screens with
-// their Google flows. The pages only lay out; everything they decide is here.
+// The entry screens' rules: the form validators and the sign-in and sign-up holders (one request
+// at a time, its outcome as a state). The screens' states are beside it, one a header; the pages
+// only lay out, everything they decide is in those states.
 
 #include "account/account_api_client.h"
 #include "account/auth_holder.h"
-#include "account/google_sign_in.h"
 #include "base/state_holder.h"
-#include "shell/navigation/navigator.h"
-#include "shell/ui/notices.h"
+#include "shell/ui/notice_center.h"
 
 #include <QObject>
 #include <QPointer>
 #include <QString>
-#include <QtQml/qqmlregistration.h>
 
 #include <qcoro/qcorotask.h>
 
@@ -47,6 +44,9 @@ std::optional<QString> passwordsMatchValidator(const QString &value, const QStri
 // A field's error goes as soon as the field changes, not at the next submit; true when there
 // was one to clear.
 bool clearFieldError(QString &error);
+
+// Hides the on-screen keyboard.
+void hideOnScreenKeyboard();
 
 // The user of a successful sign-in answer: data.user with data.token; TypeError when malformed.
 AccountUser signedInUserOf(const ApiEnvelope &envelope);
@@ -84,180 +84,6 @@ private:
     std::shared_ptr<AccountService> m_service;
     // Counts the requests started: only the newest one's answer is published.
     quint64 m_requests = 0;
-};
-
-// What the entry screens share: their holders, the navigator, the Google flow.
-class EntryScreenState : public QObject {
-    Q_OBJECT
-    QML_ANONYMOUS
-    Q_PROPERTY(telvora::AuthHolder *auth READ auth WRITE setAuth NOTIFY inputsChanged)
-    Q_PROPERTY(telvora::Navigator *navigator READ navigator WRITE setNavigator NOTIFY inputsChanged)
-    Q_PROPERTY(bool busy READ busy NOTIFY changed)
-    Q_PROPERTY(bool googleBusy READ googleBusy NOTIFY changed)
-
-public:
-    EntryScreenState(EntryHolder::Kind kind, QObject *parent);
-
-    AuthHolder *auth() const { return m_auth; }
-    void setAuth(AuthHolder *auth);
-    Navigator *navigator() const { return m_navigator; }
-    void setNavigator(Navigator *navigator);
-    EntryHolder &holder() { return m_holder; }
-    bool busy() const { return m_holder.busy(); }
-    bool googleBusy() const { return m_googleBusy; }
-
-    // The Google button: never fails; every failure is a notice.
-    QCoro::Task<void> runGoogleFlow();
-    Q_INVOKABLE void continueWithGoogle();
-
-Q_SIGNALS:
-    void inputsChanged();
-    void changed();
-
-protected:
-    virtual void onHolderChanged() = 0;
-    // Sign-up only: the terms must be accepted first.
-    virtual bool mayStartGoogle() { return true; }
-    virtual void finishGoogleSignUp(const AccountUser &user) = 0;
-    void setGoogleBusy(bool busy);
-
-    EntryHolder m_holder;
-    QPointer<AuthHolder> m_auth;
-    QPointer<Navigator> m_navigator;
-
-private:
-    static QCoro::Task<void> googleFlow(QPointer<EntryScreenState> self);
-    bool m_googleBusy = false;
-};
-
-class SignInScreenState : public EntryScreenState {
-    Q_OBJECT
-    QML_ELEMENT
-    // The page's route: a back request on it goes through the quit guard while the page lives.
-    Q_PROPERTY(telvora::Route *route READ route WRITE setRoute NOTIFY inputsChanged)
-    Q_PROPERTY(QString emailError READ emailError NOTIFY changed)
-    Q_PROPERTY(QString passwordError READ passwordError NOTIFY changed)
-
-public:
-    explicit SignInScreenState(QObject *parent = nullptr);
-    ~SignInScreenState() override;
-
-    Route *route() const { return m_route; }
-    void setRoute(Route *route);
-    QString emailError() const { return m_emailError; }
-    QString passwordError() const { return m_passwordError; }
-
-    // The button and the password field's done action; nothing while a sign-in is under way.
-    Q_INVOKABLE void submit(const QString &email, const QString &password);
-    // The user changed a field ("email", "password"): its error goes.
-    Q_INVOKABLE void edited(const QString &field);
-    Q_INVOKABLE void openForgotPassword(const QString &email);
-    Q_INVOKABLE void openSignUp();
-
-    // After any sign-in: "/init" in place of this route, or the forced password page alone.
-    static void continueAfterSignIn(Navigator *navigator, const AccountUser &user);
-
-protected:
-    void onHolderChanged() override;
-    void finishGoogleSignUp(const AccountUser &user) override;
-
-private:
-    void guardRoute();
-    void releaseGuard();
-
-    QPointer<Route> m_route;
-    QPointer<Route> m_guarded;
-    QString m_emailError;
-    QString m_passwordError;
-};
-
-class SignUpScreenState : public EntryScreenState {
-    Q_OBJECT
-    QML_ELEMENT
-    Q_PROPERTY(QString nameError READ nameError NOTIFY changed)
-    Q_PROPERTY(QString emailError READ emailError NOTIFY changed)
-    Q_PROPERTY(QString passwordError READ passwordError NOTIFY changed)
-    Q_PROPERTY(QString confirmError READ confirmError NOTIFY changed)
-    Q_PROPERTY(bool termsAccepted READ termsAccepted WRITE setTermsAccepted NOTIFY changed)
-
-public:
-    explicit SignUpScreenState(QObject *parent = nullptr);
-
-    QString nameError() const { return m_nameError; }
-    QString emailError() const { return m_emailError; }
-    QString passwordError() const { return m_passwordError; }
-    QString confirmError() const { return m_confirmError; }
-    bool termsAccepted() const { return m_termsAccepted; }
-    void setTermsAccepted(bool accepted);
-    Q_INVOKABLE void toggleTerms() { setTermsAccepted(!m_termsAccepted); }
-
-    Q_INVOKABLE void submit(const QString &name, const QString &email, const QString &password, const QString &confirm);
-    // The user changed a field ("name", "email", "password", "confirm"): its error goes; the
-    // password's change also clears the confirmation's mismatch, which was about both.
-    Q_INVOKABLE void edited(const QString &field);
-    // The service's pages in the screens' language.
-    Q_INVOKABLE QString termsUrl() const;
-    Q_INVOKABLE QString privacyUrl() const;
-    Q_INVOKABLE void openTerms() const;
-    Q_INVOKABLE void openPrivacy() const;
-
-protected:
-    void onHolderChanged() override;
-    bool mayStartGoogle() override;
-    void finishGoogleSignUp(const AccountUser &user) override;
-
-private:
-    QString m_nameError;
-    QString m_emailError;
-    QString m_passwordError;
-    QString m_confirmError;
-    bool m_termsAccepted = false;
-};
-
-// The confirmation page of a new Google identity: the account is created only by its button;
-// it closes with the created AccountUser, or with nothing when the user goes back.
-class GoogleConfirmScreenState : public QObject {
-    Q_OBJECT
-    QML_ELEMENT
-    Q_PROPERTY(telvora::Navigator *navigator READ navigator WRITE setNavigator NOTIFY changed)
-    Q_PROPERTY(telvora::Route *route READ route WRITE setRoute NOTIFY changed)
-    Q_PROPERTY(QString initialName READ initialName NOTIFY changed)
-    Q_PROPERTY(QString email READ email NOTIFY changed)
-    Q_PROPERTY(bool busy READ busy NOTIFY changed)
-    Q_PROPERTY(QString nameError READ nameError NOTIFY changed)
-
-public:
-    explicit GoogleConfirmScreenState(QObject *parent = nullptr);
-
-    Navigator *navigator() const { return m_navigator; }
-    void setNavigator(Navigator *navigator);
-    Route *route() const { return m_route; }
-    // The route's arguments carry the Google account (idToken, name, email).
-    void setRoute(Route *route);
-    QString initialName() const { return m_account.name.value_or(QString()); }
-    QString email() const { return m_account.email.value_or(QString()); }
-    bool busy() const { return m_busy; }
-    QString nameError() const { return m_nameError; }
-
-    void setAccount(GoogleAccount account);
-    QCoro::Task<void> confirmName(QString name);
-    // The button and the name's done action; nothing while busy.
-    Q_INVOKABLE void confirm(const QString &name);
-    // The name changed: its error goes.
-    Q_INVOKABLE void nameEdited();
-
-Q_SIGNALS:
-    void changed();
-
-private:
-    static QCoro::Task<void> run(QPointer<GoogleConfirmScreenState> self, std::shared_ptr<AccountService> service,
-                                 QString idToken, QString name);
-    QPointer<Navigator> m_navigator;
-    QPointer<Route> m_route;
-    GoogleAccount m_account;
-    std::shared_ptr<AccountService> m_service;
-    bool m_busy = false;
-    QString m_nameError;
 };
 
 } // namespace telvora

@@ -3,7 +3,7 @@
 
 #include "browse/films_holder.h"
 #include "browse/series_holder.h"
-#include "library/category_order_screen.h"
+#include "library/category_order_source.h"
 
 #include <QPointer>
 #include <QtQml/qqmlregistration.h>

@@ -3,7 +3,7 @@
 #include "browse/catalogue_navigation.h"
 #include "shell/app.h"
 #include "shell/localization.h"
-#include "shell/ui/notices.h"
+#include "shell/ui/notice_center.h"
 
 namespace telvora {
 

@@ -8,6 +8,7 @@
 #include "browse/catalogue_screen_actions.h"
 #include "browse/films_holder.h"
 #include "browse/series_holder.h"
+#include "browse/navigator_vod_screen_context.h"
 #include "browse/vod_screen_context.h"
 #include "library/channels_holder.h"
 #include "library/parental_holder.h"

@@ -8,7 +8,7 @@
 #include "browse/series_holder.h"
 #include "library/parental_flows.h"
 #include "library/usage_store.h"
-#include "shell/ui/notices.h"
+#include "shell/ui/notice_center.h"
 
 #include <qcoro/qcorotask.h>
 

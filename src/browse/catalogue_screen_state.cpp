@@ -5,7 +5,7 @@
 #include "shell/app.h"
 #include "shell/localization.h"
 #include "shell/ui/grid_layouts.h"
-#include "shell/ui/notices.h"
+#include "shell/ui/notice_center.h"
 
 namespace telvora {
 

@@ -7,7 +7,7 @@
 #include "browse/episode_rules.h"
 #include "browse/vod_screen_context.h"
 #include "player/player_view_source.h"
-#include "shell/ui/display_elements.h"
+#include "shell/ui/fullscreen_request.h"
 
 #include <QObject>
 #include <QPointer>

@@ -9,7 +9,7 @@
 #include "browse/vod_screen_context.h"
 #include "shell/ui/rows_model.h"
 #include "player/player_view_source.h"
-#include "shell/ui/display_elements.h"
+#include "shell/ui/fullscreen_request.h"
 #include "sources/xtream_details.h"
 
 #include <QObject>

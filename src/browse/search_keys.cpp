@@ -1,7 +1,7 @@
 #include "browse/search_keys.h"
 
 #include "shell/focus/focus_geometry.h"
-#include "shell/focus/traversal_policy.h"
+#include "shell/focus/tv_traversal_policy.h"
 #include "shell/ui/grid_layouts.h"
 
 namespace telvora {

@@ -4,7 +4,7 @@
 #include "library/channels_holder.h"
 #include "shell/app.h"
 #include "shell/localization.h"
-#include "shell/ui/notices.h"
+#include "shell/ui/notice_center.h"
 #include "sources/playlist_registry.h"
 
 namespace telvora {

@@ -10,7 +10,7 @@
 #include "shell/localization.h"
 #include "shell/navigation/app_routes.h"
 #include "shell/navigation/quit_guard.h"
-#include "shell/ui/notices.h"
+#include "shell/ui/notice_center.h"
 
 #include <QTimer>
 

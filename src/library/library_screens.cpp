@@ -1,6 +1,6 @@
 #include "library/library_screens.h"
 
-#include "library/category_order_screen.h"
+#include "library/channels_category_order.h"
 #include "shell/navigation/app_routes.h"
 #include "shell/qml_modules.h"
 

@@ -1,6 +1,6 @@
 #include "library/navigator_parental_dialogs.h"
 
-#include "library/pin_pad.h"
+#include "library/pin_pad_controller.h"
 #include "shell/navigation/navigator.h"
 #include "shell/navigation/quit_guard.h"
 #include "shell/qml_modules.h"

@@ -2,7 +2,7 @@
 
 #include "shell/app.h"
 #include "shell/localization.h"
-#include "shell/ui/notices.h"
+#include "shell/ui/notice_center.h"
 
 #include <QPointer>
 

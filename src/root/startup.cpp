@@ -7,7 +7,7 @@
 #include "base/secure_store.h"
 #include "catalogue/catalogue_upkeep.h"
 #include "player/mpv_media_player.h"
-#include "root/app_root.h"
+#include "root/app_root_state.h"
 #include "root/bridges.h"
 #include "root/root_log.h"
 #include "shell/focus/focus_highlight_mode.h"

@@ -3,9 +3,8 @@
 #include "base/clock.h"
 #include "shell/focus/tv_focusable.h"
 #include "shell/navigation/navigator.h"
-#include "shell/ui/display_elements.h"
+#include "shell/ui/notice_center.h"
 #include "shell/ui/grid_layouts.h"
-#include "shell/ui/notices.h"
 
 #include <QGuiApplication>
 #include <QPalette>

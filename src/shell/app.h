@@ -16,7 +16,7 @@
 #include "shell/localization.h"
 #include "shell/navigation/navigator.h"
 #include "shell/theme.h"
-#include "shell/ui/notices.h"
+#include "shell/ui/notice_center.h"
 
 #include <QJSValue>
 #include <QObject>

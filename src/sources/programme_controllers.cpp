@@ -2,7 +2,7 @@
 
 #include "base/clock.h"
 #include "shell/app.h"
-#include "shell/ui/display_elements.h"
+#include "shell/ui/minute_clock.h"
 
 #include <chrono>
 

@@ -1,11 +1,15 @@
 #include "account/account_entry.h"
 #include "account/google_sign_in.h"
-#include "account/password_screens.h"
+#include "account/change_password_screen_state.h"
 #include "account_fixture.h"
 #include "base/scheduler.h"
 #include "shell/navigation/app_routes.h"
 #include "shell/ui/display_elements.h"
-#include "shell/ui/notices.h"
+#include "account/forgot_password_screen_state.h"
+#include "account/google_confirm_screen_state.h"
+#include "account/sign_in_screen_state.h"
+#include "account/sign_up_screen_state.h"
+#include "shell/ui/notice_center.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

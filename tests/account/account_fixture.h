@@ -11,8 +11,7 @@
 #include "shell/display_settings.h"
 #include "shell/localization.h"
 #include "shell/theme.h"
-#include "shell/ui/display_elements.h"
-#include "shell/ui/notices.h"
+#include "shell/ui/notice_center.h"
 #include "support/async.h"
 #include "support/http_test_server.h"
 

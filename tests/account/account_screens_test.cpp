@@ -6,7 +6,7 @@
 #include "shell/qml_modules.h"
 #include "shell/theme.h"
 #include "shell/ui/display_elements.h"
-#include "shell/ui/notices.h"
+#include "shell/ui/notice_center.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>

@@ -7,7 +7,7 @@
 #include "shell/app.h"
 #include "shell/navigation/app_routes.h"
 #include "shell/theme.h"
-#include "shell/ui/notices.h"
+#include "shell/ui/notice_center.h"
 #include "support/qml_scene.h"
 
 #include <QQmlComponent>

@@ -10,7 +10,7 @@
 #include "library/recents_favorites.h"
 #include "library/usage_store.h"
 #include "screen_fixture.h"
-#include "shell/ui/notices.h"
+#include "shell/ui/notice_center.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,9 @@
 
 #include "library/controlled_categories.h"
 #include "screen_fixture.h"
-#include "shell/ui/notices.h"
+#include "browse/controlled_categories_page_state.h"
+#include "browse/controlled_content_screen_state.h"
+#include "shell/ui/notice_center.h"
 
 #include <gtest/gtest.h>
 

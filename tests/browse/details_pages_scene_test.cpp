@@ -9,7 +9,7 @@
 #include "player/controller_harness.h"
 #include "shell/focus/focus_highlight_mode.h"
 #include "shell/qml_modules.h"
-#include "shell/ui/notices.h"
+#include "shell/ui/notice_center.h"
 #include "vod_scene_fixture.h"
 
 #include <QJsonDocument>

@@ -1,4 +1,5 @@
-#include "browse/preview_states.h"
+#include "browse/film_preview_state.h"
+#include "browse/series_preview_state.h"
 #include "vod_fixture.h"
 
 #include <gtest/gtest.h>

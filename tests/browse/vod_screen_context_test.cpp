@@ -1,4 +1,4 @@
-#include "browse/vod_screen_context.h"
+#include "browse/navigator_vod_screen_context.h"
 #include "vod_scene_fixture.h"
 
 #include <QQmlContext>

@@ -1,4 +1,4 @@
-#include "home/import_playlist_state.h"
+#include "home/import_playlist_screen_state.h"
 #include "home_fixture.h"
 #include "shell/navigation/app_routes.h"
 #include "support/async.h"

@@ -1,7 +1,7 @@
 // The category order screen driven offscreen by real keys and a real drag.
 
 #include "fake_order_source.h"
-#include "library/category_order_screen.h"
+#include "library/category_order_screen_state.h"
 #include "shell/shell_scene_fixture.h"
 #include "shell/ui/tap_tracker.h"
 

@@ -1,6 +1,8 @@
 #include "library/category_order_screen.h"
 
 #include "fake_order_source.h"
+#include "library/category_order_rows.h"
+#include "library/category_order_screen_state.h"
 #include "shell/navigation/app_routes.h"
 
 #include <QSignalSpy>

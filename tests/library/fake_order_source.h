@@ -3,7 +3,7 @@
 // is given (nothing when it has no playlist key) and shows the names in the resulting order.
 
 #include "library/category_order.h"
-#include "library/category_order_screen.h"
+#include "library/category_order_source.h"
 
 namespace telvora::test {
 

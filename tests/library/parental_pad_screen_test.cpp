@@ -1,13 +1,13 @@
 #include "library/controlled_categories.h"
 #include "library/navigator_parental_dialogs.h"
-#include "library/pin_pad.h"
+#include "library/pin_pad_controller.h"
 #include "library_fixture.h"
 #include "parental_fakes.h"
 #include "shell/app.h"
 #include "shell/display_settings.h"
 #include "shell/navigation/app_routes.h"
 #include "shell/theme.h"
-#include "shell/ui/notices.h"
+#include "shell/ui/notice_center.h"
 
 #include "support/qml_scene.h"
 

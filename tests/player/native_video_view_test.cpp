@@ -1,6 +1,7 @@
 // Native video views: what they tell the native end about their place on the window.
 
 #include "player/bridge/exo_bridge_player.h"
+#include "player/bridge/exo_video_view.h"
 #include "player/bridge/native_video_view.h"
 #include "scripted_native_end.h"
 #include "support/async.h"

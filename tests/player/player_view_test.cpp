@@ -6,7 +6,7 @@
 #include "player/player_controls.h"
 #include "player/ui/fullscreen_host.h"
 #include "shell/display_settings.h"
-#include "shell/ui/display_elements.h"
+#include "shell/ui/fullscreen_request.h"
 #include "shell/shell_scene_fixture.h"
 
 #include <QSignalSpy>

@@ -2,7 +2,9 @@
 #include "base/errors.h"
 #include "base/scheduler.h"
 #include "shell/ui/display_elements.h"
+#include "shell/ui/fullscreen_request.h"
 #include "shell/ui/logo.h"
+#include "shell/ui/minute_clock.h"
 #include "support/async.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 #include "shell/focus/focus_geometry.h"
-#include "shell/focus/focus_keeper.h"
+#include "shell/focus/text_field_remote_keys.h"
 
 #include <gtest/gtest.h>
 

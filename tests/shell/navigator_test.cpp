@@ -2,7 +2,7 @@
 #include "base/scheduler.h"
 #include "shell/navigation/app_routes.h"
 #include "shell/navigation/navigator.h"
-#include "shell/ui/notices.h"
+#include "shell/ui/notice_center.h"
 #include "support/async.h"
 #include "support/pending_task.h"
 

@@ -1,40 +1,16 @@
 #include "shell/focus/focus_keeper.h"
 
 #include "base/platform_services.h"
+#include "shell/focus/back_button_marker.h"
 #include "shell/focus/focus_panel.h"
 #include "shell/focus/focus_tree.h"
-#include "shell/focus/traversal_policy.h"
-#include "shell/focus/tv_focusable.h"
+#include "shell/focus/tv_traversal_policy.h"
 #include "shell/ui/tap_tracker.h"
 
 #include <QGuiApplication>
-#include <QKeyEvent>
-#include <QPointerEvent>
 #include <QQuickWindow>
 
 namespace telvora {
-
-FieldKeyAction textFieldArrowAction(int key, bool singleLine, int start, int end, int caret, int length)
-{
-    switch (key) {
-    case Qt::Key_Up:
-        return singleLine ? FieldKeyAction::moveUp : FieldKeyAction::ignore;
-    case Qt::Key_Down:
-        return singleLine ? FieldKeyAction::moveDown : FieldKeyAction::ignore;
-    case Qt::Key_Left:
-        if (start >= 0 && end >= 0 && (start != end || caret >= 1))
-            return FieldKeyAction::ignore;
-        return FieldKeyAction::moveLeft;
-    case Qt::Key_Right:
-        if (start < 0 || end < 0)
-            return FieldKeyAction::moveRight;
-        if (start != end || caret < length)
-            return FieldKeyAction::ignore;
-        return FieldKeyAction::moveRight;
-    default:
-        return FieldKeyAction::ignore;
-    }
-}
 
 void afterNextFrame(QQuickWindow *window, QObject *context, std::function<void()> callback)
 {
@@ -60,56 +36,6 @@ void dropTextFocus(QQuickWindow *window)
     QQuickItem *focus = window->activeFocusItem();
     if (focus && enclosingTextEditor(focus))
         unfocus(focus);
-}
-
-// ---- TextFieldRemoteKeys
-
-TextFieldRemoteKeys::TextFieldRemoteKeys(QQuickItem *parent) : QQuickItem(parent)
-{
-    setActiveFocusOnTab(false);
-}
-
-void TextFieldRemoteKeys::keyPressEvent(QKeyEvent *event)
-{
-    event->ignore();
-    if (!deviceFlags().isTvDevice || !window())
-        return;
-    QQuickItem *focus = window()->activeFocusItem();
-    QQuickItem *field = focus ? enclosingTextEditor(focus) : nullptr;
-    if (!field || field != focus || !isEditableEditor(field))
-        return;
-    if (isSelectKey(event->key())) {
-        event->accept();
-        if (!event->isAutoRepeat() && !moveFocusInDirection(field, FocusDirection::down))
-            moveFocusNext(field);
-        return;
-    }
-    const bool single = isSingleLineEditor(field);
-    const auto action = textFieldArrowAction(
-        event->key(), single, field->property("selectionStart").toInt(), field->property("selectionEnd").toInt(),
-        field->property("cursorPosition").toInt(), field->property("length").toInt());
-    if (action == FieldKeyAction::ignore)
-        return;
-    static constexpr FocusDirection kMoves[] = {FocusDirection::up, FocusDirection::down, FocusDirection::left,
-                                                FocusDirection::right};
-    moveFocusInDirection(field, kMoves[int(action) - int(FieldKeyAction::moveUp)]);
-    event->accept();
-}
-
-void TextFieldRemoteKeys::keyReleaseEvent(QKeyEvent *event)
-{
-    event->ignore();
-}
-
-// ---- BackButtonMarker
-
-bool BackButtonMarker::inside(const QQuickItem *item)
-{
-    for (const QQuickItem *p = item; p; p = p->parentItem()) {
-        if (qobject_cast<const BackButtonMarker *>(p))
-            return true;
-    }
-    return false;
 }
 
 // ---- FocusKeeper
@@ -308,46 +234,6 @@ void FocusKeeper::rescueFocus()
     const int index = rescueIndex(rects, remembered);
     if (index >= 0)
         defaultFocusRequest(items[index]);
-}
-
-// ---- TapOutsideUnfocus
-
-TapOutsideUnfocus::TapOutsideUnfocus(QQuickItem *parent) : QQuickItem(parent)
-{
-    setActiveFocusOnTab(false);
-    TapTracker::registerGlobal();
-}
-
-void TapOutsideUnfocus::itemChange(ItemChange change, const ItemChangeData &value)
-{
-    if (change == ItemSceneChange)
-        moveWindowFilter(this, m_window, value.window);
-    QQuickItem::itemChange(change, value);
-}
-
-bool TapOutsideUnfocus::eventFilter(QObject *, QEvent *event)
-{
-    const QEvent::Type type = event->type();
-    if ((type != QEvent::MouseButtonRelease && type != QEvent::TouchEnd && type != QEvent::TouchUpdate) || !m_window)
-        return false;
-    auto *pointer = static_cast<QPointerEvent *>(event);
-    const QEventPoint *up = nullptr;
-    for (const QEventPoint &point : pointer->points()) {
-        if (point.state() == QEventPoint::State::Released || type == QEvent::MouseButtonRelease) {
-            up = &point;
-            break;
-        }
-    }
-    if (!up)
-        return false;
-    QQuickItem *focus = m_window->activeFocusItem();
-    QQuickItem *field = focus ? enclosingTextEditor(focus) : nullptr;
-    if (!field)
-        return false;
-    const QRectF box = field->mapRectToScene(QRectF(0, 0, field->width(), field->height()));
-    if (!box.contains(up->scenePosition()) && isTapRelease(up->id(), up->globalPosition()))
-        unfocus(focus);
-    return false;
 }
 
 } // namespace telvora

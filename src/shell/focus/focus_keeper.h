@@ -1,9 +1,7 @@
 #pragma once
-// Application-wide rules for keys, focus and pointers placed by the frame around the navigator:
-// TextFieldRemoteKeys (on television devices the arrows and OK leave a text field), FocusKeeper
-// (the focus never falls into a text field because its item became unusable; on television
-// devices lost focus is given back), TapOutsideUnfocus (a real tap outside a focused text field
-// ends its editing), and dropTextFocus for screens that navigate away.
+// The focus never falls into a text field because its item became unusable, and on television
+// devices lost focus is given back; the frame puts it around the navigator, beside
+// TextFieldRemoteKeys and TapOutsideUnfocus. Also dropTextFocus for screens that navigate away.
 
 #include "base/scheduler.h"
 
@@ -19,34 +17,6 @@ namespace telvora {
 
 inline constexpr int kGuardTickMs = 150;
 inline constexpr int kGuardMaxTicks = 800;
-
-// What an arrow key does in a focused text field on a television device.
-// The moves follow the order of FocusDirection.
-enum class FieldKeyAction { ignore, moveUp, moveDown, moveLeft, moveRight };
-// `start`, `end`: the selection (−1 when there is none); `caret`: its base offset.
-FieldKeyAction textFieldArrowAction(int key, bool singleLine, int start, int end, int caret, int length);
-
-class TextFieldRemoteKeys : public QQuickItem {
-    Q_OBJECT
-    QML_ELEMENT
-
-public:
-    explicit TextFieldRemoteKeys(QQuickItem *parent = nullptr);
-
-protected:
-    void keyPressEvent(QKeyEvent *event) override;
-    void keyReleaseEvent(QKeyEvent *event) override;
-};
-
-// Screens put it around their Back button: the rescue never lands there without a memory.
-class BackButtonMarker : public QQuickItem {
-    Q_OBJECT
-    QML_ELEMENT
-
-public:
-    explicit BackButtonMarker(QQuickItem *parent = nullptr) : QQuickItem(parent) {}
-    static bool inside(const QQuickItem *item);
-};
 
 class FocusKeeper : public QQuickItem {
     Q_OBJECT
@@ -91,21 +61,6 @@ private:
     int m_guardTicks = 0;
     bool m_rescueScheduled = false;
     QHash<const QQuickItem *, QRectF> m_lastRectByScope;
-};
-
-class TapOutsideUnfocus : public QQuickItem {
-    Q_OBJECT
-    QML_ELEMENT
-
-public:
-    explicit TapOutsideUnfocus(QQuickItem *parent = nullptr);
-
-protected:
-    void itemChange(ItemChange change, const ItemChangeData &value) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
-private:
-    QPointer<QQuickWindow> m_window;
 };
 
 // A focused text field of the window loses the focus (the focus window when none is given).

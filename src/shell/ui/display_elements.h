@@ -1,72 +1,18 @@
 #pragma once
-// Small pieces many screens share: the duration text, the minute clock, the one-shot full-screen
-// request and the opening of web addresses in the system browser.
+// Small pieces many screens share: the duration text and the opening of web addresses in the
+// system browser. The minute clock and the full-screen request have headers of their own.
 
-#include <QDateTime>
-#include <QObject>
 #include <QString>
-#include <QtQml/qqmlregistration.h>
+#include <QUrl>
 
 #include <qcoro/qcorotask.h>
+
+#include <functional>
 
 namespace telvora {
 
 // "mm:ss" under an hour, else "h:mm:ss"; a negative duration reads as zero.
 QString formatDuration(qint64 micros);
-
-// A clock that ticks once a minute while something listens; one for the whole process.
-class MinuteClock : public QObject {
-    Q_OBJECT
-    QML_ELEMENT
-    QML_UNCREATABLE("one per run")
-    Q_PROPERTY(QDateTime value READ value NOTIFY valueChanged)
-
-public:
-    static MinuteClock &instance();
-
-    QDateTime value() const { return m_value; }
-    int listeners() const { return m_listeners; }
-    bool ticking() const;
-
-    // The first listener sets the value to now and starts the 60-second ticks; the last one to
-    // go stops them.
-    Q_INVOKABLE void addListener();
-    Q_INVOKABLE void removeListener();
-
-Q_SIGNALS:
-    void valueChanged();
-
-private:
-    MinuteClock();
-    void setNow();
-    void scheduleTick();
-
-    QDateTime m_value;
-    int m_listeners = 0;
-    struct Tick;
-    std::shared_ptr<Tick> m_tick;
-};
-
-// A page's one-shot request that its player open in full screen.
-class FullscreenRequest : public QObject {
-    Q_OBJECT
-    QML_ELEMENT
-    QML_UNCREATABLE("one per run")
-    Q_PROPERTY(bool pending READ pending NOTIFY triggered)
-
-public:
-    using QObject::QObject;
-    bool pending() const { return m_pending; }
-    Q_INVOKABLE void trigger();
-    // The pending value, then cleared without telling anyone.
-    Q_INVOKABLE bool take();
-
-Q_SIGNALS:
-    void triggered();
-
-private:
-    bool m_pending = false;
-};
 
 // Opens an http or https address in the system browser; any other text fails with an
 // ArgumentError. A refusal of the platform is ignored.

@@ -2,7 +2,6 @@
 
 #include <QPainter>
 #include <QPainterPath>
-#include <QQmlEngine>
 
 #include <algorithm>
 
@@ -42,15 +41,6 @@ const std::vector<QLineF> &frameSides()
         {QPointF(2, 98), QPointF(2, 2)},
     };
     return sides;
-}
-
-void paintGlyph(QPainter *painter, const QColor &color)
-{
-    QPainterPath path;
-    path.addPolygon(logoGlyphOutline());
-    path.closeSubpath();
-    painter->fillPath(path, color);
-    painter->fillRect(logoCrossbar(), color);
 }
 
 } // namespace
@@ -96,81 +86,13 @@ AnimatedLogoFrame animatedLogoFrame(double t)
     return frame;
 }
 
-LogoItem::LogoItem(QQuickItem *parent) : QQuickPaintedItem(parent)
+void paintLogoGlyph(QPainter *painter, const QColor &color)
 {
-    setAntialiasing(true);
-}
-
-void LogoItem::setBackgroundColor(const QColor &c)
-{
-    if (c == m_background)
-        return;
-    m_background = c;
-    Q_EMIT changed();
-    update();
-}
-
-void LogoItem::setGlyphColor(const QColor &c)
-{
-    if (c == m_glyph)
-        return;
-    m_glyph = c;
-    Q_EMIT changed();
-    update();
-}
-
-void LogoItem::paint(QPainter *painter)
-{
-    painter->setRenderHint(QPainter::Antialiasing);
-    painter->fillRect(QRectF(0, 0, width(), height()), m_background);
-    painter->scale(width() / 100.0, width() / 100.0);
-    paintGlyph(painter, m_glyph);
-}
-
-AnimatedLogoItem::AnimatedLogoItem(QQuickItem *parent) : QQuickPaintedItem(parent)
-{
-    setAntialiasing(true);
-}
-
-#define TELVORA_SETTER(Name, member, Type)                                                                          \
-    void AnimatedLogoItem::Name(Type v)                                                                             \
-    {                                                                                                               \
-        if (member == v)                                                                                            \
-            return;                                                                                                 \
-        member = v;                                                                                                 \
-        Q_EMIT changed();                                                                                           \
-        update();                                                                                                   \
-    }
-TELVORA_SETTER(setProgress, m_progress, double)
-TELVORA_SETTER(setStrokeColor, m_stroke, const QColor &)
-TELVORA_SETTER(setBorderColor, m_border, const QColor &)
-TELVORA_SETTER(setGlyphColor, m_glyph, const QColor &)
-TELVORA_SETTER(setStrokeWidth, m_strokeWidth, double)
-#undef TELVORA_SETTER
-
-void AnimatedLogoItem::paint(QPainter *painter)
-{
-    const double side = std::min(width(), height());
-    if (side <= 0)
-        return;
-    const double scale = side / 100.0;
-    const AnimatedLogoFrame frame = animatedLogoFrame(m_progress);
-    painter->setRenderHint(QPainter::Antialiasing);
-    painter->scale(scale, scale);
-    if (frame.filled) {
-        painter->fillRect(QRectF(0, 0, 100, 100), m_stroke);
-        paintGlyph(painter, m_glyph);
-        return;
-    }
-    // Widths are in screen pixels: divide by the scale of the design square.
-    QPen letter(m_stroke, std::max(m_strokeWidth, 1.6) / scale, Qt::SolidLine, Qt::SquareCap);
-    painter->setPen(letter);
-    for (const QLineF &stroke : frame.strokes)
-        painter->drawLine(stroke);
-    QPen border(m_border, std::max(m_strokeWidth / 2, 1.0) / scale, Qt::SolidLine, Qt::FlatCap);
-    painter->setPen(border);
-    for (const QLineF &edge : frame.frame)
-        painter->drawLine(edge);
+    QPainterPath path;
+    path.addPolygon(logoGlyphOutline());
+    path.closeSubpath();
+    painter->fillPath(path, color);
+    painter->fillRect(logoCrossbar(), color);
 }
 
 } // namespace telvora

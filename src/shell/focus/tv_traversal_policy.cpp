@@ -1,4 +1,4 @@
-#include "shell/focus/traversal_policy.h"
+#include "shell/focus/tv_traversal_policy.h"
 
 #include "shell/focus/focus_panel.h"
 #include "shell/focus/focus_tree.h"

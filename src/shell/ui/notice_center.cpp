@@ -1,4 +1,4 @@
-#include "shell/ui/notices.h"
+#include "shell/ui/notice_center.h"
 
 #include "shell/navigation/navigator.h"
 

@@ -1,4 +1,4 @@
-#include "home/import_playlist_state.h"
+#include "home/import_playlist_screen_state.h"
 
 #include "home/home_shell_state.h"
 #include "home/home_texts.h"

@@ -1,4 +1,4 @@
-#include "library/pin_pad.h"
+#include "library/pin_pad_controller.h"
 
 namespace telvora {
 

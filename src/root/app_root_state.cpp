@@ -1,4 +1,4 @@
-#include "root/app_root.h"
+#include "root/app_root_state.h"
 
 #include "account/account_screens.h"
 #include "browse/browse_screens.h"

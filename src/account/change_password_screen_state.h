@@ -1,6 +1,5 @@
 #pragma once
-// The password screens' states: the forgotten password (a neutral answer whatever the address)
-// and the change of password, voluntary from the settings or forced after a sign-in with a
+// The change of password, voluntary from the settings or forced after a sign-in with a
 // temporary password, where signing out is the only other way out.
 
 #include "account/auth_holder.h"
@@ -16,43 +15,6 @@
 #include <optional>
 
 namespace telvora {
-
-class ForgotPasswordScreenState : public QObject {
-    Q_OBJECT
-    QML_ELEMENT
-    Q_PROPERTY(telvora::Navigator *navigator READ navigator WRITE setNavigator NOTIFY changed)
-    Q_PROPERTY(bool sending READ sending NOTIFY changed)
-    Q_PROPERTY(bool sent READ sent NOTIFY changed)
-    Q_PROPERTY(QString sentMessage READ sentMessage NOTIFY changed)
-    Q_PROPERTY(QString emailError READ emailError NOTIFY changed)
-
-public:
-    explicit ForgotPasswordScreenState(QObject *parent = nullptr);
-
-    Navigator *navigator() const { return m_navigator; }
-    void setNavigator(Navigator *navigator);
-    bool sending() const { return m_sending; }
-    bool sent() const { return m_sentMessage.has_value(); }
-    QString sentMessage() const { return m_sentMessage.value_or(QString()); }
-    QString emailError() const { return m_emailError; }
-
-    QCoro::Task<void> sendEmail(QString email);
-    // The button and the field's send action; nothing while sending.
-    Q_INVOKABLE void send(const QString &email);
-    // The e-mail changed: its error goes.
-    Q_INVOKABLE void emailEdited();
-    Q_INVOKABLE void backToSignIn();
-
-Q_SIGNALS:
-    void changed();
-
-private:
-    static QCoro::Task<void> run(QPointer<ForgotPasswordScreenState> self, QString email);
-    QPointer<Navigator> m_navigator;
-    bool m_sending = false;
-    std::optional<QString> m_sentMessage;
-    QString m_emailError;
-};
 
 class ChangePasswordScreenState : public QObject {
     Q_OBJECT
