@@ -12,13 +12,22 @@ qint64 insertProgrammes(const CatalogueTarget &target, DbConnection &connection,
 {
     DbStatement insert = connection.prepare(QStringLiteral(
         "INSERT INTO programs (playlist, gen, channel, start, stop, title, title_lower) VALUES (?, ?, ?, ?, ?, ?, ?)"));
+    // A value stays bound across steps: the playlist and generation once, the channel once for
+    // its programmes.
+    insert.bind(1, target.playlist);
+    insert.bind(2, gen);
     qint64 count = 0;
     for (const auto &[channel, programmes] : programmesByChannel) {
+        insert.bind(3, channel);
         for (const ProgrammePtr &p : programmes) {
             if (!p)
                 continue;
-            insert.execute({target.playlist, gen, channel, storedMillisOf(p->start()), storedMillisOf(p->stop()),
-                            p->title(), p->titleLower()});
+            insert.bind(4, storedMillisOf(p->start()));
+            insert.bind(5, storedMillisOf(p->stop()));
+            insert.bind(6, p->title());
+            insert.bind(7, p->titleLower());
+            insert.step();
+            insert.reset();
             ++count;
         }
     }

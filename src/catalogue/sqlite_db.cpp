@@ -1,5 +1,7 @@
 #include "catalogue/sqlite_db.h"
 
+#include <QStringEncoder>
+
 #include <sqlite3.h>
 
 namespace telvora {
@@ -212,19 +214,18 @@ QString withoutLoneSurrogates(const QString &text)
 
 } // namespace
 
-void DbStatement::bind(int index, const QString &value, TextBinding binding)
+void DbStatement::bind(int index, const QString &value, TextBinding)
 {
-    if (hasLoneSurrogate(value)) {
-        // Stored as valid text: each lone surrogate becomes U+FFFD.
-        const QString valid = withoutLoneSurrogates(value);
-        check(sqlite3_bind_text16(m_stmt, index, valid.constData(), int(valid.size() * sizeof(char16_t)),
-                                  SQLITE_TRANSIENT));
-        return;
-    }
-    // A null QString would allocate in utf16(); bind its empty text instead.
-    const void *data = value.isNull() ? static_cast<const void *>(u"") : static_cast<const void *>(value.constData());
-    check(sqlite3_bind_text16(m_stmt, index, data, int(value.size() * sizeof(char16_t)),
-                              binding == TextBinding::copied ? SQLITE_TRANSIENT : SQLITE_STATIC));
+    // The database holds UTF-8: text bound as UTF-16 would be converted by SQLite, a character
+    // at a time, into memory of its own. It gets the UTF-8 instead, in memory it then owns.
+    const QString valid = hasLoneSurrogate(value) ? withoutLoneSurrogates(value) : value;
+    auto *utf8 = static_cast<char *>(sqlite3_malloc64(sqlite3_uint64(valid.size()) * 3 + 1));
+    if (!utf8)
+        check(SQLITE_NOMEM);
+    QStringEncoder encoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    const char *end = encoder.appendToBuffer(utf8, valid);
+    // Freed by SQLite, also when the bind fails.
+    check(sqlite3_bind_text64(m_stmt, index, utf8, sqlite3_uint64(end - utf8), sqlite3_free, SQLITE_UTF8));
 }
 
 void DbStatement::bindUtf8(int index, const QByteArray &text)
