@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <map>
 #include <tuple>
 
 namespace telvora {
@@ -214,11 +215,12 @@ struct BlockDirectory {
     std::shared_ptr<const std::vector<BlockRef>> blocks;
 };
 
-// The directory of the last generation searched; searches start on the UI thread.
-BlockDirectory &lastBlockDirectory()
+// The directory of the last generation searched of each kind: one search reads the channels'
+// and the films' blocks in turn. Searches start on the UI thread.
+BlockDirectory &lastBlockDirectory(const QString &kind)
 {
-    static BlockDirectory directory;
-    return directory;
+    static std::map<QString, BlockDirectory> directories;
+    return directories[kind];
 }
 
 // (count, first row, last row) of the list's generation's name blocks, none when it has none.
@@ -248,7 +250,7 @@ QCoro::Task<std::shared_ptr<const std::vector<BlockRef>>> blockDirectory(const D
     const CatalogueFilter filter = list.filter();
     const QString kind = kindName(list.spec().kind);
     {
-        const BlockDirectory &last = lastBlockDirectory();
+        const BlockDirectory &last = lastBlockDirectory(kind);
         if (last.blocks && last.playlist == filter.playlist && last.kind == kind && last.gen == filter.gen &&
             last.shape == shape)
             co_return last.blocks;
@@ -262,7 +264,7 @@ QCoro::Task<std::shared_ptr<const std::vector<BlockRef>>> blockDirectory(const D
     blocks->reserve(rows.size());
     for (const DbRow &row : rows)
         blocks->push_back({row.integer(QStringLiteral("id")), row.optText(QStringLiteral("category"))});
-    lastBlockDirectory() = {filter.playlist, kind, filter.gen, shape, blocks};
+    lastBlockDirectory(kind) = {filter.playlist, kind, filter.gen, shape, blocks};
     co_return blocks;
 }
 
