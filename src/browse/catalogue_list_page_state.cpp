@@ -1,6 +1,6 @@
 #include "browse/catalogue_list_page_state.h"
 
-#include "browse/catalogue_navigation.h"
+#include "browse/navigator_catalogue_actions.h"
 #include "shell/app.h"
 #include "shell/localization.h"
 #include "shell/ui/notice_center.h"

@@ -13,7 +13,7 @@
 #include <QString>
 #include <QStringList>
 
-Q_MOC_INCLUDE("browse/catalogue_navigation.h")
+Q_MOC_INCLUDE("browse/navigator_catalogue_actions.h")
 
 namespace telvora {
 

@@ -1,8 +1,7 @@
 #pragma once
-// What the films, series and controlled content screens open, over the shell's navigator: the
-// list and category pages of this group, the channel pages of the live group, the details pages,
-// the category order page and the film player (through the page's VOD context). Every page of
-// the group receives one CatalogueNavigation, the holders and order sources they share.
+// The pages of the films, series and controlled content group, over the shell's navigator.
+// Every page of the group receives one CatalogueNavigation, the holders and order sources they
+// share; what a page opens goes through its NavigatorCatalogueActions.
 
 #include "browse/catalogue_category_order.h"
 #include "browse/catalogue_screen_actions.h"
@@ -55,42 +54,5 @@ private:
 RouteSpec catalogueListPage(CatalogueNavigation &catalogue, CatalogueKind kind, const BrowseFilter &filter);
 RouteSpec catalogueCategoryPage(CatalogueNavigation &catalogue, CatalogueKind kind, const QString &category);
 RouteSpec controlledCategoriesPage(CatalogueNavigation &catalogue, CatalogueKind kind);
-
-// A page's actions over its navigator and route; the film player opens through a VOD context
-// of the same page, so the resume question and the player page follow the page.
-class NavigatorCatalogueActions : public QObject, public CatalogueScreenActions {
-    Q_OBJECT
-    QML_ELEMENT
-    Q_PROPERTY(telvora::CatalogueNavigation *catalogue READ catalogue WRITE setCatalogue NOTIFY inputsChanged)
-    Q_PROPERTY(telvora::Navigator *navigator READ navigator WRITE setNavigator NOTIFY inputsChanged)
-    Q_PROPERTY(telvora::Route *route READ route WRITE setRoute NOTIFY inputsChanged)
-
-public:
-    explicit NavigatorCatalogueActions(QObject *parent = nullptr);
-
-    CatalogueNavigation *catalogue() const { return m_catalogue; }
-    void setCatalogue(CatalogueNavigation *catalogue);
-    Navigator *navigator() const { return m_navigator; }
-    void setNavigator(Navigator *navigator);
-    Route *route() const { return m_route; }
-    void setRoute(Route *route);
-
-    void openListPage(CatalogueKind kind, const BrowseFilter &filter) override;
-    void openCategoryPage(CatalogueKind kind, const QString &category, int tab) override;
-    void openCategoryOrder(CatalogueKind kind) override;
-    void openFilmDetails(const Film &film, int tab, bool plainRoute) override;
-    QCoro::Task<void> openSeriesDetails(const Series &series, int tab, bool plainRoute) override;
-    QCoro::Task<void> playFilmAskingResume(const Film &film) override;
-    void openControlledCategories(CatalogueKind kind) override;
-
-Q_SIGNALS:
-    void inputsChanged();
-
-private:
-    QPointer<CatalogueNavigation> m_catalogue;
-    QPointer<Navigator> m_navigator;
-    QPointer<Route> m_route;
-    NavigatorVodScreenContext *m_context;
-};
 
 } // namespace telvora

@@ -1,6 +1,6 @@
 #include "browse/catalogue_screen_actions.h"
 
-#include "browse/catalogue_navigation.h"
+#include "browse/navigator_catalogue_actions.h"
 
 namespace telvora {
 

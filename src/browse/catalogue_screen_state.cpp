@@ -1,6 +1,6 @@
 #include "browse/catalogue_screen_state.h"
 
-#include "browse/catalogue_navigation.h"
+#include "browse/navigator_catalogue_actions.h"
 #include "browse/live_browse.h"
 #include "shell/app.h"
 #include "shell/localization.h"

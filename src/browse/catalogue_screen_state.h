@@ -22,7 +22,7 @@
 
 #include <qcoro/qcorotask.h>
 
-Q_MOC_INCLUDE("browse/catalogue_navigation.h")
+Q_MOC_INCLUDE("browse/navigator_catalogue_actions.h")
 
 #include <memory>
 

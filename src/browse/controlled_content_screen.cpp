@@ -1,6 +1,6 @@
 #include "browse/controlled_content_screen.h"
 
-#include "browse/catalogue_navigation.h"
+#include "browse/navigator_catalogue_actions.h"
 #include "shell/app.h"
 #include "shell/localization.h"
 

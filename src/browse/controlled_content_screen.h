@@ -14,7 +14,7 @@
 #include <QPointer>
 #include <QtQml/qqmlregistration.h>
 
-Q_MOC_INCLUDE("browse/catalogue_navigation.h")
+Q_MOC_INCLUDE("browse/navigator_catalogue_actions.h")
 
 #include <optional>
 #include <vector>

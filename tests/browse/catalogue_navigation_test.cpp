@@ -4,6 +4,7 @@
 // is checked, not the page.
 
 #include "browse/catalogue_navigation.h"
+#include "browse/navigator_catalogue_actions.h"
 #include "library/watch_progress.h"
 #include "screen_fixture.h"
 #include "shell/app.h"

@@ -1,4 +1,5 @@
 #include "browse/film_details_state.h"
+#include "browse/film_player_state.h"
 #include "library/recents_favorites.h"
 #include "library/usage_store.h"
 #include "player/controller_harness.h"

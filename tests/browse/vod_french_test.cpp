@@ -1,5 +1,6 @@
 #include "browse/episode_player_state.h"
 #include "browse/film_details_state.h"
+#include "browse/film_player_state.h"
 #include "browse/series_details_state.h"
 #include "shell/app.h"
 #include "shell/display_settings.h"
