@@ -111,6 +111,57 @@ TEST_F(FilmsScene, CompactCategoryOpensItsListPageAndAPosterTheDetails)
     EXPECT_EQ(navigator->top()->screen().fileName(), "FilmDetailsPage.qml");
 }
 
+// Compact, over more categories than the window holds: the list opens at its top, the "All",
+// favourites and recents entries and the hint in view above the categories, whether its rows
+// were made while the catalogue loaded or while the window was wide.
+TEST_F(FilmsScene, CompactCategoriesShowTheirHeaderEntriesAtTheTop)
+{
+    const struct {
+        QString route;
+        const char *name;
+        int firstWidth;
+    } cases[] = {
+        {routes::films, "films", 500},
+        {routes::films, "films-after-wide", 1300},
+        {routes::series, "series", 500},
+        {routes::series, "series-after-wide", 1300},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        closeWindow();
+        freshCase();
+        playlists({QStringLiteral("1")}, {QStringLiteral("1")});
+        login(QStringLiteral("1"));
+        std::vector<CatalogueRecord> films;
+        std::vector<CatalogueRecord> series;
+        for (int i = 0; i < 16; ++i) {
+            const QString n = QString::number(i);
+            const QString category = QStringLiteral("Category %1").arg(i, 2, 10, QLatin1Char('0'));
+            films.emplace_back(namedFilm(QStringLiteral("f") + n, QStringLiteral("Film ") + n, category, 1000 + i));
+            series.emplace_back(namedSeries(QStringLiteral("s") + n, QStringLiteral("Series ") + n, category, 1000 + i));
+        }
+        writeCatalogueItems(CatalogueTarget(CatalogueKindDb::movies, QStringLiteral("1")), films);
+        writeCatalogueItems(CatalogueTarget(CatalogueKindDb::series, QStringLiteral("1")), series);
+        makeHolders();
+        show(c.firstWidth, c.route);
+        if (c.firstWidth > 500) {
+            ASSERT_TRUE(pumpUntil([&] { return shown("wideLayout") && shown("categoryRow:Category 00"); }));
+            ASSERT_TRUE(waitForFrames(window));
+            window->resize(500, window->height());
+        }
+        ASSERT_TRUE(pumpUntil([&] { return shown("compactLayout") && shown("categoryRow:Category 00"); }));
+        ASSERT_TRUE(waitForFrames(window));
+        QQuickItem *list = item(QStringLiteral("compactCategoryList"));
+        ASSERT_NE(list, nullptr);
+        ASSERT_GT(list->property("contentHeight").toReal(), list->height()) << "the list must scroll";
+        QQuickItem *all = item(QStringLiteral("allRow"));
+        ASSERT_NE(all, nullptr);
+        EXPECT_GE(all->mapToItem(list, QPointF(0, 0)).y(), -0.5) << "the header entries are above the list's top";
+        EXPECT_DOUBLE_EQ(list->property("contentY").toReal(), list->property("originY").toReal());
+        shoot(QStringLiteral("compact-top-%1.png").arg(QLatin1String(c.name)));
+    }
+}
+
 // Wide, by the keys alone: OK on a poster plays the film; back from the player, the focus is
 // on the film just watched, not on "All movies" or the first poster.
 TEST_F(FilmsScene, BackFromTheFilmsPlayerTheFocusIsOnTheFilmJustWatched)

@@ -26,8 +26,19 @@ FocusListView {
 
     clip: true
     model: screenState ? screenState.categories : null
+    // A positioner leaves out what is hidden: the header has no height until the layout shows,
+    // and the view keeps its place as the header then grows above the first row. A list still
+    // at its start stays there, its header in view.
+    property real headerExtent: 0
+    function followHeader(extent) {
+        const atStart = Math.abs(contentY + headerExtent) < 0.5;
+        headerExtent = extent;
+        if (atStart)
+            positionViewAtBeginning();
+    }
     header: Column {
         width: list.width
+        onHeightChanged: list.followHeader(height)
 
         CategoryPanelRow {
             objectName: "allRow"
