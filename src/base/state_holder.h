@@ -22,6 +22,7 @@
 
 #include <memory>
 #include <optional>
+#include <type_traits>
 #include <utility>
 
 namespace telvora {
@@ -56,14 +57,18 @@ signals:
     void changed();
 };
 
-template <typename Record>
-class StateHolder : public HolderBase {
+// Base: what the holder is to its users when that is more than a holder (an abstract class
+// derived from HolderBase, constructed from the parent).
+template <typename Record, typename Base = HolderBase>
+class StateHolder : public Base {
+    static_assert(std::is_base_of_v<HolderBase, Base>);
+
 public:
     const Record &state() const { return m_state; }
 
 protected:
     explicit StateHolder(Record initial, QObject *parent = nullptr)
-        : HolderBase(parent), m_state(std::move(initial))
+        : Base(parent), m_state(std::move(initial))
     {
     }
 
@@ -73,7 +78,7 @@ protected:
         if (next == m_state)
             return false;
         m_state = std::move(next);
-        emit changed();
+        emit this->changed();
         return true;
     }
 

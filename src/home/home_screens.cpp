@@ -1,9 +1,8 @@
 #include "home/home_screens.h"
 
 #include "account/auth_holder.h"
-#include "home/playlist_actions.h"
-#include "library/channels_holder.h"
 #include "library/parental_holder.h"
+#include "library/playlist_actions.h"
 #include "shell/navigation/app_routes.h"
 #include "shell/qml_modules.h"
 
@@ -22,12 +21,6 @@ QVariant object(QObject *value)
 }
 
 } // namespace
-
-void registerHomeScreens(AppRouteTable &table, ChannelsHolder &channels, AuthHolder &auth, ParentalHolder &parental)
-{
-    auto *playlists = new ChannelsPlaylistActions(channels, &channels);
-    registerHomeScreens(table, *playlists, auth, parental);
-}
 
 void registerHomeScreens(AppRouteTable &table, PlaylistActions &playlists, AuthHolder &auth, ParentalHolder &parental)
 {

@@ -6,13 +6,10 @@ namespace telvora {
 
 class AppRouteTable;
 class AuthHolder;
-class ChannelsHolder;
 class ParentalHolder;
 class PlaylistActions;
 
-// The channels holder is seen through a PlaylistActions made here, owned by the holder.
-void registerHomeScreens(AppRouteTable &table, ChannelsHolder &channels, AuthHolder &auth, ParentalHolder &parental);
-// The same over any PlaylistActions (tests give a fake); none of them is owned.
+// The playlists: the channels holder, or the tests' fake. None of the objects is owned.
 void registerHomeScreens(AppRouteTable &table, PlaylistActions &playlists, AuthHolder &auth, ParentalHolder &parental);
 
 } // namespace telvora

@@ -4,7 +4,7 @@
 // itself after a successful add; when it goes, the holder's form requests are cancelled right
 // after the current task.
 
-#include "home/playlist_actions.h"
+#include "library/playlist_actions.h"
 #include "shell/navigation/navigator.h"
 
 #include <QObject>

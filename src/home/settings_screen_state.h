@@ -5,7 +5,7 @@
 // that owns the data. Results that arrive after the screen has closed are dropped.
 
 #include "account/auth_holder.h"
-#include "home/playlist_actions.h"
+#include "library/playlist_actions.h"
 #include "shell/navigation/navigator.h"
 
 #include <QObject>

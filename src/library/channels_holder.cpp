@@ -98,7 +98,7 @@ QCoro::Task<void> purgePlaylistData(QString playlistId, QElapsedTimer watch)
 } // namespace
 
 ChannelsHolder::ChannelsHolder(PlaylistService &service, PlaylistDataOwner &playlistData, QObject *parent)
-    : StateHolder<ChannelsState>(ChannelsState::initial(), parent), m_service(&service),
+    : StateHolder(ChannelsState::initial(), parent), m_service(&service),
       m_programmeGuide(new SourceProgrammeGuide(service, this)), m_playlistData(&playlistData)
 {
     loadStoredChannels();
@@ -107,6 +107,26 @@ ChannelsHolder::ChannelsHolder(PlaylistService &service, PlaylistDataOwner &play
 ChannelsHolder::~ChannelsHolder()
 {
     *m_alive = false;
+}
+
+bool ChannelsHolder::publish(ChannelsState next)
+{
+    if (!StateHolder::publish(std::move(next)))
+        return false;
+    // The panel rebuilds only when the playlists or the active ids change.
+    QList<Playlist> playlistsNow = playlists();
+    QStringList activeNow = activeIds();
+    if (playlistsNow != m_toldPlaylists || activeNow != m_toldActiveIds) {
+        m_toldPlaylists = std::move(playlistsNow);
+        m_toldActiveIds = std::move(activeNow);
+        Q_EMIT playlistsChanged();
+    }
+    return true;
+}
+
+QList<Playlist> ChannelsHolder::playlists() const
+{
+    return state().playlists ? *state().playlists : QList<Playlist>();
 }
 
 void ChannelsHolder::close()

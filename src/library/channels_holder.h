@@ -1,11 +1,12 @@
 #pragma once
 // The state holder of the playlists and of the live channels of the active catalogue key; it
-// runs every playlist operation the user starts. UI thread only; the service does the heavy
-// work in workers.
+// runs every playlist operation the user starts, and is the PlaylistActions of the home screens.
+// UI thread only; the service does the heavy work in workers.
 
 #include "catalogue/catalogue_list_model.h"
 #include "library/channels_state.h"
 #include "library/parental_holder.h"
+#include "library/playlist_actions.h"
 #include "base/state_holder.h"
 #include "shell/ui/rows_model.h"
 #include "sources/playlist_registry.h"
@@ -62,7 +63,7 @@ PlaylistFields playlistFields(const Playlist &playlist);
 // How long the refresh of all playlists waits for one playlist; the refresh itself goes on.
 inline constexpr int kPlaylistRefreshTurnMs = 30'000;
 
-class ChannelsHolder : public StateHolder<ChannelsState>, public ChannelsControlledCategoriesUser {
+class ChannelsHolder : public StateHolder<ChannelsState, PlaylistActions>, public ChannelsControlledCategoriesUser {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("owned by the root state")
@@ -82,8 +83,7 @@ class ChannelsHolder : public StateHolder<ChannelsState>, public ChannelsControl
     Q_PROPERTY(QStringList favouriteUrls READ favouriteUrlsForQml NOTIFY changed)
     Q_PROPERTY(QStringList recentUrls READ recentUrlsForQml NOTIFY changed)
     Q_PROPERTY(bool gridView READ gridViewForQml NOTIFY changed)
-    Q_PROPERTY(bool busy READ busyForQml NOTIFY changed)
-    Q_PROPERTY(QString formError READ formErrorForQml NOTIFY changed)
+    // busy and formError are PlaylistActions's properties.
     // Undefined until a link test gave a count.
     Q_PROPERTY(QVariant testedCount READ testedCountForQml NOTIFY changed)
     Q_PROPERTY(QString testError READ testErrorForQml NOTIFY changed)
@@ -114,15 +114,25 @@ public:
     // A screen could not read a row of the channel list: when the list is no longer on the
     // active key's current generation, the channels are reloaded (not waited for).
     void reopenStaleList();
+    // PlaylistActions: the state's fields; absent playlists read as none.
+    QList<Playlist> playlists() const override;
+    QStringList activeIds() const override { return state().activeIds; }
+    bool loading() const override { return state().loading; }
+    bool busy() const override { return state().busy; }
+    std::optional<QString> formError() const override { return state().formError; }
+    std::optional<qint64> testedCount() const override { return state().testedCount; }
+    std::optional<QString> testError() const override { return state().testError; }
+    bool isNameTaken(const QString &name) const override { return PlaylistRegistry::isNameTaken(name); }
+
     // False (and no change) when the id is the only active one.
-    QCoro::Task<bool> toggleActivePlaylist(QString playlistId);
+    QCoro::Task<bool> toggleActivePlaylist(QString playlistId) override;
     QCoro::Task<void> applyActiveIds(QStringList ids);
 
     // Errors end as the state's formError or testError, never as exceptions.
-    QCoro::Task<void> addM3uPlaylist(QString link, QString name);
-    QCoro::Task<void> addXtreamPlaylist(XtreamCredentials credentials, QString name);
-    QCoro::Task<void> testM3uLink(QString link);
-    void cancelFormRequests();
+    QCoro::Task<void> addM3uPlaylist(QString link, QString name) override;
+    QCoro::Task<void> addXtreamPlaylist(XtreamCredentials credentials, QString name) override;
+    QCoro::Task<void> testM3uLink(QString link) override;
+    void cancelFormRequests() override;
     qint64 requestCounter() const { return m_requestCounter; }
 
     // The running refresh of all playlists, or a new one; never fails.
@@ -130,8 +140,8 @@ public:
     QCoro::Task<void> refreshAllPlaylists();
     // True when the playlist was refreshed, false when it failed; a full disk, which the user
     // must act on, is thrown (CatalogueDiskFullError).
-    QCoro::Task<bool> refreshPlaylist(QString playlistId);
-    QCoro::Task<void> removePlaylist(QString playlistId);
+    QCoro::Task<bool> refreshPlaylist(QString playlistId) override;
+    QCoro::Task<void> removePlaylist(QString playlistId) override;
 
     // Opening a channel to play: recents first (emitted, then stored), then its use and its
     // category's use (weight 2), in that order; the usage maps are read again at the end.
@@ -183,8 +193,6 @@ public:
     QStringList favouriteUrlsForQml() const { return state().favouriteUrls->toList(); }
     QStringList recentUrlsForQml() const { return *state().recentUrls; }
     bool gridViewForQml() const { return state().gridView; }
-    bool busyForQml() const { return state().busy; }
-    QString formErrorForQml() const { return state().formError.value_or(QString()); }
     QVariant testedCountForQml() const;
     QString testErrorForQml() const { return state().testError.value_or(QString()); }
 
@@ -196,6 +204,9 @@ public:
     int refreshTurnMs = kPlaylistRefreshTurnMs;
 
 private:
+    // Every change goes through here: after changed(), playlistsChanged() when the playlists or
+    // the active ids differ from the last ones it told.
+    bool publish(ChannelsState next);
     void emitState(const ChannelsChange &change) { publish(state().copyWith(change)); }
     void followPlaylists();
     using AddStart = std::function<QCoro::Task<ChannelListPtr>(SupersededTest)>;
@@ -222,6 +233,9 @@ private:
     // The playlists the model shows, once it was read.
     PlaylistListPtr m_modelPlaylists;
     bool m_playlistsRead = false;
+    // What playlistsChanged() last told.
+    QList<Playlist> m_toldPlaylists;
+    QStringList m_toldActiveIds;
     qint64 m_requestCounter = 0;
     std::optional<QFuture<void>> m_pendingRefreshAll;
     bool m_closed = false;

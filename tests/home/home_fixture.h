@@ -7,7 +7,7 @@
 #include "base/clock.h"
 #include "base/scheduler.h"
 #include "catalogue/catalogue_space.h"
-#include "home/playlist_actions.h"
+#include "library/playlist_actions.h"
 #include "shell/app.h"
 #include "shell/display_settings.h"
 #include "shell/focus/focus_highlight_mode.h"

@@ -545,6 +545,51 @@ TEST_F(ChannelsHolderTest, RemovingTheActiveOneOfTwoClearsTheSelection)
     EXPECT_TRUE(pumpUntil([&] { return channelRows(a) == 0; }));
 }
 
+// The home screens' playlist rows are rebuilt after a change of the playlists or of the active
+// ids, and only then: the holder's other fields leave them alone.
+TEST_F(ChannelsHolderTest, ThePlaylistRowsFollowOnlyThePlaylistsAndTheActiveIds)
+{
+    const auto [a, b] = twoPlaylistsFirstShown();
+    ChannelsHolder &h = *holder;
+    PlaylistActions &actions = h;
+    RowsModel *rows = actions.playlistRowsModel();
+    int told = 0;
+    QObject::connect(&actions, &PlaylistActions::playlistsChanged, [&told] { ++told; });
+    // Each row as its id and "+" (active) or "-".
+    auto shown = [rows] {
+        QStringList marks;
+        for (int i = 0; i < rows->count(); ++i) {
+            const QVariantMap row = rows->get(i);
+            marks.append(row.value(QStringLiteral("playlistId")).toString() +
+                         (row.value(QStringLiteral("active")).toBool() ? QStringLiteral("+") : QStringLiteral("-")));
+        }
+        return marks;
+    };
+    ASSERT_EQ(shown(), (QStringList{a + "+", b + "-"}));
+    struct Step {
+        const char *name;
+        std::function<void()> run;
+        int told;
+        QStringList rows;
+    };
+    const Step steps[] = {
+        {"the layout", [&] { h.setGridLayout(false); }, 0, {a + "+", b + "-"}},
+        {"a category", [&] { h.selectCategory(QStringLiteral("G")); }, 0, {a + "+", b + "-"}},
+        {"a link test", [&] { runTask(h.testM3uLink(link("/b"))); }, 0, {a + "+", b + "-"}},
+        {"b turned on", [&] { EXPECT_TRUE(runTask(h.toggleActivePlaylist(b))); }, 1, {a + "+", b + "+"}},
+        {"a removed", [&] { runTask(h.removePlaylist(a)); }, 1, {b + "+"}},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.name);
+        published.clear();
+        told = 0;
+        step.run();
+        EXPECT_FALSE(published.empty());
+        EXPECT_EQ(told, step.told);
+        EXPECT_EQ(shown(), step.rows);
+    }
+}
+
 TEST_F(ChannelsHolderTest, LibraryStepsEmitFirstThenWriteInOrder)
 {
     const QString a = storeM3u("/a", 3);

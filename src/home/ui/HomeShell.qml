@@ -1,6 +1,7 @@
 import QtQuick
 import Telvora.Shell
 import Telvora.Account
+import Telvora.Library
 import Telvora.Home
 
 // The frame of the home destinations: a bottom bar (compact), a rail (medium) or the side

@@ -1,6 +1,7 @@
 import QtQuick
 import Telvora.Shell
 import Telvora.Account
+import Telvora.Library
 import Telvora.Home
 
 // The expanded layout's side panel: the mark and wordmark, the six destinations, the

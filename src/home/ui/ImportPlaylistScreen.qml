@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Telvora.Shell
+import Telvora.Library
 import Telvora.Home
 
 // "/add-playlist": the two import forms under their tabs. Both forms stay built, so what was

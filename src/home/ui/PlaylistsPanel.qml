@@ -1,5 +1,6 @@
 import QtQuick
 import Telvora.Shell
+import Telvora.Library
 import Telvora.Home
 
 // The side panel's compact list of the stored playlists: a row turns a playlist on or off,

@@ -1,13 +1,12 @@
 #pragma once
 // The channels holder as the home screens use it: the playlists with their active ids, the
-// import form's fields, and the playlist operations. ChannelsPlaylistActions is the holder
-// itself; tests give the screens a fake.
+// import form's fields, and the playlist operations. ChannelsHolder is one; tests give the
+// screens a fake.
 
+#include "base/state_holder.h"
 #include "shell/ui/rows_model.h"
 #include "sources/playlist.h"
 
-#include <QObject>
-#include <QPointer>
 #include <QStringList>
 #include <QtQml/qqmlregistration.h>
 
@@ -16,8 +15,6 @@
 #include <optional>
 
 namespace telvora {
-
-class ChannelsHolder;
 
 // A playlist's row of the side panel.
 struct PlaylistRow {
@@ -35,7 +32,8 @@ public:
     qint64 channelCount = 0;
 };
 
-class PlaylistActions : public QObject {
+// changed(), the holder's own signal: any field changed.
+class PlaylistActions : public HolderBase {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("given by the home screens' registration")
@@ -77,44 +75,12 @@ public:
     Q_INVOKABLE void toggleFromPanel(const QString &playlistId, QObject *panel);
 
 Q_SIGNALS:
-    // Any field changed.
-    void changed();
     // The playlists or the active ids changed.
     void playlistsChanged();
 
 private:
     RowsOf<PlaylistRow> m_playlistRows{"playlistId", this};
     bool m_rowsRead = false;
-};
-
-class ChannelsPlaylistActions final : public PlaylistActions {
-    Q_OBJECT
-public:
-    explicit ChannelsPlaylistActions(ChannelsHolder &holder, QObject *parent = nullptr);
-
-    QList<Playlist> playlists() const override;
-    QStringList activeIds() const override;
-    bool loading() const override;
-    bool busy() const override;
-    std::optional<QString> formError() const override;
-    std::optional<qint64> testedCount() const override;
-    std::optional<QString> testError() const override;
-    bool isNameTaken(const QString &name) const override;
-
-    QCoro::Task<bool> toggleActivePlaylist(QString playlistId) override;
-    QCoro::Task<bool> refreshPlaylist(QString playlistId) override;
-    QCoro::Task<void> removePlaylist(QString playlistId) override;
-    QCoro::Task<void> addM3uPlaylist(QString link, QString name) override;
-    QCoro::Task<void> addXtreamPlaylist(XtreamCredentials credentials, QString name) override;
-    QCoro::Task<void> testM3uLink(QString link) override;
-    void cancelFormRequests() override;
-
-private:
-    void onHolderChanged();
-
-    QPointer<ChannelsHolder> m_holder;
-    QList<Playlist> m_lastPlaylists;
-    QStringList m_lastActive;
 };
 
 } // namespace telvora
