@@ -1,7 +1,8 @@
 // A poster grid over the 200,000-film catalogue in an offscreen window, scrolled from the top to
 // the bottom one viewport at a time: every row is made once as it comes into view and the list
 // reads its pages as they are shown. Frame time (from the scroll step to the frame swapped),
-// the most pages held at once and the peak memory. TELVORA_BENCH_TRACE=1 prints every 200th frame.
+// the most pages held at once and the peak memory. TELVORA_BENCH_TRACE=1 prints the median of
+// every 200 frames.
 
 #include "film_catalogue.h"
 #include "frame_timing.h"
@@ -94,7 +95,8 @@ static void PosterGridScrollTopToBottom(benchmark::State &state)
             times.push_back(double(frame.nsecsElapsed()) / 1e6);
             mostPages = std::max(mostPages, cachedCataloguePageCount());
             if (qEnvironmentVariableIsSet("TELVORA_BENCH_TRACE") && times.size() % 200 == 0)
-                qWarning("frame %d at %.0f of %.0f: %.2f ms", int(times.size()), y, end, times.back());
+                qWarning("frames to %d at %.0f of %.0f: median %.2f ms", int(times.size()), y, end,
+                         bench::percentile(std::vector<double>(times.end() - 200, times.end()), 0.5));
             if (y >= end)
                 break;
         }
