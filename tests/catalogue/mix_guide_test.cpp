@@ -281,3 +281,43 @@ TEST_F(Mix, ProgrammeSearchStatementsFindWhatIsOnNow)
     EXPECT_EQ(programmes[1].text(QStringLiteral("title")), QStringLiteral("Morning NEWS"));
     EXPECT_EQ(programmes[1].text(QStringLiteral("channel")), QStringLiteral("a.1"));
 }
+
+TEST_F(Mix, ProgrammeSearchOnListTakesTheFirstMatchesInListOrderWhereverTheHeadEnds)
+{
+    // 150 channels: every fourth one shows another title; channel 7 has two matches on now.
+    write(CatalogueKindDb::channels, QStringLiteral("100"), channels(150, QStringLiteral("a")));
+    const qint64 now = clock.nowMicros();
+    const qint64 hour = 3'600'000'000;
+    ProgrammesByChannel guide;
+    for (int i = 0; i < 150; ++i) {
+        std::vector<ProgrammePtr> programmes{
+            programme(i % 4 == 1 ? QStringLiteral("Sport") : QStringLiteral("News %1").arg(i), now - hour, now + hour)};
+        if (i == 7)
+            programmes.push_back(programme(QStringLiteral("Early news"), now - 2 * hour, now + hour));
+        guide.emplace_back(QStringLiteral("a.%1").arg(i), std::move(programmes));
+    }
+    importGuide(CatalogueTarget(CatalogueKindDb::guide, QStringLiteral("100")), guide);
+    const qint64 gen = integer(QStringLiteral("SELECT gen FROM catalogues WHERE playlist = '100' AND kind = 'channels'"));
+
+    QStringList expected;
+    for (int i = 0; i < 150 && expected.size() < 100; ++i) {
+        if (i % 4 != 1)
+            expected << QStringLiteral("http://a/%1").arg(i);
+    }
+    // The head holds none, a few, the first page and more, and all of the list.
+    for (const qint64 head : {qint64(0), qint64(3), qint64(60), qint64(133), qint64(10'000)}) {
+        SCOPED_TRACE(head);
+        const CatalogueQuery onList =
+            programmeSearchOnList(QStringLiteral("c.playlist = ? AND c.gen = ?"), {QStringLiteral("100"), gen},
+                                  QStringLiteral("news"), floorMicrosToMillis(now), head);
+        QStringList urls;
+        QString titleOf7;
+        for (const DbRow &row : db().query(onList.sql, onList.params)) {
+            urls << row.text(QStringLiteral("url"));
+            if (urls.back() == QLatin1String("http://a/7"))
+                titleOf7 = row.text(QStringLiteral("title"));
+        }
+        EXPECT_EQ(urls, expected);
+        EXPECT_EQ(titleOf7, QStringLiteral("Early news"));
+    }
+}

@@ -139,6 +139,29 @@ TEST_F(PosterGridTest, BadgesFollowTheRatingAndTheFavouriteSet)
     EXPECT_FALSE(shown(1, "favouriteBadge"));
 }
 
+TEST_F(PosterGridTest, TheBadgesDrawTheirStarInAmber)
+{
+    ASSERT_TRUE(scene.load(kGrid));
+    ASSERT_TRUE(pumpUntil([&] { return card(4) != nullptr; }));
+    scene.item("grid")->setProperty("favouriteKeys", QStringList{QStringLiteral("k4")});
+    scene.settle();
+    const QImage image = scene.window->grabWindow();
+    ASSERT_FALSE(image.isNull());
+    const auto amber = [](const QColor &c) { return c.red() > 200 && c.green() > 150 && c.green() < 220 && c.blue() < 90; };
+    const auto dark = [](const QColor &c) { return c.red() < 90 && c.green() < 90 && c.blue() < 90; };
+    for (const auto &[index, name] : {std::pair{0, "ratingStar"}, std::pair{4, "ratingStar"}, std::pair{4, "favouriteStar"}}) {
+        SCOPED_TRACE(std::string(name) + " of " + std::to_string(index));
+        QQuickItem *star = part(index, name);
+        ASSERT_TRUE(star);
+        ASSERT_GT(star->width(), 0);
+        // The star's middle is filled; the corners of its square show the badge under it.
+        const QPointF middle = star->mapToScene(QPointF(star->width() / 2, star->height() * 12.8 / 24));
+        const QPointF corner = star->mapToScene(QPointF(0.5, 0.5));
+        EXPECT_TRUE(amber(image.pixelColor(middle.toPoint()))) << image.pixelColor(middle.toPoint()).name().toStdString();
+        EXPECT_TRUE(dark(image.pixelColor(corner.toPoint()))) << image.pixelColor(corner.toPoint()).name().toStdString();
+    }
+}
+
 TEST_F(PosterGridTest, OkSelectsOnPressWhenTheGridHasNoLongPress)
 {
     ASSERT_TRUE(scene.load(kGrid));

@@ -47,30 +47,26 @@ TvFocusable {
             border.width: 1
             border.color: App.theme.outline
         }
-        Item {
+        // Cover crops the picture to the box itself: no clipping item, which would cost every
+        // frame for every card on screen.
+        LogoImage {
             anchors.fill: parent
-            clip: true
-            LogoImage {
-                anchors.fill: parent
-                url: card.imageUrl
-                fit: LogoImage.Cover
-                decodeWidth: 360
-                placeholder: Item {
-                    Text {
-                        objectName: "posterTitle"
-                        anchors.fill: parent
-                        anchors.margins: 8
-                        text: card.title
-                        textFormat: Text.PlainText
-                        horizontalAlignment: Text.AlignHCenter
-                        verticalAlignment: Text.AlignVCenter
-                        wrapMode: Text.Wrap
-                        maximumLineCount: 4
-                        elide: Text.ElideRight
-                        font: App.theme.font(12, 700)
-                        color: App.theme.mutedText
-                    }
-                }
+            url: card.imageUrl
+            fit: LogoImage.Cover
+            decodeWidth: 360
+            // Sized to the box by the image.
+            placeholder: Text {
+                objectName: "posterTitle"
+                padding: 8
+                text: card.title
+                textFormat: Text.PlainText
+                horizontalAlignment: Text.AlignHCenter
+                verticalAlignment: Text.AlignVCenter
+                wrapMode: Text.Wrap
+                maximumLineCount: 4
+                elide: Text.ElideRight
+                font: App.theme.font(12, 700)
+                color: App.theme.mutedText
             }
         }
         Rectangle {
@@ -82,11 +78,11 @@ TvFocusable {
             width: 14 + 6
             height: 14 + 6
             color: Qt.rgba(0, 0, 0, 0.72)
-            LineIcon {
+            BadgeStar {
+                objectName: "favouriteStar"
                 anchors.centerIn: parent
                 width: 14
                 height: 14
-                name: "star"
                 color: card.amber
             }
         }
@@ -104,11 +100,11 @@ TvFocusable {
                 id: ratingRow
                 anchors.centerIn: parent
                 spacing: 3
-                LineIcon {
+                BadgeStar {
+                    objectName: "ratingStar"
                     anchors.verticalCenter: parent.verticalCenter
                     width: 11
                     height: 11
-                    name: "star"
                     color: card.amber
                 }
                 Text {
