@@ -21,7 +21,8 @@ CatalogueQuery programmeSearchOnList(const QString &whereSql, const std::vector<
     // Walking the channels in list order finds a common title within the first few, but a rare
     // one only after every channel. So the walk covers the list's head alone; the rest is read
     // from the programmes on now, then joined to their channels, and only when the head left
-    // room on the page.
+    // room on the page. The join is held to the guide-id index: with a category filter the
+    // planner otherwise walks every later channel for each programme.
     CatalogueQuery q;
     q.sql = QStringLiteral("WITH head AS MATERIALIZED (SELECT ") + kOnListColumns +
             QStringLiteral(" FROM channels c "
@@ -32,7 +33,7 @@ CatalogueQuery programmeSearchOnList(const QString &whereSql, const std::vector<
                            "SELECT * FROM head UNION ALL SELECT * FROM (SELECT ") +
             kOnListColumns +
             QStringLiteral(" FROM catalogues g CROSS JOIN programs p ON p.playlist = g.playlist AND p.gen = g.gen "
-                           "CROSS JOIN channels c ON c.epg_channel_id = p.channel AND coalesce(c.source, c.playlist) = g.playlist "
+                           "CROSS JOIN channels c INDEXED BY channels_by_epg ON c.epg_channel_id = p.channel AND coalesce(c.source, c.playlist) = g.playlist "
                            "WHERE g.kind = 'guide' AND ") +
             whereSql + QStringLiteral(" AND c.pos >= ?") + kOnNow +
             QStringLiteral(" GROUP BY c.pos ORDER BY c.pos LIMIT ? - (SELECT count(*) FROM head)) ORDER BY pos LIMIT ?");
