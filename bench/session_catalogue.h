@@ -185,13 +185,17 @@ struct SessionApp {
         return nextFrame();
     }
     bool nextFrame() { return waitForFrame(window, swapped); }
-    // Frames for about `ms`: the event loop runs (answers, decodes, timers) as in the app.
+    // About `ms` of the event loop (answers, decodes, timers) as in the app, a frame drawn
+    // whenever something changed. A still screen draws none, so no frame is waited for.
     void run(int ms)
     {
         QElapsedTimer timer;
         timer.start();
-        while (timer.elapsed() < ms)
-            nextFrame();
+        while (timer.elapsed() < ms) {
+            window->requestUpdate();
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
     }
     // The visible item of that name under the window's content, else null.
     QQuickItem *item(const QString &name) const { return find(window->contentItem(), name); }
