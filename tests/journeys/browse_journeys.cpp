@@ -56,20 +56,6 @@ QQuickItem *channelRow(AppDriver &driver, const QString &name)
     return AppDriver::findTextIn(driver.find(QStringLiteral("liveChannelPane")), name);
 }
 
-// A control of the player's bar; the controls hide after a while and the pointer moved over the
-// picture brings them back.
-QQuickItem *playerControl(AppDriver &driver, const QString &name)
-{
-    QQuickItem *control = nullptr;
-    driver.waitUntil(
-        [&] {
-            driver.hover(driver.find(QStringLiteral("playerContent")));
-            return (control = driver.find(name)) != nullptr;
-        },
-        QStringLiteral("the player's \"%1\"").arg(name));
-    return control;
-}
-
 // Whether the focused item lies inside the shown item named `name`.
 bool focusInside(AppDriver &driver, const QString &name)
 {
@@ -278,7 +264,7 @@ TEST(Step, FilmResumeAndTracks)
     };
     const auto choose = [&](const QString &text, const QString &shot) {
         if (!driver.findText(text))
-            driver.click(driver.waitFor(QStringLiteral("tracksButton")));
+            driver.click(playerControl(driver, QStringLiteral("tracksButton")));
         QQuickItem *row = driver.waitForText(text);
         if (!row)
             return false;
@@ -286,7 +272,7 @@ TEST(Step, FilmResumeAndTracks)
         driver.click(row);
         driver.settle(800);
         if (!driver.findText(text))
-            driver.click(driver.waitFor(QStringLiteral("tracksButton")));
+            driver.click(playerControl(driver, QStringLiteral("tracksButton")));
         return driver.waitUntil([&] { return chosen(text); }, QStringLiteral("“%1” marked as chosen").arg(text));
     };
     ASSERT_TRUE(choose(frenchSound, QStringLiteral("5-tracks")));

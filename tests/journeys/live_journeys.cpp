@@ -33,21 +33,6 @@ bool focusInside(AppDriver &driver, const QString &name)
     return false;
 }
 
-// A control of the player's bar, shown again by the pointer when it has hidden.
-QQuickItem *playerControl(AppDriver &driver, const QString &name)
-{
-    QQuickItem *control = nullptr;
-    driver.waitUntil(
-        [&] {
-            if ((control = driver.find(name)))
-                return true;
-            driver.hover(driver.find(QStringLiteral("playerContent")));
-            return false;
-        },
-        QStringLiteral("the player's \"%1\"").arg(name));
-    return control;
-}
-
 QQuickItem *rowShowing(AppDriver &driver, const QString &list, const QString &name)
 {
     QQuickItem *row = nullptr;

@@ -112,6 +112,19 @@ bool playsChannel(AppDriver &driver, const DemoCatalogue &catalogue, int categor
     return plays;
 }
 
+QQuickItem *playerControl(AppDriver &driver, const QString &name)
+{
+    QQuickItem *control = nullptr;
+    driver.waitUntil(
+        [&] {
+            driver.hover(driver.find(QStringLiteral("playerContent")));
+            control = driver.find(name);
+            return control && control->isEnabled();
+        },
+        QStringLiteral("the player's \"%1\", enabled").arg(name));
+    return control && control->isEnabled() ? control : nullptr;
+}
+
 QString zappedFrom(AppDriver &driver, const DemoCatalogue &catalogue, int category, const QString &before,
                    const QString &way)
 {

@@ -27,6 +27,12 @@ struct LiveStreams {
 // What the stand-in says now; empty when it does not answer.
 LiveStreams liveStreams();
 
+// A control of the player's bar, ready for a click: the pointer moved over the picture first, as
+// a user's does, so the controls are shown and their hiding starts again. A control still fading
+// out is drawn but takes no click (the click would only show the controls again), so only an
+// enabled one is returned; null after the wait.
+QQuickItem *playerControl(AppDriver &driver, const QString &name);
+
 // The channel name the live player shows: the full-screen header's while it is shown, else the
 // label beside the picture on the page (the compact page, the channel page, the preview).
 QString livePlayerTitle(AppDriver &driver);
