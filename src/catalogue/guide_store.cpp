@@ -14,18 +14,18 @@ qint64 insertProgrammes(const CatalogueTarget &target, DbConnection &connection,
         "INSERT INTO programs (playlist, gen, channel, start, stop, title, title_lower) VALUES (?, ?, ?, ?, ?, ?, ?)"));
     // A value stays bound across steps: the playlist and generation once, the channel once for
     // its programmes.
-    insert.bind(1, target.playlist);
+    insert.bind(1, target.playlist, DbStatement::TextBinding::untilStep);
     insert.bind(2, gen);
     qint64 count = 0;
     for (const auto &[channel, programmes] : programmesByChannel) {
-        insert.bind(3, channel);
+        insert.bind(3, channel, DbStatement::TextBinding::untilStep);
         for (const ProgrammePtr &p : programmes) {
             if (!p)
                 continue;
             insert.bind(4, storedMillisOf(p->start()));
             insert.bind(5, storedMillisOf(p->stop()));
-            insert.bind(6, p->title());
-            insert.bind(7, p->titleLower());
+            insert.bind(6, p->title(), DbStatement::TextBinding::untilStep);
+            insert.bind(7, p->titleLower(), DbStatement::TextBinding::untilStep);
             insert.step();
             insert.reset();
             ++count;

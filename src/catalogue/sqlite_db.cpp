@@ -2,6 +2,8 @@
 
 #include <QStringEncoder>
 
+#include <algorithm>
+
 #include <sqlite3.h>
 
 namespace telvora {
@@ -137,7 +139,8 @@ DbStatement::~DbStatement()
 }
 
 DbStatement::DbStatement(DbStatement &&other) noexcept
-    : m_connection(other.m_connection), m_stmt(other.m_stmt), m_columns(std::move(other.m_columns))
+    : m_connection(other.m_connection), m_stmt(other.m_stmt), m_columns(std::move(other.m_columns)),
+      m_texts(std::move(other.m_texts))
 {
     other.m_stmt = nullptr;
 }
@@ -150,6 +153,7 @@ DbStatement &DbStatement::operator=(DbStatement &&other) noexcept
         m_connection = other.m_connection;
         m_stmt = other.m_stmt;
         m_columns = std::move(other.m_columns);
+        m_texts = std::move(other.m_texts);
         other.m_stmt = nullptr;
     }
     return *this;
@@ -214,15 +218,28 @@ QString withoutLoneSurrogates(const QString &text)
 
 } // namespace
 
-void DbStatement::bind(int index, const QString &value, TextBinding)
+void DbStatement::bind(int index, const QString &value, TextBinding binding)
 {
     // The database holds UTF-8: text bound as UTF-16 would be converted by SQLite, a character
-    // at a time, into memory of its own. It gets the UTF-8 instead, in memory it then owns.
+    // at a time, into memory of its own. It gets the UTF-8 instead.
     const QString valid = hasLoneSurrogate(value) ? withoutLoneSurrogates(value) : value;
+    QStringEncoder encoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    if (binding == TextBinding::untilStep && index > 0) {
+        if (m_texts.size() < size_t(index))
+            m_texts.resize(size_t(index));
+        QByteArray &buffer = m_texts[size_t(index) - 1];
+        const qsizetype room = valid.size() * 3 + 1;
+        if (buffer.size() < room)
+            buffer.resize(std::max(room, 2 * buffer.size()));
+        const char *end = encoder.appendToBuffer(buffer.data(), valid);
+        // SQLite reads the buffer at each step until this index is bound again.
+        check(sqlite3_bind_text64(m_stmt, index, buffer.constData(), sqlite3_uint64(end - buffer.constData()),
+                                  SQLITE_STATIC, SQLITE_UTF8));
+        return;
+    }
     auto *utf8 = static_cast<char *>(sqlite3_malloc64(sqlite3_uint64(valid.size()) * 3 + 1));
     if (!utf8)
         check(SQLITE_NOMEM);
-    QStringEncoder encoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
     const char *end = encoder.appendToBuffer(utf8, valid);
     // Freed by SQLite, also when the bind fails.
     check(sqlite3_bind_text64(m_stmt, index, utf8, sqlite3_uint64(end - utf8), sqlite3_free, SQLITE_UTF8));

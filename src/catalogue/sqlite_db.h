@@ -6,6 +6,7 @@
 
 #include "base/errors.h"
 
+#include <QByteArray>
 #include <QHash>
 #include <QString>
 #include <QStringList>
@@ -85,7 +86,9 @@ public:
     void bind(int index, qint64 value);
     void bind(int index, int value) { bind(index, qint64(value)); }
     void bind(int index, double value);
-    // Texts are copied, unless the caller keeps them unchanged until the next step or reset.
+    // Texts are copied for SQLite to own, or (untilStep) encoded into a buffer of the statement's
+    // that the next bind of the same index reuses: an insert run for every row of an import then
+    // allocates nothing per text.
     enum class TextBinding { copied, untilStep };
     void bind(int index, const QString &value, TextBinding binding = TextBinding::copied);
     void bind(int index, const DbValue &value, TextBinding binding = TextBinding::copied);
@@ -117,6 +120,7 @@ private:
     DbConnection *m_connection = nullptr;
     sqlite3_stmt *m_stmt = nullptr;
     mutable std::shared_ptr<const QStringList> m_columns;
+    std::vector<QByteArray> m_texts;
 };
 
 class DbConnection {

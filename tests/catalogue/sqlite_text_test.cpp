@@ -43,4 +43,37 @@ TEST(SqliteText, LoneSurrogatesAreStoredAsReplacementsAndNothingElseChanges)
     }
 }
 
+// One insert run for many rows, as an import does: each row stores its own texts, whatever the
+// length of the texts bound before it at the same index, and an index bound once keeps its text.
+TEST(SqliteText, AStatementRunForManyRowsStoresEachRowsOwnTexts)
+{
+    const QString kept = QStringLiteral("playlist 100");
+    const QStringList names = {QStringLiteral("a"), QString(300, QLatin1Char('x')), QString(),
+                               QStringLiteral("Caf\u00E9 \U0001F4FA"), QString(5, QLatin1Char('y')),
+                               QString(2000, QChar(0x00E9))};
+    for (const DbStatement::TextBinding binding : {DbStatement::TextBinding::copied, DbStatement::TextBinding::untilStep}) {
+        DbConnection db(QStringLiteral(":memory:"));
+        db.exec(QStringLiteral("CREATE TABLE t (n INTEGER, k TEXT, v TEXT, w TEXT)"));
+        DbStatement insert = db.prepare(QStringLiteral("INSERT INTO t VALUES (?, ?, ?, ?)"));
+        insert.bind(2, kept, binding);
+        for (int i = 0; i < names.size(); ++i) {
+            insert.bind(1, qint64(i));
+            insert.bind(3, names[i], binding);
+            insert.bind(4, names[names.size() - 1 - i], binding);
+            insert.step();
+            insert.reset();
+        }
+        const std::vector<DbRow> rows = db.query(QStringLiteral("SELECT k, v, w, typeof(v) AS type FROM t ORDER BY n"));
+        ASSERT_EQ(rows.size(), size_t(names.size()));
+        for (int i = 0; i < names.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(rows[size_t(i)].text(QStringLiteral("k")), kept);
+            EXPECT_EQ(rows[size_t(i)].text(QStringLiteral("v")), names[i]);
+            EXPECT_EQ(rows[size_t(i)].text(QStringLiteral("w")), names[names.size() - 1 - i]);
+            // An empty text is text, not null.
+            EXPECT_EQ(rows[size_t(i)].text(QStringLiteral("type")), QStringLiteral("text"));
+        }
+    }
+}
+
 } // namespace
