@@ -228,7 +228,7 @@ std::string_view trimmed(std::string_view s)
 
 class ChannelTable {
 public:
-    explicit ChannelTable(const QString &path) : m_db(path)
+    ChannelTable(const QString &path, int batchRows) : m_db(path), m_batchRows(batchRows)
     {
         m_db.exec("CREATE TABLE IF NOT EXISTS channels (playlist TEXT NOT NULL, gen INTEGER NOT NULL, "
                   "pos INTEGER NOT NULL, name TEXT NOT NULL, name_lower TEXT NOT NULL, url TEXT NOT NULL, logo TEXT, "
@@ -265,6 +265,10 @@ public:
         bindText(m_search, 2, m_lower);
         m_db.step(m_search);
         ++m_pos;
+        if (m_batchRows > 0 && m_pos % m_batchRows == 0) {
+            commit();
+            begin();
+        }
     }
 
 private:
@@ -273,6 +277,7 @@ private:
     sqlite3_stmt *m_search = nullptr;
     std::string m_lower;
     qint64 m_pos = 0;
+    int m_batchRows = 0;
 };
 
 // Lines of a stream of bytes, each without its line end.
@@ -662,9 +667,9 @@ private:
 
 } // namespace
 
-FloorRun m3uImportFloor(const QString &dbPath, const QString &url)
+FloorRun m3uImportFloor(const QString &dbPath, const QString &url, int batchRows)
 {
-    ChannelTable table(dbPath);
+    ChannelTable table(dbPath, batchRows);
     QElapsedTimer timer;
     timer.start();
     table.begin();
@@ -697,9 +702,9 @@ FloorRun m3uImportFloor(const QString &dbPath, const QString &url)
 }
 
 FloorRun xtreamLiveImportFloor(const QString &dbPath, const QString &server, const QString &user,
-                               const QString &password)
+                               const QString &password, int batchRows)
 {
-    ChannelTable table(dbPath);
+    ChannelTable table(dbPath, batchRows);
     QElapsedTimer timer;
     timer.start();
     const QString api = server + QStringLiteral("player_api.php?username=") + user + QStringLiteral("&password=") +

@@ -15,12 +15,14 @@ struct FloorRun {
     double seconds = 0;
     qint64 rows = 0;
 };
+// With batchRows > 0 the rows are committed that many at a time, as the app's writer must (its
+// 2,000-row batches): the difference to one transaction is what the batches themselves cost.
 // The M3U at url (http://127.0.0.1:port/path): title, address, logo and group of each entry.
-FloorRun m3uImportFloor(const QString &dbPath, const QString &url);
+FloorRun m3uImportFloor(const QString &dbPath, const QString &url, int batchRows = 0);
 // An Xtream panel's live streams and categories at server (its base address), as the app
 // reads them: name, stream address, icon, category name, stream id and guide id.
 FloorRun xtreamLiveImportFloor(const QString &dbPath, const QString &server, const QString &user,
-                               const QString &password);
+                               const QString &password, int batchRows = 0);
 // The XMLTV at url: every programme found with memmem, the start, stop and channel of each read
 // from its tag, kept when it overlaps [windowStart, windowEnd) (microseconds), its title
 // decoded, inserted into the programmes table with its three indexes.

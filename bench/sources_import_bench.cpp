@@ -12,6 +12,7 @@
 
 #include "base/workers.h"
 #include "catalogue/schema.h"
+#include "catalogue/writer.h"
 #include "sources/catalogue_downloads.h"
 #include "sources/json_array_scanner.h"
 #include "sources/m3u.h"
@@ -165,13 +166,15 @@ static telvora::bench::Goal m3uParseGoal("M3uParseAlone/MB_per_s", ">= 100");
 
 // One end-to-end import per iteration against its floors: the same records parsed alone and
 // written by the bare-SQL loop, and (handFloor, when given) the hand-written import of the same
-// download. The peak memory comes from a fresh tool process.
+// download, in one transaction and in the writer's batches. The peak memory comes from a fresh
+// tool process.
 template <typename Import, typename Parse>
 void runImportBench(benchmark::State &state, CatalogueKindDb kind, qint64 expected, const QByteArray &body,
                     Import import, Parse parse, const QStringList &toolArgs,
-                    const std::function<bench::FloorRun(const QString &)> &handFloor = {})
+                    const std::function<bench::FloorRun(const QString &, int)> &handFloor = {})
 {
     double handSeconds = 0;
+    double batchedSeconds = 0;
     const bench::ImportTimes times = bench::timeImportRuns(
         state,
         [&](const QString &dbPath) {
@@ -184,16 +187,21 @@ void runImportBench(benchmark::State &state, CatalogueKindDb kind, qint64 expect
             t.parse += bench::secondsOf([&] { records = parse(body); });
             t.floor += bench::floorSeconds(floorPath, records);
             if (handFloor) {
-                const bench::FloorRun run = handFloor(floorPath + QStringLiteral(".hand"));
-                if (run.rows != expected)
+                const bench::FloorRun run = handFloor(floorPath + QStringLiteral(".hand"), 0);
+                const bench::FloorRun batched =
+                    handFloor(floorPath + QStringLiteral(".batched"), kCatalogueWriterBatch);
+                if (run.rows != expected || batched.rows != expected)
                     state.SkipWithError("short floor");
                 handSeconds += run.seconds;
+                batchedSeconds += batched.seconds;
             }
         });
     const double n = double(state.iterations());
     if (handFloor) {
         state.counters["hand_floor_ms"] = handSeconds / n * 1e3;
         state.counters["floor_ratio"] = times.import / handSeconds;
+        state.counters["batched_floor_ms"] = batchedSeconds / n * 1e3;
+        state.counters["batched_ratio"] = times.import / batchedSeconds;
     }
     state.counters["items_per_s"] = double(expected) * n / times.import;
     state.counters["parse_alone_ms"] = times.parse / n * 1e3;
@@ -214,7 +222,7 @@ static void M3uImportEndToEnd(benchmark::State &state)
         [&](const CatalogueTarget &target) { return importM3uLink(link, QStringLiteral("Unnamed"), target); },
         [](const QByteArray &body) { return parseM3uBytes(body); },
         {"import-m3u", "--playlist", "100", link},
-        [&](const QString &floorPath) { return bench::m3uImportFloor(floorPath, link); });
+        [&](const QString &floorPath, int batch) { return bench::m3uImportFloor(floorPath, link, batch); });
 }
 BENCHMARK(M3uImportEndToEnd)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 static telvora::bench::Goal m3uImportGoal("M3uImportEndToEnd/ratio", "<= 1.2 (import / (parse alone + writer floor))");
@@ -228,7 +236,7 @@ static void M3uImportLarge(benchmark::State &state)
         [&](const CatalogueTarget &target) { return importM3uLink(link, QStringLiteral("Unnamed"), target); },
         [](const QByteArray &body) { return parseM3uBytes(body); },
         {"import-m3u", "--playlist", "100", link},
-        [&](const QString &floorPath) { return bench::m3uImportFloor(floorPath, link); });
+        [&](const QString &floorPath, int batch) { return bench::m3uImportFloor(floorPath, link, batch); });
 }
 BENCHMARK(M3uImportLarge)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 static telvora::bench::Goal m3uLargeGoal("M3uImportLarge/ratio",

@@ -9,6 +9,7 @@
 
 #include "base/workers.h"
 #include "catalogue/schema.h"
+#include "catalogue/writer.h"
 #include "sources/catalogue_downloads.h"
 #include "support/http_test_server.h"
 
@@ -99,6 +100,7 @@ void runLiveImport(benchmark::State &state, const QString &user, qint64 expected
 {
     const XtreamCredentials login{server().url, user, kPassword};
     double handSeconds = 0;
+    double batchedSeconds = 0;
     const bench::ImportTimes times = bench::timeImportRuns(
         state,
         [&](const QString &dbPath) {
@@ -109,14 +111,20 @@ void runLiveImport(benchmark::State &state, const QString &user, qint64 expected
         },
         [&](const QString &floorPath, bench::ImportTimes &) {
             const bench::FloorRun run = bench::xtreamLiveImportFloor(floorPath, login.host, user, kPassword);
-            if (run.rows != expected)
+            // The same in the writer's batches: what its 2,000-row commits cost by themselves.
+            const bench::FloorRun batched = bench::xtreamLiveImportFloor(floorPath + QStringLiteral(".batched"), login.host,
+                                                                         user, kPassword, kCatalogueWriterBatch);
+            if (run.rows != expected || batched.rows != expected)
                 state.SkipWithError("short floor");
             handSeconds += run.seconds;
+            batchedSeconds += batched.seconds;
         });
     const double n = double(state.iterations());
     state.counters["items_per_s"] = double(expected) * n / times.import;
     state.counters["hand_floor_ms"] = handSeconds / n * 1e3;
     state.counters["floor_ratio"] = times.import / handSeconds;
+    state.counters["batched_floor_ms"] = batchedSeconds / n * 1e3;
+    state.counters["batched_ratio"] = times.import / batchedSeconds;
     QTemporaryDir dir;
     state.counters["peak_MB"] = bench::peakMemoryMbOf(
         bench::runToolReport({"import-xtream", "--db", dir.path(), "--playlist", "100", "--server", login.host, "--user",
