@@ -1,5 +1,7 @@
 #include "import_floor.h"
 
+#include "catalogue/schema.h"
+
 #include <QElapsedTimer>
 #include <QUrl>
 
@@ -157,11 +159,12 @@ void must(int rc, sqlite3 *db)
 
 class Database {
 public:
-    explicit Database(const QString &path)
+    Database(const QString &path, int cacheKiB)
     {
         must(sqlite3_open(path.toUtf8().constData(), &m_db), m_db);
-        // The catalogue's own journal, durability and writer cache.
-        exec("PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL; PRAGMA cache_size = -8192");
+        // The catalogue's own journal and durability, and the cache of the writer it stands for.
+        exec("PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL");
+        exec(("PRAGMA cache_size = -" + std::to_string(cacheKiB)).c_str());
     }
     ~Database()
     {
@@ -228,7 +231,7 @@ std::string_view trimmed(std::string_view s)
 
 class ChannelTable {
 public:
-    ChannelTable(const QString &path, int batchRows) : m_db(path), m_batchRows(batchRows)
+    ChannelTable(const QString &path, int batchRows) : m_db(path, kItemWriterCacheKiB), m_batchRows(batchRows)
     {
         m_db.exec("CREATE TABLE IF NOT EXISTS channels (playlist TEXT NOT NULL, gen INTEGER NOT NULL, "
                   "pos INTEGER NOT NULL, name TEXT NOT NULL, name_lower TEXT NOT NULL, url TEXT NOT NULL, logo TEXT, "
@@ -580,7 +583,7 @@ void decodeEntities(std::string_view text, std::string &out)
 class GuideFloor {
 public:
     GuideFloor(const QString &path, qint64 windowStart, qint64 windowEnd)
-        : m_db(path), m_windowStart(windowStart), m_windowEnd(windowEnd)
+        : m_db(path, kWriterCacheKiB), m_windowStart(windowStart), m_windowEnd(windowEnd)
     {
         m_db.exec("CREATE TABLE IF NOT EXISTS programs (playlist TEXT NOT NULL, gen INTEGER NOT NULL, "
                   "channel TEXT NOT NULL, start INTEGER NOT NULL, stop INTEGER NOT NULL, title TEXT NOT NULL, "

@@ -43,7 +43,7 @@ void floorWrite(const QString &path, const std::vector<CatalogueRecord> &records
 {
     const bool films = !records.empty() && std::holds_alternative<FilmPtr>(records.front());
     const QString table = films ? QStringLiteral("movies") : QStringLiteral("channels");
-    auto connection = openCatalogueConnection(path, kWriterCacheKiB);
+    auto connection = openCatalogueConnection(path, kItemWriterCacheKiB);
     sqlite3 *db = connection->handle();
     sqlite3_stmt *insert = nullptr;
     const char *sql = films ? "INSERT INTO movies (playlist, gen, pos, id, name, name_lower, extension, poster, category, "

@@ -150,7 +150,7 @@ CatalogueWriter::~CatalogueWriter()
 
 void CatalogueWriter::open()
 {
-    m_connection = openCatalogueConnection(m_target.dbPath, kWriterCacheKiB);
+    m_connection = openCatalogueConnection(m_target.dbPath, kItemWriterCacheKiB);
     DbConnection &c = *m_connection;
     if (m_target.maxPages > 0)
         c.exec(QStringLiteral("PRAGMA max_page_count = %1").arg(m_target.maxPages));

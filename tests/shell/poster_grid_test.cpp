@@ -122,8 +122,9 @@ TEST_F(PosterGridTest, BadgesFollowTheRatingAndTheFavouriteSet)
     const Case cases[] = {{0, true, "7.3"}, {1, false, ""}, {2, false, ""}, {3, true, "8.0"}, {4, true, "6.0"}};
     for (const Case &c : cases) {
         EXPECT_EQ(shown(c.index, "ratingBadge"), c.badge) << c.index;
-        if (c.badge)
+        if (c.badge) {
             EXPECT_EQ(part(c.index, "ratingText")->property("text").toString(), c.text) << c.index;
+        }
     }
     // Without a picture the poster shows the title.
     EXPECT_TRUE(shown(0, "posterTitle"));
