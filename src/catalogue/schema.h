@@ -20,8 +20,8 @@ inline constexpr int kUiCacheKiB = 2048;
 inline constexpr int kReaderCacheKiB = 4096;
 inline constexpr int kDeletionCacheKiB = 4096;
 inline constexpr int kWriterCacheKiB = 8192;
-// The item writer's batches each touch most leaf pages of the four indexes; a cache that holds
-// them at 400,000 rows saves reading them back for every batch (a fifth of a large import).
+// The item writer's batches each touch most leaf pages of the table's indexes; a cache that
+// holds more of them saves reading them back for the next batch of a large import.
 inline constexpr int kItemWriterCacheKiB = 32768;
 
 // Busy time-outs; tests shorten them instead of waiting for real.
