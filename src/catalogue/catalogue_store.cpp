@@ -4,6 +4,7 @@
 #include "catalogue/catalogue_log.h"
 #include "catalogue/reader.h"
 #include "catalogue/schema.h"
+#include "catalogue/search_blocks.h"
 
 #include <QDir>
 #include <QFile>
@@ -43,6 +44,15 @@ void CatalogueStore::stopReaderBeforeClose()
 
 void CatalogueStore::setDatabase(std::unique_ptr<DbConnection> connection, const QString &path)
 {
+    // A search whose read falls back here, the reader being stopped or failed, calls the block
+    // function too.
+    if (connection) {
+        try {
+            registerSearchBlockFunctions(*connection);
+        } catch (const DatabaseError &e) {
+            qCWarning(lcCatalogue, "the name block search could not be registered (%s)", e.what());
+        }
+    }
     m_uiConnection = std::move(connection);
     std::lock_guard lock(m_mutex);
     m_databasePath = path;

@@ -260,12 +260,11 @@ qint64 CatalogueWriter::commit()
     c.exec(QStringLiteral("PRAGMA wal_autocheckpoint = %1").arg(std::min(1000, m_logBound)));
     try {
         // The generations this commit drops go first, a step at a time: a whole generation
-        // deleted inside the commit would put all its pages in the log at once.
-        const qint64 before = c.queryInteger(QStringLiteral("SELECT gen FROM catalogues WHERE playlist = ? AND kind = ?"),
-                                             {m_target.playlist, kind})
-                                  .value_or(0);
+        // deleted inside the commit would put all its pages in the log at once. The thinning
+        // stops once another process commits; the sweep below then reads what to keep again.
+        const qint64 before = currentGeneration(c, m_target.kind, m_target.playlist);
         if (before < m_next)
-            thinGenerations(c, m_target.kind, m_target.playlist, {before, m_next});
+            thinGenerations(c, m_target.kind, m_target.playlist, before, {before, m_next});
         if (belowFloor(m_target.dbPath))
             throw CatalogueDiskFullError();
         if (const qint64 free = freeDiskBytes(m_target.dbPath); free >= 0 && free < kCommitRoomBytes)

@@ -83,6 +83,12 @@ bool slotHeld(const QString &dbPath, qint64 slot)
     return slotHeldElsewhere(dbPath, slot);
 }
 
+std::function<void(const QString &)> &thinningSeam()
+{
+    static std::function<void(const QString &)> seam;
+    return seam;
+}
+
 std::optional<qint64> maxOf(DbConnection &c, const QString &sql, const std::vector<DbValue> &values)
 {
     return c.queryInteger(sql, values);
@@ -232,48 +238,59 @@ bool diskIsShort(const QString &dbPath)
     return free >= 0 && free < kShortDiskBytes;
 }
 
-// Runs `remove(from, to)` over [first, last] in steps, each in a transaction.
-void inSteps(DbConnection &c, qint64 first, qint64 last, const std::function<void(qint64, qint64)> &remove)
+// Runs `remove(from, to)` over [first, last] in steps, each in a transaction that first asks
+// mayDelete; false once it said no.
+bool inSteps(DbConnection &c, qint64 first, qint64 last, const std::function<bool()> &mayDelete,
+             const std::function<void(qint64, qint64)> &remove)
 {
     const qint64 step = diskIsShort(c.path()) ? kShortDiskSweepStepRows : kSweepStepRows;
     for (qint64 from = first; from <= last; from += step) {
         DbTransaction transaction(c);
+        if (!mayDelete())
+            return false;
         remove(from, std::min(last, from + step - 1));
         transaction.commit();
     }
+    return true;
 }
 
 } // namespace
 
 namespace {
 
-// One transaction of a deletion; false when the disk could not take its log (nothing of it
-// stays then).
-bool deletedWithinRoom(DbConnection &c, const std::function<void()> &remove)
+enum class StepEnd { done, noRoom, refused };
+
+// One transaction of a deletion: noRoom when the disk could not take its log (nothing of it
+// stays then), refused when mayDelete said no.
+StepEnd deletedWithinRoom(DbConnection &c, const std::function<bool()> &mayDelete, const std::function<void()> &remove)
 {
     try {
         DbTransaction transaction(c);
+        if (mayDelete && !mayDelete())
+            return StepEnd::refused;
         remove();
         transaction.commit();
-        return true;
+        return StepEnd::done;
     } catch (const DatabaseError &e) {
         if (!isDiskFullError(e))
             throw;
-        return false;
+        return StepEnd::noRoom;
     }
 }
 
 } // namespace
 
-void deleteGenerationInSteps(DbConnection &c, CatalogueKindDb kind, const QString &playlist, qint64 gen)
+bool deleteGenerationInSteps(DbConnection &c, CatalogueKindDb kind, const QString &playlist, qint64 gen,
+                             const std::function<bool()> &mayDelete)
 {
     const QString table = kindTable(kind);
     // One statement first: the generation's entries are contiguous in the table and in every
     // index, so the log takes about half of their pages.
-    if (deletedWithinRoom(c, [&] {
-            c.execute(QStringLiteral("DELETE FROM ") + table + QStringLiteral(" WHERE playlist = ? AND gen = ?"), {playlist, gen});
-        }))
-        return;
+    const StepEnd whole = deletedWithinRoom(c, mayDelete, [&] {
+        c.execute(QStringLiteral("DELETE FROM ") + table + QStringLiteral(" WHERE playlist = ? AND gen = ?"), {playlist, gen});
+    });
+    if (whole != StepEnd::noRoom)
+        return whole == StepEnd::done;
     // The disk cannot take that: steps by position, each copied back out of the log before the
     // next. A step rewrites a leaf of every index per row, since the indexes are ordered
     // otherwise, so its size follows the room left.
@@ -282,7 +299,7 @@ void deleteGenerationInSteps(DbConnection &c, CatalogueKindDb kind, const QStrin
                                                  {playlist, gen});
     const std::optional<qint64> first = span->optInteger(QStringLiteral("first"));
     if (!first)
-        return;
+        return true;
     const qint64 last = span->integer(QStringLiteral("last"));
     const qint64 pageSize = c.queryInteger(QStringLiteral("PRAGMA page_size")).value_or(4096);
     const qint64 pagesPerRow = qint64(c.query(QStringLiteral("PRAGMA index_list(") + table + QLatin1Char(')')).size()) + 2;
@@ -293,9 +310,11 @@ void deleteGenerationInSteps(DbConnection &c, CatalogueKindDb kind, const QStrin
                                    QStringLiteral(" WHERE playlist = ? AND gen = ? AND pos BETWEEN ? AND ?"));
     for (qint64 from = *first; from <= last;) {
         const qint64 to = std::min(last, from + step - 1);
-        const bool done = deletedWithinRoom(c, [&] { remove.execute({playlist, gen, from, to}); });
+        const StepEnd end = deletedWithinRoom(c, mayDelete, [&] { remove.execute({playlist, gen, from, to}); });
         truncateCatalogueLog(c);
-        if (done) {
+        if (end == StepEnd::refused)
+            return false;
+        if (end == StepEnd::done) {
             from = to + 1;
         } else if (step > 1) {
             step /= 2;
@@ -303,24 +322,67 @@ void deleteGenerationInSteps(DbConnection &c, CatalogueKindDb kind, const QStrin
             throw CatalogueDiskFullError();
         }
     }
+    return true;
 }
 
-void thinGenerations(DbConnection &c, CatalogueKindDb kind, const QString &playlist, const std::set<qint64> &keep)
+void setThinningSeamForTests(std::function<void(const QString &playlist)> seam)
 {
+    thinningSeam() = std::move(seam);
+}
+
+qint64 currentGeneration(DbConnection &c, CatalogueKindDb kind, const QString &playlist)
+{
+    return c.queryInteger(QStringLiteral("SELECT gen FROM catalogues WHERE playlist = ? AND kind = ?"),
+                          {playlist, kindName(kind)})
+        .value_or(0);
+}
+
+void thinGenerations(DbConnection &c, CatalogueKindDb kind, const QString &playlist, qint64 current,
+                     const std::set<qint64> &keep)
+{
+    if (thinningSeam())
+        thinningSeam()(playlist);
     const std::optional<QString> fts = kindSearchTable(kind);
-    for (const qint64 gen : doomedGenerations(c, kind, playlist, keep)) {
-        deleteGenerationInSteps(c, kind, playlist, gen);
+    const QString kindText = kindName(kind);
+    // What goes, and where its full-text rows lie, read under the write lock: a generation
+    // another writer made current since, or one it still writes, is never among them.
+    struct Doomed {
+        qint64 gen;
+        std::vector<std::pair<qint64, qint64>> ranges;
+    };
+    std::vector<Doomed> doomed;
+    {
+        DbTransaction transaction(c);
+        if (currentGeneration(c, kind, playlist) != current)
+            return;
+        for (const qint64 gen : doomedGenerations(c, kind, playlist, keep)) {
+            Doomed d{gen, {}};
+            for (const DbRow &range :
+                 c.query(QStringLiteral("SELECT base, count FROM fts_ranges WHERE playlist = ? AND kind = ? AND gen = ?"),
+                         {playlist, kindText, gen})) {
+                const qint64 base = range.integer(QStringLiteral("base"));
+                d.ranges.emplace_back(base, base + range.integer(QStringLiteral("count")) - 1);
+            }
+            doomed.push_back(std::move(d));
+        }
+        transaction.commit();
+    }
+    for (const Doomed &d : doomed) {
+        // Asked again in each step's transaction: until then another writer may commit.
+        const auto mayDelete = [&] {
+            return currentGeneration(c, kind, playlist) == current && !runningWriterGenerations(c, kind, playlist).count(d.gen);
+        };
+        if (!deleteGenerationInSteps(c, kind, playlist, d.gen, mayDelete))
+            return;
         // Full-text rows deleted in many small transactions cost much more than in one: only
         // a disk with little room is worth it.
         if (!fts || !diskIsShort(c.path()))
             continue;
         // Its range row stays for sweepGenerations, which deletes the whole range again.
-        for (const DbRow &range : c.query(QStringLiteral("SELECT base, count FROM fts_ranges WHERE playlist = ? AND kind = ? AND gen = ?"),
-                                          {playlist, kindName(kind), gen})) {
-            const qint64 base = range.integer(QStringLiteral("base"));
-            DbStatement remove = c.prepare(QStringLiteral("DELETE FROM ") + *fts + QStringLiteral(" WHERE rowid BETWEEN ? AND ?"));
-            inSteps(c, base, base + range.integer(QStringLiteral("count")) - 1,
-                    [&](qint64 from, qint64 to) { remove.execute({from, to}); });
+        DbStatement remove = c.prepare(QStringLiteral("DELETE FROM ") + *fts + QStringLiteral(" WHERE rowid BETWEEN ? AND ?"));
+        for (const auto &[first, last] : d.ranges) {
+            if (!inSteps(c, first, last, mayDelete, [&](qint64 from, qint64 to) { remove.execute({from, to}); }))
+                return;
         }
     }
 }
@@ -355,14 +417,19 @@ void sweepDeadGenerations(DbConnection &c, CatalogueKindDb kind, const QString &
 {
     // Generations that were current once keep their search range: the current one and the one
     // it replaced, which lists opened before may still read.
-    std::set<qint64> keep;
-    for (const DbRow &row : c.query(QStringLiteral("SELECT gen FROM catalogues WHERE playlist = ? AND kind = ? "
-                                                   "UNION SELECT gen FROM fts_ranges WHERE playlist = ? AND kind = ?"),
-                                    {playlist, kindName(kind), playlist, kindName(kind)}))
-        keep.insert(row.integer(QStringLiteral("gen")));
-    thinGenerations(c, kind, playlist, keep);
+    const auto kept = [&] {
+        std::set<qint64> keep;
+        for (const DbRow &row : c.query(QStringLiteral("SELECT gen FROM catalogues WHERE playlist = ? AND kind = ? "
+                                                       "UNION SELECT gen FROM fts_ranges WHERE playlist = ? AND kind = ?"),
+                                        {playlist, kindName(kind), playlist, kindName(kind)}))
+            keep.insert(row.integer(QStringLiteral("gen")));
+        return keep;
+    };
+    const qint64 current = currentGeneration(c, kind, playlist);
+    thinGenerations(c, kind, playlist, current, kept());
     DbTransaction transaction(c);
-    sweepGenerations(c, kind, playlist, keep);
+    // Read again under the lock: another writer may have committed meanwhile.
+    sweepGenerations(c, kind, playlist, kept());
     transaction.commit();
 }
 

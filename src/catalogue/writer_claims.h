@@ -10,6 +10,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <set>
 
 namespace telvora {
@@ -62,22 +63,34 @@ std::set<qint64> runningWriterGenerations(DbConnection &connection, CatalogueKin
 qint64 sweepGenerations(DbConnection &connection, CatalogueKindDb kind, const QString &playlist,
                         const std::set<qint64> &keep);
 
+// The generation the catalogues row of (kind, playlist) names, 0 when it has none.
+qint64 currentGeneration(DbConnection &connection, CatalogueKindDb kind, const QString &playlist);
+
 // The bulk of sweepGenerations ahead of it: the rows of each generation it would delete, and
 // with little free disk also their full-text rows, in transactions of a step each (2,000 rows
 // with little free disk, else 50,000), so that the log never holds a whole generation. Readers
 // of the current generation see nothing of it; sweepGenerations then finishes in the caller's
-// transaction.
+// transaction. `keep` holds `current`: each step decides under the write lock, and only while
+// `current` is still the current generation and the step's generation no running writer's.
+// Once another writer has committed, the rest is left to the sweep, which then reads under its
+// own lock what to keep.
 inline constexpr qint64 kSweepStepRows = 50'000;
 inline constexpr qint64 kShortDiskSweepStepRows = 2'000;
 inline constexpr qint64 kShortDiskBytes = 256 * 1024 * 1024;
-void thinGenerations(DbConnection &connection, CatalogueKindDb kind, const QString &playlist,
+void thinGenerations(DbConnection &connection, CatalogueKindDb kind, const QString &playlist, qint64 current,
                      const std::set<qint64> &keep);
+// Test seam: runs with the catalogue key as a thinning starts, before it deletes anything,
+// where a writer of another process may commit. Empty to remove it.
+void setThinningSeamForTests(std::function<void(const QString &playlist)> seam);
 // The rows of one generation: in one transaction when the disk can take its log, else in
 // steps sized to the room left, the log emptied after each, so that a nearly full disk can
-// still be cleaned up. Throws CatalogueDiskFullError when not even one row can go.
+// still be cleaned up. Throws CatalogueDiskFullError when not even one row can go. When given,
+// mayDelete runs at the start of each step's transaction; once it answers false nothing more is
+// deleted and the call answers false.
 inline constexpr qint64 kDeletionMarginBytes = 1024 * 1024;
 inline constexpr qint64 kFewestRowsPerStep = 16;
-void deleteGenerationInSteps(DbConnection &connection, CatalogueKindDb kind, const QString &playlist, qint64 gen);
+bool deleteGenerationInSteps(DbConnection &connection, CatalogueKindDb kind, const QString &playlist, qint64 gen,
+                             const std::function<bool()> &mayDelete = {});
 
 // Everything killed or failed writers left of (kind, playlist): every generation but the current
 // one, those with a search range (the one it replaced) and those of running writers, in steps

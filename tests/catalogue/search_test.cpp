@@ -317,3 +317,49 @@ TEST_F(Search, CandidatePathsAnswerAsTheSingleStatement)
         }
     }
 }
+
+namespace {
+
+// Never ends by itself: a read that keeps the reader busy until it is stopped.
+const QString kEndlessRead = QStringLiteral(
+    "WITH RECURSIVE r(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM r) SELECT count(*) AS n FROM r");
+
+} // namespace
+
+// The reader stopped (the app sent to the background, memory pressure) before a search, or
+// while one of its reads waits for it: those reads run on the UI connection and the search
+// answers what it answers with the reader running. Two characters search the name blocks:
+// first those of the visible categories, then those of the rows without one.
+TEST_F(Search, AStoppedReaderGivesTheSameRows)
+{
+    write(CatalogueKindDb::channels, newsChannels());
+    const DbListPtr<Channel> list = listOf<Channel>(CatalogueKindDb::channels);
+    const QStringList expected{"u2", "u8", "u0", "u1", "u6", "u5", "u4"};
+    ASSERT_EQ(keysOf(search(list, QStringLiteral("ne"), kOrder)), expected);
+
+    // The read of the search that waits when the reader stops (0: the visible categories'
+    // blocks, 1: those of the rows without one); none: stopped before the search starts.
+    for (const std::optional<qint64> waiting : {std::optional<qint64>(), std::optional<qint64>(0), std::optional<qint64>(1)}) {
+        SCOPED_TRACE(waiting ? std::to_string(*waiting) : "stopped before");
+        runTask(runCatalogueRead(QStringLiteral("SELECT 1 AS one"), {}));
+        CatalogueReader *reader = currentCatalogueReader();
+        ASSERT_NE(reader, nullptr);
+        const qint64 first = reader->nextId();
+        // The reader serves one read at a time: the waiting read queues behind an endless one.
+        std::optional<QFuture<CatalogueRows>> blocker;
+        if (!waiting)
+            stopCatalogueReader();
+        else if (*waiting == 0)
+            blocker = reader->query(kEndlessRead, {});
+        QCoro::Task<SearchPage<Channel>> searching = searchDbCatalogue(list, QStringLiteral("ne"), kOrder, nullptr);
+        if (waiting) {
+            // The search's first read is on its way already.
+            if (*waiting == 1)
+                blocker = reader->query(kEndlessRead, {});
+            ASSERT_TRUE(pumpUntil([&] { return reader->nextId() == first + *waiting + 2; }));
+            ASSERT_EQ(reader->pendingCount(), 2);
+            stopCatalogueReader();
+        }
+        EXPECT_EQ(keysOf(runTask(std::move(searching))), expected);
+    }
+}

@@ -569,6 +569,101 @@ TEST_F(WritersOfTwoProcesses, ThePurgeDeletesWhatDeadWritersLeftAndKeepsRunningO
     EXPECT_EQ(rowGens(), (std::map<qint64, qint64>{{2, 6}, {4, 2001}}));
 }
 
+// Another process commits just as a commit, or the start-up purge, starts thinning the
+// generations of the catalogue, after it looked at the current one: the import that reported
+// success is live and whole, the generation it replaced stays readable, and an older import
+// finishing after it fails instead of replacing it.
+TEST_F(WritersOfTwoProcesses, ACommitMadeAsAnotherStartsThinningStaysWhole)
+{
+    enum class Thinner { olderCommit, newerCommit, purge };
+    const struct {
+        const char *name;
+        Thinner thinner;
+    } cases[] = {{"an older import's commit", Thinner::olderCommit},
+                 {"a newer import's commit", Thinner::newerCommit},
+                 {"the start-up purge", Thinner::purge}};
+    int round = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString playlist = QString::number(100 + round++);
+        writeCatalogueItems(channels(playlist), channelRecords(5, "base"));
+        const qint64 base = catalogueRow(playlist)->integer("gen");
+        if (c.thinner == Thinner::purge) {
+            // What a killed writer left, for the purge to delete.
+            db().execute("INSERT INTO catalogue_writers (playlist, kind, gen, slot, started_at) VALUES (?, 'channels', ?, 90, 0)",
+                         {playlist, base + 1});
+            db().execute("INSERT INTO channels (playlist, gen, pos, name, name_lower, url) VALUES (?, ?, 0, 'x', 'x', 'u')",
+                         {playlist, base + 1});
+        }
+        // The older import reserved its generation first; each writes more than a batch.
+        auto older = CatalogueWriter::create(channels(playlist));
+        auto newer = CatalogueWriter::create(otherProcess(playlist));
+        for (const CatalogueRecord &r : channelRecords(2100, "older"))
+            older->add(r);
+        for (const CatalogueRecord &r : channelRecords(2300, "newer"))
+            newer->add(r);
+        // The writer that commits while the other thins, and what it reports.
+        CatalogueWriter *inside = c.thinner == Thinner::newerCommit ? older.get() : newer.get();
+        std::optional<qint64> insideRows;
+        bool fired = false;
+        setThinningSeamForTests([&](const QString &thinned) {
+            if (fired || thinned != playlist)
+                return;
+            fired = true;
+            insideRows = inside->commit();
+        });
+        std::optional<qint64> outsideRows;
+        std::optional<QString> outsideFailure;
+        try {
+            if (c.thinner == Thinner::purge)
+                purgeDeadGenerations().waitForFinished();
+            else
+                outsideRows = (c.thinner == Thinner::olderCommit ? older : newer)->commit();
+        } catch (const AppError &e) {
+            outsideFailure = e.message();
+        }
+        setThinningSeamForTests({});
+        ASSERT_TRUE(fired);
+
+        std::map<qint64, qint64> expected;
+        switch (c.thinner) {
+        case Thinner::olderCommit:
+            EXPECT_EQ(insideRows, 2300);
+            EXPECT_EQ(outsideFailure, QString::fromLatin1(kSupersededWriteText));
+            expected = {{base, 5}, {base + 2, 2300}};
+            break;
+        case Thinner::newerCommit:
+            EXPECT_EQ(insideRows, 2100);
+            EXPECT_EQ(outsideRows, 2300);
+            expected = {{base + 1, 2100}, {base + 2, 2300}};
+            break;
+        case Thinner::purge:
+            EXPECT_EQ(insideRows, 2300);
+            EXPECT_EQ(outsideFailure, std::nullopt);
+            // The older writer still runs and keeps its rows until it commits.
+            EXPECT_EQ(rowGens("channels", playlist), (std::map<qint64, qint64>{{base, 5}, {base + 2, 2000}, {base + 3, 2300}}));
+            older->abort();
+            expected = {{base, 5}, {base + 3, 2300}};
+            break;
+        }
+        const qint64 live = expected.rbegin()->first;
+        EXPECT_EQ(catalogueRow(playlist)->integer("gen"), live);
+        EXPECT_EQ(catalogueRow(playlist)->integer("count"), expected.rbegin()->second);
+        EXPECT_EQ(rowGens("channels", playlist), expected);
+        EXPECT_EQ(rangeGens("channels", playlist), expected);
+        EXPECT_EQ(countGens("channels", playlist), expected);
+        // Each generation holds the rows of its import, in its order.
+        for (const auto &[gen, n] : expected) {
+            const QString tag = n == 5 ? "base" : n == 2100 ? "older" : "newer";
+            EXPECT_EQ(db().queryInteger("SELECT count(*) FROM channels WHERE playlist = ? AND gen = ? AND name = ? || ' Channel ' || pos",
+                                        {playlist, gen, tag}),
+                      n)
+                << gen;
+        }
+        EXPECT_EQ(db().queryInteger("SELECT count(*) FROM catalogue_writers WHERE playlist = ?", {playlist}), 0);
+    }
+}
+
 // The file's page limit stands for a full disk: the import fails with its text, takes its rows
 // with it, leaves the log empty and the catalogue as it was, and the next import that fits
 // succeeds.
