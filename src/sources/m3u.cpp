@@ -16,9 +16,10 @@ const QLatin1String kHeader("#EXTM3U");
 const QLatin1String kLogoAttribute("tvg-logo=\"");
 const QLatin1String kGroupAttribute("group-title=\"");
 // Tags that only the playlist of one stream's segments has (a channel list has none of them).
-const QLatin1String kMediaPlaylistTags[] = {QLatin1String("#EXT-X-TARGETDURATION"), QLatin1String("#EXT-X-MEDIA-SEQUENCE"),
-                                            QLatin1String("#EXT-X-DISCONTINUITY-SEQUENCE"),
-                                            QLatin1String("#EXT-X-PLAYLIST-TYPE"), QLatin1String("#EXT-X-ENDLIST")};
+const QLatin1String kMediaPlaylistTags[] = {
+    QLatin1String("#EXT-X-TARGETDURATION"), QLatin1String("#EXT-X-MEDIA-SEQUENCE"),
+    QLatin1String("#EXT-X-DISCONTINUITY-SEQUENCE"), QLatin1String("#EXT-X-PLAYLIST-TYPE"),
+    QLatin1String("#EXT-X-ENDLIST")};
 // How many lines may continue one "#EXTINF" line that line breaks cut.
 constexpr int kMaxContinuedLines = 4;
 

@@ -54,7 +54,8 @@ public:
 
     // One line, without its line end (lines end at LF, CR or CRLF). A line that is neither a
     // directive nor a stream address (a separator, a bare word) makes no channel and drops the
-    // pending values.
+    // pending values; one holding a double quote is the rest of a cut "#EXTINF" line and keeps
+    // them.
     void addLine(const QString &line);
     // The same for a line of UTF-8 bytes (invalid bytes read as U+FFFD); only the pieces that
     // end up in a channel are decoded.

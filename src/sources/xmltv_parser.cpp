@@ -319,7 +319,10 @@ QString decodeReferences(QString out)
 std::optional<QByteArray> readChannelId(QByteArrayView raw)
 {
     // A blank, or a byte of a character that may be one, at either end.
-    const auto mayTrim = [](char c) { return static_cast<unsigned char>(c) <= 0x20 || static_cast<unsigned char>(c) >= 0x80; };
+    const auto mayTrim = [](char c) {
+        const auto u = static_cast<unsigned char>(c);
+        return u <= 0x20 || u >= 0x80;
+    };
     if (raw.isEmpty() || (!raw.contains('&') && !mayTrim(raw.front()) && !mayTrim(raw.back())))
         return std::nullopt;
     return trimText(decodeReferences(utf8Text(raw))).toUtf8();
