@@ -258,8 +258,9 @@ QCoro::Task<void> ChannelsHolder::applyActiveIds(QStringList ids)
 namespace {
 
 // What a failed download tells a user that the operation's own text does not: a page that is
-// no playlist, an HTTP error and its code, a server that never answered, an answer too large,
-// entries of which none could be stored. None for a failure without more to say.
+// no playlist, a link to one stream, an HTTP error and its code, a server that never answered,
+// an answer too large, entries of which none could be stored. None for a failure without more
+// to say.
 std::optional<QString> downloadFailureText(std::exception_ptr failure)
 {
     const AppLocalizations &l10n = currentLocalizations();
@@ -283,6 +284,9 @@ std::optional<QString> downloadFailureText(std::exception_ptr failure)
                            tx(QStringLiteral("The server's one channel could not be read."),
                               QStringLiteral("L'unique chaîne du serveur n'a pas pu être lue.")))
             .arg(n);
+    } catch (const SingleStreamError &) {
+        return tx(QStringLiteral("The link is a single stream, not a list of channels."),
+                  QStringLiteral("Le lien mène à un seul flux, pas à une liste de chaînes."));
     } catch (const NotASourceError &e) {
         if (e.kind() == SourceKind::playlist)
             return tx(QStringLiteral("The link answers with a page that is not a playlist."),

@@ -98,7 +98,8 @@ void GuideByteParser::noteGuideEnd(QByteArrayView utf8)
 
 namespace {
 
-// A declaration longer than this is not one we read; the body is then UTF-8.
+// A declaration that does not end within this many bytes of the body is not one we read; the
+// body is then UTF-8.
 constexpr qsizetype kMaxDeclarationBytes = 1024;
 
 bool isXmlBlank(char c)
@@ -146,8 +147,9 @@ constexpr char16_t kWindows1252High[32] = {
 
 bool GuideByteParser::decideEncoding(bool atEnd)
 {
-    const QByteArrayView head(m_head);
+    // Only the first bytes tell, so the same body is read one way however its pieces are cut.
     // Blanks without end before a declaration are not held either.
+    const QByteArrayView head = QByteArrayView(m_head).first(std::min(m_head.size(), kMaxDeclarationBytes));
     atEnd = atEnd || head.size() >= kMaxDeclarationBytes;
     const QByteArrayView bom("\xEF\xBB\xBF");
     m_encoding = Encoding::utf8;

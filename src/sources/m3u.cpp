@@ -15,6 +15,13 @@ const QLatin1String kExtinf("#EXTINF");
 const QLatin1String kHeader("#EXTM3U");
 const QLatin1String kLogoAttribute("tvg-logo=\"");
 const QLatin1String kGroupAttribute("group-title=\"");
+// Tags that only the playlist of one stream's segments has (a channel list has none of them).
+const QLatin1String kMediaPlaylistTags[] = {
+    QLatin1String("#EXT-X-TARGETDURATION"), QLatin1String("#EXT-X-MEDIA-SEQUENCE"),
+    QLatin1String("#EXT-X-DISCONTINUITY-SEQUENCE"), QLatin1String("#EXT-X-PLAYLIST-TYPE"),
+    QLatin1String("#EXT-X-ENDLIST")};
+// How many lines may continue one "#EXTINF" line that line breaks cut.
+constexpr int kMaxContinuedLines = 4;
 
 // The captured text of the first match of name="([^"]*)" in the line, or none.
 std::optional<QString> quotedAttribute(QStringView line, QLatin1String prefix)
@@ -212,9 +219,42 @@ QString textOf(QStringView line)
     return line.toString();
 }
 
+QStringView tailOf(QStringView line, qsizetype from)
+{
+    return line.sliced(from);
+}
+
+std::string_view tailOf(std::string_view line, qsizetype from)
+{
+    return line.substr(size_t(from));
+}
+
 QString textOf(std::string_view line)
 {
     return QString::fromUtf8(line.data(), qsizetype(line.size()));
+}
+
+bool holdsQuote(QStringView line)
+{
+    return line.contains(u'"');
+}
+
+bool holdsQuote(std::string_view line)
+{
+    return line.find('"') != std::string_view::npos;
+}
+
+// Whether the entry of an "#EXTINF" line may go on in the next line: it has no title yet, or a
+// double-quoted value is left open (a value cut by a line break).
+template <typename Line>
+bool extinfGoesOn(Line line, qsizetype comma)
+{
+    if (comma < 0)
+        return true;
+    qsizetype quotes = 0;
+    for (qsizetype at = findFrom(line, u'"', 0); at >= 0; at = findFrom(line, u'"', at + 1))
+        ++quotes;
+    return quotes % 2 != 0;
 }
 
 // The line as a reference resolved against the playlist's own address (RFC 3986), or none
@@ -244,11 +284,30 @@ M3uParser::M3uParser(QString defaultName, Sink sink, qint64 maxCategories)
 {
 }
 
-void M3uParser::setPending(std::optional<QString> logo, std::optional<QString> group, QString title)
+template <typename Line>
+void M3uParser::readExtinf(Line line)
 {
-    m_logo = std::move(logo);
-    m_group = std::move(group);
-    m_title = std::move(title);
+    const qsizetype comma = titleComma(line);
+    m_logo = quotedAttribute(line, kLogoAttribute);
+    m_group = quotedAttribute(line, kGroupAttribute);
+    // A blank title names no channel, as a missing one.
+    QString title = comma < 0 ? QString() : trimText(textOf(tailOf(line, comma + 1)));
+    m_title = title.isEmpty() ? m_defaultName : std::move(title);
+    if (extinfGoesOn(line, comma))
+        m_openLine = textOf(line);
+    else
+        m_openLine.reset();
+}
+
+void M3uParser::continueEntry(QStringView line)
+{
+    if (!m_openLine || m_continuedLines >= kMaxContinuedLines)
+        return;
+    QString joined = *m_openLine;
+    joined.append(line);
+    const int continued = m_continuedLines + 1;
+    readExtinf(QStringView(joined));
+    m_continuedLines = continued;
 }
 
 void M3uParser::emitChannel(const QString &url)
@@ -272,12 +331,20 @@ void M3uParser::dropPending()
     m_title.reset();
     m_logo.reset();
     m_group.reset();
+    m_openLine.reset();
 }
 
 template <typename Line>
 void M3uParser::addAddressLine(Line line)
 {
     const bool pending = m_title.has_value();
+    // No address holds a bare double quote: this is the rest of an "#EXTINF" line that a line
+    // break cut, and the entry's address is still to come.
+    if (holdsQuote(line)) {
+        if (pending)
+            continueEntry(textOf(line));
+        return;
+    }
     if (isStreamAddress(line)) {
         // An address alone is an entry of its own.
         if (!pending)
@@ -296,6 +363,22 @@ void M3uParser::addAddressLine(Line line)
     dropPending();
 }
 
+void M3uParser::noteDirective(QStringView line)
+{
+    for (const QLatin1String tag : kMediaPlaylistTags) {
+        if (line.startsWith(tag))
+            m_sawMediaPlaylistTag = true;
+    }
+}
+
+void M3uParser::noteDirective(std::string_view line)
+{
+    for (const QLatin1String tag : kMediaPlaylistTags) {
+        if (line.starts_with(std::string_view(tag.data(), size_t(tag.size()))))
+            m_sawMediaPlaylistTag = true;
+    }
+}
+
 void M3uParser::addLine(const QString &raw)
 {
     const QString line = trimText(raw);
@@ -306,13 +389,14 @@ void M3uParser::addLine(const QString &raw)
     if (line.startsWith(kExtinf)) {
         m_sawMark = true;
         ++m_entries;
-        const qsizetype comma = titleComma(QStringView(line));
-        setPending(quotedAttribute(line, kLogoAttribute), quotedAttribute(line, kGroupAttribute),
-                   comma < 0 ? m_defaultName : trimText(line.mid(comma + 1)));
+        m_continuedLines = 0;
+        readExtinf(QStringView(line));
         return;
     }
-    if (line.startsWith(QLatin1Char('#')))
+    if (line.startsWith(QLatin1Char('#'))) {
+        noteDirective(QStringView(line));
         return;
+    }
     addAddressLine(QStringView(line));
 }
 
@@ -326,14 +410,14 @@ void M3uParser::addUtf8Line(const char *data, qsizetype size)
     if (line.starts_with(std::string_view(kExtinf.data(), size_t(kExtinf.size())))) {
         m_sawMark = true;
         ++m_entries;
-        const qsizetype comma = titleComma(line);
-        setPending(quotedAttribute(line, kLogoAttribute), quotedAttribute(line, kGroupAttribute),
-                   comma < 0 ? m_defaultName
-                             : trimText(QString::fromUtf8(line.data() + comma + 1, qsizetype(line.size()) - comma - 1)));
+        m_continuedLines = 0;
+        readExtinf(line);
         return;
     }
-    if (line.front() == '#')
+    if (line.front() == '#') {
+        noteDirective(line);
         return;
+    }
     addAddressLine(line);
 }
 

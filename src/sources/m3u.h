@@ -16,6 +16,7 @@
 
 #include <functional>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 namespace telvora {
@@ -53,7 +54,8 @@ public:
 
     // One line, without its line end (lines end at LF, CR or CRLF). A line that is neither a
     // directive nor a stream address (a separator, a bare word) makes no channel and drops the
-    // pending values.
+    // pending values; one holding a double quote is the rest of a cut "#EXTINF" line and keeps
+    // them.
     void addLine(const QString &line);
     // The same for a line of UTF-8 bytes (invalid bytes read as U+FFFD); only the pieces that
     // end up in a channel are decoded.
@@ -67,8 +69,19 @@ public:
     // "#EXTINF" lines and the lines that stand for an entry without one (an address alone).
     qint64 entries() const { return m_entries; }
 
+    // A tag that only the playlist of one stream's segments has was seen: the link is a single
+    // stream, not a list of channels.
+    bool sawMediaPlaylistTag() const { return m_sawMediaPlaylistTag; }
+
 private:
-    void setPending(std::optional<QString> logo, std::optional<QString> group, QString title);
+    // Sets the pending values from an "#EXTINF" line (or one joined with the lines that
+    // continue it).
+    template <typename Line>
+    void readExtinf(Line line);
+    // A line that goes on with the pending "#EXTINF" line, a value of which a line break cut.
+    void continueEntry(QStringView line);
+    void noteDirective(QStringView line);
+    void noteDirective(std::string_view line);
     // A line that is no directive: a channel when it is a stream address, or when it resolves
     // to one after an "#EXTINF" line.
     template <typename Line>
@@ -83,8 +96,12 @@ private:
     std::optional<QString> m_title;
     std::optional<QString> m_logo;
     std::optional<QString> m_group;
+    // The pending "#EXTINF" line while its entry may go on in the next line.
+    std::optional<QString> m_openLine;
+    int m_continuedLines = 0;
     QSet<QString> m_categories;
     bool m_sawMark = false;
+    bool m_sawMediaPlaylistTag = false;
     qint64 m_entries = 0;
 };
 
@@ -102,6 +119,7 @@ public:
     void finish();
     void setBase(const QUrl &base) { m_parser.setBase(base); }
     bool sawPlaylistMark() const { return m_parser.sawPlaylistMark(); }
+    bool sawMediaPlaylistTag() const { return m_parser.sawMediaPlaylistTag(); }
     qint64 entries() const { return m_parser.entries(); }
 
 private:
@@ -125,6 +143,8 @@ std::vector<ChannelPtr> parseM3u(const QString &text, const QString &defaultName
 // generation is then dropped. A body with neither "#EXTM3U" nor "#EXTINF" (an HTML page, an
 // error text, nothing) is not a playlist (NotASourceError); one past the limits fails with
 // SourceTooLargeError; one whose entries all fail to make a channel, with NothingUsableError.
+// The playlist of one stream's segments (an HLS media playlist) is no list of channels
+// (SingleStreamError).
 qint64 importM3uLink(const QString &link, const QString &defaultName, const std::optional<CatalogueTarget> &target,
                      const M3uImportLimits &limits = {});
 

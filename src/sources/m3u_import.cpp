@@ -9,6 +9,15 @@
 
 namespace telvora {
 
+namespace {
+
+QString singleStreamMessage()
+{
+    return QStringLiteral("The link is a single stream, not a list of channels.");
+}
+
+} // namespace
+
 qint64 importM3uLink(const QString &link, const QString &defaultName, const std::optional<CatalogueTarget> &target,
                      const M3uImportLimits &limits)
 {
@@ -47,8 +56,13 @@ qint64 importM3uLink(const QString &link, const QString &defaultName, const std:
             if (received > limits.maxBodyBytes)
                 throw SourceTooLargeError(SourceKind::playlist, QStringLiteral("The playlist is too large."));
             parser.feed(chunk);
+            // A stream's own segments, not channels: stopped before they are written.
+            if (parser.sawMediaPlaylistTag())
+                throw SingleStreamError(SourceKind::playlist, singleStreamMessage());
         }));
         parser.finish();
+        if (parser.sawMediaPlaylistTag())
+            throw SingleStreamError(SourceKind::playlist, singleStreamMessage());
         if (!parser.sawPlaylistMark())
             throw NotASourceError(SourceKind::playlist, QStringLiteral("The answer is not a playlist."));
         if (count == 0 && parser.entries() > 0)

@@ -44,6 +44,12 @@ public:
     using SourceFormatError::SourceFormatError;
 };
 
+// The answer is the playlist of one stream's segments, not a list of channels.
+class SingleStreamError : public NotASourceError {
+public:
+    using NotASourceError::NotASourceError;
+};
+
 // The answer is past one of the bounds above, or past the most items of a catalogue.
 class SourceTooLargeError : public SourceFormatError {
 public:

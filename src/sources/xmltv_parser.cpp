@@ -298,21 +298,44 @@ std::optional<QByteArrayView> xmlAttribute(QByteArrayView tag, QByteArrayView na
     return attributeIn(tag, name);
 }
 
-QString decodeXmlText(QStringView input)
+namespace {
+
+// The named, decimal and hexadecimal references replaced, "&amp;" last.
+QString decodeReferences(QString out)
 {
-    QStringView text = input.trimmed();
-    if (text.startsWith(u"<![CDATA[") && text.endsWith(u"]]>") && text.size() >= 12)
-        text = text.sliced(9, text.size() - 12);
-    if (!text.contains(u'&'))
-        return text.trimmed().toString();
-    QString out = text.toString();
+    if (!out.contains(u'&'))
+        return out;
     out.replace(QLatin1String("&lt;"), QLatin1String("<"));
     out.replace(QLatin1String("&gt;"), QLatin1String(">"));
     out.replace(QLatin1String("&quot;"), QLatin1String("\""));
     out.replace(QLatin1String("&apos;"), QLatin1String("'"));
     out = decodeNumericReferences(out);
     out.replace(QLatin1String("&amp;"), QLatin1String("&"));
-    return out.trimmed();
+    return out;
+}
+
+// A channel attribute as the channel list's guide id is written: references decoded and
+// trimmed. Most need neither and keep their bytes.
+std::optional<QByteArray> readChannelId(QByteArrayView raw)
+{
+    // A blank, or a byte of a character that may be one, at either end.
+    const auto mayTrim = [](char c) {
+        const auto u = static_cast<unsigned char>(c);
+        return u <= 0x20 || u >= 0x80;
+    };
+    if (raw.isEmpty() || (!raw.contains('&') && !mayTrim(raw.front()) && !mayTrim(raw.back())))
+        return std::nullopt;
+    return trimText(decodeReferences(utf8Text(raw))).toUtf8();
+}
+
+} // namespace
+
+QString decodeXmlText(QStringView input)
+{
+    QStringView text = input.trimmed();
+    if (text.startsWith(u"<![CDATA[") && text.endsWith(u"]]>") && text.size() >= 12)
+        text = text.sliced(9, text.size() - 12);
+    return decodeReferences(text.toString()).trimmed();
 }
 
 XmltvParser::XmltvParser(qint64 windowStart, qint64 windowEnd, qsizetype maxElementChars)
@@ -389,7 +412,10 @@ void XmltvParser::parseProgramme(QByteArrayView text, qsizetype s, qsizetype e)
     // Ends before it starts: a broken entry, like a malformed time.
     if (stop && *stop < *start)
         return;
-    const std::optional<QByteArrayView> channel = xmlAttribute(attributes, QByteArrayView("channel"));
+    std::optional<QByteArrayView> channel = xmlAttribute(attributes, QByteArrayView("channel"));
+    const std::optional<QByteArray> channelId = channel ? readChannelId(*channel) : std::nullopt;
+    if (channelId)
+        channel = QByteArrayView(*channelId);
     // Bounded in characters: more bytes than that may still be few enough characters.
     if (!channel || (channel->size() > kMaxIdChars && utf8Text(*channel).size() > kMaxIdChars))
         return;

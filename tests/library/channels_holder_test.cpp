@@ -246,9 +246,9 @@ TEST_F(ChannelsHolderTest, AFullDiskIsToldByTheAddForm)
     EXPECT_EQ(h.state().channels->length(), 3000);
 }
 
-// Why a link failed, in words a user can act on: a page that is not a playlist, an HTTP error
-// and its code, no answer at all, no answer in time, a playlist too large, entries of which
-// none can be played. The add and the link test say the same, except for a link that never
+// Why a link failed, in words a user can act on: a page that is not a playlist, a link to one
+// stream, an HTTP error and its code, no answer at all, no answer in time, a playlist too
+// large, entries of which none can be played. The add and the link test say the same, except for a link that never
 // answered, where each keeps its own text.
 TEST_F(ChannelsHolderTest, LinkFailuresAreToldApartInBothLanguages)
 {
@@ -263,6 +263,8 @@ TEST_F(ChannelsHolderTest, LinkFailuresAreToldApartInBothLanguages)
     while (huge.size() <= service.m3uLimits.maxBodyBytes)
         huge += "#EXTINF:-1,X\nhttp://h/x\n";
     server.route("GET", "/huge", HttpAnswer::bytes(huge).chunked({4096}));
+    server.route("GET", "/index.m3u8", HttpAnswer::bytes("#EXTM3U\n#EXT-X-TARGETDURATION:3\n#EXT-X-MEDIA-SEQUENCE:7\n"
+                                                        "#EXTINF:3,\nseg-7.ts\n#EXTINF:3,\nseg-8.ts\n"));
     server.route("GET", "/pipes", HttpAnswer::bytes("#EXTM3U\n#EXTINF:-1,A\npipe://ffmpeg -i x pipe:1\n"
                                                     "#EXTINF:-1,B\npipe://ffmpeg -i y pipe:1\n"));
     struct Case {
@@ -283,6 +285,8 @@ TEST_F(ChannelsHolderTest, LinkFailuresAreToldApartInBothLanguages)
         {link("/silent"), "fr", QStringLiteral("Le serveur n'a pas répondu à temps."), same},
         {link("/huge"), "en", QStringLiteral("The playlist is too large."), same},
         {link("/huge"), "fr", QStringLiteral("La playlist est trop volumineuse."), same},
+        {link("/index.m3u8"), "en", QStringLiteral("The link is a single stream, not a list of channels."), same},
+        {link("/index.m3u8"), "fr", QStringLiteral("Le lien mène à un seul flux, pas à une liste de chaînes."), same},
         {link("/pipes"), "en", QStringLiteral("None of the playlist's 2 entries has a stream address the player can open."),
          same},
         {link("/pipes"), "fr",

@@ -395,3 +395,44 @@ TEST_F(ProgrammeSearchTest, ChannelsWithoutSourceMatchNothingWhenSeveralGuidesEx
     runTask(service.refreshGuide());
     EXPECT_EQ(search(QStringLiteral("news"), MemoryList<Channel>::create(channels())), QStringList());
 }
+
+// A guide's channel attribute is read as XML and trimmed, as the channel list's guide id is, so
+// the channels it names show their programme on now and come up in the programme search.
+TEST_F(ProgrammeSearchTest, ChannelIdsWrittenTheXmlWayMeetTheChannelList)
+{
+    struct Case {
+        const char *attribute;
+        const char *guideId;
+        const char *title;
+    };
+    const Case cases[] = {
+        {"A&amp;E.us", "A&E.us", "Storage Wars"},
+        {"Nick Jr&#039;s.uk", "Nick Jr's.uk", "Peppa Pig"},
+        {" \tnews.fr ", "news.fr", "Le Journal"},
+        {"&#x42;BC &quot;1&quot;.uk", "BBC \"1\".uk", "Doctor Who"},
+    };
+    const qint64 now = clock.nowMicros();
+    QByteArray body = "<tv>";
+    std::vector<ChannelPtr> list;
+    for (const Case &c : cases) {
+        body += "<programme start=\"" + xmltvTime(now - 10 * kMinuteMicros) + "\" stop=\"" +
+                xmltvTime(now + 50 * kMinuteMicros) + "\" channel=\"" + c.attribute + "\"><title>" + c.title +
+                "</title></programme>\n";
+        list.push_back(std::make_shared<const Channel>(QString::fromUtf8(c.guideId), QStringLiteral("http://s/%1").arg(list.size()),
+                                                       std::nullopt, std::nullopt, QString::number(list.size() + 1),
+                                                       QString::fromUtf8(c.guideId)));
+    }
+    server.route("GET", "/xmltv.php", HttpAnswer::bytes(body + "</tv>", "application/xml").chunked({40}));
+    runTask(service.refreshGuide());
+    const ChannelListPtr channels = MemoryList<Channel>::create(list);
+    for (qsizetype i = 0; i < qsizetype(std::size(cases)); ++i) {
+        const Case &c = cases[i];
+        SCOPED_TRACE(c.guideId);
+        const ProgrammePtr on = runTask(service.currentProgramme(list[i], 0, [] { return true; }));
+        EXPECT_EQ(on ? on->title() : QStringLiteral("none"), QString::fromUtf8(c.title));
+        EXPECT_EQ(search(QString::fromUtf8(c.title), channels),
+                  QStringList({QString::fromUtf8(c.guideId) + QStringLiteral(": ") + QString::fromUtf8(c.title)}));
+    }
+    // The stored guide answered: the panel was asked for nothing.
+    EXPECT_TRUE(server.requests("/player_api.php").isEmpty());
+}

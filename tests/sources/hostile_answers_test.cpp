@@ -219,6 +219,15 @@ const Case kCases[] = {
     {"an empty body", Source::m3u,
      [](HttpTestServer &server, FakePanel &) { server.route("GET", "/list", HttpAnswer::bytes("", "audio/x-mpegurl")); },
      QStringLiteral("The answer is not a playlist."), kOld},
+    // A link to one stream's own playlist: its segments are no channels, and last seconds.
+    {"the playlist of one stream's segments", Source::m3u,
+     [](HttpTestServer &server, FakePanel &) {
+         server.route("GET", "/list",
+                      HttpAnswer::bytes("#EXTM3U\n#EXT-X-VERSION:3\n#EXT-X-TARGETDURATION:3\n#EXT-X-MEDIA-SEQUENCE:1502\n"
+                                        "#EXTINF:3,\nseg-1502.ts\n#EXTINF:3,\nseg-1503.ts\n#EXTINF:3,\nseg-1504.ts\n",
+                                        "application/vnd.apple.mpegurl"));
+     },
+     QStringLiteral("The link is a single stream, not a list of channels."), kOld},
     {"a header and no channels is an empty playlist", Source::m3u,
      [](HttpTestServer &server, FakePanel &) { server.route("GET", "/list", HttpAnswer::bytes("#EXTM3U\n")); },
      QStringLiteral("no error"), {}},

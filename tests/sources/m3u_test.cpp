@@ -49,7 +49,9 @@ TEST(M3uParser, Lines)
     const Case cases[] = {
         {"no comma gives the default name", "#EXTINF:-1 tvg-logo=\"l.png\"\nhttp://a/1",
          {"Unnamed | http://a/1 | l.png | -"}},
-        {"a trailing comma gives an empty name", "#EXTINF:-1,\nhttp://a/1", {" | http://a/1 | - | -"}},
+        {"a trailing comma gives the default name", "#EXTINF:-1,\nhttp://a/1", {"Unnamed | http://a/1 | - | -"}},
+        {"a blank title gives the default name", "#EXTINF:-1 group-title=\"g\", \t \nhttp://a/1",
+         {"Unnamed | http://a/1 | - | g"}},
         {"a URL alone is named after itself", "  http://a/1  \n", {"http://a/1 | http://a/1 | - | -"}},
         {"a comma inside a quoted value is not the title's",
          "#EXTINF:-1 tvg-name=\"NDR 90,3\" group-title=\"Radio-DE\",NDR 90.3\nhttp://ndr/1",
@@ -83,6 +85,16 @@ TEST(M3uParser, Lines)
         {"a separator of equals signs", "=====sudan=====\n#EXTINF:-1,Sudan TV\nhttp://a/1", {"Sudan TV | http://a/1 | - | -"}},
         {"a bare word", "#EXTINF:-1,A\nchannel\nhttp://a/1", {"http://a/1 | http://a/1 | - | -"}},
         {"a relative path", "#EXTINF:-1,A\nlive/1.ts\n", {}},
+        // A value cut by a line break: the next line goes on with the entry, which is read whole.
+        {"a logo cut by a line break",
+         "#EXTINF:-1 tvg-name=\"BAND\" tvg-logo=\"http://l/band.png\n\" group-title=\"CANAIS\", BAND\nhttp://s/1",
+         {"BAND | http://s/1 | http://l/band.png | CANAIS"}},
+        {"a group cut by a line break", "#EXTINF:-1 group-title=\"News\r\n\",Globo\nhttp://s/1",
+         {"Globo | http://s/1 | - | News"}},
+        {"a quoted line after a whole entry is no address", "#EXTINF:-1,A\n\"x\" y=\"z\"\nhttp://s/1",
+         {"A | http://s/1 | - | -"}},
+        {"a quoted line alone is no channel", "\" group-title=\"CANAIS\", BAND\nhttp://s/1",
+         {"http://s/1 | http://s/1 | - | -"}},
         {"LF", "#EXTINF:-1,A\nhttp://a\n#EXTINF:-1,B\nhttp://b", {"A | http://a | - | -", "B | http://b | - | -"}},
         {"CRLF with a byte-order mark", "\xEF\xBB\xBF#EXTM3U\r\n#EXTINF:-1,Un\r\nhttp://1\r\n\r\n", {"Un | http://1 | - | -"}},
         {"carriage returns alone end lines", "#EXTM3U\r#EXTINF:-1,A\rhttp://1\r", {"A | http://1 | - | -"}},
@@ -446,21 +458,53 @@ TEST_F(M3uImport, RelativeAddressesResolveAgainstTheFinalAddress)
                                  QStringLiteral("http://abs/1.ts")}));
 }
 
+// A missing title and a blank one alike.
+// An "#EXTINF" line that line breaks cut inside a value is one channel at the entry's own
+// address, with the logo, group and title of the whole line; the pieces make no channel of
+// their own, wherever the playlist lives.
+TEST_F(M3uImport, AnEntryCutByLineBreaksIsOneChannelAtItsAddress)
+{
+    server.route("GET", "/lists/tv.m3u",
+                 HttpAnswer::bytes("#EXTM3U\n"
+                                   "#EXTINF:-1 tvg-id=\"band.br\" tvg-logo=\"http://logos.example/band.png\n"
+                                   "\" group-title=\"CANAIS\", BAND\n"
+                                   "http://tv.example/live/band.ts\n"
+                                   "#EXTINF:-1 tvg-logo=\"http://logos.example/\n"
+                                   "globo.png\" group-title=\"CANAIS\n"
+                                   "\",Globo\n"
+                                   "http://tv.example/live/globo.ts\n"
+                                   "#EXTINF:-1 group-title=\"News\",Record\n"
+                                   "http://tv.example/live/record.ts\n"));
+    const CatalogueTarget target = CatalogueTarget::forChannels(QStringLiteral("p1"));
+    EXPECT_EQ(import("/lists/tv.m3u", target), 3);
+    QStringList rows;
+    for (const DbRow &row : db().query(QStringLiteral("SELECT name, url, logo, category FROM channels WHERE playlist = "
+                                                      "'p1' AND gen = ? ORDER BY pos"),
+                                       {currentGen(CatalogueKindDb::channels)}))
+        rows.append(QStringList({row.text(QStringLiteral("name")), row.text(QStringLiteral("url")),
+                                 row.optText(QStringLiteral("logo")).value_or(QStringLiteral("-")),
+                                 row.text(QStringLiteral("category"))})
+                        .join(QStringLiteral(" | ")));
+    EXPECT_EQ(rows, QStringList({"BAND | http://tv.example/live/band.ts | http://logos.example/band.png | CANAIS",
+                                 "Globo | http://tv.example/live/globo.ts | http://logos.example/globo.png | CANAIS",
+                                 "Record | http://tv.example/live/record.ts | - | News"}));
+}
+
 TEST_F(M3uImport, DefaultNameFollowsTheLanguage)
 {
-    server.route("GET", "/list", HttpAnswer::bytes("#EXTINF:-1\nhttp://a\n"));
+    server.route("GET", "/list", HttpAnswer::bytes("#EXTINF:-1\nhttp://a\n#EXTINF:-1,\nhttp://b\n#EXTINF:-1, \nhttp://c\n"));
     const CatalogueTarget target = CatalogueTarget::forChannels(QStringLiteral("p1"));
     language.french = true;
     import("/list", target);
-    EXPECT_EQ(currentNames(CatalogueKindDb::channels), QStringList({"Sans nom"}));
+    EXPECT_EQ(currentNames(CatalogueKindDb::channels), QStringList({"Sans nom", "Sans nom", "Sans nom"}));
     language.french = false;
     import("/list", target);
-    EXPECT_EQ(currentNames(CatalogueKindDb::channels), QStringList({"Unnamed"}));
+    EXPECT_EQ(currentNames(CatalogueKindDb::channels), QStringList({"Unnamed", "Unnamed", "Unnamed"}));
     // Without a language the texts are English.
     language.french = true;
     PlaylistService english;
     runTask(english.importM3u(link("/list"), target));
-    EXPECT_EQ(currentNames(CatalogueKindDb::channels), QStringList({"Unnamed"}));
+    EXPECT_EQ(currentNames(CatalogueKindDb::channels), QStringList({"Unnamed", "Unnamed", "Unnamed"}));
 }
 
 TEST_F(M3uImport, TheDefaultNameIsChosenWhenTheImportStarts)

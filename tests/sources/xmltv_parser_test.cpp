@@ -539,6 +539,40 @@ TEST(GuideByteParser, DeclaredSingleByteEncodings)
     }
 }
 
+// The declaration is read when it ends within the body's first 1024 bytes, else the body is
+// UTF-8: the same bytes read one way whole, byte by byte, or with a first piece longer than
+// that which does not hold the declaration's end.
+TEST(GuideByteParser, TheDeclarationIsReadOneWayHoweverTheBodyArrives)
+{
+    const QByteArray declaration = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>";
+    const auto guide = [&](qsizetype declarationEnd) {
+        return QByteArray(declarationEnd - declaration.size(), ' ') + declaration +
+               "\n<tv><programme start=\"20240310120000\" stop=\"20240310130000\" channel=\"a\"><title>Caf\xE9"
+               "</title></programme></tv>\n";
+    };
+    const auto outcome = [](const QByteArray &body, qsizetype firstPiece, qsizetype pieces) {
+        QList<QByteArray> cut = {body.first(std::min(firstPiece, body.size()))};
+        for (qsizetype at = cut.first().size(); at < body.size(); at += pieces)
+            cut.append(body.sliced(at, std::min(pieces, body.size() - at)));
+        try {
+            return parsedBytes(cut).join(QLatin1Char(';'));
+        } catch (const FormatError &e) {
+            return QStringLiteral("failed: ") + e.message();
+        }
+    };
+    const QString latin1 = QStringLiteral("a | Café | 2024-03-10T12:00:00Z | 2024-03-10T13:00:00Z");
+    const QString failed = QStringLiteral("failed: bad text");
+    const std::pair<qsizetype, QString> cases[] = {{60, latin1}, {1024, latin1}, {1025, failed}, {3000, failed}};
+    for (const auto &[end, expected] : cases) {
+        const QByteArray body = guide(end);
+        SCOPED_TRACE(end);
+        EXPECT_EQ(outcome(body, body.size(), 1), expected) << "whole";
+        EXPECT_EQ(outcome(body, 1, 1), expected) << "byte by byte";
+        EXPECT_EQ(outcome(body, end - 1, 4096), expected) << "first piece short of the declaration's end";
+        EXPECT_EQ(outcome(body, 1100, 7), expected) << "first piece of 1100 bytes";
+    }
+}
+
 // A guide whose programme elements are all unreadable fails rather than replace the stored
 // guide with nothing; one whose programmes lie outside the window is an empty guide.
 TEST(GuideByteParser, ProgrammesFoundAndNoneReadFails)
