@@ -5,6 +5,8 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <unistd.h>
+
 namespace telvora {
 
 namespace {
@@ -30,7 +32,9 @@ bool writeFileAtomically(const QString &path, const QByteArray &bytes, bool (*ga
     if (!file.open(QIODevice::WriteOnly))
         return false;
     file.setPermissions(kPrivateFile);
-    if (file.write(bytes) != bytes.size()) {
+    // Everything is on disk before the commit: commit() does not see a flush or a sync that
+    // fails (a full disk) and would put the short temporary file in place of the good one.
+    if (file.write(bytes) != bytes.size() || !file.flush() || ::fsync(file.handle()) != 0) {
         file.cancelWriting();
         return false;
     }
