@@ -237,7 +237,7 @@ QCoro::Task<void> SettingsScreenState::confirmDeletePlaylist(QString playlistId)
             self->showResult(now.tx(QStringLiteral("Couldn't delete “") + name +
                                         QStringLiteral("”: the change could not be saved."),
                                     QStringLiteral("Suppression de « ") + name +
-                                        QStringLiteral(" » impossible\u00a0: la modification n’a pas pu être enregistrée.")));
+                                        QStringLiteral(" » impossible : la modification n’a pas pu être enregistrée.")));
         }
     }
 }

@@ -247,7 +247,7 @@ TEST_F(SettingsState, ADeletionThatCannotBeSavedIsToldAndThePlaylistStays)
         state->setActions(&holder);
         const std::pair<const char *, const char *> cases[] = {
             {"en", "Couldn't delete “Sport”: the change could not be saved."},
-            {"fr", "Suppression de « Sport » impossible\u00a0: la modification n’a pas pu être enregistrée."},
+            {"fr", "Suppression de « Sport » impossible : la modification n’a pas pu être enregistrée."},
         };
         for (const auto &[code, text] : cases) {
             SCOPED_TRACE(code);
