@@ -31,7 +31,8 @@ RootServices defaultRootServices()
 }
 
 AppRootState::AppRootState(PreferenceStore &preferences, RootServices services, QObject *parent)
-    : QObject(parent), m_services(std::move(services)), m_preferencesSetAside(preferences.load() == PreferenceLoad::setAside)
+    : QObject(parent), m_services(std::move(services)),
+      m_preferencesSetAside(preferences.load() == PreferenceLoad::setAside)
 {
     // The holders, in this order.
     m_auth = std::make_unique<AuthHolder>();

@@ -127,8 +127,8 @@ TEST_F(PreferenceFileTest, DamagedFileIsSetAsideAndTheStoreStartsEmpty)
 
 TEST_F(PreferenceFileTest, ADamagedEntryIsLeftOutAloneAndTheRestKept)
 {
-    const QByteArray sound = R"("lang": {"type": "text", "value": "fr"}, "ids": {"type": "list", "value": ["1", "2"]}, )"
-                             R"("n": {"type": "int", "value": "42"})";
+    const QByteArray sound = R"("lang": {"type": "text", "value": "fr"}, )"
+                             R"("ids": {"type": "list", "value": ["1", "2"]}, "n": {"type": "int", "value": "42"})";
     struct Case {
         const char *name;
         QByteArray entry;
@@ -171,7 +171,7 @@ TEST_F(PreferenceFileTest, AWriteOnAFullDiskLeavesThePreviousFileByteForByteAndS
         SCOPED_TRACE(room);
         QFile::remove(file());
         FilePreferenceStore store(file());
-        ASSERT_TRUE(store.setString(QStringLiteral("playlists"), QStringLiteral("[{\"id\": \"1\", \"name\": \"Sport\"}]")));
+        ASSERT_TRUE(store.setString(QStringLiteral("playlists"), QStringLiteral(R"([{"id": "1", "name": "Sport"}])")));
         ASSERT_TRUE(store.setStringList(QStringLiteral("favorite_channel_urls"), {QStringLiteral("http://h/1.ts")}));
         const QByteArray before = readAll(file());
         ASSERT_GT(before.size(), room);

@@ -179,8 +179,10 @@ TEST_F(Bridges, AStartOnAPreferenceFileThatDidNotReadWholePurgesNoCatalogue)
     };
     const Case cases[] = {
         {"sound: only 200 is known", sound, PreferenceLoad::whole, {QStringLiteral("200")}},
-        {"cut short", sound.left(sound.size() / 2), PreferenceLoad::setAside, {QStringLiteral("100"), QStringLiteral("200")}},
-        {"its playlists damaged", R"({"playlists": {"type": "text", "value": 5}, "language_code": {"type": "text", "value": "fr"}})",
+        {"cut short", sound.left(sound.size() / 2), PreferenceLoad::setAside,
+         {QStringLiteral("100"), QStringLiteral("200")}},
+        {"its playlists damaged",
+         R"({"playlists": {"type": "text", "value": 5}, "language_code": {"type": "text", "value": "fr"}})",
          PreferenceLoad::entriesDropped, {QStringLiteral("100"), QStringLiteral("200")}},
     };
     const auto owners = [] {
@@ -196,9 +198,9 @@ TEST_F(Bridges, AStartOnAPreferenceFileThatDidNotReadWholePurgesNoCatalogue)
         for (const QString &id : {QStringLiteral("100"), QStringLiteral("200")}) {
             std::vector<CatalogueRecord> rows;
             for (int i = 0; i < 3; ++i)
-                rows.push_back(std::make_shared<const Channel>(QStringLiteral("C%1").arg(i),
-                                                               QStringLiteral("http://h/%1/%2").arg(id).arg(i), std::nullopt,
-                                                               QStringLiteral("G")));
+                rows.push_back(std::make_shared<const Channel>(
+                    QStringLiteral("C%1").arg(i), QStringLiteral("http://h/%1/%2").arg(id).arg(i), std::nullopt,
+                    QStringLiteral("G")));
             writeCatalogueItems(CatalogueTarget::forChannels(id), rows);
         }
         catalogueStore().reset();
