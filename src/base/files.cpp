@@ -30,7 +30,9 @@ bool writeFileAtomically(const QString &path, const QByteArray &bytes, bool (*ga
     if (!file.open(QIODevice::WriteOnly))
         return false;
     file.setPermissions(kPrivateFile);
-    if (file.write(bytes) != bytes.size()) {
+    // Every byte is in the file before the commit: commit() does not see a flush that fails (a
+    // full disk) and would put the short temporary file in place of the good one.
+    if (file.write(bytes) != bytes.size() || !file.flush()) {
         file.cancelWriting();
         return false;
     }

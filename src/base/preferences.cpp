@@ -14,6 +14,8 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 
+#include <algorithm>
+
 namespace telvora {
 
 namespace {
@@ -119,44 +121,82 @@ QByteArray FilePreferenceStore::encode(const QMap<QString, PreferenceValue> &val
     return QJsonDocument(root).toJson(QJsonDocument::Compact);
 }
 
-QMap<QString, PreferenceValue> FilePreferenceStore::decode(const QByteArray &bytes)
+namespace {
+
+PreferenceValue decodeEntry(const QJsonValue &raw)
+{
+    const QJsonObject entry = raw.toObject();
+    const QString type = entry.value(QStringLiteral("type")).toString();
+    const QJsonValue value = entry.value(QStringLiteral("value"));
+    if (type == QLatin1String("text") && value.isString())
+        return value.toString();
+    if (type == QLatin1String("int") && value.isString()) {
+        bool ok = false;
+        const qint64 n = value.toString().toLongLong(&ok);
+        if (!ok)
+            throw TypeError(QStringLiteral("A preference integer is damaged."));
+        return n;
+    }
+    if (type == QLatin1String("bool") && value.isBool())
+        return value.toBool();
+    if (type == QLatin1String("real") && value.isDouble())
+        return value.toDouble();
+    if (type == QLatin1String("list") && value.isArray()) {
+        QStringList list;
+        for (const QJsonValue &item : value.toArray()) {
+            if (!item.isString())
+                throw TypeError(QStringLiteral("A preference list holds a non-text value."));
+            list.append(item.toString());
+        }
+        return list;
+    }
+    throw TypeError(QStringLiteral("A preference entry is damaged."));
+}
+
+bool holdsReplacementCharacter(const PreferenceValue &value)
+{
+    if (const QString *text = std::get_if<QString>(&value))
+        return text->contains(QChar::ReplacementCharacter);
+    if (const QStringList *list = std::get_if<QStringList>(&value))
+        return std::any_of(list->cbegin(), list->cend(),
+                           [](const QString &text) { return text.contains(QChar::ReplacementCharacter); });
+    return false;
+}
+
+} // namespace
+
+QMap<QString, PreferenceValue> FilePreferenceStore::decode(const QByteArray &bytes, int *dropped)
 {
     QJsonParseError error{};
-    const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
+    QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
+    // Bytes that are not UTF-8 spoil only the texts they fall in: those are read with U+FFFD in
+    // their place, and the entries that hold one are left out.
+    const bool notUtf8 = error.error == QJsonParseError::IllegalUTF8String;
+    if (notUtf8)
+        doc = QJsonDocument::fromJson(QString::fromUtf8(bytes).toUtf8(), &error);
     if (error.error != QJsonParseError::NoError)
         throw FormatError(QStringLiteral("The preference file is not valid JSON."));
     if (!doc.isObject())
         throw TypeError(QStringLiteral("The preference file does not hold an object."));
     QMap<QString, PreferenceValue> values;
+    int lost = 0;
     const QJsonObject root = doc.object();
     for (auto it = root.constBegin(); it != root.constEnd(); ++it) {
-        const QJsonObject entry = it.value().toObject();
-        const QString type = entry.value(QStringLiteral("type")).toString();
-        const QJsonValue value = entry.value(QStringLiteral("value"));
-        if (type == QLatin1String("text") && value.isString()) {
-            values.insert(it.key(), value.toString());
-        } else if (type == QLatin1String("int") && value.isString()) {
-            bool ok = false;
-            const qint64 n = value.toString().toLongLong(&ok);
-            if (!ok)
-                throw TypeError(QStringLiteral("A preference integer is damaged."));
-            values.insert(it.key(), n);
-        } else if (type == QLatin1String("bool") && value.isBool()) {
-            values.insert(it.key(), value.toBool());
-        } else if (type == QLatin1String("real") && value.isDouble()) {
-            values.insert(it.key(), value.toDouble());
-        } else if (type == QLatin1String("list") && value.isArray()) {
-            QStringList list;
-            for (const QJsonValue &item : value.toArray()) {
-                if (!item.isString())
-                    throw TypeError(QStringLiteral("A preference list holds a non-text value."));
-                list.append(item.toString());
-            }
-            values.insert(it.key(), list);
-        } else {
-            throw TypeError(QStringLiteral("A preference entry is damaged."));
+        try {
+            if (notUtf8 && it.key().contains(QChar::ReplacementCharacter))
+                throw TypeError(QStringLiteral("A preference name is not UTF-8."));
+            PreferenceValue value = decodeEntry(it.value());
+            if (notUtf8 && holdsReplacementCharacter(value))
+                throw TypeError(QStringLiteral("A preference text is not UTF-8."));
+            values.insert(it.key(), std::move(value));
+        } catch (const TypeError &e) {
+            // The texts name the fault, never a value.
+            ++lost;
+            qCWarning(lcBase, "a preference entry is damaged (%s); it is left out", e.what());
         }
     }
+    if (dropped)
+        *dropped = lost;
     return values;
 }
 
@@ -171,17 +211,22 @@ FilePreferenceStore::FilePreferenceStore(const QString &filePath) : m_path(fileP
     QFile file(m_path);
     if (!file.exists())
         return;
-    if (!file.open(QIODevice::ReadOnly)) {
-        // Unreadable: keep it untouched and run on an empty store that does not overwrite it.
-        return;
-    }
-    const QByteArray bytes = file.readAll();
-    file.close();
     try {
-        m_values = decode(bytes);
+        if (!file.open(QIODevice::ReadOnly))
+            throw StateError(QStringLiteral("The preference file cannot be opened."));
+        const QByteArray bytes = file.readAll();
+        if (file.error() != QFileDevice::NoError)
+            throw StateError(QStringLiteral("The preference file cannot be read."));
+        file.close();
+        int dropped = 0;
+        m_values = decode(bytes, &dropped);
+        if (dropped > 0)
+            m_load = PreferenceLoad::entriesDropped;
     } catch (const AppError &e) {
-        // The texts of decode name the fault, never a value.
+        // The texts name the fault, never a value.
+        file.close();
         qCWarning(lcBase, "the preference file is damaged (%s); it is set aside", e.what());
+        m_load = PreferenceLoad::setAside;
         m_setAside = m_path + QStringLiteral(".damaged-") + QString::number(appClock().nowMillis());
         if (!QFile::rename(m_path, m_setAside)) {
             QFile::remove(m_path);

@@ -3,6 +3,8 @@
 // written at once. The file store keeps one JSON file replaced atomically; the memory store is
 // for tests and tools.
 
+#include "base/errors.h"
+
 #include <QMap>
 #include <QString>
 #include <QStringList>
@@ -14,9 +16,24 @@ namespace telvora {
 
 using PreferenceValue = std::variant<QString, qint64, bool, double, QStringList>;
 
+// How the stored copy read when the store was opened.
+enum class PreferenceLoad {
+    whole,          // every entry read, or nothing was stored yet
+    entriesDropped, // damaged entries were left out, the others read
+    setAside,       // the file could not be read as a whole: it was moved aside, the store began empty
+};
+
+// A change that did not reach storage (a full disk): what is stored is as it was.
+class PreferencesNotSavedError : public StateError {
+public:
+    PreferencesNotSavedError() : StateError(QStringLiteral("The change could not be saved.")) {}
+};
+
 class PreferenceStore {
 public:
     virtual ~PreferenceStore() = default;
+
+    PreferenceLoad load() const { return m_load; }
 
     std::optional<QString> getString(const QString &key) const;
     std::optional<qint64> getInt(const QString &key) const;
@@ -40,6 +57,7 @@ public:
 protected:
     virtual bool persist(const QMap<QString, PreferenceValue> &values) = 0;
     QMap<QString, PreferenceValue> m_values;
+    PreferenceLoad m_load = PreferenceLoad::whole;
 };
 
 class MemoryPreferenceStore final : public PreferenceStore {
@@ -61,7 +79,8 @@ private:
 
 class FilePreferenceStore final : public PreferenceStore {
 public:
-    // Reads the file when it exists. A damaged file is renamed aside and the store starts empty.
+    // Reads the file when it exists. A damaged entry is left out alone; a file that cannot be
+    // read as a whole is renamed aside and the store starts empty.
     explicit FilePreferenceStore(const QString &filePath);
 
     QString filePath() const { return m_path; }
@@ -70,8 +89,10 @@ public:
 
     // Serialised form, exposed for tests and tools.
     static QByteArray encode(const QMap<QString, PreferenceValue> &values);
-    // Throws FormatError or TypeError on damaged content.
-    static QMap<QString, PreferenceValue> decode(const QByteArray &bytes);
+    // The entries that read; those that do not (a value of the wrong type, text that is not
+    // UTF-8) are left out and counted in dropped. Throws FormatError or TypeError when the
+    // content as a whole is damaged.
+    static QMap<QString, PreferenceValue> decode(const QByteArray &bytes, int *dropped = nullptr);
 
     // Test seam: called after the new content is written and before it replaces the old file;
     // returning false abandons the write as a crash at that moment would.

@@ -1,6 +1,7 @@
 #include "home/settings_screen_state.h"
 
 #include "base/clock.h"
+#include "base/preferences.h"
 #include "catalogue/catalogue_space.h"
 #include "library/channels_holder.h"
 #include "home/home_log.h"
@@ -226,8 +227,19 @@ QCoro::Task<void> SettingsScreenState::confirmDeletePlaylist(QString playlistId)
     const bool confirmed = co_await confirming;
     if (!confirmed || !self || !self->isShown() || !self->m_actions)
         co_return;
-    auto removing = self->m_actions->removePlaylist(playlistId);
-    co_await removing;
+    try {
+        auto removing = self->m_actions->removePlaylist(playlistId);
+        co_await removing;
+    } catch (const PreferencesNotSavedError &) {
+        // The card stays, as the playlist does.
+        if (self && self->isShown()) {
+            const AppLocalizations &now = self->l10n();
+            self->showResult(now.tx(QStringLiteral("Couldn't delete “") + name +
+                                        QStringLiteral("”: the change could not be saved."),
+                                    QStringLiteral("Suppression de « ") + name +
+                                        QStringLiteral(" » impossible : la modification n’a pas pu être enregistrée.")));
+        }
+    }
 }
 
 void SettingsScreenState::addPlaylist()

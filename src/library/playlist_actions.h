@@ -58,6 +58,7 @@ public:
     virtual QCoro::Task<bool> toggleActivePlaylist(QString playlistId) = 0;
     // True when the playlist was refreshed; a full disk is thrown (CatalogueDiskFullError).
     virtual QCoro::Task<bool> refreshPlaylist(QString playlistId) = 0;
+    // A removal that cannot be stored removes nothing and is thrown (PreferencesNotSavedError).
     virtual QCoro::Task<void> removePlaylist(QString playlistId) = 0;
     // Errors end as formError / testError, never as exceptions.
     virtual QCoro::Task<void> addM3uPlaylist(QString link, QString name) = 0;

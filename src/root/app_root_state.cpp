@@ -4,15 +4,22 @@
 #include "browse/browse_screens.h"
 #include "home/home_screens.h"
 #include "base/platform_services.h"
+#include "base/preferences.h"
 #include "catalogue/catalogue_upkeep.h"
 #include "catalogue/db_list.h"
 #include "library/library_screens.h"
+#include "shell/localization.h"
 #include "shell/ui/decoded_image_cache.h"
+#include "shell/ui/notice_center.h"
 
 #include <QPointer>
 #include <QTimer>
 
 namespace telvora {
+
+namespace {
+constexpr int kSetAsideNoticeMs = 10'000;
+} // namespace
 
 RootServices defaultRootServices()
 {
@@ -24,7 +31,8 @@ RootServices defaultRootServices()
 }
 
 AppRootState::AppRootState(PreferenceStore &preferences, RootServices services, QObject *parent)
-    : QObject(parent), m_services(std::move(services))
+    : QObject(parent), m_services(std::move(services)),
+      m_preferencesSetAside(preferences.load() == PreferenceLoad::setAside)
 {
     // The holders, in this order.
     m_auth = std::make_unique<AuthHolder>();
@@ -118,6 +126,16 @@ void AppRootState::buildScreenTree()
     Q_EMIT navigatorChanged();
     App::install(m_app.get());
     m_navigator->start(initialRouteName());
+    if (m_preferencesSetAside) {
+        // The playlists and lists are gone from the screens: the user is told why, past the
+        // start screen.
+        const AppLocalizations &texts = m_app->localizations();
+        notices().show(texts.tx(QStringLiteral("Your saved playlists and settings could not be read. They were set "
+                                               "aside, and Telvora starts without them."),
+                                QStringLiteral("Vos playlists et réglages enregistrés n’ont pas pu être lus. Ils ont été "
+                                               "mis de côté et Telvora démarre sans eux.")),
+                       kSetAsideNoticeMs, false, NoticeScope::app);
+    }
 
     // The listener starts with the first build: restoreAuth's own status is not seen.
     m_lastStatus = m_auth->state().status;

@@ -127,6 +127,7 @@ private:
     std::vector<ScheduledTask> m_backgroundTraces;
     quint64 m_modeListener = 0;
     std::unique_ptr<PlayerMemoryMode> m_playerMemoryMode;
+    bool m_preferencesSetAside = false;
 };
 
 } // namespace telvora

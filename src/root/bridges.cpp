@@ -1,5 +1,6 @@
 #include "root/bridges.h"
 
+#include "base/preferences.h"
 #include "base/scheduler.h"
 #include "catalogue/mix_catalogue.h"
 #include "library/category_order.h"
@@ -21,6 +22,9 @@ void RegistryCatalogueStartup::clearControlledCategories()
 
 std::optional<QStringList> RegistryCatalogueStartup::knownCatalogueKeys()
 {
+    // Playlists the damaged file held are not known to be gone: their catalogues stay.
+    if (preferences().load() != PreferenceLoad::whole)
+        return std::nullopt;
     QStringList keys;
     for (const Playlist &playlist : PlaylistRegistry::loadPlaylists())
         keys.append(playlist.id);

@@ -5,22 +5,77 @@
 #include "shell/qml_modules.h"
 #include "shell/theme.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
 namespace telvora {
+
+namespace {
+
+// Whether a running process holds the lock file. Qt's lock file keeps an OS lock on it while
+// its holder lives, and the system drops that lock with the process: a file that no process
+// locks is a leftover, whatever it reads (empty after a power cut, garbled, written under
+// another host name).
+enum class Holder { alive, gone, unknown };
+
+// An instance locks its file right after making it: a file made a moment ago may be one whose
+// maker has not come to its lock yet.
+constexpr qint64 kJustMadeMs = 2'000;
+
+bool justMade(int fd)
+{
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        return true;
+    const qint64 madeMs = qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1'000'000;
+    const qint64 ageMs = QDateTime::currentMSecsSinceEpoch() - madeMs;
+    return ageMs >= 0 && ageMs < kJustMadeMs;
+}
+
+Holder holderOf(const QString &path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return errno == ENOENT ? Holder::gone : Holder::unknown;
+    Holder holder = Holder::gone;
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
+        holder = errno == EWOULDBLOCK ? Holder::alive : Holder::unknown;
+    else if (justMade(fd))
+        holder = Holder::unknown;
+    else if (::unlink(name.constData()) != 0 && errno != ENOENT)
+        holder = Holder::unknown;
+    ::close(fd);
+    return holder;
+}
+
+} // namespace
 
 std::unique_ptr<QLockFile> lockInstance(const QString &dataFolder)
 {
-    auto lock = std::make_unique<QLockFile>(QDir(dataFolder).filePath(QString::fromLatin1(kInstanceLockFileName)));
+    const QString path = QDir(dataFolder).filePath(QString::fromLatin1(kInstanceLockFileName));
+    auto lock = std::make_unique<QLockFile>(path);
     // Stale only when its process is gone: an instance that has run for days still holds it.
     lock->setStaleLockTime(0);
     if (lock->tryLock(0))
         return lock;
-    if (lock->error() == QLockFile::LockFailedError)
-        return nullptr;
+    if (lock->error() == QLockFile::LockFailedError) {
+        if (holderOf(path) != Holder::gone || !lock->tryLock(0))
+            return nullptr;
+        qCWarning(lcRoot, "a lock file that no running instance held was taken over");
+        return lock;
+    }
     qCWarning(lcRoot, "the instance lock cannot be made in the data folder; the start goes on without it");
     return std::make_unique<QLockFile>(QString());
 }

@@ -110,12 +110,13 @@ QList<Playlist> loadPlaylists()
     return cache.playlists;
 }
 
-void savePlaylists(const QList<Playlist> &playlists)
+bool savePlaylists(const QList<Playlist> &playlists)
 {
     QJsonArray array;
     for (const Playlist &playlist : playlists)
         array.append(playlist.toJson());
-    preferences().setString(kPlaylistsKey, QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact)));
+    return preferences().setString(kPlaylistsKey,
+                                   QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact)));
 }
 
 QString newPlaylistId()
@@ -243,10 +244,18 @@ QCoro::Task<std::optional<QString>> removePlaylist(QString playlistId, PlaylistD
 {
     CatalogueListCaches &lists = catalogueListCaches();
 
-    // 1. The list without it.
+    // 1. The list without it. Unless that is stored, nothing else goes: the playlist would be
+    // back at the next start without its login and data.
     QList<Playlist> playlists = loadPlaylists();
     playlists.removeIf([&](const Playlist &p) { return p.id == playlistId; });
-    savePlaylists(playlists);
+    const std::optional<QString> before = preferences().getString(kPlaylistsKey);
+    if (!savePlaylists(playlists)) {
+        if (before)
+            preferences().setString(kPlaylistsKey, *before);
+        else
+            preferences().remove(kPlaylistsKey);
+        throw PreferencesNotSavedError();
+    }
 
     // 2. Its channel, film and series lists and legacy files (rows are purged later by the
     // holder).

@@ -42,7 +42,8 @@ QString legacyCatalogueFile(const QString &name);
 namespace PlaylistRegistry {
 
 QList<Playlist> loadPlaylists();
-void savePlaylists(const QList<Playlist> &playlists);
+// Whether the list reached storage.
+bool savePlaylists(const QList<Playlist> &playlists);
 QString newPlaylistId();
 bool isNameTaken(const QString &name);
 void ensureNameFree(const QString &name);
@@ -61,8 +62,9 @@ std::optional<Playlist> playlistOfChannel(const Channel &channel);
 bool isXtreamChannel(const Channel &channel);
 
 // Removes the playlist and everything stored under its id (the owner's data included); gives
-// the new active catalogue key, or none when no playlist is left. The owner must live until
-// the removal completes.
+// the new active catalogue key, or none when no playlist is left. When the shorter list cannot
+// be stored, nothing is removed and PreferencesNotSavedError is thrown. The owner must live
+// until the removal completes.
 QCoro::Task<std::optional<QString>> removePlaylist(QString playlistId, PlaylistDataOwner &owner);
 
 // Forgets the parse caches (tests that swap the stores).

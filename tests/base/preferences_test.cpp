@@ -1,4 +1,5 @@
 #include "base/preferences.h"
+#include "support/file_size_limit.h"
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
 
@@ -17,6 +18,13 @@ namespace {
 class PreferenceFileTest : public telvora::test::TempDirTest {
 protected:
     QString file() const { return path(QStringLiteral("support/preferences.json")); }
+    void writeFile(const QByteArray &bytes) const
+    {
+        QDir().mkpath(QFileInfo(file()).absolutePath());
+        QFile out(file());
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(bytes);
+    }
 };
 
 QByteArray readAll(const QString &path)
@@ -96,19 +104,16 @@ TEST_F(PreferenceFileTest, DamagedFileIsSetAsideAndTheStoreStartsEmpty)
     const QList<QByteArray> damaged = {
         "{\"a\": {\"type\": \"text\", \"value\": ",           // cut short
         "[1, 2, 3]",                                             // not an object
-        "{\"a\": {\"type\": \"int\", \"value\": \"12x\"}}",      // bad integer
-        "{\"a\": {\"type\": \"list\", \"value\": [1]}}",         // list of non-texts
+        "",                                                      // emptied
         QByteArray("\xff\xfe\x00garbage", 10),
+        "{\"a\": {\"type\": \"text\", \"value\": \"x\"}, \xff}",     // a byte that is not UTF-8 between entries
     };
     for (const QByteArray &bytes : damaged) {
-        QDir().mkpath(QFileInfo(file()).absolutePath());
-        QFile out(file());
-        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        out.write(bytes);
-        out.close();
+        writeFile(bytes);
 
         FilePreferenceStore store(file());
         EXPECT_TRUE(store.keys().isEmpty()) << bytes.constData();
+        EXPECT_EQ(store.load(), PreferenceLoad::setAside) << bytes.constData();
         ASSERT_FALSE(store.setAsidePath().isEmpty()) << bytes.constData();
         EXPECT_EQ(readAll(store.setAsidePath()), bytes);
         EXPECT_FALSE(QFile::exists(file()));
@@ -120,23 +125,99 @@ TEST_F(PreferenceFileTest, DamagedFileIsSetAsideAndTheStoreStartsEmpty)
     }
 }
 
+TEST_F(PreferenceFileTest, ADamagedEntryIsLeftOutAloneAndTheRestKept)
+{
+    const QByteArray sound = R"("lang": {"type": "text", "value": "fr"}, )"
+                             R"("ids": {"type": "list", "value": ["1", "2"]}, "n": {"type": "int", "value": "42"})";
+    struct Case {
+        const char *name;
+        QByteArray entry;
+    };
+    const Case cases[] = {
+        {"a value of the wrong type", R"("flag": {"type": "bool", "value": "yes"})"},
+        {"a damaged integer", R"("count": {"type": "int", "value": "12x"})"},
+        {"a list holding a number", R"("urls": {"type": "list", "value": ["a", 1]})"},
+        {"an unknown type", R"("when": {"type": "date", "value": "today"})"},
+        {"not an entry", R"("raw": 5)"},
+        {"a text that is not UTF-8", "\"title\": {\"type\": \"text\", \"value\": \"Sp\xc3rt\"}"},
+        {"a list item that is not UTF-8", "\"recent\": {\"type\": \"list\", \"value\": [\"ok\", \"\xff\"]}"},
+        {"a name that is not UTF-8", "\"k\xe9y\": {\"type\": \"text\", \"value\": \"v\"}"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray bytes = "{" + sound + ", " + c.entry + "}";
+        writeFile(bytes);
+        const FilePreferenceStore store(file());
+        EXPECT_EQ(store.load(), PreferenceLoad::entriesDropped);
+        EXPECT_TRUE(store.setAsidePath().isEmpty());
+        QStringList keys = store.keys();
+        keys.sort();
+        EXPECT_EQ(keys, QStringList({"ids", "lang", "n"}));
+        EXPECT_EQ(store.getString(QStringLiteral("lang")), QStringLiteral("fr"));
+        EXPECT_EQ(store.getStringList(QStringLiteral("ids")), QStringList({"1", "2"}));
+        EXPECT_EQ(store.getInt(QStringLiteral("n")), 42);
+        // The file itself stays until the next change replaces it.
+        EXPECT_EQ(readAll(file()), bytes);
+    }
+    writeFile("{" + sound + "}");
+    EXPECT_EQ(FilePreferenceStore(file()).load(), PreferenceLoad::whole);
+}
+
+// A full disk: the new content cannot be written whole (nothing, or only its first half).
+TEST_F(PreferenceFileTest, AWriteOnAFullDiskLeavesThePreviousFileByteForByteAndSaysSo)
+{
+    const qint64 rooms[] = {0, 40};
+    for (const qint64 room : rooms) {
+        SCOPED_TRACE(room);
+        QFile::remove(file());
+        FilePreferenceStore store(file());
+        ASSERT_TRUE(store.setString(QStringLiteral("playlists"), QStringLiteral(R"([{"id": "1", "name": "Sport"}])")));
+        ASSERT_TRUE(store.setStringList(QStringLiteral("favorite_channel_urls"), {QStringLiteral("http://h/1.ts")}));
+        const QByteArray before = readAll(file());
+        ASSERT_GT(before.size(), room);
+
+        bool written = true;
+        {
+            test::FileSizeLimit full(room);
+            ASSERT_TRUE(full.active());
+            written = store.setString(QStringLiteral("recent"), QString(200, QLatin1Char('r')));
+        }
+        EXPECT_FALSE(written);
+        EXPECT_EQ(readAll(file()), before);
+        EXPECT_EQ(QDir(QFileInfo(file()).absolutePath()).entryList(QDir::Files), QStringList({"preferences.json"}));
+        // The memory copy has the change; the next start reads the previous file whole.
+        EXPECT_TRUE(store.containsKey(QStringLiteral("recent")));
+        const FilePreferenceStore reloaded(file());
+        EXPECT_EQ(reloaded.load(), PreferenceLoad::whole);
+        EXPECT_EQ(reloaded.getStringList(QStringLiteral("favorite_channel_urls")), QStringList({"http://h/1.ts"}));
+        EXPECT_FALSE(reloaded.containsKey(QStringLiteral("recent")));
+        // Once there is room again the change is stored.
+        EXPECT_TRUE(store.setString(QStringLiteral("recent"), QStringLiteral("r")));
+        EXPECT_EQ(FilePreferenceStore(file()).getString(QStringLiteral("recent")), QStringLiteral("r"));
+    }
+}
+
 TEST_F(PreferenceFileTest, ASetAsideFileIsAWarningOfBaseThatQuotesNoValue)
 {
-    const auto write = [this](const QByteArray &bytes) {
-        QDir().mkpath(QFileInfo(file()).absolutePath());
-        QFile out(file());
-        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        out.write(bytes);
+    const auto write = [this](const QByteArray &bytes) { writeFile(bytes); };
+    // A file cut short is set aside; a damaged entry beside a secret is left out. Each is one
+    // warning that quotes no value.
+    const std::pair<QByteArray, PreferenceLoad> cases[] = {
+        {R"({"login": {"type": "text", "value": "hunter2"}, "n": {"type": "int", "va)", PreferenceLoad::setAside},
+        {R"({"login": {"type": "text", "value": "hunter2"}, "n": {"type": "int", "value": "hunter2x"}})",
+         PreferenceLoad::entriesDropped},
     };
-    write(R"({"login": {"type": "text", "value": "hunter2"}, "n": {"type": "int", "value": "12x"}})");
-    {
+    for (const auto &[bytes, outcome] : cases) {
+        write(bytes);
         test::LogCapture log;
         const FilePreferenceStore store(file());
-        ASSERT_FALSE(store.setAsidePath().isEmpty());
+        EXPECT_EQ(store.load(), outcome);
+        EXPECT_EQ(store.setAsidePath().isEmpty(), outcome != PreferenceLoad::setAside);
         const auto logged = log.in(QStringLiteral("telvora.base"));
         ASSERT_EQ(logged.size(), 1);
         EXPECT_EQ(logged.first().type, QtWarningMsg);
         EXPECT_FALSE(log.contains(QStringLiteral("hunter2")));
+        QFile::remove(store.setAsidePath());
     }
     // A sound file is read without a word.
     write(R"({"login": {"type": "text", "value": "hunter2"}})");

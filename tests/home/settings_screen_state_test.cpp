@@ -1,7 +1,17 @@
+#include "catalogue/catalogue_store.h"
+#include "catalogue/catalogue_upkeep.h"
+#include "catalogue/stored_catalogue_lists.h"
 #include "home/settings_screen_state.h"
 #include "home_fixture.h"
+#include "library/channels_holder.h"
 #include "shell/navigation/app_routes.h"
+#include "sources/playlist_registry.h"
+#include "sources/playlist_service.h"
 #include "support/async.h"
+#include "support/file_size_limit.h"
+#include "support/recording_playlist_data.h"
+
+#include <QFile>
 
 #include <QCoreApplication>
 #include <QMetaProperty>
@@ -211,6 +221,60 @@ TEST_F(SettingsState, DeletionAsksFirstAndDeletesNothingOnceTheScreenHasClosed)
     navigator.popRoute(dialog, true);
     pumpUntil([] { return false; }, 50);
     EXPECT_EQ(playlists.count(QStringLiteral("remove:")), 1);
+}
+
+// The deletion's write fails on a full disk: the user is told, the card stays, and so does
+// everything stored under the playlist (its place in the file, its login, the library's data).
+TEST_F(SettingsState, ADeletionThatCannotBeSavedIsToldAndThePlaylistStays)
+{
+    catalogueFolderInit();
+    openCatalogueDatabase(catalogueFolderPath());
+    PlaylistRegistry::resetCachesForTests();
+    const QString file = path(QStringLiteral("support/preferences.json"));
+    FilePreferenceStore stored(file);
+    installPreferences(&stored);
+    PlaylistRegistry::savePlaylists({playlist("1", "Sport"), playlist("2", "News")});
+    PlaylistRegistry::setOnlyActive(QStringLiteral("1"));
+    runTask(PlaylistRegistry::saveCredentials(QStringLiteral("1"), XtreamCredentials{"http://h", "u", "p"}));
+    const auto readFile = [&file] {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    PlaylistService service;
+    RecordingPlaylistData library;
+    {
+        ChannelsHolder holder(service, library);
+        state->setActions(&holder);
+        const std::pair<const char *, const char *> cases[] = {
+            {"en", "Couldn't delete “Sport”: the change could not be saved."},
+            {"fr", "Suppression de « Sport » impossible : la modification n’a pas pu être enregistrée."},
+        };
+        for (const auto &[code, text] : cases) {
+            SCOPED_TRACE(code);
+            language.choose(QString::fromLatin1(code));
+            const QByteArray before = readFile();
+            ASSERT_TRUE(before.contains("Sport"));
+            state->deleteCard(QStringLiteral("1"));
+            ASSERT_EQ(navigator.depth(), 2);
+            {
+                FileSizeLimit full(16);
+                ASSERT_TRUE(full.active());
+                navigator.popRoute(navigator.top(), true);
+                EXPECT_TRUE(pumpUntil([&] { return !noticeText().isEmpty(); }));
+            }
+            EXPECT_EQ(noticeText(), QString::fromUtf8(text));
+            EXPECT_EQ(cardField("playlistId"), QStringList({"1", "2"}));
+            EXPECT_TRUE(library.calls.isEmpty());
+            EXPECT_TRUE(PlaylistRegistry::credentialsOf(QStringLiteral("1")).has_value());
+            EXPECT_EQ(readFile(), before);
+            app.notices()->hideCurrent();
+        }
+        state->setActions(nullptr);
+    }
+    installPreferences(&prefs);
+    PlaylistRegistry::resetCachesForTests();
+    catalogueListCaches().clear();
+    catalogueStore().reset();
 }
 
 TEST_F(SettingsState, TheVersionLineComesOnceTheVersionIsKnown)

@@ -6,11 +6,15 @@
 #include "library/pin_pad_controller.h"
 #include "player/player_memory_mode.h"
 #include "root/app_root_state.h"
+#include "shell/ui/notice_center.h"
 #include "shell/ui/decoded_image_cache.h"
 #include "sources/playlist_registry.h"
 #include "support/http_test_server.h"
 #include "support/stores.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QJsonObject>
 #include <QQmlComponent>
 #include <QQmlContext>
@@ -289,4 +293,41 @@ TEST_F(AppRootTest, TelevisionPlayerMemoryModeLimitsTheDecodedPicturesUntilTheLa
     setDeviceFlagsForTests(DeviceFlags{});
     cache.setMaximumBytes(DecodedImageCache::kDefaultMaxBytes);
     cache.setMaximumEntries(DecodedImageCache::kDefaultMaxEntries);
+}
+
+// A preference file that could not be read was set aside: the playlists are gone from the
+// screens, and the user is told why in their language, also once the start screen has gone.
+TEST_F(AppRootTest, APreferenceFileSetAsideIsToldInTheUsersLanguage)
+{
+    const QString file = path(QStringLiteral("support/preferences.json"));
+    const std::pair<const char *, const char *> cases[] = {
+        {"en", "Your saved playlists and settings could not be read. They were set aside, and Telvora starts "
+               "without them."},
+        {"fr", "Vos playlists et réglages enregistrés n’ont pas pu être lus. Ils ont été mis de côté et Telvora "
+               "démarre sans eux."},
+        {nullptr, ""}, // a sound file: nothing to tell
+    };
+    signIn();
+    for (const auto &[code, text] : cases) {
+        SCOPED_TRACE(code ? code : "sound");
+        QDir().mkpath(QFileInfo(file).absolutePath());
+        {
+            QFile out(file);
+            ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            out.write(code ? QByteArray(R"({"playlists": {"type": "text", "val)")
+                           : QByteArray(R"({"language_code": {"type": "text", "value": "en"}})"));
+        }
+        FilePreferenceStore stored(file);
+        if (code)
+            stored.setString(QStringLiteral("language_code"), QString::fromLatin1(code));
+        {
+            AppRootState root(stored, {});
+            root.buildScreenTree();
+            root.navigator()->replaceAllWith(routes::categories);
+            EXPECT_EQ(notices().showing() ? notices().text() : QString(), QString::fromUtf8(text));
+        }
+        while (notices().showing())
+            notices().hideCurrent();
+        QFile::remove(stored.setAsidePath());
+    }
 }

@@ -1,6 +1,7 @@
 #include "catalogue/catalogue_store.h"
 #include "catalogue/catalogue_upkeep.h"
 #include "catalogue/stored_catalogue_lists.h"
+#include "catalogue/writer.h"
 #include "library/channels_holder.h"
 #include "library/controlled_categories.h"
 #include "root/bridges.h"
@@ -11,8 +12,14 @@
 #include "support/recording_playlist_data.h"
 #include "support/stores.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+
+#include <qcoro/qcorofuture.h>
 
 #include <gtest/gtest.h>
 
@@ -152,4 +159,75 @@ TEST_F(Bridges, TheRefreshAfterTheStartRunsOnTheProgramsOwnScheduler)
     }
     catalogueListCaches().clear();
     catalogueStore().reset();
+}
+
+// The purge at start-up takes the stored playlists for the known ones: when the preference file
+// did not read whole, the catalogues of playlists it may have held stay.
+TEST_F(Bridges, AStartOnAPreferenceFileThatDidNotReadWholePurgesNoCatalogue)
+{
+    const QString file = path(QStringLiteral("support/preferences.json"));
+    const QByteArray sound = FilePreferenceStore::encode(
+        {{QStringLiteral("playlists"),
+          QString::fromUtf8(QJsonDocument(QJsonArray{playlist(QStringLiteral("200"), QStringLiteral("B")).toJson()})
+                                .toJson(QJsonDocument::Compact))},
+         {QStringLiteral("language_code"), QStringLiteral("fr")}});
+    struct Case {
+        const char *name;
+        QByteArray bytes;
+        PreferenceLoad load;
+        QStringList owners;
+    };
+    const Case cases[] = {
+        {"sound: only 200 is known", sound, PreferenceLoad::whole, {QStringLiteral("200")}},
+        {"cut short", sound.left(sound.size() / 2), PreferenceLoad::setAside,
+         {QStringLiteral("100"), QStringLiteral("200")}},
+        {"its playlists damaged",
+         R"({"playlists": {"type": "text", "value": 5}, "language_code": {"type": "text", "value": "fr"}})",
+         PreferenceLoad::entriesDropped, {QStringLiteral("100"), QStringLiteral("200")}},
+    };
+    const auto owners = [] {
+        const QSet<QString> set = catalogueOwnersInDatabase();
+        QStringList list(set.cbegin(), set.cend());
+        list.sort();
+        return list;
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        catalogueFolderInit();
+        openCatalogueDatabase(catalogueFolderPath());
+        for (const QString &id : {QStringLiteral("100"), QStringLiteral("200")}) {
+            std::vector<CatalogueRecord> rows;
+            for (int i = 0; i < 3; ++i)
+                rows.push_back(std::make_shared<const Channel>(
+                    QStringLiteral("C%1").arg(i), QStringLiteral("http://h/%1/%2").arg(id).arg(i), std::nullopt,
+                    QStringLiteral("G")));
+            writeCatalogueItems(CatalogueTarget::forChannels(id), rows);
+        }
+        catalogueStore().reset();
+        QDir().mkpath(QFileInfo(file).absolutePath());
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(c.bytes);
+        out.close();
+
+        PlaylistRegistry::resetCachesForTests();
+        FilePreferenceStore stored(file);
+        ASSERT_EQ(stored.load(), c.load);
+        installPreferences(&stored);
+        RegistryCatalogueStartup startup;
+        runTask(openCatalogueStorage(startup));
+        // Give a purge, if one were started, the time to run.
+        runTask([]() -> QCoro::Task<> {
+            QFuture<void> none = deletePlaylistCatalogues({});
+            co_await none;
+        }());
+        telvora::test::pumpUntil([] { return false; }, 100);
+        EXPECT_TRUE(telvora::test::pumpUntil([&] { return owners() == c.owners; })) << owners().join(',').toStdString();
+
+        installPreferences(&prefs);
+        catalogueListCaches().clear();
+        catalogueStore().reset();
+        QFile::remove(file);
+        QFile::remove(stored.setAsidePath());
+    }
 }

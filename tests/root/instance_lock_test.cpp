@@ -6,9 +6,11 @@
 #include "support/async.h"
 #include "support/temp_dir.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 
@@ -30,6 +32,27 @@ protected:
         ASSERT_TRUE(QDir().mkpath(dataFolder()));
     }
     QString dataFolder() const { return path(QStringLiteral("data/Corvanta/Telvora")); }
+    QString lockFile() const { return QDir(dataFolder()).filePath(QString::fromLatin1(kInstanceLockFileName)); }
+
+    // Once the lock names the program's process: a file still being written names none.
+    bool holdsTheLock(const QProcess &program) const
+    {
+        return pumpUntil([&] {
+            qint64 pid = 0;
+            QString host, app;
+            return QLockFile(lockFile()).getLockInfo(&pid, &host, &app) && pid == program.processId();
+        }, 20'000);
+    }
+
+    // Writes the lock file as an earlier run left it, an hour ago.
+    void leaveLockFile(const QByteArray &bytes) const
+    {
+        QFile file(lockFile());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(bytes);
+        file.flush();
+        ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
+    }
 
     // The program over this test's home, offscreen.
     void start(QProcess &program)
@@ -82,16 +105,47 @@ TEST_F(SingleInstance, TheLockOfAKilledInstanceIsTakenOver)
 {
     QProcess first;
     start(first);
-    const QString lockFile = QDir(dataFolder()).filePath(QString::fromLatin1(kInstanceLockFileName));
-    // Killed only once the lock names its process: a file still being written names none.
-    ASSERT_TRUE(pumpUntil([&] {
-        qint64 pid = 0;
-        QString host, app;
-        return QLockFile(lockFile).getLockInfo(&pid, &host, &app) && pid == first.processId();
-    }, 20'000));
+    // Killed only once it holds the lock.
+    ASSERT_TRUE(holdsTheLock(first));
     EXPECT_FALSE(lockInstance(dataFolder())) << "a running instance's lock was taken";
     ::kill(pid_t(first.processId()), SIGKILL);
     ASSERT_TRUE(first.waitForFinished(10'000));
-    ASSERT_TRUE(QFileInfo::exists(lockFile));  // left behind by the killed process
+    ASSERT_TRUE(QFileInfo::exists(lockFile()));  // left behind by the killed process
+    EXPECT_TRUE(lockInstance(dataFolder()));
+}
+
+TEST_F(SingleInstance, ALeftoverLockThatDoesNotReadNeverLocksTheUserOut)
+{
+    const QByteArray alive = QByteArray::number(QCoreApplication::applicationPid());
+    const std::pair<const char *, QByteArray> cases[] = {
+        {"empty, as a power cut leaves it", QByteArray()},
+        {"garbled", QByteArray("\x01\x7f\xfe not a lock \n\n\n", 17)},
+        {"another host's, naming a live process", alive + "\ntelvora\nrestored-box\n"},
+    };
+    for (const auto &[name, bytes] : cases) {
+        SCOPED_TRACE(name);
+        leaveLockFile(bytes);
+        std::unique_ptr<QLockFile> lock = lockInstance(dataFolder());
+        ASSERT_TRUE(lock);
+        qint64 pid = 0;
+        QString host, app;
+        ASSERT_TRUE(QLockFile(lockFile()).getLockInfo(&pid, &host, &app));
+        EXPECT_EQ(pid, QCoreApplication::applicationPid());
+        // Held now: a second copy is refused.
+        EXPECT_FALSE(lockInstance(dataFolder()));
+    }
+}
+
+TEST_F(SingleInstance, ARunningInstanceWhoseLockNoLongerReadsStillRefusesASecondCopy)
+{
+    QProcess first;
+    start(first);
+    ASSERT_TRUE(holdsTheLock(first));
+    // Its file emptied under it, as old as a leftover: the process still holds it.
+    leaveLockFile(QByteArray());
+    EXPECT_FALSE(lockInstance(dataFolder())) << "a running instance's lock was taken";
+    EXPECT_EQ(first.state(), QProcess::Running);
+    ::kill(pid_t(first.processId()), SIGKILL);
+    ASSERT_TRUE(first.waitForFinished(10'000));
     EXPECT_TRUE(lockInstance(dataFolder()));
 }

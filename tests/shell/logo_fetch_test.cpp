@@ -3,12 +3,14 @@
 #include "shell/ui/logo_cache.h"
 #include "shell/ui/logo_fetch.h"
 #include "support/async.h"
+#include "support/file_size_limit.h"
 #include "support/http_test_server.h"
 #include "support/temp_dir.h"
 
 #include <QBuffer>
 #include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QImage>
 
@@ -251,4 +253,64 @@ TEST_F(LogoFetch, AHostThatCannotBeReachedIsLeftAloneForAWhile)
     setUnreachableLogoHostHoldForTests(0);
     EXPECT_EQ(fetch(address("third.png")).first, "picture");
     EXPECT_EQ(back.requests().size(), 1);
+}
+
+// A picture that downloaded is shown whether or not the folder can keep it, and only a whole
+// copy becomes an entry: the next run asks for it again instead of serving a short file.
+TEST_F(LogoFetch, APictureTheFolderCannotKeepIsShownAndNotKeptShort)
+{
+    const QByteArray picture(2'000, 'p');
+    struct Case {
+        const char *name;
+        bool folderIsAFile;
+        std::optional<rlim_t> room;
+    };
+    const Case cases[] = {
+        {"a file where the folder should be", true, std::nullopt},
+        {"a full disk", false, 0},
+        {"a disk that fills up halfway", false, 500},
+    };
+    const QString folder = QDir(logoCacheBaseDir()).filePath(QStringLiteral("logos"));
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray route = "/keep" + QByteArray::number(n++);
+        server.route("GET", route, HttpAnswer::bytes(picture, "image/png"));
+        const QString url = at(server, route);
+        const QString entry = QDir(folder).filePath(logoFileName(url));
+        resetLogoCacheDirForTests();
+        if (c.folderIsAFile) {
+            QDir(folder).removeRecursively();
+            QDir().mkpath(logoCacheBaseDir());
+            QFile blocker(folder);
+            ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+        }
+        {
+            std::unique_ptr<test::FileSizeLimit> full;
+            if (c.room) {
+                ASSERT_FALSE(logoPath(url).isEmpty()); // the folder exists before the disk fills
+                full = std::make_unique<test::FileSizeLimit>(*c.room);
+                ASSERT_TRUE(full->active());
+            }
+            const auto [bytes, failure] = fetch(url);
+            EXPECT_EQ(bytes, picture) << failure.toStdString();
+        }
+        EXPECT_FALSE(QFileInfo(entry).isFile());
+        EXPECT_FALSE(QFile::exists(entry + QStringLiteral(".part")));
+
+        // The next run, with room and a folder: downloaded again and kept whole.
+        QFile::remove(folder);
+        resetLogoCacheDirForTests();
+        EXPECT_EQ(fetch(url).first, picture);
+        EXPECT_EQ(server.requests(route).size(), 2);
+        QFile kept(entry);
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+        EXPECT_EQ(kept.readAll(), picture);
+    }
+    // An empty file that an earlier run left is no entry either.
+    server.route("GET", "/emptied", HttpAnswer::bytes(picture, "image/png"));
+    const QString url = at(server, "/emptied");
+    writeCached(url, QByteArray(), 1);
+    EXPECT_EQ(fetch(url).first, picture);
+    EXPECT_EQ(server.requests("/emptied").size(), 1);
 }

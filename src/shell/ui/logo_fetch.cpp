@@ -49,8 +49,9 @@ struct CachedFile {
 CachedFile statFile(const QString &path)
 {
     const QFileInfo info(path);
-    // A link is not one of our files; only a plain file counts.
-    if (!info.exists() || info.isSymLink() || !info.isFile())
+    // A link is not one of our files; only a plain file counts. An empty one is what a write
+    // on a full disk left in earlier runs: no entry.
+    if (!info.exists() || info.isSymLink() || !info.isFile() || info.size() == 0)
         return {};
     return {true, info.lastModified()};
 }
@@ -63,18 +64,27 @@ QByteArray readFile(const QString &path)
     return file.readAll();
 }
 
+// Only a file written to its last byte takes the entry's name; a failed write leaves no file.
 void writeFileAtomically(const QString &path, const QByteArray &bytes)
 {
     const QString part = path + QStringLiteral(".part");
     QFile::remove(part);
     QFile file(part);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
-        throw StateError(QStringLiteral("the picture could not be written."));
+    const bool written = file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size() &&
+                         file.flush();
     file.close();
-    if (!QFile::remove(path) && QFile::exists(path))
+    if (!written || file.error() != QFileDevice::NoError || QFileInfo(part).size() != bytes.size()) {
+        QFile::remove(part);
+        throw StateError(QStringLiteral("the picture could not be written."));
+    }
+    if (!QFile::remove(path) && QFile::exists(path)) {
+        QFile::remove(part);
         throw StateError(QStringLiteral("the old picture could not be replaced."));
-    if (!QFile::rename(part, path))
+    }
+    if (!QFile::rename(part, path)) {
+        QFile::remove(part);
         throw StateError(QStringLiteral("the picture could not be renamed."));
+    }
 }
 
 } // namespace
@@ -175,11 +185,20 @@ QCoro::Task<QByteArray> downloadLogo(QString url)
 
 QCoro::Task<QByteArray> loadLogoBytes(QString url)
 {
-    auto dirFuture = logoCacheDir();
-    const QString dir = co_await dirFuture;
-    const QString path = QDir(dir).filePath(logoFileName(url));
-    auto statFuture = runInWorker([path] { return statFile(path); });
-    const CachedFile cached = co_await statFuture;
+    // Without a folder (read-only, full) pictures are still downloaded and shown, only not kept.
+    QString path;
+    try {
+        auto dirFuture = logoCacheDir();
+        const QString dir = co_await dirFuture;
+        path = QDir(dir).filePath(logoFileName(url));
+    } catch (const AppError &) {
+        qCDebug(lcShell, "no logo folder; pictures are not kept in this run");
+    }
+    CachedFile cached;
+    if (!path.isEmpty()) {
+        auto statFuture = runInWorker([path] { return statFile(path); });
+        cached = co_await statFuture;
+    }
     const QDateTime now = QDateTime::currentDateTimeUtc();
     if (cached.exists && cached.modified.msecsTo(now) < std::chrono::milliseconds(kLogoFreshFor).count()) {
         auto read = runInWorker([path] { return readFile(path); });
@@ -189,8 +208,15 @@ QCoro::Task<QByteArray> loadLogoBytes(QString url)
     try {
         auto download = downloadLogo(url);
         QByteArray bytes = co_await download;
-        auto write = runInWorker([path, bytes] { writeFileAtomically(path, bytes); });
-        co_await write;
+        if (!path.isEmpty()) {
+            try {
+                auto write = runInWorker([path, bytes] { writeFileAtomically(path, bytes); });
+                co_await write;
+            } catch (const AppError &) {
+                // Shown all the same; the next run downloads it again.
+                qCDebug(lcShell, "a picture could not be kept in the logo folder");
+            }
+        }
         co_return bytes;
     } catch (...) {
         failure = std::current_exception();
