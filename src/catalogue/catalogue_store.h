@@ -34,6 +34,7 @@ public:
 
 private:
     friend void openCatalogueDatabase(const QString &folder);
+    friend class CatalogueDamageWatch;
     void stopReaderBeforeClose();
     void setDatabase(std::unique_ptr<DbConnection> connection, const QString &path);
 
