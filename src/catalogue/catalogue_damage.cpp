@@ -27,8 +27,9 @@ constexpr int kRebuildRetryMs = 100;
 
 std::shared_mutex &openGate()
 {
-    static std::shared_mutex gate;
-    return gate;
+    // Never destroyed, like the open connections it guards.
+    static auto *gate = new std::shared_mutex;
+    return *gate;
 }
 
 bool isDamageCode(int code)

@@ -28,8 +28,9 @@ struct OpenConnections {
 
 OpenConnections &openConnections()
 {
-    static OpenConnections open;
-    return open;
+    // Never destroyed: connections held by other statics close after it would have gone.
+    static auto *open = new OpenConnections;
+    return *open;
 }
 
 QString errorText(sqlite3 *db, int rc)
