@@ -106,6 +106,12 @@ void CatalogueDamageWatch::requestRebuild()
     QMetaObject::invokeMethod(this, [this] { rebuildNow(); }, Qt::QueuedConnection);
 }
 
+void CatalogueDamageWatch::dropPendingRebuild()
+{
+    std::lock_guard lock(m_mutex);
+    m_pending = false;
+}
+
 void CatalogueDamageWatch::forget()
 {
     std::lock_guard lock(m_mutex);

@@ -41,6 +41,8 @@ public:
     CatalogueRebuild rebuildNow();
     // The open found the file damaged and made it again: the damage is handled, the user told.
     void rebuiltAtOpen();
+    // A new open starts over: damage met on the file it replaces is not this one's.
+    void dropPendingRebuild();
     // Forgets pending damage and untold rebuilds (the store's reset).
     void forget();
 

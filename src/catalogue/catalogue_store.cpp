@@ -65,6 +65,7 @@ void openCatalogueDatabase(const QString &folder)
     CatalogueStore &store = catalogueStore();
     store.stopReaderBeforeClose();
     store.m_uiConnection.reset();
+    CatalogueDamageWatch::instance().dropPendingRebuild();
 
     ensurePrivateDir(folder);
     const QString path = QDir(folder).filePath(QStringLiteral("catalogue.db"));
