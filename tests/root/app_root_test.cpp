@@ -8,6 +8,7 @@
 #include "library/pin_pad_controller.h"
 #include "player/player_memory_mode.h"
 #include "root/app_root_state.h"
+#include "shell/localization.h"
 #include "shell/ui/notice_center.h"
 #include "shell/ui/decoded_image_cache.h"
 #include "sources/playlist_registry.h"
@@ -328,4 +329,6 @@ TEST_F(AppRootTest, ADamagedCatalogueIsMadeAgainAndToldOnceInTheChosenLanguage)
         EXPECT_FALSE(notices().showing());
         catalogueStore().reset();
     }
+    // The holder left its language to the process.
+    setCurrentLanguageCode(std::nullopt);
 }
