@@ -4,6 +4,7 @@
 #include "catalogue/reader.h"
 #include "catalogue/search.h"
 #include "catalogue/text.h"
+#include "library/channels_holder.h"
 #include "shell/localization.h"
 
 #include <exception>
@@ -262,10 +263,14 @@ QCoro::Task<SearchRows> searchCatalogues(SearchRequest request, const SearchGuid
                     l.tx(QStringLiteral("Loading the programme guide…"), QStringLiteral("Chargement du guide des programmes…"))});
                 break;
             case GuideStatus::failed:
-                b.rows.emplace_back(NoteRow{l.tx(QStringLiteral("Couldn't load the programme guide."),
-                                                 QStringLiteral("Impossible de charger le guide des programmes.")),
-                                            true});
+            case GuideStatus::diskFull: {
+                QString text = l.tx(QStringLiteral("Couldn't load the programme guide."),
+                                    QStringLiteral("Impossible de charger le guide des programmes."));
+                if (request.guideStatus == GuideStatus::diskFull)
+                    text += QLatin1Char(' ') + diskFullFailureText(l);
+                b.rows.emplace_back(NoteRow{text, true});
                 break;
+            }
             case GuideStatus::ready:
                 if (foundProgrammes && !foundProgrammes->empty()) {
                     auto zap = std::make_shared<std::vector<ChannelPtr>>();

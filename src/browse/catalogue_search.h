@@ -29,8 +29,8 @@ class AppLocalizations;
 
 // The chips of the search screen, in display order, and the sections each includes.
 enum class SearchScope { all, categories, channels, programs, movies, movieCategories, series, seriesCategories };
-// The programme guide of one search screen.
-enum class GuideStatus { idle, loading, ready, failed };
+// The programme guide of one search screen; diskFull is a failure the disk could not hold.
+enum class GuideStatus { idle, loading, ready, failed, diskFull };
 
 // At most this many items per kind; one more match sets "more".
 inline constexpr int kSearchKindLimit = 100;

@@ -4,6 +4,7 @@
 #include "browse/browse_log.h"
 #include "browse/catalogue_holder.h"
 #include "browse/search_result_opener.h"
+#include "catalogue/catalogue_space.h"
 #include "catalogue/channel_item.h"
 #include "library/usage_store.h"
 #include "shell/app.h"
@@ -283,6 +284,7 @@ QString SearchScreenState::guideStatusName() const
     case GuideStatus::ready:
         return QStringLiteral("ready");
     case GuideStatus::failed:
+    case GuideStatus::diskFull:
         break;
     }
     return QStringLiteral("failed");
@@ -439,16 +441,18 @@ void SearchScreenState::ensureGuideLoaded(bool force)
 QCoro::Task<void> SearchScreenState::loadGuide()
 {
     const std::shared_ptr<bool> alive = m_alive;
-    bool ok = true;
+    GuideStatus loaded = GuideStatus::ready;
     try {
         auto refreshing = m_guide->refreshGuide();
         co_await refreshing;
+    } catch (const CatalogueDiskFullError &) {
+        loaded = GuideStatus::diskFull;
     } catch (...) {
         qCDebug(lcBrowse, "the programme guide could not be loaded for the search");
-        ok = false;
+        loaded = GuideStatus::failed;
     }
     if (*alive)
-        setGuideStatus(ok ? GuideStatus::ready : GuideStatus::failed);
+        setGuideStatus(loaded);
 }
 
 void SearchScreenState::onChannelsChanged()

@@ -130,6 +130,12 @@ qint64 freeDiskBytes(const QString &path)
     return qint64(volume.f_bavail) * qint64(volume.f_frsize);
 }
 
+bool belowCatalogueDiskFloor(const QString &dbPath)
+{
+    const qint64 free = freeDiskBytes(dbPath);
+    return free >= 0 && free < kCatalogueDiskFloorBytes;
+}
+
 int checkpointBoundPages(const QString &dbPath, qint64 pageSize, int ceiling)
 {
     const qint64 free = freeDiskBytes(dbPath);

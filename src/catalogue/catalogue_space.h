@@ -53,6 +53,11 @@ QFuture<void> reclaimCatalogueSpaceInWorker(const QString &dbPath);
 
 // Bytes free on the volume of the file; -1 when unknown.
 qint64 freeDiskBytes(const QString &path);
+// A writer stops while this much of the disk is still free: deleting its rows needs room for
+// the log of one step at least (see deleteGenerationInSteps), and a disk filled to the last
+// byte has none, for the catalogue or any other store.
+inline constexpr qint64 kCatalogueDiskFloorBytes = 8 * 1024 * 1024;
+bool belowCatalogueDiskFloor(const QString &dbPath);
 // The log's checkpoint bound for a writer: a quarter of the free space in pages, between a few
 // pages and the ceiling.
 int checkpointBoundPages(const QString &dbPath, qint64 pageSize, int ceiling);

@@ -1,6 +1,7 @@
 #include "catalogue/catalogue_store.h"
 
 #include "base/files.h"
+#include "catalogue/catalogue_damage.h"
 #include "catalogue/catalogue_log.h"
 #include "catalogue/reader.h"
 #include "catalogue/schema.h"
@@ -66,6 +67,7 @@ void CatalogueStore::reset()
     m_databasePath.clear();
     m_catalogueFolder.clear();
     m_writerPageLimit = 0;
+    CatalogueDamageWatch::instance().forget();
 }
 
 void openCatalogueDatabase(const QString &folder)
@@ -73,6 +75,7 @@ void openCatalogueDatabase(const QString &folder)
     CatalogueStore &store = catalogueStore();
     store.stopReaderBeforeClose();
     store.m_uiConnection.reset();
+    CatalogueDamageWatch::instance().dropPendingRebuild();
 
     ensurePrivateDir(folder);
     const QString path = QDir(folder).filePath(QStringLiteral("catalogue.db"));
@@ -91,6 +94,7 @@ void openCatalogueDatabase(const QString &folder)
     for (const char *suffix : {"", "-wal", "-shm"})
         QFile::remove(path + QLatin1String(suffix));
     store.setDatabase(openCatalogueConnection(path, kUiCacheKiB, busyMs), path);
+    CatalogueDamageWatch::instance().rebuiltAtOpen();
 }
 
 } // namespace telvora

@@ -34,6 +34,7 @@ public:
 
 private:
     friend void openCatalogueDatabase(const QString &folder);
+    friend class CatalogueDamageWatch;
     void stopReaderBeforeClose();
     void setDatabase(std::unique_ptr<DbConnection> connection, const QString &path);
 
@@ -48,8 +49,9 @@ inline CatalogueStore &catalogueStore() { return CatalogueStore::instance(); }
 
 // Opens the UI connection on folder/catalogue.db (cache 2048 KiB, busy time-out 5000 ms) after
 // closing the previous one. When the file is damaged (see isDamagedCatalogueError) it deletes
-// catalogue.db, -wal and -shm and opens once more; any other failure propagates and deletes
-// nothing. On failure the store has no UI connection.
+// catalogue.db, -wal and -shm and opens once more, and the rebuild is told like those of damage
+// met later (catalogue_damage.h); any other failure propagates and deletes nothing. On failure
+// the store has no UI connection.
 void openCatalogueDatabase(const QString &folder);
 
 } // namespace telvora

@@ -5,6 +5,7 @@
 #include "base/files.h"
 #include "base/preferences.h"
 #include "base/workers.h"
+#include "catalogue/catalogue_damage.h"
 #include "catalogue/catalogue_log.h"
 #include "catalogue/catalogue_space.h"
 #include "catalogue/catalogue_store.h"
@@ -496,6 +497,20 @@ QCoro::Task<> purgeLeftovers(QSet<QString> known, qint64 boundMicros)
     co_await dead;
 }
 
+// The channel list once the damaged file is made again (empty until the next download); when
+// it cannot be, the app starts without the list.
+QCoro::Task<> openChannelListAfterDamage(CatalogueStartupDelegate &delegate, QString key)
+{
+    QCoro::Task<bool> rebuild = rebuildDamagedCatalogueNow();
+    co_await rebuild;
+    try {
+        QCoro::Task<> opened = delegate.openChannelList(key);
+        co_await opened;
+    } catch (const DatabaseError &e) {
+        qCWarning(lcCatalogue, "the channel list could not be opened (%s); the app starts without it", e.what());
+    }
+}
+
 } // namespace
 
 QCoro::Task<> openCatalogueStorage(CatalogueStartupDelegate &delegate)
@@ -516,8 +531,18 @@ QCoro::Task<> openCatalogueStorage(CatalogueStartupDelegate &delegate)
         purgeLeftovers(known, appClock().nowMicros());
     }
     if (const std::optional<QString> key = delegate.activeCatalogueKey()) {
-        QCoro::Task<> opened = delegate.openChannelList(*key);
-        co_await opened;
+        bool damaged = false;
+        try {
+            QCoro::Task<> opened = delegate.openChannelList(*key);
+            co_await opened;
+        } catch (const DatabaseError &e) {
+            // Damage the open did not see: the file is made again and the start goes on.
+            if (!isDamagedCatalogueError(e))
+                throw;
+            damaged = true;
+        }
+        if (damaged)
+            co_await openChannelListAfterDamage(delegate, *key);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "base/clock.h"
 #include "base/errors.h"
+#include "catalogue/catalogue_space.h"
 #include "catalogue/schema.h"
 #include "catalogue/times.h"
 
@@ -28,18 +29,20 @@ qint64 insertProgrammes(const CatalogueTarget &target, DbConnection &connection,
             insert.bind(7, p->titleLower(), DbStatement::TextBinding::untilStep);
             insert.step();
             insert.reset();
-            ++count;
+            // The channel writer's floor: a guide never takes the disk's last bytes.
+            if (++count % kCatalogueWriterBatch == 0 && belowCatalogueDiskFloor(target.dbPath))
+                throw CatalogueDiskFullError();
         }
     }
     return count;
 }
 
-qint64 importGuide(const CatalogueTarget &target, const ProgrammesByChannel &programmesByChannel)
+namespace {
+
+qint64 storeGuide(const CatalogueTarget &target, DbConnection &c, const ProgrammesByChannel &programmesByChannel)
 {
-    if (target.kind != CatalogueKindDb::guide)
-        throw ArgumentError(QStringLiteral("A guide import needs a guide target."));
-    std::unique_ptr<DbConnection> connection = openCatalogueConnection(target.dbPath, kWriterCacheKiB);
-    DbConnection &c = *connection;
+    if (belowCatalogueDiskFloor(target.dbPath))
+        throw CatalogueDiskFullError();
     DbTransaction transaction(c); // rolled back on any failure below
     {
         const qint64 cur = c.queryInteger(QStringLiteral("SELECT gen FROM catalogues WHERE playlist = ? AND kind = ?"),
@@ -57,6 +60,27 @@ qint64 importGuide(const CatalogueTarget &target, const ProgrammesByChannel &pro
         transaction.commit();
         return count;
     }
+}
+
+} // namespace
+
+qint64 importGuide(const CatalogueTarget &target, const ProgrammesByChannel &programmesByChannel)
+{
+    if (target.kind != CatalogueKindDb::guide)
+        throw ArgumentError(QStringLiteral("A guide import needs a guide target."));
+    std::unique_ptr<DbConnection> connection = openCatalogueConnection(target.dbPath, kWriterCacheKiB);
+    DbConnection &c = *connection;
+    if (target.maxPages > 0)
+        c.exec(QStringLiteral("PRAGMA max_page_count = %1").arg(target.maxPages));
+    try {
+        return storeGuide(target, c, programmesByChannel);
+    } catch (const DatabaseError &e) {
+        if (!isDiskFullError(e))
+            throw;
+    }
+    // The log the rolled-back programmes filled goes back to the disk; the current guide stays.
+    recoverFromFullDisk(c, [](DbConnection &) {});
+    throw CatalogueDiskFullError();
 }
 
 ProgrammePtr storedProgrammeAt(DbConnection &connection, const QString &playlist, qint64 gen, const QString &channel,

@@ -1,6 +1,8 @@
 #include "catalogue/schema.h"
 
 #include "base/clock.h"
+#include "catalogue/catalogue_damage.h"
+#include "catalogue/catalogue_store.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -70,8 +72,15 @@ std::unique_ptr<DbConnection> openCatalogueConnection(const QString &path, int c
 {
     if (busyMs < 0)
         busyMs = catalogueTimeouts().workerBusyMs.load();
-    makeDatabaseFilesPrivate(path);
-    auto connection = std::make_unique<DbConnection>(path);
+    std::unique_ptr<DbConnection> connection;
+    {
+        // A rebuild does not delete the files between their creation and the connection.
+        const std::shared_lock gate = holdCatalogueOpenGate();
+        if (catalogueOpenRefused() && path == catalogueStore().databasePath())
+            throw DatabaseError(QStringLiteral("The catalogue file is damaged; it is being made again."), SQLITE_CORRUPT);
+        makeDatabaseFilesPrivate(path);
+        connection = std::make_unique<DbConnection>(path);
+    }
     connection->exec(QStringLiteral("PRAGMA busy_timeout = ") + QString::number(busyMs));
     // Before anything creates the first page: free pages can then be given back to the disk.
     connection->exec(QStringLiteral("PRAGMA auto_vacuum = INCREMENTAL"));

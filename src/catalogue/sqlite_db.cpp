@@ -1,14 +1,37 @@
 #include "catalogue/sqlite_db.h"
 
+#include "catalogue/catalogue_damage.h"
+
 #include <QStringEncoder>
 
 #include <algorithm>
+#include <mutex>
 
 #include <sqlite3.h>
 
 namespace telvora {
 
 namespace {
+
+// Every failure of a statement passes here: a damaged file is made again (catalogue_damage.h).
+[[noreturn]] void raise(const QString &path, const QString &message, int code)
+{
+    noteCatalogueError(path, code);
+    throw DatabaseError(message, code);
+}
+
+// Open connections by path, so that a damaged file is only deleted once none is left.
+struct OpenConnections {
+    std::mutex mutex;
+    QHash<QString, int> byPath;
+};
+
+OpenConnections &openConnections()
+{
+    // Never destroyed: connections held by other statics close after it would have gone.
+    static auto *open = new OpenConnections;
+    return *open;
+}
 
 QString errorText(sqlite3 *db, int rc)
 {
@@ -290,7 +313,7 @@ bool DbStatement::step()
     // The statement's error is reported by the connection; reset clears the statement.
     const QString message = errorText(m_connection->handle(), rc);
     sqlite3_reset(m_stmt);
-    throw DatabaseError(message, rc);
+    raise(m_connection->path(), message, rc);
 }
 
 void DbStatement::reset()
@@ -380,9 +403,12 @@ DbConnection::DbConnection(const QString &path) : m_path(path)
         const int code = m_db ? sqlite3_extended_errcode(m_db) : rc;
         sqlite3_close_v2(m_db);
         m_db = nullptr;
-        throw DatabaseError(message, code);
+        raise(m_path, message, code);
     }
     sqlite3_extended_result_codes(m_db, 1);
+    OpenConnections &open = openConnections();
+    std::lock_guard lock(open.mutex);
+    ++open.byPath[m_path];
 }
 
 DbConnection::~DbConnection()
@@ -390,11 +416,22 @@ DbConnection::~DbConnection()
     m_statements.clear();
     // Statements are owned by their holders; close_v2 waits for the last one to finish.
     sqlite3_close_v2(m_db);
+    OpenConnections &open = openConnections();
+    std::lock_guard lock(open.mutex);
+    if (--open.byPath[m_path] <= 0)
+        open.byPath.remove(m_path);
+}
+
+int DbConnection::openCount(const QString &path)
+{
+    OpenConnections &open = openConnections();
+    std::lock_guard lock(open.mutex);
+    return open.byPath.value(path);
 }
 
 void DbConnection::fail(int rc) const
 {
-    throw DatabaseError(errorText(m_db, rc), rc);
+    raise(m_path, errorText(m_db, rc), rc);
 }
 
 void DbConnection::check(int rc) const
@@ -410,7 +447,7 @@ void DbConnection::exec(const QString &sql)
     if (rc != SQLITE_OK) {
         const QString text = message ? QString::fromUtf8(message) : errorText(m_db, rc);
         sqlite3_free(message);
-        throw DatabaseError(text, sqlite3_extended_errcode(m_db));
+        raise(m_path, text, sqlite3_extended_errcode(m_db));
     }
 }
 

@@ -149,6 +149,8 @@ public:
 
     bool inTransaction() const;
     qint64 totalChanges() const;
+    // The connections of this process open on the path, on every thread.
+    static int openCount(const QString &path);
 
     // Throws DatabaseError for a result code other than OK, ROW and DONE.
     void check(int rc) const;

@@ -17,19 +17,9 @@ namespace {
 
 const QString kNotAnItem = QStringLiteral("Not a catalogue item.");
 
-// A writer stops while this much of the disk is still free: deleting its rows needs room for
-// the log of one step at least (see deleteGenerationInSteps), and a disk filled to the last
-// byte has none.
-constexpr qint64 kWriterDiskFloorBytes = 8 * 1024 * 1024;
 // Below this much free space the log is emptied before the commit's transaction, so that a
 // commit the disk cannot hold is rolled back into a log that can be reused from its start.
 constexpr qint64 kCommitRoomBytes = 256 * 1024 * 1024;
-
-bool belowFloor(const QString &dbPath)
-{
-    const qint64 free = freeDiskBytes(dbPath);
-    return free >= 0 && free < kWriterDiskFloorBytes;
-}
 
 [[noreturn]] void noGuideItems()
 {
@@ -225,7 +215,7 @@ void CatalogueWriter::flush()
     if (m_buffer.empty())
         return;
     qint64 pos = m_nextPos;
-    if (belowFloor(m_target.dbPath))
+    if (belowCatalogueDiskFloor(m_target.dbPath))
         failForFullDisk();
     try {
         applyLogBound();
@@ -265,7 +255,7 @@ qint64 CatalogueWriter::commit()
         const qint64 before = currentGeneration(c, m_target.kind, m_target.playlist);
         if (before < m_next)
             thinGenerations(c, m_target.kind, m_target.playlist, before, {before, m_next});
-        if (belowFloor(m_target.dbPath))
+        if (belowCatalogueDiskFloor(m_target.dbPath))
             throw CatalogueDiskFullError();
         if (const qint64 free = freeDiskBytes(m_target.dbPath); free >= 0 && free < kCommitRoomBytes)
             truncateCatalogueLog(c);

@@ -5,6 +5,7 @@
 #include "home/home_screens.h"
 #include "base/platform_services.h"
 #include "base/preferences.h"
+#include "catalogue/catalogue_damage.h"
 #include "catalogue/catalogue_upkeep.h"
 #include "catalogue/db_list.h"
 #include "library/library_screens.h"
@@ -141,6 +142,30 @@ void AppRootState::buildScreenTree()
     m_lastStatus = m_auth->state().status;
     m_listening = true;
     connect(m_auth.get(), &HolderBase::changed, this, &AppRootState::onAuthChanged);
+
+    // A rebuild of the storage start-up is told now, later ones when they happen.
+    connect(&CatalogueDamageWatch::instance(), &CatalogueDamageWatch::rebuilt, this,
+            &AppRootState::onCatalogueRebuilt);
+    onCatalogueRebuilt();
+}
+
+void AppRootState::onCatalogueRebuilt()
+{
+    if (!CatalogueDamageWatch::instance().takeUntoldRebuild())
+        return;
+    notices().show(catalogueRebuiltText(), kCatalogueRebuiltNoticeMs, true, NoticeScope::app);
+    // Their lists name generations of the file that is gone: they are opened again, empty.
+    m_channels->reopenStaleList();
+    m_films->reopenStaleList();
+    m_series->reopenStaleList();
+}
+
+QString catalogueRebuiltText()
+{
+    return tx(QStringLiteral("The catalogue was damaged and has been rebuilt. It will be downloaded again at the next "
+                             "refresh."),
+              QStringLiteral("Le catalogue était endommagé et a été reconstruit. Il sera téléchargé à nouveau à la "
+                             "prochaine actualisation."));
 }
 
 void AppRootState::onAuthChanged()

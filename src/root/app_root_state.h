@@ -33,6 +33,11 @@ enum class LifecycleState { resumed, inactive, hidden, paused, detached };
 
 inline constexpr std::chrono::seconds kAccountRefreshInterval{300};
 inline constexpr std::chrono::seconds kBackgroundTraceDelay{2};
+// Two sentences to read: longer than the usual notice.
+inline constexpr int kCatalogueRebuiltNoticeMs = 8'000;
+
+// The notice after the catalogue file, found damaged, was made again.
+QString catalogueRebuiltText();
 
 // What the root does on the catalogue store and the image cache; replaceable in tests.
 struct RootServices {
@@ -98,6 +103,7 @@ Q_SIGNALS:
 private:
     void scheduleRefreshTick();
     void onAuthChanged();
+    void onCatalogueRebuilt();
 
     RootServices m_services;
     std::unique_ptr<QObject> m_frameEngine;

@@ -73,10 +73,15 @@ public:
     // Ends the oldest load, as a success or a failure.
     void finishRefresh(bool ok)
     {
+        finishRefreshWith(ok ? nullptr : std::make_exception_ptr(StateError(QStringLiteral("No Xtream playlist."))));
+    }
+    // Ends the oldest load with that failure, or as a success without one.
+    void finishRefreshWith(std::exception_ptr failure)
+    {
         const std::shared_ptr<QPromise<void>> promise = m_pending.front();
         m_pending.erase(m_pending.begin());
-        if (!ok)
-            promise->setException(std::make_exception_ptr(StateError(QStringLiteral("No Xtream playlist."))));
+        if (failure)
+            promise->setException(failure);
         promise->finish();
     }
     void raiseGuideChanges()

@@ -1,5 +1,6 @@
 #include "browse/search_keys.h"
 #include "browse/search_screen_state.h"
+#include "catalogue/catalogue_space.h"
 #include "browse/catalogue_holder.h"
 #include "base/scheduler.h"
 #include "search_fixture.h"
@@ -92,10 +93,9 @@ protected:
         openFilmScreens() = 0;
         openSeriesScreens() = 0;
     }
-    std::unique_ptr<SearchScreenState> make(bool controlled = true)
+    std::unique_ptr<SearchScreenState> make(bool controlled = true, const QString &language = QStringLiteral("en"))
     {
-        auto state = std::make_unique<SearchScreenState>(sources, guide, scheduler,
-                                                         lookupAppLocalizations(QStringLiteral("en")),
+        auto state = std::make_unique<SearchScreenState>(sources, guide, scheduler, lookupAppLocalizations(language),
                                                          controlled ? search.function() : SearchFunction{});
         state->setOpener(&opener);
         return state;
@@ -367,6 +367,31 @@ TEST_F(SearchScreenStateTest, RetryAfterAGuideFailureFocusesAChipAndLoadsAgain)
     ASSERT_TRUE(rowsBecome(*state, {QStringLiteral("L Loading the programme guide…")}));
     guide.finishRefresh(false);
     EXPECT_TRUE(rowsBecome(*state, {QStringLiteral("N! Couldn't load the programme guide.")}));
+}
+
+// A guide the disk could not hold says so, in the screen's language, with the channel writer's
+// text.
+TEST_F(SearchScreenStateTest, AGuideTheDiskCouldNotHoldSaysSo)
+{
+    struct Case {
+        const char *language;
+        QString row;
+    };
+    const Case cases[] = {
+        {"en", QStringLiteral("N! Couldn't load the programme guide. Not enough disk space to save the catalogue.")},
+        {"fr", QStringLiteral("N! Impossible de charger le guide des programmes. Espace disque insuffisant pour "
+                              "enregistrer le catalogue.")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.language);
+        auto state = make(false, QString::fromLatin1(c.language));
+        state->selectScope(SearchScope::programs);
+        state->firstFrameShown();
+        type(*state, QStringLiteral("news"));
+        guide.finishRefreshWith(std::make_exception_ptr(CatalogueDiskFullError()));
+        EXPECT_TRUE(rowsBecome(*state, {c.row}));
+        EXPECT_EQ(state->guideStatusName(), QStringLiteral("failed"));
+    }
 }
 
 TEST_F(SearchScreenStateTest, RowsAreGroupedIntoGridsAndLists)

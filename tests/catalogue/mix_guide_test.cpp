@@ -1,5 +1,6 @@
 #include "base/clock.h"
 #include "base/workers.h"
+#include "catalogue/catalogue_space.h"
 #include "catalogue/catalogue_store.h"
 #include "catalogue/guide_store.h"
 #include "catalogue/mix_catalogue.h"
@@ -8,6 +9,8 @@
 #include "catalogue/writer.h"
 #include "support/async.h"
 #include "support/temp_dir.h"
+
+#include <QFileInfo>
 
 #include <qcoro/qcorofuture.h>
 
@@ -236,6 +239,35 @@ TEST_F(Mix, GuideImportsAdvanceTheGenerationAlsoWhenEmpty)
                  DatabaseError);
     EXPECT_EQ(integer(QStringLiteral("SELECT gen FROM catalogues WHERE playlist = '100' AND kind = 'guide'")), 3);
     EXPECT_EQ(integer(QStringLiteral("SELECT count(*) FROM programs")), 4);
+}
+
+// The file's page limit stands for a full disk, as for the channel writer: the guide fails with
+// the same text, the guide stored before stays current, the log is emptied, and the next guide
+// that fits is stored.
+TEST_F(Mix, AGuideTheDiskCannotHoldFailsWithItsTextAndTheNextThatFitsIsStored)
+{
+    const auto programmes = [](int n, const QString &tag) {
+        std::vector<ProgrammePtr> list;
+        for (int i = 0; i < n; ++i)
+            list.push_back(programme(tag + QStringLiteral(" programme %1 ").arg(i) + QString(200, QLatin1Char('x')),
+                                     qint64(i) * 60'000'000, qint64(i + 1) * 60'000'000));
+        return ProgrammesByChannel{{tag, list}};
+    };
+    CatalogueTarget guide(CatalogueKindDb::guide, QStringLiteral("100"));
+    ASSERT_EQ(importGuide(guide, programmes(100, QStringLiteral("kept"))), 100);
+    guide.maxPages = int(integer(QStringLiteral("PRAGMA page_count"))) + 150;
+    try {
+        importGuide(guide, programmes(20'000, QStringLiteral("huge")));
+        FAIL() << "the guide fitted";
+    } catch (const CatalogueDiskFullError &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Not enough disk space to save the catalogue."));
+    }
+    EXPECT_EQ(integer(QStringLiteral("SELECT count FROM catalogues WHERE playlist = '100' AND kind = 'guide'")), 100);
+    EXPECT_EQ(integer(QStringLiteral("SELECT count(*) FROM programs WHERE channel = 'kept'")), 100);
+    EXPECT_EQ(integer(QStringLiteral("SELECT count(*) FROM programs WHERE channel = 'huge'")), 0);
+    EXPECT_EQ(QFileInfo(guide.dbPath + QStringLiteral("-wal")).size(), 0);
+    EXPECT_EQ(importGuide(guide, programmes(300, QStringLiteral("fits"))), 300);
+    EXPECT_EQ(integer(QStringLiteral("SELECT count FROM catalogues WHERE playlist = '100' AND kind = 'guide'")), 300);
 }
 
 TEST_F(Mix, ProgrammeSearchStatementsFindWhatIsOnNow)

@@ -2,13 +2,17 @@
 #include "account/account_records.h"
 #include "base/clock.h"
 #include "base/scheduler.h"
+#include "catalogue/catalogue_store.h"
+#include "catalogue/stored_catalogue_lists.h"
 #include "library/navigator_parental_dialogs.h"
 #include "library/pin_pad_controller.h"
 #include "player/player_memory_mode.h"
 #include "root/app_root_state.h"
+#include "shell/localization.h"
 #include "shell/ui/notice_center.h"
 #include "shell/ui/decoded_image_cache.h"
 #include "sources/playlist_registry.h"
+#include "support/damaged_catalogue.h"
 #include "support/http_test_server.h"
 #include "support/stores.h"
 
@@ -330,4 +334,41 @@ TEST_F(AppRootTest, APreferenceFileSetAsideIsToldInTheUsersLanguage)
             notices().hideCurrent();
         QFile::remove(stored.setAsidePath());
     }
+}
+
+// A catalogue file found damaged while the app runs is made again, and the user is told so once,
+// in the language chosen.
+TEST_F(AppRootTest, ADamagedCatalogueIsMadeAgainAndToldOnceInTheChosenLanguage)
+{
+    struct Case {
+        const char *language;
+        QString text;
+    };
+    const Case cases[] = {
+        {"en", QStringLiteral("The catalogue was damaged and has been rebuilt. It will be downloaded again at the next "
+                              "refresh.")},
+        {"fr", QStringLiteral("Le catalogue était endommagé et a été reconstruit. Il sera téléchargé à nouveau à la "
+                              "prochaine actualisation.")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.language);
+        const QString folder = path(QStringLiteral("catalogue-%1").arg(QLatin1String(c.language)));
+        ASSERT_TRUE(telvora::test::storeDamagedChannelCatalogue(folder, QStringLiteral("tbl_name = 'catalogues'"), 50));
+        openCatalogueDatabase(folder);
+        prefs.setString(QStringLiteral("language_code"), QString::fromLatin1(c.language));
+        AppRootState root(prefs, {});
+        root.buildScreenTree();
+        notices().hideCurrent();
+
+        EXPECT_ANY_THROW(readCatalogueStamp(CatalogueKindDb::channels, QStringLiteral("100")));
+        ASSERT_TRUE(pumpUntil([&] { return notices().showing(); }));
+        EXPECT_EQ(notices().text(), c.text);
+        EXPECT_EQ(readCatalogueStamp(CatalogueKindDb::channels, QStringLiteral("100")), std::nullopt);
+        notices().hideCurrent();
+        pumpUntil([] { return notices().showing(); }, 500);
+        EXPECT_FALSE(notices().showing());
+        catalogueStore().reset();
+    }
+    // The holder left its language to the process.
+    setCurrentLanguageCode(std::nullopt);
 }

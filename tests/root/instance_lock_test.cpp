@@ -2,6 +2,7 @@
 // folder's lock ends at once with its message and writes nothing; the lock of a killed instance
 // is taken over.
 
+#include "program_home.h"
 #include "root/instance_lock.h"
 #include "support/async.h"
 #include "support/temp_dir.h"
@@ -31,7 +32,7 @@ protected:
         TempDirTest::SetUp();
         ASSERT_TRUE(QDir().mkpath(dataFolder()));
     }
-    QString dataFolder() const { return path(QStringLiteral("data/Corvanta/Telvora")); }
+    QString dataFolder() const { return telvora::test::programDataFolder(root()); }
     QString lockFile() const { return QDir(dataFolder()).filePath(QString::fromLatin1(kInstanceLockFileName)); }
 
     // Once the lock names the program's process: a file still being written names none.
@@ -57,14 +58,7 @@ protected:
     // The program over this test's home, offscreen.
     void start(QProcess &program)
     {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        env.insert(QStringLiteral("HOME"), root());
-        for (const char *name : {"DATA", "CACHE", "CONFIG"})
-            env.insert(QStringLiteral("XDG_%1_HOME").arg(QLatin1String(name)), path(QString::fromLatin1(name).toLower()));
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), path(QStringLiteral("runtime")));
-        QDir().mkpath(path(QStringLiteral("runtime")));
-        program.setProcessEnvironment(env);
+        program.setProcessEnvironment(telvora::test::programEnvironment(root()));
         program.start(QStringLiteral(TELVORA_APP_PATH), {});
         ASSERT_TRUE(program.waitForStarted());
     }

@@ -5,6 +5,7 @@
 #include "support/http_test_server.h"
 #include "support/temp_dir.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -128,6 +129,47 @@ protected:
         return usage.value(QStringLiteral("file_bytes")).toInteger() + usage.value(QStringLiteral("wal_bytes")).toInteger();
     }
 
+    // Runs the script as root in a mount namespace of its own, over a file system of
+    // kVolumeBytes mounted at $VOLUME; $TOOL is telvora-tool and $BASE the server's address.
+    // `step NAME ARGS…` runs the tool and prints "== NAME", its output and "rc=" its exit code;
+    // the answer maps each name to what was printed after it. None when no file system can be
+    // made here.
+    std::optional<std::map<QString, QString>> runOnVolume(const QString &steps, QString &output)
+    {
+        const QString unshare = QStandardPaths::findExecutable(QStringLiteral("unshare"));
+        if (::geteuid() != 0 || unshare.isEmpty())
+            return std::nullopt;
+        const QString volume = path(QStringLiteral("volume"));
+        if (!QDir().mkpath(volume))
+            return std::nullopt;
+        const QString script = QStringLiteral(R"(
+            mount -t tmpfs -o size=%1 tmpfs "$VOLUME" || exit 77
+            step() { name=$1; shift; echo "== $name"; "$TOOL" "$@"; echo "rc=$?"; }
+        )").arg(kVolumeBytes) + steps;
+        QProcess shell;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("VOLUME"), volume);
+        env.insert(QStringLiteral("TOOL"), QStringLiteral(TELVORA_TOOL_PATH));
+        env.insert(QStringLiteral("BASE"), server.url("").toString());
+        shell.setProcessEnvironment(env);
+        shell.setProcessChannelMode(QProcess::MergedChannels);
+        shell.start(unshare, {QStringLiteral("--mount"), QStringLiteral("--propagation"), QStringLiteral("private"),
+                              QStringLiteral("sh"), QStringLiteral("-c"), script});
+        EXPECT_TRUE(pumpUntil([&] { return shell.state() == QProcess::NotRunning; }, 300'000));
+        if (shell.exitCode() == 77)
+            return std::nullopt;
+        output = QString::fromUtf8(shell.readAllStandardOutput());
+        std::map<QString, QString> printed;
+        QString name;
+        for (const QString &line : output.split(QLatin1Char('\n'))) {
+            if (line.startsWith(QLatin1String("== ")))
+                name = line.mid(3);
+            else
+                printed[name] += line + QLatin1Char('\n');
+        }
+        return printed;
+    }
+
     HttpTestServer server;
 };
 
@@ -244,18 +286,11 @@ TEST_F(CatalogueWriterProcesses, KilledImportsLeaveNothingOnceOneImportSucceeds)
 // as soon as their data fits, also one whose data fits only without a full-size log.
 TEST_F(CatalogueWriterProcesses, AFullVolumeFailsWithTheMessageAndTheNextImportThatFits)
 {
-    const QString unshare = QStandardPaths::findExecutable(QStringLiteral("unshare"));
-    if (::geteuid() != 0 || unshare.isEmpty())
-        GTEST_SKIP() << "making a file system needs root and unshare";
     server.route("GET", "/small.m3u", slowPlaylist(2'041, QStringLiteral("small"), 1024 * 1024, 0));
     server.route("GET", "/huge.m3u", slowPlaylist(400'000, QStringLiteral("huge"), 1024 * 1024, 0));
     server.route("GET", "/fits.m3u", slowPlaylist(kFittingChannels, QStringLiteral("fits"), 1024 * 1024, 0));
-    const QString volume = path(QStringLiteral("volume"));
-    ASSERT_TRUE(QDir().mkpath(volume));
-    // Each step prints its name, the tool's output and its exit code.
-    const QString script = QStringLiteral(R"(
-        mount -t tmpfs -o size=%1 tmpfs "$VOLUME" || exit 77
-        step() { name=$1; shift; echo "== $name"; "$TOOL" "$@"; echo "rc=$?"; }
+    QString output;
+    const std::optional<std::map<QString, QString>> ran = runOnVolume(QStringLiteral(R"(
         import() { step "$1" import-m3u --db "$VOLUME/cat" --playlist 100 "$BASE/$2.m3u"; }
         import small small
         import huge huge
@@ -264,28 +299,10 @@ TEST_F(CatalogueWriterProcesses, AFullVolumeFailsWithTheMessageAndTheNextImportT
         import again small
         import fits fits
         step afterFits db-usage --db "$VOLUME/cat"
-    )").arg(kVolumeBytes);
-    QProcess shell;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("VOLUME"), volume);
-    env.insert(QStringLiteral("TOOL"), QStringLiteral(TELVORA_TOOL_PATH));
-    env.insert(QStringLiteral("BASE"), server.url("").toString());
-    shell.setProcessEnvironment(env);
-    shell.setProcessChannelMode(QProcess::MergedChannels);
-    shell.start(unshare, {QStringLiteral("--mount"), QStringLiteral("--propagation"), QStringLiteral("private"),
-                          QStringLiteral("sh"), QStringLiteral("-c"), script});
-    ASSERT_TRUE(pumpUntil([&] { return shell.state() == QProcess::NotRunning; }, 300'000));
-    if (shell.exitCode() == 77)
+    )"), output);
+    if (!ran)
         GTEST_SKIP() << "no file system could be mounted here";
-    const QString output = QString::fromUtf8(shell.readAllStandardOutput());
-    std::map<QString, QString> steps;
-    QString name;
-    for (const QString &line : output.split(QLatin1Char('\n'))) {
-        if (line.startsWith(QLatin1String("== ")))
-            name = line.mid(3);
-        else
-            steps[name] += line + QLatin1Char('\n');
-    }
+    std::map<QString, QString> steps = *ran;
     SCOPED_TRACE(output.toStdString());
     EXPECT_TRUE(steps["small"].contains(QStringLiteral("rc=0")));
     EXPECT_TRUE(steps["huge"].contains(QStringLiteral("import-m3u: Not enough disk space to save the catalogue.")));
@@ -303,4 +320,56 @@ TEST_F(CatalogueWriterProcesses, AFullVolumeFailsWithTheMessageAndTheNextImportT
     const Catalogue fitted = channels(QJsonDocument::fromJson(steps["afterFits"].section(QLatin1Char('\n'), 0, 0).toUtf8()).object());
     EXPECT_EQ(fitted.count, kFittingChannels);
     EXPECT_EQ(fitted.rows.at(fitted.gen), kFittingChannels);
+}
+
+// The guide on the same volume: one too large for it fails with the channel writer's message and
+// gives the room back; the guide stored before stays current, and the next one that fits is
+// stored.
+TEST_F(CatalogueWriterProcesses, AGuideTooLargeForTheVolumeFailsWithTheMessageAndKeepsThePreviousOne)
+{
+    // Every programme is on now, so that all are kept; the tool reads the system clock.
+    const auto guide = [](int programmes, const QString &tag) {
+        const auto time = [](int minutes) {
+            return QDateTime::currentDateTimeUtc().addSecs(minutes * 60).toString(QStringLiteral("yyyyMMddhhmmss")) +
+                   QStringLiteral(" +0000");
+        };
+        const QString title = tag + QStringLiteral(" ") + QString(400, QLatin1Char('t'));
+        QByteArray body = "<tv>\n";
+        for (int i = 0; i < programmes; ++i) {
+            body += QStringLiteral("<programme start=\"%1\" stop=\"%2\" channel=\"%3.%4\"><title>%5</title></programme>\n")
+                        .arg(time(-30), time(90), tag)
+                        .arg(i)
+                        .arg(title)
+                        .toUtf8();
+        }
+        return HttpAnswer::bytes(body + "</tv>\n", "application/xml");
+    };
+    server.route("GET", "/small/xmltv.php", guide(200, QStringLiteral("small")));
+    server.route("GET", "/huge/xmltv.php", guide(60'000, QStringLiteral("huge")));
+    server.route("GET", "/fits/xmltv.php", guide(2'000, QStringLiteral("fits")));
+    QString output;
+    const std::optional<std::map<QString, QString>> ran = runOnVolume(QStringLiteral(R"(
+        guide() { step "$1" import-guide --db "$VOLUME/cat" --playlist 100 --server "$BASE/$1" --user u --password p; }
+        now() { step "$1" now --db "$VOLUME/cat" --playlist 100 --channel "$2"; }
+        guide small
+        guide huge
+        now afterHuge small.7
+        step usage db-usage --db "$VOLUME/cat"
+        echo "== room"; df -B1 --output=avail "$VOLUME" | tail -1
+        guide fits
+        now afterFits fits.7
+    )"), output);
+    if (!ran)
+        GTEST_SKIP() << "no file system could be mounted here";
+    std::map<QString, QString> steps = *ran;
+    SCOPED_TRACE(output.toStdString());
+    EXPECT_TRUE(steps["small"].contains(QStringLiteral("\"count\":200")));
+    EXPECT_TRUE(steps["huge"].contains(QStringLiteral("import-guide: Not enough disk space to save the catalogue.")));
+    EXPECT_TRUE(steps["huge"].contains(QStringLiteral("rc=1")));
+    EXPECT_TRUE(steps["afterHuge"].contains(QStringLiteral("\"title\":\"small ")));
+    const QJsonObject usage = QJsonDocument::fromJson(steps["usage"].section(QLatin1Char('\n'), 0, 0).toUtf8()).object();
+    EXPECT_LT(diskBytes(usage), 4 * 1024 * 1024);
+    EXPECT_GT(steps["room"].trimmed().toLongLong(), kVolumeBytes - 6 * 1024 * 1024);
+    EXPECT_TRUE(steps["fits"].contains(QStringLiteral("\"count\":2000")));
+    EXPECT_TRUE(steps["afterFits"].contains(QStringLiteral("\"title\":\"fits ")));
 }
