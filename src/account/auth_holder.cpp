@@ -252,4 +252,20 @@ QCoro::Task<void> refreshAccount(AuthHolder &holder)
     return holder.refreshSession(true);
 }
 
+void endSession(AuthHolder *holder)
+{
+    // The client takes the bearer token when the request starts, before the sign-out deletes it.
+    auto service = std::make_shared<AccountService>();
+    [](std::shared_ptr<AccountService> service) -> QCoro::Task<void> {
+        try {
+            QCoro::Task<void> leaving = service->logout();
+            co_await leaving;
+        } catch (...) {
+            qCDebug(lcAccount, "the sign-out request failed; signed out locally");
+        }
+    }(service);
+    if (holder)
+        holder->setStatus(AuthenticationStatus::unauthenticated);
+}
+
 } // namespace telvora

@@ -113,4 +113,9 @@ QString initialRouteName();
 // On resume and every 300 seconds in the foreground: a throttled refresh when authenticated.
 QCoro::Task<void> refreshAccount(AuthHolder &holder);
 
+// A sign-out of the user's own asking: the service is told the session ends (logout with the
+// session's token, not waited for, its failure ignored), then the user is signed out here, at
+// once, also without a connection.
+void endSession(AuthHolder *holder);
+
 } // namespace telvora

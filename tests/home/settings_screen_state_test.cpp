@@ -1,7 +1,10 @@
+#include "account/account_config.h"
+#include "account/stored_user.h"
 #include "home/settings_screen_state.h"
 #include "home_fixture.h"
 #include "shell/navigation/app_routes.h"
 #include "support/async.h"
+#include "support/http_test_server.h"
 
 #include <QCoreApplication>
 #include <QMetaProperty>
@@ -58,6 +61,41 @@ TEST_F(SettingsState, NoUserGivesNoAccountCard)
     EXPECT_EQ(state->userEmail(), QStringLiteral("zoe@example.org"));
     runTask(auth.setStatus(AuthenticationStatus::unauthenticated));
     EXPECT_FALSE(state->hasUser());
+}
+
+TEST_F(SettingsState, SignOutEndsTheSessionAtTheServiceWithoutWaitingForIt)
+{
+    HttpTestServer service;
+    AccountClientSettings settings;
+    settings.baseUrl = service.url("/api/v1").toString();
+    setAccountClientSettingsForTests(settings);
+    HttpGate late;
+    const struct {
+        const char *name;
+        HttpAnswer answer;
+    } cases[] = {
+        {"an answer that is late", HttpAnswer::json(R"({"success":true})").heldBy(late)},
+        {"a failure", HttpAnswer::json(R"({"message":"down"})").withStatus(500)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        service.route("POST", "/api/v1/logout", c.answer);
+        const qsizetype before = service.requests("/api/v1/logout").size();
+        runTask(auth.setStatus(AuthenticationStatus::authenticated,
+                               AccountUser{7, QStringLiteral("Zoé"), QStringLiteral("zoe@example.org"), false,
+                                           QStringLiteral("tok-7"), false}));
+        state->signOut();
+        // Signed out here at once, whatever the service does.
+        EXPECT_EQ(auth.state().status, AuthenticationStatus::unauthenticated);
+        EXPECT_FALSE(state->hasUser());
+        ASSERT_TRUE(service.waitForRequests("/api/v1/logout", int(before) + 1));
+        EXPECT_EQ(service.requests("/api/v1/logout").last().header("Authorization"), QByteArray("Bearer tok-7"));
+        EXPECT_FALSE(loadStoredUser().has_value());
+        EXPECT_EQ(auth.state().status, AuthenticationStatus::unauthenticated);
+    }
+    late.release();
+    EXPECT_TRUE(pumpUntil([&] { return service.inFlight("POST", "/api/v1/logout") == 0; }));
+    setAccountClientSettingsForTests(std::nullopt);
 }
 
 TEST_F(SettingsState, CardsAndTheNoteForNoneOneAndTwoPlaylists)
