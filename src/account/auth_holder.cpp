@@ -6,10 +6,12 @@
 #include "base/errors.h"
 #include "base/secure_store.h"
 
+#include <QFutureWatcher>
 #include <QJsonObject>
 #include <QPromise>
 
 #include <qcoro/qcorofuture.h>
+#include <qcoro/qcorosignal.h>
 
 #include <memory>
 
@@ -37,6 +39,25 @@ QCoro::Task<void> persistStatus(AuthenticationStatus status, std::optional<Accou
     case AuthenticationStatus::unknown:
         break;
     }
+}
+
+// Whether `future` ends before `deadline` passes.
+QCoro::Task<bool> futureEndsBefore(QFuture<void> future, QDeadlineTimer deadline)
+{
+    if (future.isFinished())
+        co_return true;
+    if (deadline.isForever()) {
+        co_await future;
+        co_return true;
+    }
+    const qint64 left = deadline.remainingTime();
+    if (left <= 0)
+        co_return false;
+    QFutureWatcher<void> watcher;
+    watcher.setFuture(future);
+    auto finished = qCoro(&watcher, &QFutureWatcher<void>::finished, std::chrono::milliseconds(left));
+    co_await finished;
+    co_return future.isFinished();
 }
 
 std::optional<QString> tokenOf(const ApiEnvelope &envelope)
@@ -171,16 +192,18 @@ QCoro::Task<void> AuthHolder::refresh(QPointer<AuthHolder> self, bool throttled)
     }
 }
 
-QCoro::Task<void> AuthHolder::withoutRefresh(std::function<QCoro::Task<void>()> request)
+QCoro::Task<bool> AuthHolder::withoutRefresh(std::function<QCoro::Task<void>()> request, QDeadlineTimer waitUntil)
 {
-    return hold(QPointer<AuthHolder>(this), std::move(request));
+    return hold(QPointer<AuthHolder>(this), std::move(request), waitUntil);
 }
 
-QCoro::Task<void> AuthHolder::hold(QPointer<AuthHolder> self, std::function<QCoro::Task<void>()> request)
+QCoro::Task<bool> AuthHolder::hold(QPointer<AuthHolder> self, std::function<QCoro::Task<void>()> request,
+                                   QDeadlineTimer waitUntil)
 {
     while (self && self->m_refresh) {
-        QFuture<void> done = self->m_refresh->done;
-        co_await done;
+        QCoro::Task<bool> ended = futureEndsBefore(self->m_refresh->done, waitUntil);
+        if (!co_await ended)
+            co_return false;
     }
     // Releases the refreshes however this coroutine ends, also when its frame is destroyed.
     struct Release {
@@ -204,6 +227,7 @@ QCoro::Task<void> AuthHolder::hold(QPointer<AuthHolder> self, std::function<QCor
     }
     QCoro::Task<void> running = request();
     co_await running;
+    co_return true;
 }
 
 QCoro::Task<void> restoreAuth(AuthHolder &holder)
@@ -226,6 +250,22 @@ QCoro::Task<void> refreshAccount(AuthHolder &holder)
 {
     // Does nothing unless authenticated.
     return holder.refreshSession(true);
+}
+
+void endSession(AuthHolder *holder)
+{
+    // The client takes the bearer token when the request starts, before the sign-out deletes it.
+    auto service = std::make_shared<AccountService>();
+    [](std::shared_ptr<AccountService> service) -> QCoro::Task<void> {
+        try {
+            QCoro::Task<void> leaving = service->logout();
+            co_await leaving;
+        } catch (...) {
+            qCDebug(lcAccount, "the sign-out request failed; signed out locally");
+        }
+    }(service);
+    if (holder)
+        holder->setStatus(AuthenticationStatus::unauthenticated);
 }
 
 } // namespace telvora

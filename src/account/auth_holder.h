@@ -7,6 +7,7 @@
 #include "account/account_records.h"
 #include "base/state_holder.h"
 
+#include <QDeadlineTimer>
 #include <QFuture>
 #include <QPromise>
 #include <QPointer>
@@ -65,8 +66,11 @@ public:
 
     // Runs `request` (one that carries the stored token) with no token refresh under way: it
     // waits for a refresh that runs, and a refresh asked meanwhile waits for it to end. A service
-    // that retires the old token when it hands out a new one would otherwise refuse it.
-    QCoro::Task<void> withoutRefresh(std::function<QCoro::Task<void>()> request);
+    // that retires the old token when it hands out a new one would otherwise refuse it. A
+    // refresh still under way at `waitUntil` is waited for no longer: the request does not run
+    // and false is returned.
+    QCoro::Task<bool> withoutRefresh(std::function<QCoro::Task<void>()> request,
+                                     QDeadlineTimer waitUntil = QDeadlineTimer(QDeadlineTimer::Forever));
 
     // Local wall-clock time (appClock) of the last successful refresh of this run.
     std::optional<qint64> lastTokenRefreshMicros() const { return m_lastTokenRefresh; }
@@ -87,7 +91,8 @@ private:
     };
 
     static QCoro::Task<void> refresh(QPointer<AuthHolder> self, bool throttled);
-    static QCoro::Task<void> hold(QPointer<AuthHolder> self, std::function<QCoro::Task<void>()> request);
+    static QCoro::Task<bool> hold(QPointer<AuthHolder> self, std::function<QCoro::Task<void>()> request,
+                                  QDeadlineTimer waitUntil);
 
     AccountService m_service;
     std::optional<qint64> m_lastTokenRefresh;
@@ -107,5 +112,10 @@ QString initialRouteName();
 
 // On resume and every 300 seconds in the foreground: a throttled refresh when authenticated.
 QCoro::Task<void> refreshAccount(AuthHolder &holder);
+
+// A sign-out of the user's own asking: the service is told the session ends (logout with the
+// session's token, not waited for, its failure ignored), then the user is signed out here, at
+// once, also without a connection.
+void endSession(AuthHolder *holder);
 
 } // namespace telvora

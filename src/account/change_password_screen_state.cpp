@@ -116,19 +116,7 @@ QCoro::Task<void> ChangePasswordScreenState::run(QPointer<ChangePasswordScreenSt
 
 void ChangePasswordScreenState::signOut()
 {
-    // Not waited for: without a connection the user is signed out locally at once. The client
-    // takes the bearer token when the request starts, before the sign-out deletes it.
-    auto service = std::make_shared<AccountService>();
-    [](std::shared_ptr<AccountService> service) -> QCoro::Task<void> {
-        try {
-            QCoro::Task<void> leaving = service->logout();
-            co_await leaving;
-        } catch (...) {
-            qCDebug(lcAccount, "the sign-out request failed; signed out locally");
-        }
-    }(service);
-    if (m_auth)
-        m_auth->setStatus(AuthenticationStatus::unauthenticated);
+    endSession(m_auth);
 }
 
 } // namespace telvora

@@ -4,6 +4,7 @@
 #include "account/account_log.h"
 #include "shell/navigation/app_routes.h"
 
+#include <QDeadlineTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -19,18 +20,25 @@ bool requiresPasswordChange(const QByteArray &body)
            && data.toObject().value(QStringLiteral("reason")) == QJsonValue(QStringLiteral("password_change_required"));
 }
 
-QCoro::Task<void> probeInto(SessionCheck *check, int limitMs)
+QCoro::Task<void> probeInto(SessionCheck *check, QDeadlineTimer deadline)
 {
-    auto probe = probeSession(limitMs);
+    // What is left of the limit once a refresh under way has ended.
+    const qint64 left = deadline.remainingTime();
+    if (left <= 0)
+        co_return;
+    auto probe = probeSession(int(left));
     *check = co_await probe;
 }
 
 // The probe carries the stored token: a refresh (on resume, at the same start) must not retire
-// it on the way.
+// it on the way. The limit counts from here, waiting for that refresh included: a refresh that
+// outlasts it leaves the probe without an answer, which keeps the session.
 QCoro::Task<SessionCheck> probeClearOfRefresh(QPointer<AuthHolder> auth, int limitMs)
 {
+    const QDeadlineTimer deadline(limitMs);
     auto check = std::make_shared<SessionCheck>(SessionCheck::valid);
-    QCoro::Task<void> held = auth->withoutRefresh([check, limitMs] { return probeInto(check.get(), limitMs); });
+    QCoro::Task<bool> held =
+        auth->withoutRefresh([check, deadline] { return probeInto(check.get(), deadline); }, deadline);
     co_await held;
     co_return *check;
 }

@@ -256,8 +256,8 @@ void SettingsScreenState::changePassword()
 
 void SettingsScreenState::signOut()
 {
-    if (m_auth)
-        m_auth->setStatus(AuthenticationStatus::unauthenticated);
+    // The session ends at the service too, so its token is no longer good anywhere.
+    endSession(m_auth);
 }
 
 } // namespace telvora

@@ -27,6 +27,22 @@ std::optional<int> smallCount(const QJsonValue &value)
     return int(*n);
 }
 
+// A change the keyring refused: the entry goes back to what the keyring kept, in the cache and
+// in the store's own copy, so that neither this run nor a later write of another key shows or
+// stores the refused change.
+QCoro::Task<void> restorePinEntry(std::optional<QString> kept)
+{
+    if (kept) {
+        secureStoreCache().set(kParentalPinKey, *kept);
+        auto writing = secureStoreWrite(kParentalPinKey, *kept);
+        co_await writing;
+    } else {
+        secureStoreCache().remove(kParentalPinKey);
+        auto deleting = secureStoreDelete(kParentalPinKey);
+        co_await deleting;
+    }
+}
+
 } // namespace
 
 bool constantTimeEquals(const QString &a, const QString &b)
@@ -60,10 +76,8 @@ QCoro::Task<bool> ParentalCodeStore::savePin(QString code)
     auto writing = secureStoreWrite(kParentalPinKey, secureStoreCache().get(kParentalPinKey).value());
     const bool written = co_await writing;
     if (!written) {
-        if (previous)
-            secureStoreCache().set(kParentalPinKey, *previous);
-        else
-            secureStoreCache().remove(kParentalPinKey);
+        auto restoring = restorePinEntry(previous);
+        co_await restoring;
     }
     co_return written;
 }
@@ -86,9 +100,14 @@ bool ParentalCodeStore::hasPin() const
 
 QCoro::Task<bool> ParentalCodeStore::deletePin()
 {
+    const std::optional<QString> previous = secureStoreCache().get(kParentalPinKey);
     secureStoreCache().remove(kParentalPinKey);
     auto deleting = secureStoreDelete(kParentalPinKey);
     const bool removed = co_await deleting;
+    if (!removed) {
+        auto restoring = restorePinEntry(previous);
+        co_await restoring;
+    }
     co_return removed;
 }
 

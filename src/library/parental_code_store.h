@@ -33,7 +33,8 @@ public:
     bool verifyPin(const QString &code) const;
     // Whether an entry is stored.
     bool hasPin() const;
-    // Removes the entry from the cache and the keyring; true when the keyring took it.
+    // Removes the entry from the cache and the keyring; true only when the keyring took it,
+    // otherwise the entry is back in the cache.
     QCoro::Task<bool> deletePin();
 };
 

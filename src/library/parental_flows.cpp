@@ -164,10 +164,15 @@ QCoro::Task<void> removeParentalCode(ParentalDialogs *screen, ParentalHolder *ho
     if (!co_await asking)
         co_return;
     auto removing = holder->removeCode();
-    co_await removing;
-    if (stillShown(shown))
+    const bool removed = co_await removing;
+    if (!stillShown(shown))
+        co_return;
+    if (removed)
         shown->showNotice(l10n.tx(QStringLiteral("Parental code removed: the controlled categories are released."),
                                   QStringLiteral("Code parental supprimé : les catégories contrôlées sont libérées.")));
+    else
+        shown->showNotice(l10n.tx(QStringLiteral("The parental code could not be removed. Try again."),
+                                  QStringLiteral("Le code parental n'a pas pu être supprimé. Réessayez.")));
 }
 
 QCoro::Task<void> putCategoryUnderControl(ParentalDialogs *screen, ParentalHolder *holder, CatalogueKind kind,

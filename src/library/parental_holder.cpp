@@ -73,13 +73,16 @@ QCoro::Task<bool> ParentalHolder::setPin(QString code)
     co_return true;
 }
 
-QCoro::Task<void> ParentalHolder::removeCode()
+QCoro::Task<bool> ParentalHolder::removeCode()
 {
     auto deleting = m_codeStore.deletePin();
-    co_await deleting;
+    const bool deleted = co_await deleting;
+    if (!deleted)
+        co_return false;
     removeAllControlledCategories();
     refreshHolders();
     publish(ParentalState{false, state().revision + 1});
+    co_return true;
 }
 
 bool ParentalHolder::setControlled(CatalogueKind kind, const QString &category, bool add)

@@ -87,8 +87,10 @@ public:
     // Stores the code and clears the lock-out; true only when the keyring took the code (a
     // code that would be lost at the next start is not set).
     QCoro::Task<bool> setPin(QString code);
-    // Deletes the code and every controlled category; the lock-out counters stay.
-    QCoro::Task<void> removeCode();
+    // Deletes the code and every controlled category; the lock-out counters stay. False, with
+    // nothing changed, when the keyring refused the removal (the code would be back at the
+    // next start).
+    QCoro::Task<bool> removeCode();
     // Adds or removes a category of a kind under the channels' playlist key; nothing without a
     // key or when the set stays the same. Returns whether it changed.
     bool setControlled(CatalogueKind kind, const QString &category, bool add);

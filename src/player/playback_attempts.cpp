@@ -28,7 +28,7 @@ void PlaybackAttempts::start()
             return;
         std::optional<qint64> start;
         if (self->view().vod)
-            start = self->view().vod->startMicros;
+            start = self->m_openAt;
         // Errors of the open are left to the watchdog and the error report.
         self->mediaPlayer()->open(self->view().channel.url, start, [self, this, attempt](bool) {
             if (!self || attempt != m_attempt)

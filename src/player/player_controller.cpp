@@ -82,6 +82,8 @@ void PlayerController::start(PlayerView view)
         return;
     m_view = std::move(view);
     m_shown = true;
+    openItemAt(m_view.vod ? m_view.vod->startMicros : std::nullopt);
+    clearVodProgress();
     m_liveBuffer = std::make_unique<LiveBufferController>(m_services.preferences, now());
     createMediaPlayer();
     subscribe();
@@ -197,16 +199,35 @@ void PlayerController::fail(PlayerError kind)
 
 void PlayerController::restart()
 {
-    if (m_shown)
-        m_attempts.restart();
+    if (!m_shown)
+        return;
+    // Retry and reload go on from where the item was, not from where the view first opened it.
+    if (m_view.vod) {
+        const qint64 place = reportedPosition();
+        openItemAt(place > 0 ? std::optional<qint64>(place) : std::nullopt);
+    }
+    m_attempts.restart();
+}
+
+void PlayerController::openItemAt(std::optional<qint64> at)
+{
+    m_openAt = at;
+    m_reportFloor = at;
 }
 
 void PlayerController::clearVodProgress()
 {
+    // A step run of the previous item or attempt must not carry over.
+    m_seekTarget.reset();
     if (m_view.vod) {
-        m_position = 0;
+        m_position = m_openAt.value_or(0);
         m_duration = 0;
     }
+}
+
+qint64 PlayerController::reportedPosition() const
+{
+    return m_reportFloor ? std::max(m_position, *m_reportFloor) : m_position;
 }
 
 // ---- Reports
@@ -259,6 +280,9 @@ void PlayerController::onPosition(qint64 micros)
     if (!m_view.vod)
         return;
     m_position = micros;
+    // Only the new open's own reports count: those still queued from before it do not.
+    if (m_reportFloor && !opening() && micros >= *m_reportFloor)
+        m_reportFloor.reset();
     if (controlsVisible()) {
         const qint64 ticker = (micros / 1'000'000) * 1'000'000;
         if (ticker != m_positionTicker) {
@@ -276,7 +300,7 @@ void PlayerController::onPosition(qint64 micros)
 void PlayerController::reportProgressTo(const std::optional<VodPlayback> &vod)
 {
     if (vod && vod->onProgress && m_duration > 0)
-        vod->onProgress(m_position, m_duration);
+        vod->onProgress(reportedPosition(), m_duration);
 }
 
 void PlayerController::onTracks(const MediaTracks &tracks)
@@ -401,6 +425,8 @@ void PlayerController::seekTo(qint64 micros)
         m_position = micros;
         m_seekTarget = micros;
         m_seekAskedAt = now();
+        // The user chose this place, also one before where the item opened.
+        m_reportFloor.reset();
     }
     showControls();
 }
@@ -479,7 +505,9 @@ void PlayerController::update(PlayerView view)
         return;
     // The last report belongs to the item that was playing, through its own callback.
     reportProgressTo(previous);
-    restart();
+    // The new item opens from its own start.
+    openItemAt(m_view.vod ? m_view.vod->startMicros : std::nullopt);
+    m_attempts.restart();
 }
 
 void PlayerController::cancelTimers()

@@ -171,8 +171,13 @@ private:
     ScheduledTask schedule(std::chrono::milliseconds delay, std::function<void()> callback);
     void cancelTimers();
     void reportProgressTo(const std::optional<VodPlayback> &vod);
-    // Films and episodes start again from no known position or duration.
+    // Where a film or episode opens from now on: `at`, or its beginning without one.
+    void openItemAt(std::optional<qint64> at);
+    // Films and episodes start again from where they open, with no known duration.
     void clearVodProgress();
+    // The position a progress report gives: never before where the item last opened until the
+    // player has got there.
+    qint64 reportedPosition() const;
     void applyFit();
     bool isLive() const { return !m_view.vod; }
 
@@ -205,6 +210,11 @@ private:
     qint64 m_duration = 0;
     qint64 m_positionTicker = 0;
     std::optional<qint64> m_lastProgressReport;
+    // Where the film or episode opens: its view's start, or after a retry or a reload the
+    // position it had then. Until the player reports a position from there on (or the user
+    // seeks), reports give that position, so a reopen never moves the resume point back.
+    std::optional<qint64> m_openAt;
+    std::optional<qint64> m_reportFloor;
     // The last seek's target and when it was asked for: steps asked in a quick run start from
     // it, since the player's reports lag behind its seeks.
     std::optional<qint64> m_seekTarget;

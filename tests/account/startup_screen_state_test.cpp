@@ -2,6 +2,7 @@
 
 #include "account_fixture.h"
 
+#include <QElapsedTimer>
 #include <QPromise>
 
 #include <qcoro/qcorofuture.h>
@@ -150,6 +151,32 @@ TEST_F(StartupGate, NoAnswerWithinTheLimitCountsAsValid)
     runTask(screen(timing)->runStartupGate());
     EXPECT_EQ(navigator.routes, QStringList{"/categories"});
     EXPECT_EQ(auth->state().user->token, QStringLiteral("old-token"));
+}
+
+TEST_F(StartupGate, AServiceThatNeverAnswersHoldsTheStartNoLongerThanItsLimits)
+{
+    // The service takes every connection and answers nothing, while a token refresh (a resume
+    // at the same start) is already waiting on it: the probe's limit counts from its own start,
+    // that wait included, and after it only the token refresh of a valid session may run.
+    HttpGate never;
+    answer("/me", HttpAnswer::json(R"({"success":true})").heldBy(never), "GET");
+    answer("/token/refresh", HttpAnswer::json(R"({"success":true,"data":{"token":"renewed"}})").heldBy(never));
+    constexpr int kRequestLimitMs = 1'000;
+    setTimeLimits(kRequestLimitMs, kRequestLimitMs);
+    auth = std::make_unique<AuthHolder>();
+    signIn(*auth);
+    StartupGateTiming timing;
+    timing.probeLimitMs = 600;
+
+    QCoro::Task<void> resumed = auth->refreshSession(true);
+    ASSERT_TRUE(server.waitForRequests("/api/v1/token/refresh", 1));
+    QElapsedTimer held;
+    held.start();
+    runTask(screen(timing)->runStartupGate());
+    EXPECT_LT(held.elapsed(), timing.probeLimitMs + kRequestLimitMs);
+    EXPECT_EQ(navigator.routes, QStringList{"/categories"});
+    EXPECT_EQ(loadStoredUser()->token, QStringLiteral("old-token"));
+    runTask(std::move(resumed));
 }
 
 TEST_F(StartupGate, AnEmptyCatalogueIsRefreshedBeforeGoingOn)

@@ -1,3 +1,5 @@
+#include "browse/episode_player_state.h"
+#include "browse/episode_rules.h"
 #include "browse/film_details_state.h"
 #include "browse/film_player_state.h"
 #include "library/recents_favorites.h"
@@ -242,4 +244,87 @@ TEST_F(FilmDetails, ThePlayerStoresEachReportedPositionOfTheFilm)
     EXPECT_FALSE(log.contains(QStringLiteral("s3cret")));
     EXPECT_FALSE(h.traces.join(QLatin1Char('\n')).contains(QStringLiteral("s3cret")));
     EXPECT_FALSE(h.traces.isEmpty());
+}
+
+TEST_F(FilmDetails, RetryAndReloadGoOnFromWhereTheFilmOrEpisodeWas)
+{
+    // Opened at its resume point of 10:00 and played on to 50:05, then interrupted.
+    const FilmPtr film = sourcedFilm("7~123", QStringLiteral("7"));
+    const SeriesPtr series = testSeries(QStringLiteral("7~40"));
+    const SeriesInfo details = testSeriesInfo({2});
+    const SeriesEpisode episode = details.episodes().at(1);
+    const auto restart = [](ControllerHarness &h) { h.controller->restart(); };
+    const auto failThenRetry = [](ControllerHarness &h) {
+        h.fake->reportError(QStringLiteral("read error"));
+        ASSERT_EQ(h.controller->errorCode(), int(PlayerError::failed));
+        h.controller->restart();
+    };
+    const struct {
+        const char *name;
+        bool isEpisode;
+        std::function<void(ControllerHarness &)> interrupt;
+        bool leavesAtOnce;
+        qint64 resume;
+    } cases[] = {
+        {"film, Retry after a failure", false, failThenRetry, false, 3015 * kSecond},
+        {"film, Retry twice, the first retry failing before any report", false,
+         [&](ControllerHarness &h) {
+             failThenRetry(h);
+             h.fake->reportDuration(6000 * kSecond);
+             h.scheduler.advance(45s);
+             ASSERT_EQ(h.controller->errorCode(), int(PlayerError::noResponse));
+             h.controller->restart();
+         },
+         false, 3015 * kSecond},
+        {"film, Reload stream while playing", false, restart, false, 3015 * kSecond},
+        {"film, left after a reload before the player reports", false, restart, true, 3005 * kSecond},
+        {"episode, Retry after a failure", true, failThenRetry, false, 3015 * kSecond},
+        {"episode, Reload stream while playing", true, restart, false, 3015 * kSecond},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        prefs.remove(QStringLiteral("movie_progress"));
+        prefs.remove(QStringLiteral("series_progress"));
+        std::unique_ptr<PlayerViewSource> page;
+        if (c.isEpisode)
+            page = std::make_unique<EpisodePlayerState>(series, details, episode, 600 * kSecond, screen);
+        else
+            page = std::make_unique<FilmPlayerState>(film, 600 * kSecond, screen);
+        const auto resumePoint = [&]() -> std::optional<qint64> {
+            if (!c.isEpisode)
+                return WatchProgressStore::readMovieResumePosition(*film);
+            const std::optional<PlaybackProgress> progress = WatchProgressStore::readEpisodeProgress(episodeRef(episode));
+            return progress ? progress->resumePoint() : std::nullopt;
+        };
+        // The player plays from where it was last opened.
+        ControllerHarness h;
+        const auto openedAt = [&h] {
+            const QString open = h.fake->logged(QStringLiteral("open")).last();
+            const qsizetype at = open.indexOf(QStringLiteral("start="));
+            return at < 0 ? qint64(0) : open.mid(at + 6).toLongLong();
+        };
+        h.controller->start(page->playerView());
+        ASSERT_EQ(openedAt(), 600 * kSecond);
+        h.play(601 * kSecond);
+        h.fake->reportDuration(6000 * kSecond);
+        h.scheduler.advance(11s);
+        h.fake->reportPosition(3000 * kSecond);
+        h.scheduler.advance(5s);
+        h.fake->reportPosition(3005 * kSecond);
+        ASSERT_EQ(resumePoint(), 3000 * kSecond);
+
+        c.interrupt(h);
+        EXPECT_EQ(openedAt(), 3005 * kSecond);
+        if (c.leavesAtOnce) {
+            // The reopened stream knows its duration before it reports a position.
+            h.fake->reportDuration(6000 * kSecond);
+            h.controller->dispose();
+        } else {
+            h.play(openedAt());
+            h.fake->reportDuration(6000 * kSecond);
+            h.scheduler.advance(11s);
+            h.fake->reportPosition(openedAt() + 10 * kSecond);
+        }
+        EXPECT_EQ(resumePoint(), c.resume);
+    }
 }

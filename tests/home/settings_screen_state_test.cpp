@@ -1,3 +1,5 @@
+#include "account/account_config.h"
+#include "account/stored_user.h"
 #include "catalogue/catalogue_store.h"
 #include "catalogue/catalogue_upkeep.h"
 #include "catalogue/stored_catalogue_lists.h"
@@ -9,11 +11,11 @@
 #include "sources/playlist_service.h"
 #include "support/async.h"
 #include "support/file_size_limit.h"
+#include "support/http_test_server.h"
 #include "support/recording_playlist_data.h"
 
-#include <QFile>
-
 #include <QCoreApplication>
+#include <QFile>
 #include <QMetaProperty>
 #include <QPromise>
 
@@ -68,6 +70,41 @@ TEST_F(SettingsState, NoUserGivesNoAccountCard)
     EXPECT_EQ(state->userEmail(), QStringLiteral("zoe@example.org"));
     runTask(auth.setStatus(AuthenticationStatus::unauthenticated));
     EXPECT_FALSE(state->hasUser());
+}
+
+TEST_F(SettingsState, SignOutEndsTheSessionAtTheServiceWithoutWaitingForIt)
+{
+    HttpTestServer service;
+    AccountClientSettings settings;
+    settings.baseUrl = service.url("/api/v1").toString();
+    setAccountClientSettingsForTests(settings);
+    HttpGate late;
+    const struct {
+        const char *name;
+        HttpAnswer answer;
+    } cases[] = {
+        {"an answer that is late", HttpAnswer::json(R"({"success":true})").heldBy(late)},
+        {"a failure", HttpAnswer::json(R"({"message":"down"})").withStatus(500)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        service.route("POST", "/api/v1/logout", c.answer);
+        const qsizetype before = service.requests("/api/v1/logout").size();
+        runTask(auth.setStatus(AuthenticationStatus::authenticated,
+                               AccountUser{7, QStringLiteral("Zoé"), QStringLiteral("zoe@example.org"), false,
+                                           QStringLiteral("tok-7"), false}));
+        state->signOut();
+        // Signed out here at once, whatever the service does.
+        EXPECT_EQ(auth.state().status, AuthenticationStatus::unauthenticated);
+        EXPECT_FALSE(state->hasUser());
+        ASSERT_TRUE(service.waitForRequests("/api/v1/logout", int(before) + 1));
+        EXPECT_EQ(service.requests("/api/v1/logout").last().header("Authorization"), QByteArray("Bearer tok-7"));
+        EXPECT_FALSE(loadStoredUser().has_value());
+        EXPECT_EQ(auth.state().status, AuthenticationStatus::unauthenticated);
+    }
+    late.release();
+    EXPECT_TRUE(pumpUntil([&] { return service.inFlight("POST", "/api/v1/logout") == 0; }));
+    setAccountClientSettingsForTests(std::nullopt);
 }
 
 TEST_F(SettingsState, CardsAndTheNoteForNoneOneAndTwoPlaylists)

@@ -215,6 +215,14 @@ TEST_F(ParentalCodeTest, ACodeTheKeyringRefusedIsNotSet)
     EXPECT_FALSE(runTask(holder.setPin(QStringLiteral("5678"))));
     EXPECT_TRUE(ParentalCodeStore().verifyPin(kCode));
     EXPECT_TRUE(holder.pinSet());
+
+    // A later write of another key does not store the refused code either.
+    keyring->writeStatus = SecureBackend::Status::ok;
+    ASSERT_TRUE(runTask(secureStoreWrite(QStringLiteral("user"), QStringLiteral("{}"))));
+    closeSecureStoreForTests();
+    ASSERT_EQ(runTask(loadSecureStore(keyring)), SecureStoreLoad::loaded);
+    EXPECT_TRUE(ParentalCodeStore().verifyPin(kCode));
+    EXPECT_FALSE(ParentalCodeStore().verifyPin(QStringLiteral("5678")));
 }
 
 TEST(ParentalMessages, VerifyPadTextsInBothLanguages)

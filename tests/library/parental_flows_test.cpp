@@ -162,6 +162,46 @@ TEST_F(ParentalFlowTest, RemovingTheCodeReleasesTheControlledCategories)
     EXPECT_EQ(log->notices, QStringList{"Parental code removed: the controlled categories are released."});
 }
 
+TEST_F(ParentalFlowTest, ARemovalTheKeyringRefusedChangesNothing)
+{
+    const struct {
+        const char *language;
+        QString notice;
+    } cases[] = {
+        {"en", QStringLiteral("The parental code could not be removed. Try again.")},
+        {"fr", QStringLiteral("Le code parental n'a pas pu être supprimé. Réessayez.")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.language);
+        keyring->writeStatus = SecureBackend::Status::ok;
+        setCode();
+        holder->setControlled(CatalogueKind::live, QStringLiteral("Sport"), true);
+        const int revision = holder->revision();
+        channels.refreshes = 0;
+        *log = DialogLog{};
+
+        keyring->writeStatus = SecureBackend::Status::failed;
+        FakeParentalDialogs *s = screen({QStringList{kCode}}, {true});
+        s->language = QString::fromLatin1(c.language);
+        runTask(removeParentalCode(s, holder.get()));
+        EXPECT_EQ(log->notices, QStringList{c.notice});
+        // The code and the categories it hides stay as the keyring keeps them.
+        EXPECT_TRUE(holder->pinSet());
+        EXPECT_EQ(holder->revision(), revision);
+        EXPECT_EQ(channels.refreshes, 0);
+        EXPECT_TRUE(controlledCategoriesOf(CatalogueKind::live, QStringLiteral("p1"))->contains(QStringLiteral("Sport")));
+        EXPECT_TRUE(ParentalCodeStore().verifyPin(kCode));
+
+        // The keyring takes the next write, of another key; the next start has the code still.
+        keyring->writeStatus = SecureBackend::Status::ok;
+        ASSERT_TRUE(runTask(secureStoreWrite(QStringLiteral("user"), QStringLiteral("{}"))));
+        closeSecureStoreForTests();
+        ASSERT_EQ(runTask(loadSecureStore(keyring)), SecureStoreLoad::loaded);
+        EXPECT_TRUE(ParentalHolder(&channels, &films, &series).pinSet());
+        EXPECT_TRUE(ParentalCodeStore().verifyPin(kCode));
+    }
+}
+
 TEST_F(ParentalFlowTest, AccessAsksForANewCodeOnlyWhenNoneIsSet)
 {
     EXPECT_TRUE(runTask(ensureParentalAccess(screen({QStringList{kCode}, QStringList{kCode}}), holder.get())));

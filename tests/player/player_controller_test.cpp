@@ -306,6 +306,36 @@ TEST(PlayerController, SeekStepsPressedBeforeTheNextReportAddUp)
                            "seek 0", "seek 90000000", "seek 90000000"}));
 }
 
+TEST(PlayerController, TheNextItemStepsFromItsOwnPosition)
+{
+    // A run of steps to the end of the first episode, and the next one comes at once (as it
+    // does when a step reaches the end): its first step starts from where it plays.
+    const struct {
+        const char *name;
+        std::optional<qint64> start;
+        std::optional<qint64> reported;
+        QString seek;
+    } cases[] = {
+        {"resumed, before its first report", 40'000'000, std::nullopt, "seek 50000000"},
+        {"from its beginning, once it reported", std::nullopt, 5'000'000, "seek 15000000"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ControllerHarness h;
+        h.controller->start(h.film(QStringLiteral("E1"), QStringLiteral("http://x/series/1.mkv")));
+        h.play(11'000'000);
+        h.fake->reportDuration(30'000'000);
+        h.controller->seekBy(10);
+        h.controller->seekBy(10);
+        ASSERT_EQ(h.fake->logged(QStringLiteral("seek")).last(), QStringLiteral("seek 30000000"));
+        h.controller->update(h.film(QStringLiteral("E2"), QStringLiteral("http://x/series/2.mkv"), c.start));
+        if (c.reported)
+            h.play(*c.reported);
+        h.controller->seekBy(10);
+        EXPECT_EQ(h.fake->logged(QStringLiteral("seek")).last(), c.seek);
+    }
+}
+
 TEST(PlayerController, ItemChangeReportsToTheOldItemAndStartsTheNewOneFromItsStart)
 {
     ControllerHarness h;
