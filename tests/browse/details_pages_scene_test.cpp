@@ -509,9 +509,12 @@ TEST_F(DetailsScene, ALongSeasonMakesOnlyTheRowsNearTheViewAndTheArrowsWalkThrou
         const QRectF rect = row->mapRectToItem(scroller, QRectF(0, 0, row->width(), row->height()));
         return rect.top() >= -0.5 && rect.bottom() <= scroller->height() + 0.5;
     };
+    // The page opens at its top, the header grown by the details that came in.
+    EXPECT_TRUE(inView(QStringLiteral("backButton")));
     EXPECT_TRUE(inView(QStringLiteral("title")));
     EXPECT_TRUE(inView(QStringLiteral("mainActionButton")));
     EXPECT_LE(madeRows(), 100);
+    shot(QStringLiteral("series-details-long-season-en"));
 
     shown(QStringLiteral("seasonButton"))->forceActiveFocus();
     constexpr int kSteps = 40;
@@ -534,6 +537,7 @@ TEST_F(DetailsScene, ALongSeasonMakesOnlyTheRowsNearTheViewAndTheArrowsWalkThrou
     scene.key(Qt::Key_Down);
     ASSERT_TRUE(waitFocus(QStringLiteral("episode_e%1").arg(kSteps + 1))) << scene.focusName().toStdString();
     EXPECT_TRUE(pumpUntil([&] { return inView(QStringLiteral("episode_e%1").arg(kSteps + 1)); }));
+    shot(QStringLiteral("series-details-long-season-row-en"));
     for (int i = kSteps; i >= 1; --i) {
         const QString row = QStringLiteral("episode_e%1").arg(i);
         scene.key(Qt::Key_Up);
@@ -543,4 +547,7 @@ TEST_F(DetailsScene, ALongSeasonMakesOnlyTheRowsNearTheViewAndTheArrowsWalkThrou
     scene.key(Qt::Key_Up);
     EXPECT_TRUE(waitFocus(QStringLiteral("seasonButton"))) << scene.focusName().toStdString();
     EXPECT_TRUE(pumpUntil([&] { return inView(QStringLiteral("seasonButton")); }));
+    language->choose(QStringLiteral("fr"));
+    EXPECT_TRUE(pumpUntil([&] { return textOf(QStringLiteral("seasonLine")) == QStringLiteral("Saison 1 · 0 / 500 vus"); }));
+    shot(QStringLiteral("series-details-long-season-fr"));
 }

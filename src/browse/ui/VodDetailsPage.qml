@@ -74,9 +74,17 @@ Rectangle {
             boundsBehavior: Flickable.StopAtBounds
             clip: true
             ScrollBar.vertical: ScrollBar {}
+            // Whether the view shows the page's top; a header that grows or shrinks (the details
+            // came in) keeps it there, where the list would keep the rows in place instead.
+            property bool topShown: true
+            onContentYChanged: topShown = contentY <= originY + 0.5
             header: Item {
                 width: scroller.width
                 height: 24 + content.height + (scroller.count > 0 ? 16 : 0)
+                onHeightChanged: {
+                    if (scroller.topShown && !scroller.moving)
+                        scroller.positionViewAtBeginning();
+                }
             }
             footer: Item {
                 width: scroller.width
