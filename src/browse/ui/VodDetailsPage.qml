@@ -74,17 +74,31 @@ Rectangle {
             boundsBehavior: Flickable.StopAtBounds
             clip: true
             ScrollBar.vertical: ScrollBar {}
-            // Whether the view shows the page's top; a header that grows or shrinks (the details
-            // came in) keeps it there, where the list would keep the rows in place instead.
+            // A header that grows or shrinks (the details came in) moves the list's top, and the
+            // list then keeps its rows about where they were: a view that showed the top goes
+            // back to it once the list is laid out. Only a scroll of its own (the user's, a
+            // focus move's) takes the view from the top.
             property bool topShown: true
-            onContentYChanged: topShown = contentY <= originY + 0.5
+            property bool relayout: false
+            property real laidOrigin: originY
+            onContentYChanged: {
+                if (!relayout && originY === laidOrigin)
+                    topShown = contentY <= originY + 0.5;
+            }
+            onOriginYChanged: {
+                laidOrigin = originY;
+                if (relayout)
+                    return;
+                relayout = true;
+                Qt.callLater(function () {
+                    scroller.relayout = false;
+                    if (scroller.topShown && !scroller.moving)
+                        scroller.positionViewAtBeginning();
+                });
+            }
             header: Item {
                 width: scroller.width
                 height: 24 + content.height + (scroller.count > 0 ? 16 : 0)
-                onHeightChanged: {
-                    if (scroller.topShown && !scroller.moving)
-                        scroller.positionViewAtBeginning();
-                }
             }
             footer: Item {
                 width: scroller.width
