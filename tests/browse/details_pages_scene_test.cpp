@@ -556,32 +556,23 @@ TEST_F(DetailsScene, ALongSeasonMakesOnlyTheRowsNearTheViewAndTheArrowsWalkThrou
 // the episodes came in.
 TEST_F(DetailsScene, TheDetailsPagesOpenAtTheirTop)
 {
-    const struct {
-        bool series;
-        int width;
-        const char *poster;
-        const char *focus;
-    } cases[] = {
-        {true, 1280, "cover", "mainActionButton"},
-        {true, 560, "cover", "mainActionButton"},
-        {false, 1280, "poster", "playButton"},
-        {false, 560, "poster", "playButton"},
-    };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(std::string(c.series ? "series " : "film ") + std::to_string(c.width));
-        ASSERT_TRUE(scene.load("NavigatorView { anchors.fill: parent; navigator: App.navigator }",
-                               "import Telvora.Shell\n", c.width, 800));
-        if (c.series)
-            openSeries(testSeries(QStringLiteral("7~40"), QStringLiteral("7"), QStringLiteral("Crime")));
-        else
-            openFilm(sourcedFilm(QStringLiteral("7~5"), QStringLiteral("7")));
-        ASSERT_TRUE(waitFocus(QString::fromLatin1(c.focus)));
-        scene.settle();
-        QQuickItem *scroller = shown(QStringLiteral("detailsScroller"));
-        QQuickItem *poster = shown(QString::fromLatin1(c.poster));
-        ASSERT_TRUE(scroller && poster);
-        const QRectF rect = poster->mapRectToItem(scroller, QRectF(0, 0, poster->width(), poster->height()));
-        EXPECT_GE(rect.top(), 0) << "the poster's top is shown";
-        EXPECT_DOUBLE_EQ(scroller->property("contentY").toReal(), scroller->property("originY").toReal());
+    for (const bool series : {true, false}) {
+        for (const int width : {1280, 560}) {
+            SCOPED_TRACE(std::string(series ? "series " : "film ") + std::to_string(width));
+            ASSERT_TRUE(scene.load("NavigatorView { anchors.fill: parent; navigator: App.navigator }",
+                                   "import Telvora.Shell\n", width, 800));
+            if (series)
+                openSeries(testSeries(QStringLiteral("7~40"), QStringLiteral("7"), QStringLiteral("Crime")));
+            else
+                openFilm(sourcedFilm(QStringLiteral("7~5"), QStringLiteral("7")));
+            ASSERT_TRUE(waitFocus(series ? QStringLiteral("mainActionButton") : QStringLiteral("playButton")));
+            scene.settle();
+            QQuickItem *scroller = shown(QStringLiteral("detailsScroller"));
+            QQuickItem *poster = shown(series ? QStringLiteral("cover") : QStringLiteral("poster"));
+            ASSERT_TRUE(scroller && poster);
+            const QRectF rect = poster->mapRectToItem(scroller, QRectF(0, 0, poster->width(), poster->height()));
+            EXPECT_GE(rect.top(), 0) << "the poster's top is shown";
+            EXPECT_DOUBLE_EQ(scroller->property("contentY").toReal(), scroller->property("originY").toReal());
+        }
     }
 }
