@@ -463,3 +463,116 @@ TEST_F(DetailsScene, ACompactPageHasOnlyTheBackArrowAndASmallerPoster)
     scene.click(arrow);
     EXPECT_TRUE(pumpUntil([&] { return navigator->depth() == 1; }));
 }
+
+// A season of 500 episodes: only the rows near the viewport are made, and the arrows still walk
+// from the season's line down through the episodes, each focused row scrolled into view, and
+// back up to the line.
+TEST_F(DetailsScene, ALongSeasonMakesOnlyTheRowsNearTheViewAndTheArrowsWalkThroughIt)
+{
+    // The arrows that no panel takes move by the frame's traversal, as in the main window.
+    ASSERT_TRUE(scene.load(R"(
+            TvTraversalPolicy {
+                anchors.fill: parent
+                NavigatorView { anchors.fill: parent; navigator: App.navigator }
+            }
+        )",
+                           "import Telvora.Shell\n", 1280, 720));
+    constexpr int kEpisodes = 500;
+    QByteArray episodes;
+    for (int i = 1; i <= kEpisodes; ++i)
+        episodes += (i > 1 ? "," : "") + QByteArray(R"({"id":"e)") + QByteArray::number(i) + R"(","episode_num":)" +
+                    QByteArray::number(i) + R"(,"info":{"duration_secs":2400}})";
+    panel.on(QStringLiteral("get_series_info"),
+             HttpAnswer::json(R"({"info":{"plot":"A long season."},"episodes":{"1":[)" + episodes + "]}}"));
+    openSeries(testSeries(QStringLiteral("7~42"), QStringLiteral("7")));
+    ASSERT_TRUE(waitFocus(QStringLiteral("mainActionButton")));
+    ASSERT_TRUE(shown(QStringLiteral("episode_e1")));
+    EXPECT_EQ(textOf(QStringLiteral("seasonLine")), QStringLiteral("Season 1 · 0 / 500 watched"));
+
+    const auto madeRows = [&] {
+        int made = 0;
+        QList<QQuickItem *> pending{scene.window->contentItem()};
+        while (!pending.isEmpty()) {
+            QQuickItem *item = pending.takeFirst();
+            if (item->objectName().startsWith(QLatin1String("episode_")))
+                ++made;
+            pending.append(item->childItems());
+        }
+        return made;
+    };
+    QQuickItem *scroller = shown(QStringLiteral("detailsScroller"));
+    ASSERT_TRUE(scroller);
+    const auto inView = [&](const QString &name) {
+        QQuickItem *row = shown(name);
+        if (!row)
+            return false;
+        const QRectF rect = row->mapRectToItem(scroller, QRectF(0, 0, row->width(), row->height()));
+        return rect.top() >= -0.5 && rect.bottom() <= scroller->height() + 0.5;
+    };
+    // The page opens at its top, the header grown by the details that came in.
+    EXPECT_TRUE(inView(QStringLiteral("backButton")));
+    EXPECT_TRUE(inView(QStringLiteral("title")));
+    EXPECT_TRUE(inView(QStringLiteral("mainActionButton")));
+    EXPECT_LE(madeRows(), 100);
+    shot(QStringLiteral("series-details-long-season-en"));
+
+    shown(QStringLiteral("seasonButton"))->forceActiveFocus();
+    constexpr int kSteps = 40;
+    for (int i = 1; i <= kSteps; ++i) {
+        const QString row = QStringLiteral("episode_e%1").arg(i);
+        scene.key(Qt::Key_Down);
+        ASSERT_TRUE(waitFocus(row)) << "down to " << row.toStdString() << ", focus on " << scene.focusName().toStdString();
+        EXPECT_TRUE(pumpUntil([&] { return inView(row); })) << row.toStdString();
+    }
+    EXPECT_LE(madeRows(), 100);
+    EXPECT_EQ(shown(QStringLiteral("episode_e1")), nullptr) << "the rows scrolled away are let go";
+
+    // Scrolled to the end by the pointer, the list keeps the focused row; the next arrow goes on
+    // from it.
+    scroller->setProperty("contentY", scroller->property("originY").toReal() +
+                                          scroller->property("contentHeight").toReal() - scroller->height());
+    scene.settle();
+    EXPECT_TRUE(shown(QStringLiteral("episode_e500")));
+    EXPECT_EQ(scene.focusName(), QStringLiteral("episode_e%1").arg(kSteps));
+    scene.key(Qt::Key_Down);
+    ASSERT_TRUE(waitFocus(QStringLiteral("episode_e%1").arg(kSteps + 1))) << scene.focusName().toStdString();
+    EXPECT_TRUE(pumpUntil([&] { return inView(QStringLiteral("episode_e%1").arg(kSteps + 1)); }));
+    shot(QStringLiteral("series-details-long-season-row-en"));
+    for (int i = kSteps; i >= 1; --i) {
+        const QString row = QStringLiteral("episode_e%1").arg(i);
+        scene.key(Qt::Key_Up);
+        ASSERT_TRUE(waitFocus(row)) << "up to " << row.toStdString() << ", focus on " << scene.focusName().toStdString();
+        EXPECT_TRUE(pumpUntil([&] { return inView(row); })) << row.toStdString();
+    }
+    scene.key(Qt::Key_Up);
+    EXPECT_TRUE(waitFocus(QStringLiteral("seasonButton"))) << scene.focusName().toStdString();
+    EXPECT_TRUE(pumpUntil([&] { return inView(QStringLiteral("seasonButton")); }));
+    language->choose(QStringLiteral("fr"));
+    EXPECT_TRUE(pumpUntil([&] { return textOf(QStringLiteral("seasonLine")) == QStringLiteral("Saison 1 · 0 / 500 vus"); }));
+    shot(QStringLiteral("series-details-long-season-fr"));
+}
+
+// The pages open at their top on every width, however much the header grew as the details and
+// the episodes came in.
+TEST_F(DetailsScene, TheDetailsPagesOpenAtTheirTop)
+{
+    for (const bool series : {true, false}) {
+        for (const int width : {1280, 560}) {
+            SCOPED_TRACE(std::string(series ? "series " : "film ") + std::to_string(width));
+            ASSERT_TRUE(scene.load("NavigatorView { anchors.fill: parent; navigator: App.navigator }",
+                                   "import Telvora.Shell\n", width, 800));
+            if (series)
+                openSeries(testSeries(QStringLiteral("7~40"), QStringLiteral("7"), QStringLiteral("Crime")));
+            else
+                openFilm(sourcedFilm(QStringLiteral("7~5"), QStringLiteral("7")));
+            ASSERT_TRUE(waitFocus(series ? QStringLiteral("mainActionButton") : QStringLiteral("playButton")));
+            scene.settle();
+            QQuickItem *scroller = shown(QStringLiteral("detailsScroller"));
+            QQuickItem *poster = shown(series ? QStringLiteral("cover") : QStringLiteral("poster"));
+            ASSERT_TRUE(scroller && poster);
+            const QRectF rect = poster->mapRectToItem(scroller, QRectF(0, 0, poster->width(), poster->height()));
+            EXPECT_GE(rect.top(), 0) << "the poster's top is shown";
+            EXPECT_DOUBLE_EQ(scroller->property("contentY").toReal(), scroller->property("originY").toReal());
+        }
+    }
+}

@@ -147,6 +147,35 @@ TEST_F(LiveScreensScene, TheWidthAndTheCatalogueChooseTheFace)
     }
 }
 
+// A long category name takes two lines in the category list of both faces before its ellipsis.
+TEST_F(LiveScreensScene, CategoryTitlesTakeTwoLinesOnBothFaces)
+{
+    const QString longName = QStringLiteral("Documentaires, reportages et grands récits du monde entier, de la nature "
+                                            "aux civilisations");
+    std::vector<ChannelPtr> list{sceneChannel(QStringLiteral("d1"), longName),
+                                 sceneChannel(QStringLiteral("n1"), QStringLiteral("News"))};
+    catalogueListCaches().channels[QStringLiteral("1")] = MemoryList<Channel>::create(list);
+    channels = std::make_unique<ChannelsHolder>(service, playlistData);
+    table = std::make_shared<AppRouteTable>();
+    registerLiveScreens(*table, {.channels = channels.get(), .parental = parental.get()});
+    navigator = std::make_unique<Navigator>(table);
+    app.setNavigator(navigator.get());
+    for (const int width : {560, 1200}) {
+        SCOPED_TRACE(width);
+        ASSERT_TRUE(show(homeRoute(), width, 800));
+        QQuickItem *row = shownWith(QStringLiteral("categoryRow"), "title", longName);
+        ASSERT_TRUE(row);
+        QQuickItem *title = visibleQuickItem(row, QStringLiteral("rowTitle"));
+        ASSERT_TRUE(title);
+        EXPECT_EQ(title->property("lineCount").toInt(), 2);
+        QQuickItem *shortRow = shownWith(QStringLiteral("categoryRow"), "title", QStringLiteral("News"));
+        ASSERT_TRUE(shortRow);
+        EXPECT_GT(row->height(), shortRow->height()) << "the row grows with its second line";
+        scene.reset();
+        navigator->clear();
+    }
+}
+
 TEST_F(LiveScreensScene, CompactEntriesOpenTheirChannelListPage)
 {
     ASSERT_TRUE(show(homeRoute(), 500));

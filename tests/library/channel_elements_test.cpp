@@ -4,9 +4,13 @@
 #include "catalogue/channel_item.h"
 #include "channel_scene_fixture.h"
 
+#include <QImage>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
 
 using namespace telvora;
 using telvora::test::findQuickItem;
@@ -15,7 +19,8 @@ using telvora::test::runTask;
 
 namespace {
 
-const QByteArray kImports = "import Telvora.Shell\nimport Telvora.Catalogue\nimport Telvora.Library\n";
+const QByteArray kImports =
+    "import Telvora.Shell\nimport Telvora.Catalogue\nimport Telvora.Library\nimport Telvora.Browse\n";
 
 ChannelPtr makeChannel(const QString &name, int i, const char *source = "a", const char *category = "News")
 {
@@ -207,6 +212,70 @@ TEST_F(ChannelElementsTest, GridTilesMoveWithTheArrowsSelectWithOkAndShowProvide
     EXPECT_EQ(windowInt("selections"), 1);
     EXPECT_EQ(windowInt("lastSelected"), 1 + columns);
     EXPECT_EQ(scene.object->property("lastName").toString(), QStringLiteral("Channel %1").arg(1 + columns));
+}
+
+// A focused tile draws its focus border and tint over the tile; the texts under the picture (a
+// channel's name and programme, a film's or series' title) keep clear of the border: each of
+// their pixels drawn unfocused is drawn again focused, tinted at most.
+TEST_F(ChannelElementsTest, FocusedTilesLeaveTheirTextsUncovered)
+{
+    activate({QStringLiteral("a")});
+    makeHolder();
+    setModel({makeChannel(QStringLiteral("Infos 1003"), 0, "a", "Actualités"),
+              makeChannel(QStringLiteral("Jour 2"), 1, "a", "Journal")});
+    ASSERT_TRUE(load("Rectangle { anchors.fill: parent; color: App.theme.background }\n" + kGrid + R"(
+        Row {
+            x: 400; y: 20; spacing: 40
+            FilmCard { objectName: "filmTile"; width: 127; title: "Il était une fois" }
+            SeriesCard { objectName: "seriesTile"; width: 127; title: "Jeux de l'aube" }
+        }
+    )"));
+    ASSERT_TRUE(pumpUntil([&] { return part("channelTile-0", "tileCategory") != nullptr; }));
+    const struct {
+        const char *tile;
+        const char *picture;
+    } tiles[] = {
+        {"channelTile-0", "logoCard"},
+        {"filmTile", "poster"},
+        {"seriesTile", "poster"},
+    };
+    for (const auto &t : tiles) {
+        SCOPED_TRACE(t.tile);
+        QQuickItem *tile = item(QString::fromLatin1(t.tile));
+        QQuickItem *picture = part(QString::fromLatin1(t.tile), t.picture);
+        ASSERT_TRUE(tile && picture);
+        // What stands under the picture and its outline, in the window's pixels.
+        const QRectF texts = tile->mapRectToScene(
+            QRectF(0, picture->height() + 2, tile->width(), tile->height() - picture->height() - 2));
+        scene.window->contentItem()->forceActiveFocus();
+        scene.settle();
+        const QImage plain = scene.window->grabWindow();
+        tile->forceActiveFocus();
+        ASSERT_TRUE(pumpUntil([&] { return tile->hasActiveFocus(); }));
+        scene.settle();
+        const QImage focused = scene.window->grabWindow();
+        const qreal ratio = plain.devicePixelRatio();
+        const QColor background = plain.pixelColor(int(texts.left() * ratio), int((texts.top() + 1) * ratio));
+        int ink = 0;
+        QStringList covered;
+        for (int y = int(texts.top() * ratio); y < int(texts.bottom() * ratio); ++y) {
+            for (int x = int(texts.left() * ratio); x < int(texts.right() * ratio); ++x) {
+                const QColor was = plain.pixelColor(x, y);
+                const auto distance = [](const QColor &a, const QColor &b) {
+                    return std::max({std::abs(a.red() - b.red()), std::abs(a.green() - b.green()),
+                                     std::abs(a.blue() - b.blue())});
+                };
+                if (distance(was, background) < 40)
+                    continue;
+                ++ink;
+                // The focus tint is 8 % of the on-surface colour: at most about 20 per channel.
+                if (distance(focused.pixelColor(x, y), was) > 28 && covered.size() < 5)
+                    covered << QStringLiteral("(%1, %2)").arg(x / ratio - texts.left()).arg(y / ratio - texts.top());
+            }
+        }
+        EXPECT_GT(ink, 50) << "the texts are drawn";
+        EXPECT_TRUE(covered.isEmpty()) << "text pixels covered at " << covered.join(QLatin1Char(' ')).toStdString();
+    }
 }
 
 TEST_F(ChannelElementsTest, ListRowsMarkTheSelectedOneAndShowTheInitial)

@@ -8,7 +8,9 @@
 #include "shell/display_settings.h"
 #include "shell/ui/fullscreen_request.h"
 #include "shell/shell_scene_fixture.h"
+#include "shell/theme.h"
 
+#include <QFontMetricsF>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -647,6 +649,51 @@ TEST_F(PlayerViewTest, TracksSheetShowsTheTextOrTheSpeeds)
     }
 }
 
+// The current audio track and the current speed are drawn bold, every other entry at the
+// regular weight: measured as drawn against the same words in the regular face.
+TEST_F(PlayerViewTest, TracksSheetDrawsTheCurrentEntriesBold)
+{
+    ASSERT_TRUE(loadAppFonts());
+    ASSERT_TRUE(load({"vod: true"}));
+    MediaTracks tracks;
+    MediaTrack french;
+    french.id = QStringLiteral("1");
+    french.language = QStringLiteral("fre");
+    MediaTrack english;
+    english.id = QStringLiteral("2");
+    english.language = QStringLiteral("eng");
+    tracks.audio = {french, english};
+    tracks.currentAudio = QStringLiteral("2");
+    fake()->reportTracks(tracks);
+    harness->play();
+    scene.click(item("tracksButton"));
+    ASSERT_TRUE(pumpUntil([&] { return item("trackRow-0") != nullptr; }));
+    scene.settle();
+
+    const QStringList bold{QStringLiteral("English"), QStringLiteral("1\u00D7")};
+    const QStringList regular{QStringLiteral("Automatic"), QStringLiteral("Français"), QStringLiteral("0.5\u00D7"),
+                              QStringLiteral("2\u00D7")};
+    int measured = 0;
+    for (int i = 0; QQuickItem *row = item(QStringLiteral("trackRow-%1").arg(i).toLatin1().constData()); ++i) {
+        QQuickItem *label = visibleQuickItem(row, QStringLiteral("trackLabel"));
+        if (!label)
+            continue;
+        const QString text = label->property("text").toString();
+        if (!bold.contains(text) && !regular.contains(text))
+            continue;
+        SCOPED_TRACE(text.toStdString());
+        ++measured;
+        const QFont plain = Theme::font(label->property("font").value<QFont>().pixelSize(), 400);
+        const qreal plainWidth = QFontMetricsF(plain).horizontalAdvance(text);
+        const qreal drawn = label->property("contentWidth").toReal();
+        ASSERT_GT(plainWidth, 0);
+        if (bold.contains(text))
+            EXPECT_GT(drawn, plainWidth * 1.04) << "the current entry is bold";
+        else
+            EXPECT_NEAR(drawn, plainWidth, plainWidth * 0.015) << "another entry is regular";
+    }
+    EXPECT_EQ(measured, bold.size() + regular.size());
+}
 
 // A closed sheet gives the keys back: to the player after a click (so Escape then goes on to
 // hide the controls and leave full screen), to the bar's button when the keys opened it.

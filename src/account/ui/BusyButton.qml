@@ -16,7 +16,7 @@ ThemeButton {
             visible: !button.busy
             role: App.theme.labelLarge
             text: button.text
-            color: App.theme.onAccent
+            color: button.labelColor
         }
         LoadingSpinner {
             anchors.centerIn: parent
@@ -24,7 +24,9 @@ ThemeButton {
             width: 18
             height: 18
             strokeWidth: 2
-            glyphColor: App.theme.onAccent
+            // The label's colour over the button's fill, the mark's letter cut out in the fill.
+            color: button.labelColor
+            glyphColor: App.theme.accent
         }
     }
 }

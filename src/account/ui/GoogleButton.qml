@@ -25,6 +25,9 @@ ThemeButton {
                 width: 16
                 height: 16
                 strokeWidth: 2
+                // The label's colour; the button is outlined over the page's background.
+                color: button.labelColor
+                glyphColor: App.theme.background
                 visible: button.busy
             }
             Canvas {

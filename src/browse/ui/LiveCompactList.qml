@@ -79,6 +79,7 @@ Item {
                 },
                 Component {
                     LiveCategoryRow {
+                        titleLines: 2
                         objectName: "allChannelsRow"
                         icon: "tv"
                         title: App.tx("All channels", "Toutes les chaînes")
@@ -92,6 +93,7 @@ Item {
                 },
                 Component {
                     LiveCategoryRow {
+                        titleLines: 2
                         objectName: "favoritesRow"
                         icon: "starOutline"
                         title: App.tx("Favorites", "Favoris")
@@ -101,6 +103,7 @@ Item {
                 },
                 Component {
                     LiveCategoryRow {
+                        titleLines: 2
                         objectName: "recentRow"
                         icon: "history"
                         title: App.tx("Recently watched", "Vus récemment")
@@ -117,6 +120,7 @@ Item {
             ]
             itemDelegate: Component {
                 LiveCategoryRow {
+                    titleLines: 2
                     objectName: "categoryRow"
                     title: item ? item.name : ""
                     count: item ? item.count : 0

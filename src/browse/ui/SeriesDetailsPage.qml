@@ -129,21 +129,32 @@ VodDetailsPage {
                 text: screenState.seasonButtonLabel
                 onClicked: screenState.toggleSeasonWatched()
             }
-        },
-        Column {
-            objectName: "episodeRows"
-            width: page.contentWidth
-            Repeater {
-                model: screenState.episodeRows
-                delegate: EpisodeRow {
-                    objectName: "episode_" + episodeId
-                    width: page.contentWidth
-                    onSelect: screenState.activateEpisode(episodeId)
-                    onToggleWatched: screenState.toggleEpisodeWatched(episodeId)
-                }
-            }
         }
     ]
+
+    // A season of hundreds of episodes: only the rows near the viewport are made.
+    listModel: screenState.episodeRows
+    listDelegate: EpisodeRow {
+        required property int index
+        objectName: "episode_" + episodeId
+        x: page.contentX
+        width: page.contentWidth
+        // The focused row stays made while the list scrolls away from it; an arrow pressed on
+        // it then first brings it back, so that the rows around it are made again and the move
+        // goes on from it as in a list of rows all made.
+        onActiveFocusChanged: {
+            if (activeFocus)
+                page.listView.currentIndex = index;
+        }
+        Keys.onPressed: (event) => {
+            if (event.key === Qt.Key_Up || event.key === Qt.Key_Down || event.key === Qt.Key_Left
+                    || event.key === Qt.Key_Right)
+                page.listView.positionViewAtIndex(index, ListView.Contain);
+            event.accepted = false;
+        }
+        onSelect: screenState.activateEpisode(episodeId)
+        onToggleWatched: screenState.toggleEpisodeWatched(episodeId)
+    }
 
     Component.onCompleted: screenState.start()
 }

@@ -5,7 +5,8 @@ import Telvora.Player
 import Telvora.Browse
 
 // The frame of a film's or a series' page: the poster, the title, the facts, the page's actions,
-// then the synopsis and the panel's rows once they are in, and below them what the page adds.
+// then the synopsis and the panel's rows once they are in, below them what the page adds, and
+// last the page's list rows (a season's episodes), made only near the viewport.
 // Wide, a "Back" button leads the content; compact, a top bar holds only the back arrow.
 Rectangle {
     id: page
@@ -29,6 +30,12 @@ Rectangle {
     property alias actions: actionRow.data
     property alias sections: content.data
     readonly property real contentWidth: content.width
+    readonly property real contentX: content.x
+    // The rows under the sections, one delegate each, made as they come near the viewport; the
+    // delegate places itself at `contentX`, `contentWidth` wide.
+    property alias listModel: scroller.model
+    property alias listDelegate: scroller.delegate
+    readonly property alias listView: scroller
 
     // The size class of the media once the frame has set it, else of the page itself.
     readonly property bool compact: App.mediaWidth > 0 ? App.compactScreen : width < 600
@@ -56,22 +63,54 @@ Rectangle {
             navigator: page.navigator
         }
 
-        Flickable {
+        // The header scrolls with the rows: it stands in the list's content where the list's
+        // header leaves it room, made once, while the rows are made and dropped as they scroll.
+        FocusListView {
             id: scroller
             objectName: "detailsScroller"
             y: topBar.height
             width: parent.width
             height: parent.height - y
-            contentWidth: width
-            contentHeight: content.height + 48
             boundsBehavior: Flickable.StopAtBounds
             clip: true
             ScrollBar.vertical: ScrollBar {}
+            // A header that grows or shrinks (the details came in) moves the list's top, and the
+            // list then keeps its rows about where they were: a view that showed the top goes
+            // back to it once the list is laid out. Only a scroll of its own (the user's, a
+            // focus move's) takes the view from the top.
+            property bool topShown: true
+            property bool relayout: false
+            property real laidOrigin: originY
+            onContentYChanged: {
+                if (!relayout && originY === laidOrigin)
+                    topShown = contentY <= originY + 0.5;
+            }
+            onOriginYChanged: {
+                laidOrigin = originY;
+                if (relayout)
+                    return;
+                relayout = true;
+                Qt.callLater(function () {
+                    scroller.relayout = false;
+                    if (scroller.topShown && !scroller.moving)
+                        scroller.positionViewAtBeginning();
+                });
+            }
+            header: Item {
+                width: scroller.width
+                height: 24 + content.height + (scroller.count > 0 ? 16 : 0)
+            }
+            footer: Item {
+                width: scroller.width
+                height: 24
+            }
 
             Column {
                 id: content
+                objectName: "detailsContent"
+                parent: scroller.contentItem
                 x: Math.max(20, (scroller.width - width) / 2)
-                y: 24
+                y: (scroller.headerItem ? scroller.headerItem.y : 0) + 24
                 width: Math.min(980, scroller.width - 40)
                 spacing: 16
 

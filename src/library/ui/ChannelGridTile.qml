@@ -17,7 +17,10 @@ TvFocusable {
 
     autofocus: false
     implicitWidth: 127
-    implicitHeight: card.height + 6 + title.implicitHeight + caption.implicitHeight
+    implicitHeight: card.height + 6 + title.implicitHeight + caption.implicitHeight + inset
+    // The focus border is drawn inside the tile's edge, over its content: the texts keep clear
+    // of it on both sides (a right-to-left title starts at the right).
+    readonly property int inset: App.theme.focusBorderWidth
 
     Rectangle {
         id: card
@@ -41,8 +44,9 @@ TvFocusable {
     }
     ChannelTitleLabel {
         id: title
+        x: tile.inset
         y: card.height + 6
-        width: tile.width
+        width: tile.width - 2 * tile.inset
         channel: tile.channel
         holder: tile.holder
         pixelSize: 12
@@ -51,8 +55,9 @@ TvFocusable {
     NowPlayingCaption {
         id: caption
         objectName: "tileCaption"
+        x: tile.inset
         y: title.y + title.implicitHeight
-        width: tile.width
+        width: tile.width - 2 * tile.inset
         guide: tile.guide
         channel: tile.channel
         priority: tile.index

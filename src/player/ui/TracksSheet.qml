@@ -100,13 +100,14 @@ Popup {
             }
             Text {
                 id: label
+                objectName: "trackLabel"
                 anchors.left: parent.left
                 anchors.right: check.left
                 anchors.leftMargin: 12
                 anchors.verticalCenter: parent.verticalCenter
                 text: row ? row.text : ""
                 color: row && row.marked ? App.theme.accent : "white"
-                font: App.theme.font(15, row ? row.marked : false ? 800 : 400)
+                font: App.theme.font(15, row && row.marked ? 800 : 400)
                 wrapMode: Text.Wrap
                 maximumLineCount: 2
                 elide: Text.ElideRight
@@ -138,10 +139,11 @@ Popup {
                 border.color: row && row.marked ? App.theme.accent : Qt.rgba(1, 1, 1, 0.4)
             }
             Text {
+                objectName: "trackLabel"
                 anchors.centerIn: parent
                 text: row ? row.text : ""
                 color: row && row.marked ? App.theme.accent : "white"
-                font: App.theme.font(14, row ? row.marked : false ? 800 : 400)
+                font: App.theme.font(14, row && row.marked ? 800 : 400)
                 textFormat: Text.PlainText
             }
         }
