@@ -25,8 +25,8 @@ constexpr QByteArrayView kTitleClose("</title>");
 // list) and the bounds of a channel's programmes without stop. Texts add their length.
 constexpr qint64 kHeldProgrammeBytes = 32;
 constexpr qint64 kHeldStartBytes = 16;
-constexpr qint64 kHeldTitleBytes = 96;
-constexpr qint64 kHeldChannelBytes = 160;
+constexpr qint64 kHeldTitleBytes = 160;
+constexpr qint64 kHeldChannelBytes = 224;
 constexpr qint64 kHeldBoundsBytes = 192;
 
 // The code unit at i: the times and tags are read alike in text and in UTF-8 bytes, whose
