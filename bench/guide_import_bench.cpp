@@ -3,11 +3,14 @@
 // generation. Beside it: the parse alone (no database, bytes in memory in the same pieces),
 // the floor of the same programmes through one bare prepared INSERT loop, the hand-written
 // import of the same download on bytes (import_floor.h), and the peak memory of a fresh
-// telvora-tool process running the same import.
+// telvora-tool process running the same import. Last, the guide of the stand-in's panel of
+// 100,000 channels (tools/telvora-demo, about 1.5 million programmes in the coming 12 hours)
+// imported by a fresh telvora-tool process: its time and peak memory.
 
 #include "import_support.h"
 #include "goals.h"
 #include "import_floor.h"
+#include "stand_in.h"
 #include "writer_floor.h"
 
 #include "base/clock.h"
@@ -95,7 +98,7 @@ XtreamCredentials guideLogin()
     return {guideServer().url, QStringLiteral("subscriber4821"), QStringLiteral("Pa55w0rd9377")};
 }
 
-ProgrammesByChannel parseGuideBytes(const QByteArray &bytes)
+HeldGuide parseGuideBytes(const QByteArray &bytes)
 {
     const qint64 now = appClock().nowMicros();
     GuideByteParser parser(now, now + qint64(kGuideWindowMinutes) * kMinute, guideInvalidTextMessage());
@@ -104,10 +107,10 @@ ProgrammesByChannel parseGuideBytes(const QByteArray &bytes)
     return parser.finish();
 }
 
-qint64 countOf(const ProgrammesByChannel &programmes)
+qint64 countOf(const HeldGuide &guide)
 {
     qint64 n = 0;
-    for (const auto &entry : programmes)
+    for (const auto &entry : guide.channels)
         n += qint64(entry.second.size());
     return n;
 }
@@ -146,7 +149,7 @@ static void GuideImportEndToEnd(benchmark::State &state)
             return job.result() == kProgrammes;
         },
         [&](const QString &floorPath, bench::ImportTimes &t) {
-            ProgrammesByChannel programmes;
+            HeldGuide programmes;
             t.parse += bench::secondsOf([&] { programmes = parseGuideBytes(bytes); });
             t.floor += bench::guideFloorSeconds(floorPath, programmes);
             const qint64 now = appClock().nowMicros();
@@ -177,3 +180,37 @@ static telvora::bench::Goal guideImportGoal("GuideImportEndToEnd/ratio",
 static telvora::bench::Goal guideFloorGoal("GuideImportEndToEnd/floor_ratio",
                                            "<= 1.2 (import / byte-level hand-written import)");
 static telvora::bench::Goal guidePeakGoal("GuideImportEndToEnd/peak_MB", "<= 200 (fresh process)");
+
+// The stand-in's guide of 100,000 channels, once, in a fresh tool process.
+static void StandInGuideImport(benchmark::State &state)
+{
+    constexpr int kStandInChannels = 100'000;
+    bench::StandIn standIn;
+    const std::optional<bench::StandIn::Panel> panel = standIn.start(kStandInChannels);
+    if (!panel) {
+        state.SkipWithError("telvora-demo did not start");
+        return;
+    }
+    double seconds = 0;
+    double peak = 0;
+    qint64 count = 0;
+    for (auto _ : state) {
+        QTemporaryDir dir;
+        const std::optional<QJsonObject> report =
+            bench::runToolOutcome({"import-guide", "--db", dir.path(), "--playlist", "100", "--server", panel->origin,
+                                   "--user", panel->user, "--password", panel->password});
+        if (!report || report->contains(QStringLiteral("error"))) {
+            state.SkipWithError(report ? report->value(QStringLiteral("error")).toString().toStdString().c_str()
+                                       : "no report");
+            return;
+        }
+        count = report->value(QStringLiteral("count")).toInteger();
+        seconds = std::max(seconds, report->value(QStringLiteral("elapsed_ms")).toDouble() / 1000);
+        peak = std::max(peak, bench::peakMemoryMbOf(report));
+    }
+    state.counters["programmes"] = double(count);
+    state.counters["seconds"] = seconds;
+    state.counters["peak_MB"] = peak;
+}
+BENCHMARK(StandInGuideImport)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+static telvora::bench::Goal standInGuidePeakGoal("StandInGuideImport/peak_MB", "<= 300 (fresh process)");

@@ -129,7 +129,7 @@ double floorSeconds(const QString &path, const std::vector<CatalogueRecord> &rec
     return double(timer.nsecsElapsed()) / 1e9;
 }
 
-double guideFloorSeconds(const QString &path, const ProgrammesByChannel &programmes)
+double guideFloorSeconds(const QString &path, const HeldGuide &guide)
 {
     QElapsedTimer timer;
     timer.start();
@@ -143,15 +143,18 @@ double guideFloorSeconds(const QString &path, const ProgrammesByChannel &program
           db);
     const QString playlist = QStringLiteral("100");
     execPlain(db, QStringLiteral("BEGIN IMMEDIATE"));
-    for (const auto &[channel, list] : programmes) {
-        for (const ProgrammePtr &p : list) {
-            const QString lower = p->title().toLower();
+    std::vector<QString> lowered(guide.titles.size());
+    for (const auto &[channel, list] : guide.channels) {
+        for (const HeldProgramme &p : list) {
+            QString &lower = lowered[p.title];
+            if (lower.isNull())
+                lower = guide.titles[p.title].toLower();
             bindText(insert, 1, playlist);
             sqlite3_bind_int64(insert, 2, 1);
             bindText(insert, 3, channel);
-            sqlite3_bind_int64(insert, 4, p->start() / 1000);
-            sqlite3_bind_int64(insert, 5, p->stop() / 1000);
-            bindText(insert, 6, p->title());
+            sqlite3_bind_int64(insert, 4, p.start / 1000);
+            sqlite3_bind_int64(insert, 5, p.stop / 1000);
+            bindText(insert, 6, guide.titles[p.title]);
             bindText(insert, 7, lower);
             check(sqlite3_step(insert), db);
             sqlite3_reset(insert);

@@ -17,6 +17,6 @@ void floorWrite(const QString &path, const std::vector<CatalogueRecord> &records
 // Seconds of floorWrite on a fresh database at path.
 double floorSeconds(const QString &path, const std::vector<CatalogueRecord> &records);
 // The same for programmes of a guide (playlist "100", generation 1), including the connection.
-double guideFloorSeconds(const QString &path, const ProgrammesByChannel &programmes);
+double guideFloorSeconds(const QString &path, const HeldGuide &guide);
 
 } // namespace telvora::bench

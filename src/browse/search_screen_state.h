@@ -200,7 +200,8 @@ public:
     Q_INVOKABLE void open(int index, bool compact);
 
     // Loads the guide when it can be searched and it is asked for (forced, or the scope shows
-    // programmes and the query is not empty), unless it is loading or ready. Never fails.
+    // programmes and the query is not empty), unless it is loading or ready, or failed and the
+    // load is not forced. Never fails.
     Q_INVOKABLE void ensureGuideLoaded(bool force = false);
 
 signals:

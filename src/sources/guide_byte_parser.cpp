@@ -269,7 +269,7 @@ void GuideByteParser::feed(QByteArrayView bytes)
         feedDecoded(std::exchange(m_head, {}));
 }
 
-ProgrammesByChannel GuideByteParser::finish()
+HeldGuide GuideByteParser::finish()
 {
     if (m_encoding == Encoding::undecided) {
         decideEncoding(true);

@@ -35,9 +35,9 @@ qint64 downloadGuide(const XtreamCredentials &credentials, int windowMinutes, co
     const qint64 windowStart = appClock().nowMicros();
     GuideByteParser parser(windowStart, windowStart + qint64(windowMinutes) * 60'000'000, invalidTextMessage,
                            notAGuideMessage);
-    parser.parser().setHeldLimits(limits.maxHeldEntries, kXmltvMaxHeldChars);
+    parser.parser().setHeldLimit(limits.maxHeldBytes);
     waitForTask(http.stream(std::move(request), [&](const QByteArray &chunk) { parser.feed(chunk); }));
-    return importGuide(target, parser.finish());
+    return importHeldGuide(target, parser.finish());
 }
 
 QFuture<qint64> importGuideInWorker(const XtreamCredentials &credentials, int windowMinutes,

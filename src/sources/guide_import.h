@@ -23,7 +23,7 @@ struct GuideImportLimits {
     int receiveTimeoutMs = kGuideReceiveTimeoutMs;
     int totalLimitMs = kLongTransferLimitMs;
     MinimumRate minimumRate;
-    qint64 maxHeldEntries = kXmltvMaxHeldEntries;
+    qint64 maxHeldBytes = kXmltvMaxHeldBytes;
 };
 
 // The English texts of a guide that is not UTF-8 and of an answer that is not a guide; the
@@ -43,7 +43,7 @@ public:
     GuideByteParser(qint64 windowStart, qint64 windowEnd, QString invalidTextMessage,
                     QString notAGuideMessage = guideNotAGuideMessage());
     void feed(QByteArrayView bytes);
-    ProgrammesByChannel finish();
+    HeldGuide finish();
     qint64 programmeCount() const { return m_parser.programmeCount(); }
     XmltvParser &parser() { return m_parser; }
 

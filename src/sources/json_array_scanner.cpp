@@ -6,11 +6,44 @@
 #include <QJsonDocument>
 #include <QString>
 
+#include <algorithm>
+
 namespace telvora {
 
 namespace {
 
 const char kMark[] = "\xEF\xBB\xBF";
+
+// `{}` or `null` with a few blanks around: more bytes than this are some other answer.
+constexpr qsizetype kNoneAnswerBytes = 64;
+
+// The answer without its byte-order mark (or the start of one) and the blanks around it.
+QByteArrayView noneAnswerCore(QByteArrayView head)
+{
+    const QByteArrayView mark(kMark, 3);
+    if (head.startsWith(mark))
+        head = head.sliced(3);
+    else if (head.size() < 3 && mark.startsWith(head))
+        head = {};
+    return head.trimmed();
+}
+
+bool isNoneAnswer(QByteArrayView head)
+{
+    const QByteArrayView core = noneAnswerCore(head);
+    return core.isEmpty() || core == QByteArrayView("null") ||
+           (core.size() >= 2 && core.front() == '{' && core.back() == '}' &&
+            core.sliced(1, core.size() - 2).trimmed().isEmpty());
+}
+
+// What has come so far may still end as one.
+bool mayBeNoneAnswer(QByteArrayView head)
+{
+    if (head.size() > kNoneAnswerBytes)
+        return false;
+    const QByteArrayView core = noneAnswerCore(head);
+    return isNoneAnswer(head) || QByteArrayView("null").startsWith(core) || core == QByteArrayView("{");
+}
 
 } // namespace
 
@@ -112,6 +145,8 @@ JsonElementStream::JsonElementStream(Handler handler, qint64 maxElements, qsizet
 
 void JsonElementStream::feed(QByteArrayView bytes)
 {
+    if (noneAnswersAreEmpty && !m_scanner.opened() && m_head.size() <= kNoneAnswerBytes)
+        m_head.append(bytes.first(std::min(bytes.size(), kNoneAnswerBytes + 1 - m_head.size())));
     for (const QByteArray &element : m_scanner.feed(bytes)) {
         if (++m_elements > m_maxElements)
             throw SourceTooLargeError(SourceKind::catalogue, tooManyMessage);
@@ -132,14 +167,17 @@ void JsonElementStream::feed(QByteArrayView bytes)
             m_handler(doc.object());
     }
     // An error object or a maintenance page: no need to read the rest.
-    if (m_scanner.done() && !m_scanner.opened())
+    if (m_scanner.done() && !m_scanner.opened() && !(noneAnswersAreEmpty && mayBeNoneAnswer(m_head)))
         throw NotASourceError(SourceKind::catalogue, notAListMessage);
 }
 
 void JsonElementStream::finish() const
 {
-    if (!m_scanner.opened())
+    if (!m_scanner.opened()) {
+        if (noneAnswersAreEmpty && isNoneAnswer(m_head))
+            return;
         throw NotASourceError(SourceKind::catalogue, notAListMessage);
+    }
     // A cut connection must not pass for a complete (shorter) list.
     if (!m_scanner.closed())
         throw FormatError(QStringLiteral("The catalogue answer was cut short."));

@@ -69,6 +69,9 @@ public:
     // The texts of those failures (those of a catalogue answer unless set).
     QString notAListMessage = QStringLiteral("The catalogue answer is not a list.");
     QString tooManyMessage = QStringLiteral("The catalogue has too many entries.");
+    // When set, an answer that is only `{}`, `null` or nothing at all (blanks aside) is an empty
+    // list: panels answer so for a kind the account has none of. Any other shape still fails.
+    bool noneAnswersAreEmpty = false;
 
     qint64 elements() const { return m_elements; }
     qint64 skipped() const { return m_skipped; }
@@ -79,6 +82,8 @@ private:
     JsonArrayScanner m_scanner;
     qint64 m_elements = 0;
     qint64 m_skipped = 0;
+    // The start of an answer that opened no list, as far as an empty answer could go.
+    QByteArray m_head;
 };
 
 } // namespace telvora

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <tuple>
 
 namespace telvora {
 
@@ -17,6 +18,16 @@ constexpr QByteArrayView kOpen("<programme");
 constexpr QByteArrayView kClose("</programme>");
 constexpr QByteArrayView kTitleOpen("<title");
 constexpr QByteArrayView kTitleClose("</title>");
+
+// What the parser holds, in bytes as the heap counts them (with the slack of growing vectors
+// and hash tables): a programme, a start noted for the end of one without stop, a title (its
+// text and its place in the index), a channel (its id as bytes and as text, its programmes'
+// list) and the bounds of a channel's programmes without stop. Texts add their length.
+constexpr qint64 kHeldProgrammeBytes = 32;
+constexpr qint64 kHeldStartBytes = 16;
+constexpr qint64 kHeldTitleBytes = 160;
+constexpr qint64 kHeldChannelBytes = 224;
+constexpr qint64 kHeldBoundsBytes = 192;
 
 // The code unit at i: the times and tags are read alike in text and in UTF-8 bytes, whose
 // multi-byte sequences never hold an ASCII byte.
@@ -436,39 +447,50 @@ void XmltvParser::parseProgramme(QByteArrayView text, qsizetype s, qsizetype e)
         noteStart(*channel, *start);
         return;
     }
-    if (const auto known = m_titles.constFind(title); known != m_titles.constEnd()) {
-        title = *known;
-    } else {
-        hold(title.size());
-        m_titles.insert(title);
-    }
+    const quint32 titleIndex = titleIndexOf(title);
     const QByteArray key = channel->toByteArray();
     auto found = m_channelIndex.constFind(key);
     if (found == m_channelIndex.constEnd()) {
         const QString name = utf8Text(key);
-        hold(name.size());
-        found = m_channelIndex.insert(key, qsizetype(m_programmes.size()));
-        m_programmes.emplace_back(name, std::vector<ProgrammePtr>());
+        hold(kHeldChannelBytes + 3 * qint64(key.size()));
+        found = m_channelIndex.insert(key, qsizetype(m_guide.channels.size()));
+        m_guide.channels.emplace_back(name, std::vector<HeldProgramme>());
     }
-    hold();
+    hold(kHeldProgrammeBytes);
     if (!stop) {
         // Its end is known once every programme of the channel is.
         ChannelBounds &bounds = boundsOf(key);
         if (*start > m_windowStart)
-            bounds.open.push_back({std::move(title), *start});
+            bounds.open.push_back({*start, titleIndex});
         else if (!bounds.openBeforeWindow || *start > bounds.openBeforeWindow->start)
             // Of those starting before the window only the latest can still be on.
-            bounds.openBeforeWindow = OpenEnded{std::move(title), *start};
+            bounds.openBeforeWindow = OpenEnded{*start, titleIndex};
         return;
     }
-    m_programmes[*found].second.push_back(std::make_shared<const Programme>(title, *start, *stop));
+    keep(m_guide.channels[*found].second, *start, *stop, titleIndex);
     ++m_count;
 }
 
-void XmltvParser::hold(qsizetype chars)
+quint32 XmltvParser::titleIndexOf(const QString &title)
 {
-    m_heldChars += chars;
-    if (++m_heldEntries > m_maxHeldEntries || m_heldChars > m_maxHeldChars)
+    if (const auto known = m_titleIndex.constFind(title); known != m_titleIndex.constEnd())
+        return *known;
+    hold(kHeldTitleBytes + 2 * qint64(title.size()));
+    const quint32 index = quint32(m_guide.titles.size());
+    m_titleIndex.insert(title, index);
+    m_guide.titles.push_back(title);
+    return index;
+}
+
+void XmltvParser::keep(std::vector<HeldProgramme> &channel, qint64 start, qint64 stop, quint32 title)
+{
+    channel.push_back({start, stop, title, quint32(channel.size())});
+}
+
+void XmltvParser::hold(qint64 bytes)
+{
+    m_heldBytes += bytes;
+    if (m_heldBytes > m_maxHeldBytes)
         throw FormatError(QStringLiteral("The programme guide is too large."));
 }
 
@@ -480,7 +502,7 @@ XmltvParser::ChannelBounds &XmltvParser::boundsOf(QByteArrayView channel)
     QByteArray key = channel.toByteArray();
     auto found = m_bounds.find(key);
     if (found == m_bounds.end()) {
-        hold(channel.size());
+        hold(kHeldBoundsBytes + qint64(channel.size()));
         found = m_bounds.insert(key, ChannelBounds{});
     }
     m_lastBoundsKey = std::move(key);
@@ -496,7 +518,7 @@ void XmltvParser::noteStart(QByteArrayView channel, qint64 start)
     else if (start >= m_windowEnd)
         bounds.earliestAfterWindow = std::min(start, bounds.earliestAfterWindow.value_or(start));
     else {
-        hold();
+        hold(kHeldStartBytes);
         bounds.startsInWindow.push_back(start);
     }
 }
@@ -507,11 +529,11 @@ void XmltvParser::closeOpenEnded()
         const ChannelBounds &bounds = it.value();
         if (bounds.open.empty() && !bounds.openBeforeWindow)
             continue;
-        std::vector<ProgrammePtr> &kept = m_programmes[m_channelIndex.value(it.key())].second;
+        std::vector<HeldProgramme> &kept = m_guide.channels[m_channelIndex.value(it.key())].second;
         std::vector<qint64> starts = bounds.startsInWindow;
         starts.reserve(starts.size() + kept.size() + bounds.open.size() + 3);
-        for (const ProgrammePtr &p : kept)
-            starts.push_back(p->start());
+        for (const HeldProgramme &p : kept)
+            starts.push_back(p.start);
         for (const OpenEnded &p : bounds.open)
             starts.push_back(p.start);
         for (const std::optional<qint64> &t :
@@ -525,7 +547,7 @@ void XmltvParser::closeOpenEnded()
             const auto next = std::upper_bound(starts.begin(), starts.end(), p.start);
             // The last of its channel has no end: dropped.
             if (next != starts.end() && *next > m_windowStart)
-                kept.push_back(std::make_shared<const Programme>(p.title, p.start, *next));
+                keep(kept, p.start, *next, p.title);
         };
         if (bounds.openBeforeWindow)
             close(*bounds.openBeforeWindow);
@@ -536,25 +558,36 @@ void XmltvParser::closeOpenEnded()
     m_lastBounds = nullptr;
     m_lastBoundsKey.clear();
     // Channels seen only through programmes that got no end.
-    m_programmes.erase(std::remove_if(m_programmes.begin(), m_programmes.end(),
-                                      [](const auto &entry) { return entry.second.empty(); }),
-                       m_programmes.end());
+    m_guide.channels.erase(std::remove_if(m_guide.channels.begin(), m_guide.channels.end(),
+                                          [](const auto &entry) { return entry.second.empty(); }),
+                           m_guide.channels.end());
 }
 
-ProgrammesByChannel XmltvParser::finish()
+HeldGuide XmltvParser::finish()
 {
     m_carry.clear();
     m_resumeClose = -1;
     closeOpenEnded();
-    for (auto &[channel, programmes] : m_programmes)
-        std::stable_sort(programmes.begin(), programmes.end(),
-                         [](const ProgrammePtr &a, const ProgrammePtr &b) { return Programme::compareByStart(a, b); });
+    for (auto &[channel, programmes] : m_guide.channels) {
+        // A programme listed twice shows twice: the first listing is kept, then all go by start
+        // in the order they were read.
+        std::sort(programmes.begin(), programmes.end(), [](const HeldProgramme &a, const HeldProgramme &b) {
+            return std::tie(a.start, a.stop, a.title, a.order) < std::tie(b.start, b.stop, b.title, b.order);
+        });
+        programmes.erase(std::unique(programmes.begin(), programmes.end(),
+                                     [](const HeldProgramme &a, const HeldProgramme &b) {
+                                         return a.start == b.start && a.stop == b.stop && a.title == b.title;
+                                     }),
+                         programmes.end());
+        std::sort(programmes.begin(), programmes.end(), [](const HeldProgramme &a, const HeldProgramme &b) {
+            return std::tie(a.start, a.order) < std::tie(b.start, b.order);
+        });
+    }
     m_channelIndex.clear();
-    m_titles.clear();
+    m_titleIndex.clear();
     m_count = 0;
-    m_heldEntries = 0;
-    m_heldChars = 0;
-    return std::exchange(m_programmes, {});
+    m_heldBytes = 0;
+    return std::exchange(m_guide, {});
 }
 
 } // namespace telvora

@@ -10,7 +10,6 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QHash>
-#include <QSet>
 #include <QString>
 #include <QStringView>
 
@@ -22,12 +21,11 @@ namespace telvora {
 // A programme element still open past this many bytes is dropped like any malformed one, so a
 // file that never closes one is not held whole.
 inline constexpr qsizetype kXmltvMaxElementChars = qsizetype(4) << 20;
-// What the parser may hold until the end of the file: programmes (kept, awaiting their end,
-// or noted for their start) and channels, and the characters of their titles. A window of a
-// real guide holds far fewer (thousands of channels, a few dozen programmes each); an endless
-// one fails here instead of filling the memory.
-inline constexpr qint64 kXmltvMaxHeldEntries = 1'000'000;
-inline constexpr qint64 kXmltvMaxHeldChars = qint64(32) << 20;
+// The memory, estimated in bytes, that the parser may hold until the end of the file:
+// programmes (kept, awaiting their end, or noted for their start), their titles and channels.
+// The window of a panel of 100,000 channels (some 1.5 million programmes) fits well within it;
+// an endless guide fails here instead of filling the memory.
+inline constexpr qint64 kXmltvMaxHeldBytes = qint64(160) << 20;
 
 class XmltvParser {
 public:
@@ -36,17 +34,14 @@ public:
     // programme of its channel starts; the last one of a channel without stop is dropped.
     XmltvParser(qint64 windowStart, qint64 windowEnd, qsizetype maxElementChars = kXmltvMaxElementChars);
 
-    // UTF-8 bytes, whole sequences or not; throws FormatError past the held limits.
+    // UTF-8 bytes, whole sequences or not; throws FormatError past the held limit.
     void feed(QByteArrayView chunk);
     // The same for text (as UTF-8).
     void feed(QStringView chunk);
-    void setHeldLimits(qint64 entries, qint64 chars)
-    {
-        m_maxHeldEntries = entries;
-        m_maxHeldChars = chars;
-    }
-    // Channel id -> its programmes sorted by start, channels in the order first seen.
-    ProgrammesByChannel finish();
+    void setHeldLimit(qint64 bytes) { m_maxHeldBytes = bytes; }
+    // Channel id -> its programmes sorted by start, channels in the order first seen. A
+    // programme listed again with the same start, stop and title is kept once.
+    HeldGuide finish();
 
     qint64 windowStart() const { return m_windowStart; }
     qint64 windowEnd() const { return m_windowEnd; }
@@ -60,8 +55,8 @@ public:
 private:
     // A programme without stop ends where the next one of its channel (by start) begins.
     struct OpenEnded {
-        QString title;
         qint64 start;
+        quint32 title;
     };
     // What a channel's programmes without stop need to learn their end. Of the programmes
     // outside the window only the nearest starts matter, so this stays as small as the window.
@@ -77,13 +72,15 @@ private:
     void parseProgramme(QByteArrayView text, qsizetype s, qsizetype e);
     void noteStart(QByteArrayView channel, qint64 start);
     void closeOpenEnded();
-    void hold(qsizetype chars = 0);
+    void hold(qint64 bytes);
+    quint32 titleIndexOf(const QString &title);
+    void keep(std::vector<HeldProgramme> &channel, qint64 start, qint64 stop, quint32 title);
     ChannelBounds &boundsOf(QByteArrayView channel);
 
     qint64 m_windowStart;
     qint64 m_windowEnd;
     qsizetype m_maxElementChars;
-    ProgrammesByChannel m_programmes;
+    HeldGuide m_guide;
     // By the channel's bytes: most programmes are never kept, and their channel never decoded.
     QHash<QByteArray, qsizetype> m_channelIndex;
     QHash<QByteArray, ChannelBounds> m_bounds;
@@ -91,8 +88,8 @@ private:
     // (which may move them).
     QByteArray m_lastBoundsKey;
     ChannelBounds *m_lastBounds = nullptr;
-    // Titles repeat across channels and days; equal ones share one text.
-    QSet<QString> m_titles;
+    // Titles repeat across channels and days: each is held once, programmes name its index.
+    QHash<QString, quint32> m_titleIndex;
     QByteArray m_carry;
     // When the carry begins with an element whose end is not in it yet: where the search for
     // that end goes on, relative to the carry.
@@ -100,10 +97,8 @@ private:
     qint64 m_count = 0;
     qint64 m_elements = 0;
     qint64 m_read = 0;
-    qint64 m_maxHeldEntries = kXmltvMaxHeldEntries;
-    qint64 m_maxHeldChars = kXmltvMaxHeldChars;
-    qint64 m_heldEntries = 0;
-    qint64 m_heldChars = 0;
+    qint64 m_maxHeldBytes = kXmltvMaxHeldBytes;
+    qint64 m_heldBytes = 0;
 };
 
 // "YYYYMMDDhhmm[ss][ +hhmm|-hhmm| zone name]" to microseconds since the epoch; none when

@@ -41,7 +41,8 @@ struct CategoryFetch {
 };
 
 // Read element by element like the items, so a long answer costs only the map it makes.
-QCoro::Task<void> fetchCategories(XtreamClient &client, HttpRequest request, std::shared_ptr<CategoryFetch> fetch)
+QCoro::Task<void> fetchCategories(XtreamClient &client, HttpRequest request, std::shared_ptr<CategoryFetch> fetch,
+                                  bool noneAnswers)
 {
     try {
         const qint64 maxBytes = client.http().options().maxAnswerBytes;
@@ -56,6 +57,7 @@ QCoro::Task<void> fetchCategories(XtreamClient &client, HttpRequest request, std
             kMaxCatalogueItems);
         // Any other shape would silently strip every item of its category.
         elements.notAListMessage = QStringLiteral("The categories answer is not a list.");
+        elements.noneAnswersAreEmpty = noneAnswers;
         qint64 received = 0;
         auto transfer = client.http().stream(std::move(request), [&](const QByteArray &chunk) {
             received += chunk.size();
@@ -213,7 +215,7 @@ QCoro::Task<std::optional<AccountExpiry>> XtreamClient::accountInfo(XtreamCreden
 }
 
 QCoro::Task<void> XtreamClient::streamCatalogue(QString address, QueryParameters baseQuery, QString itemsAction,
-                                                QString categoriesAction, ElementHandler onElement)
+                                                QString categoriesAction, ElementHandler onElement, bool noneAnswers)
 {
     HttpRequest categoriesRequest;
     categoriesRequest.url = address;
@@ -229,7 +231,7 @@ QCoro::Task<void> XtreamClient::streamCatalogue(QString address, QueryParameters
     lastSkippedElements = 0;
 
     auto fetch = std::make_shared<CategoryFetch>();
-    QCoro::Task<void> categories = fetchCategories(*this, std::move(categoriesRequest), fetch);
+    QCoro::Task<void> categories = fetchCategories(*this, std::move(categoriesRequest), fetch, noneAnswers);
     qint64 used = 0;
     JsonElementStream elements(
         [onElement = std::move(onElement), fetch, &used](const QJsonObject &element) {
@@ -237,6 +239,7 @@ QCoro::Task<void> XtreamClient::streamCatalogue(QString address, QueryParameters
                 ++used;
         },
         maxCatalogueElements);
+    elements.noneAnswersAreEmpty = noneAnswers;
     // The HTTP stack reads on whether or not the chunks are taken, so items that arrive before
     // the categories are held here, up to a limit; past it the transfer is dropped and asked
     // for again once the categories are in.
@@ -311,13 +314,15 @@ QCoro::Task<std::optional<AccountExpiry>> XtreamClient::downloadLiveChannels(Xtr
     co_return expiry;
 }
 
-// Plain functions: the handler owns what it reads, so no coroutine frame is needed here.
+// Plain functions: the handler owns what it reads, so no coroutine frame is needed here. An
+// account without films or series may answer those lists with `{}`, `null` or nothing; the live
+// list keeps refusing such answers, so a glitch of the panel cannot empty the channels.
 QCoro::Task<void> XtreamClient::downloadFilms(XtreamCredentials credentials, FilmSink sink, QString defaultName)
 {
     return streamCatalogue(apiAddress(credentials), loginQuery(credentials), QStringLiteral("get_vod_streams"),
                            QStringLiteral("get_vod_categories"), [sink, defaultName](const QJsonObject &e, const XtreamCategoryMap &c) {
                                return handOn(filmFromXtream(e, c, defaultName), sink);
-                           });
+                           }, true);
 }
 
 QCoro::Task<void> XtreamClient::downloadSeries(XtreamCredentials credentials, SeriesSink sink, QString defaultName)
@@ -325,7 +330,7 @@ QCoro::Task<void> XtreamClient::downloadSeries(XtreamCredentials credentials, Se
     return streamCatalogue(apiAddress(credentials), loginQuery(credentials), QStringLiteral("get_series"),
                            QStringLiteral("get_series_categories"), [sink, defaultName](const QJsonObject &e, const XtreamCategoryMap &c) {
                                return handOn(seriesFromXtream(e, c, defaultName), sink);
-                           });
+                           }, true);
 }
 
 // The details and short-guide requests keep the HTTP client's inactivity time-out: a panel

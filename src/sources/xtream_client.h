@@ -107,9 +107,11 @@ public:
     // array or holds more than maxCategories, when the items answer is not one or never
     // closes it (a cut transfer), past maxCatalogueElements elements or maxCatalogueBytes
     // decoded bytes, and when it held elements and none made a record (NothingUsableError).
-    // An element that does not parse is skipped and counted in lastSkippedElements.
+    // An element that does not parse is skipped and counted in lastSkippedElements. With
+    // noneAnswers set, `{}`, `null` and an empty body are read as empty lists (of items or of
+    // categories), as panels answer for a kind the account has none of.
     QCoro::Task<void> streamCatalogue(QString address, QueryParameters baseQuery, QString itemsAction,
-                                      QString categoriesAction, ElementHandler onElement);
+                                      QString categoriesAction, ElementHandler onElement, bool noneAnswers = false);
 
     // The account check with the message, then the live list; gives the check's expiry.
     QCoro::Task<std::optional<AccountExpiry>> downloadLiveChannels(XtreamCredentials credentials,

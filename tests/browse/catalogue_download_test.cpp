@@ -61,4 +61,61 @@ TEST_F(BrowseTest, AMissingCatalogueIsDownloadedFromThePanel)
     EXPECT_EQ(panel.requests().size(), asked);
 }
 
+// An account without films or series answers those lists with `{}`, `null` or nothing: its
+// channels refresh and its film and series lists are empty, not failed. Any other answer that
+// is no list fails: the films stored before stay, and the series that never came in fail.
+TEST_F(BrowseTest, AnAccountWithoutFilmsOrSeriesRefreshesAndListsNone)
+{
+    const struct {
+        const char *name;
+        HttpAnswer answer;
+        qsizetype films;
+        CatalogueStatus series;
+    } cases[] = {
+        {"an empty object", HttpAnswer::json("{}"), 0, CatalogueStatus::ready},
+        {"null", HttpAnswer::json("null"), 0, CatalogueStatus::ready},
+        {"an empty body", HttpAnswer::json(""), 0, CatalogueStatus::ready},
+        {"an error object", HttpAnswer::json(R"({"user_info":{"auth":0}})"), 2, CatalogueStatus::failed},
+        {"a page", HttpAnswer::bytes("<html>Maintenance</html>", "text/html"), 2, CatalogueStatus::failed},
+        {"a number", HttpAnswer::json("0"), 2, CatalogueStatus::failed},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        freshCase();
+        playlists({"11"}, {"11"});
+        storeFilms(QStringLiteral("11"), 2);
+        HttpTestServer server;
+        FakePanel panel(server);
+        panel.on(QString(), loginAnswer());
+        panel.on(QStringLiteral("get_live_categories"), HttpAnswer::json("[]"));
+        panel.on(QStringLiteral("get_live_streams"),
+                 HttpAnswer::json(R"([{"stream_id":1,"name":"One"},{"stream_id":2,"name":"Two"}])"));
+        for (const char *action : {"get_vod_categories", "get_vod_streams", "get_series_categories", "get_series"})
+            panel.on(QString::fromLatin1(action), c.answer);
+        login(QStringLiteral("11"), panel.login().host);
+        channels = std::make_unique<ChannelsHolder>(service, playlistData);
+
+        EXPECT_TRUE(runTask(channels->refreshPlaylist(QStringLiteral("11"))));
+        QStringList names;
+        for (const ChannelPtr &channel : allRowsOf(*channels->state().channels))
+            names.append(channel->name());
+        EXPECT_EQ(names, QStringList({"One", "Two"}));
+
+        // A failed refresh keeps the stored films on screen.
+        FilmsHolder filmHolder(*channels, info);
+        runTask(filmHolder.download());
+        EXPECT_EQ(filmHolder.state().status, CatalogueStatus::ready);
+        EXPECT_EQ(filmHolder.state().list->length(), c.films);
+        EXPECT_EQ(readCatalogueStamp(CatalogueKindDb::movies, QStringLiteral("11"))->count, c.films);
+
+        SeriesInfoService seriesInfo;
+        SeriesHolder seriesHolder(*channels, seriesInfo);
+        runTask(seriesHolder.load());
+        EXPECT_EQ(seriesHolder.state().status, c.series);
+        if (c.series == CatalogueStatus::ready) {
+            EXPECT_TRUE(allRowsOf(*seriesHolder.state().list).empty());
+        }
+    }
+}
+
 } // namespace

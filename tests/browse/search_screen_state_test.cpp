@@ -322,7 +322,7 @@ TEST_F(SearchScreenStateTest, OnlyChangesOfTheChannelsBrowseFieldsOrOfTheGuideSe
 }
 
 // ensureGuideLoaded: only with an Xtream playlist, when forced or asked by the scope and the
-// query; never while loading or once ready; failed loads again on the next unforced call.
+// query; never while loading or once ready; after a failure only when forced.
 TEST_F(SearchScreenStateTest, TheGuideLoadFollowsItsStateRules)
 {
     guide.xtream = false;
@@ -343,11 +343,32 @@ TEST_F(SearchScreenStateTest, TheGuideLoadFollowsItsStateRules)
     type(*state, QStringLiteral("news"));
     EXPECT_EQ(guide.refreshCalls, 1) << "the scope shows no programmes";
     state->selectScope(SearchScope::programs);
+    EXPECT_EQ(guide.refreshCalls, 1) << "failed";
+    state->ensureGuideLoaded(true);
     EXPECT_EQ(guide.refreshCalls, 2);
     EXPECT_EQ(state->guideStatus(), GuideStatus::loading);
     guide.finishRefresh(true);
     ASSERT_TRUE(pumpUntil([&] { return state->guideStatus() == GuideStatus::ready; }));
     state->ensureGuideLoaded(true);
+    EXPECT_EQ(guide.refreshCalls, 2);
+}
+
+// A guide that failed to download is not asked for again by every query or chip: the notice
+// and its Retry stay until the user asks.
+TEST_F(SearchScreenStateTest, AfterAGuideFailureQueriesAskForNoNewDownload)
+{
+    auto state = make(false);
+    state->firstFrameShown();
+    guide.finishRefresh(false);
+    ASSERT_TRUE(pumpUntil([&] { return state->guideStatus() == GuideStatus::failed; }));
+    for (const char *query : {"n", "ne", "new", "sport", "news"})
+        type(*state, QString::fromLatin1(query));
+    state->selectScope(SearchScope::all);
+    state->selectScope(SearchScope::programs);
+    state->submit();
+    EXPECT_EQ(guide.refreshCalls, 1);
+    ASSERT_TRUE(rowsBecome(*state, {QStringLiteral("N! Couldn't load the programme guide.")}));
+    state->retry();
     EXPECT_EQ(guide.refreshCalls, 2);
 }
 

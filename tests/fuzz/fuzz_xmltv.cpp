@@ -19,13 +19,14 @@ QString read(const QByteArrayList &pieces)
     QString out;
     try {
         GuideByteParser parser(kStart, kEnd, QStringLiteral("bad text"), QStringLiteral("no guide"));
-        parser.parser().setHeldLimits(20'000, 4 << 20);
+        parser.parser().setHeldLimit(4 << 20);
         for (const QByteArray &piece : pieces)
             parser.feed(piece);
-        for (const auto &[channel, programmes] : parser.finish()) {
-            for (const ProgrammePtr &p : programmes)
-                out += channel + u'|' + p->title() + u'|' + QString::number(p->start()) + u'|' +
-                       QString::number(p->stop()) + u'\n';
+        const HeldGuide guide = parser.finish();
+        for (const auto &[channel, programmes] : guide.channels) {
+            for (const HeldProgramme &p : programmes)
+                out += channel + u'|' + guide.titles[p.title] + u'|' + QString::number(p.start) + u'|' +
+                       QString::number(p.stop) + u'\n';
         }
     } catch (const AppError &e) {
         out += QStringLiteral("failed: ") + e.message();

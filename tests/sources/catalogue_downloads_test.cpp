@@ -81,6 +81,7 @@ TEST_F(CatalogueDownloads, AFailedDownloadKeepsThePreviousGenerationAndLeavesNoR
         {HttpAnswer::bytes(many.left(many.size() - 1)).untilClose(), "array never closed"},
         {HttpAnswer::json(R"({"user_info":{"auth":0},"error":"Maintenance"})"), "error object"},
         {HttpAnswer::bytes("<html>Down</html>", "text/html"), "maintenance page"},
+        {HttpAnswer::json("42"), "a number"},
         {HttpAnswer::status(502), "status"},
     };
     for (const auto &[answer, name] : failures) {
@@ -112,6 +113,29 @@ TEST_F(CatalogueDownloads, AnEmptyListCommitsAnEmptyGeneration)
     EXPECT_EQ(awaitFuture(runFilmDownload(panel.login(), kUnnamed, target(CatalogueKindDb::movies))), 0);
     EXPECT_TRUE(currentNames(CatalogueKindDb::movies).isEmpty());
     EXPECT_EQ(rowsPerGen(CatalogueKindDb::movies).count(currentGen(CatalogueKindDb::movies)), 0u);
+}
+
+// Films answered as none make an empty catalogue; the live list answered so is refused, so a
+// panel's glitch never empties the channels.
+TEST_F(CatalogueDownloads, AnAnswerOfNoneEmptiesFilmsButNotChannels)
+{
+    seedFilms();
+    panel.on(QStringLiteral("get_live_streams"), HttpAnswer::json(R"([{"stream_id":1,"name":"One"}])"));
+    ASSERT_EQ(awaitFuture(runChannelDownload(panel.login(), kUnnamed, QStringLiteral("Refused."),
+                                             target(CatalogueKindDb::channels)))
+                  .count,
+              1);
+    for (const char *none : {"{}", "null", ""}) {
+        panel.on(QStringLiteral("get_vod_streams"), HttpAnswer::json(none));
+        EXPECT_EQ(awaitFuture(runFilmDownload(panel.login(), kUnnamed, target(CatalogueKindDb::movies))), 0) << none;
+        panel.on(QStringLiteral("get_live_streams"), HttpAnswer::json(none));
+        EXPECT_EQ(jobFailure<AppError>(runChannelDownload(panel.login(), kUnnamed, QStringLiteral("Refused."),
+                                                          target(CatalogueKindDb::channels))),
+                  QStringLiteral("The catalogue answer is not a list."))
+            << none;
+    }
+    EXPECT_TRUE(currentNames(CatalogueKindDb::movies).isEmpty());
+    EXPECT_EQ(currentNames(CatalogueKindDb::channels), QStringList({"One"}));
 }
 
 TEST_F(CatalogueDownloads, LiveJobChecksTheLoginFirst)

@@ -343,7 +343,7 @@ protected:
             limits.receiveTimeoutMs = 2000;
             limits.totalLimitMs = 3000;
             limits.minimumRate = rate;
-            limits.maxHeldEntries = 20'000;
+            limits.maxHeldBytes = 1 << 20;
             job = importGuideInWorker(panel.login(), kGuideWindowMinutes, guideTarget(), limits);
             break;
         }

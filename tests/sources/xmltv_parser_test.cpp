@@ -22,14 +22,14 @@ const qint64 kNow = at("2024-03-10T12:00:00Z");
 const qint64 kWindowEnd = kNow + qint64(720) * 60'000'000;
 
 // channel | title | start | stop (ISO), channels in order, programmes by start.
-QStringList described(const ProgrammesByChannel &programmes)
+QStringList described(const HeldGuide &guide)
 {
     QStringList out;
-    for (const auto &[channel, list] : programmes) {
-        for (const ProgrammePtr &p : list)
-            out.append(channel + " | " + p->title() + " | " +
-                       QDateTime::fromMSecsSinceEpoch(p->start() / 1000, Qt::UTC).toString(Qt::ISODate) + " | " +
-                       QDateTime::fromMSecsSinceEpoch(p->stop() / 1000, Qt::UTC).toString(Qt::ISODate));
+    for (const auto &[channel, list] : guide.channels) {
+        for (const HeldProgramme &p : list)
+            out.append(channel + " | " + guide.titles[p.title] + " | " +
+                       QDateTime::fromMSecsSinceEpoch(p.start / 1000, Qt::UTC).toString(Qt::ISODate) + " | " +
+                       QDateTime::fromMSecsSinceEpoch(p.stop / 1000, Qt::UTC).toString(Qt::ISODate));
     }
     return out;
 }
@@ -422,8 +422,8 @@ TEST(XmltvParser, ElementNeverClosedIsDroppedPastTheLimit)
               QStringList({QStringLiteral("a | Kept | 2024-03-10T12:00:00Z | 2024-03-10T13:00:00Z")}));
 }
 
-// What the parser holds until the end of the file is bounded in entries and in characters; a
-// title seen again is held once.
+// What the parser holds until the end of the file is bounded in the memory it takes; a title
+// seen again is held once.
 TEST(XmltvParser, WhatIsHeldUntilTheEndIsBounded)
 {
     const auto guideOf = [](int programmes, bool distinctTitles, bool titled = true) {
@@ -451,7 +451,7 @@ TEST(XmltvParser, WhatIsHeldUntilTheEndIsBounded)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         XmltvParser parser(kNow, kWindowEnd);
-        parser.setHeldLimits(100, 1000);
+        parser.setHeldLimit(3000);
         bool fitted = true;
         try {
             parser.feed(c.guide);
@@ -598,7 +598,7 @@ TEST(GuideByteParser, ProgrammesFoundAndNoneReadFails)
         QString result;
         try {
             parser.feed(c.body);
-            result = QStringLiteral("%1 programmes").arg(parser.finish().size());
+            result = QStringLiteral("%1 programmes").arg(parser.finish().channels.size());
         } catch (const NothingUsableError &e) {
             EXPECT_EQ(e.kind(), SourceKind::guide);
             result = e.message();

@@ -270,6 +270,8 @@ TEST(XtreamClient, AnEndlessItemsAnswerIsNotHeldWhileTheCategoriesWait)
     EXPECT_EQ(seen.load(), 0);
 }
 
+// An account without films answers `{}`, `null` or nothing: no film, no error. Every other
+// answer that is no list fails, so an error page never empties a catalogue.
 TEST(XtreamClient, CatalogueAnswersThatAreNoCompleteListFail)
 {
     HttpTestServer server;
@@ -279,9 +281,16 @@ TEST(XtreamClient, CatalogueAnswersThatAreNoCompleteListFail)
     const std::pair<HttpAnswer, QString> cases[] = {
         {HttpAnswer::json(two), QStringLiteral("no error")},
         {HttpAnswer::json("[]"), QStringLiteral("no error")},
+        {HttpAnswer::json("{}"), QStringLiteral("no error")},
+        {HttpAnswer::json("null"), QStringLiteral("no error")},
+        {HttpAnswer::json(""), QStringLiteral("no error")},
+        {HttpAnswer::json("\xEF\xBB\xBF { }\r\n").chunked({2, 3}), QStringLiteral("no error")},
         {HttpAnswer::json(R"({"user_info":{"auth":0}})"), QStringLiteral("The catalogue answer is not a list.")},
         {HttpAnswer::bytes("<html>Maintenance</html>", "text/html"), QStringLiteral("The catalogue answer is not a list.")},
-        {HttpAnswer::json(""), QStringLiteral("The catalogue answer is not a list.")},
+        {HttpAnswer::json("0"), QStringLiteral("The catalogue answer is not a list.")},
+        {HttpAnswer::json("nulls"), QStringLiteral("The catalogue answer is not a list.")},
+        {HttpAnswer::json("{} {}"), QStringLiteral("The catalogue answer is not a list.")},
+        {HttpAnswer::json("{" + QByteArray(100, ' ') + "}"), QStringLiteral("The catalogue answer is not a list.")},
         {HttpAnswer::bytes(two.left(two.size() - 1)).untilClose(), QStringLiteral("The catalogue answer was cut short.")},
         // One unreadable element is skipped, not the catalogue.
         {HttpAnswer::json(R"([{"stream_id":1},{"stream_id":2,"name":}])"), QStringLiteral("no error")},
@@ -293,6 +302,22 @@ TEST(XtreamClient, CatalogueAnswersThatAreNoCompleteListFail)
         EXPECT_EQ(out.error, expected) << answer.body.toStdString();
         if (expected == QLatin1String("no error")) {
             EXPECT_EQ(out.categories, QStringList(out.names.size(), QStringLiteral("-")));
+        }
+    }
+    // Categories answered so leave the films without one; any other shape still fails.
+    panel.on(QStringLiteral("get_vod_streams"), HttpAnswer::json(two));
+    const std::pair<QByteArray, QString> categories[] = {
+        {"{}", QStringLiteral("no error")},
+        {"null", QStringLiteral("no error")},
+        {"", QStringLiteral("no error")},
+        {R"({"1":"Drama"})", QStringLiteral("The categories answer is not a list.")},
+    };
+    for (const auto &[answer, expected] : categories) {
+        panel.on(QStringLiteral("get_vod_categories"), HttpAnswer::json(answer));
+        const Streamed out = awaitFuture(streamFilms(panel.login()));
+        EXPECT_EQ(out.error, expected) << answer.toStdString();
+        if (expected == QLatin1String("no error")) {
+            EXPECT_EQ(out.names, QStringList({"A", "B"}));
         }
     }
 }

@@ -1,0 +1,62 @@
+#pragma once
+// tools/telvora-demo in a process of its own (so that its memory does not count), on free
+// ports; its clips are made once into the build tree and kept.
+
+#include <QDeadlineTimer>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QRegularExpression>
+#include <QString>
+
+#include <optional>
+
+namespace telvora::bench {
+
+class StandIn {
+public:
+    struct Panel {
+        QString origin;
+        QString user;
+        QString password;
+    };
+
+    ~StandIn()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.terminate();
+            if (!m_process.waitForFinished(10'000))
+                m_process.kill();
+        }
+    }
+
+    // The panel of a catalogue of `size` live channels; none when the stand-in did not come up.
+    std::optional<Panel> start(int size)
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("XDG_CACHE_HOME"), QStringLiteral(TELVORA_BENCH_MEDIA_DIR));
+        m_process.setProcessEnvironment(environment);
+        m_process.start(QStringLiteral(TELVORA_DEMO_PATH), {QStringLiteral("--account-port"), QStringLiteral("0"),
+                                                            QStringLiteral("--panel-port"), QStringLiteral("0"),
+                                                            QStringLiteral("--size"), QString::number(size)});
+        static const QRegularExpression panel(
+            QStringLiteral("^\\s*Xtream panel:\\s*(\\S+)\\s+user\\s+(\\S+)\\s+password\\s+(\\S+)"),
+            QRegularExpression::MultilineOption);
+        QString banner;
+        QDeadlineTimer deadline(60'000);
+        while (!banner.contains(QStringLiteral("Media cache:"))) {
+            if (deadline.hasExpired() || m_process.state() == QProcess::NotRunning)
+                return std::nullopt;
+            m_process.waitForReadyRead(200);
+            banner += QString::fromUtf8(m_process.readAllStandardOutput());
+        }
+        const QRegularExpressionMatch found = panel.match(banner);
+        if (!found.hasMatch())
+            return std::nullopt;
+        return Panel{found.captured(1), found.captured(2), found.captured(3)};
+    }
+
+private:
+    QProcess m_process;
+};
+
+} // namespace telvora::bench
