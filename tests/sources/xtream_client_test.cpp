@@ -223,7 +223,12 @@ TEST(XtreamClient, ItemsFarAheadOfTheCategoriesAreDroppedAndAskedForAgain)
     const QByteArray list = jsonList(20'000, [](int i) {
         return QStringLiteral(R"({"stream_id":%1,"name":"F%1","category_id":1})").arg(i).toUtf8();
     });
-    panel.on(QStringLiteral("get_vod_streams"), HttpAnswer::json(list).chunked({16 * 1024}));
+    // The first answer goes silent past the hold limit, so it can only end by the client's drop:
+    // a fast server would otherwise put the whole list in the socket's buffers before a slow
+    // client had read past the limit, and the categories would come first.
+    HttpGate itemsStall;
+    panel.on(QStringLiteral("get_vod_streams"),
+             HttpAnswer::json(list).chunked({16 * 1024}).stallAfter(256 * 1024, itemsStall));
     std::atomic<int> seen{0};
     QFuture<Streamed> films = streamFilms(panel.login(), &seen, 64 * 1024);
     ASSERT_TRUE(pumpUntil([&] {
@@ -234,6 +239,7 @@ TEST(XtreamClient, ItemsFarAheadOfTheCategoriesAreDroppedAndAskedForAgain)
         return false;
     }));
     EXPECT_EQ(seen.load(), 0);
+    itemsStall.release();
     categoriesGate.release();
     const Streamed out = awaitFuture(films);
     EXPECT_EQ(out.error, QStringLiteral("no error"));
