@@ -8,6 +8,7 @@
 #include "goals.h"
 #include "offscreen_video_surface.h"
 #include "process_memory.h"
+#include "stand_in_panel.h"
 
 #include "player/mpv_media_player.h"
 #include "player/player_controller.h"
@@ -17,8 +18,6 @@
 #include <QElapsedTimer>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
-#include <QProcess>
-#include <QRegularExpression>
 
 #include <benchmark/benchmark.h>
 
@@ -58,44 +57,6 @@ void pumpFor(int ms)
 {
     pumpUntil([] { return false; }, ms);
 }
-
-// tools/telvora-demo on a free port; its clips are made once into the build tree and kept.
-class StandIn {
-public:
-    ~StandIn()
-    {
-        if (m_process.state() != QProcess::NotRunning) {
-            m_process.terminate();
-            if (!m_process.waitForFinished(10'000))
-                m_process.kill();
-        }
-    }
-
-    // The panel's origin; empty when the stand-in did not come up.
-    QString start()
-    {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("XDG_CACHE_HOME"), QStringLiteral(TELVORA_BENCH_MEDIA_DIR));
-        m_process.setProcessEnvironment(environment);
-        m_process.start(QStringLiteral(TELVORA_DEMO_PATH), {QStringLiteral("--account-port"), QStringLiteral("0"),
-                                                            QStringLiteral("--panel-port"), QStringLiteral("0"),
-                                                            QStringLiteral("--size"), QStringLiteral("20")});
-        static const QRegularExpression panel(QStringLiteral("^\\s*Xtream panel:\\s*(\\S+)"),
-                                              QRegularExpression::MultilineOption);
-        QString banner;
-        QDeadlineTimer deadline(60'000);
-        while (!banner.contains(QStringLiteral("Media cache:"))) {
-            if (deadline.hasExpired() || m_process.state() == QProcess::NotRunning)
-                return {};
-            m_process.waitForReadyRead(200);
-            banner += QString::fromUtf8(m_process.readAllStandardOutput());
-        }
-        return panel.match(banner).captured(1);
-    }
-
-private:
-    QProcess m_process;
-};
 
 // Asks for each stream and waits for its first bytes: the stand-in makes a channel's clip on its
 // first request, which no zap should wait for.
@@ -141,8 +102,8 @@ double slopePerMinute(const std::vector<std::pair<double, double>> &samples)
 
 static void LivePlayerSoak(benchmark::State &state)
 {
-    StandIn standIn;
-    const QString panel = standIn.start();
+    bench::StandInPanel standIn;
+    const QString panel = standIn.start(20) ? standIn.panelOrigin : QString();
     if (panel.isEmpty()) {
         state.SkipWithError("telvora-demo did not start");
         return;
