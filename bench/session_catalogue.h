@@ -1,8 +1,8 @@
 #pragma once
 // What a user's session runs over: one Xtream playlist with 100,000 channels (one category of
 // 2,500, the rest in 299 others; every fifth channel in the guide, four programmes each around
-// now) and 150,000 films in 300 categories, stored in a catalogue folder; channel logos and
-// posters served by a local server (one small picture each, so every address decodes). The
+// now), 150,000 films in 300 categories and 20,000 series in 200, stored in a catalogue folder;
+// channel logos, posters and covers served by a local server (one small picture each, so every address decodes). The
 // app's pieces over it: the holders, the browse routes and a window showing the navigator.
 
 #include "fixtures.h"
@@ -41,6 +41,7 @@ namespace telvora::bench {
 
 inline constexpr int kSessionChannels = 100'000;
 inline constexpr int kSessionFilms = 150'000;
+inline constexpr int kSessionSeries = 20'000;
 inline constexpr int kSessionBigCategorySize = 2'500;
 inline const QString kSessionBigCategory = QStringLiteral("FR| Sport");
 
@@ -110,8 +111,10 @@ struct SessionCatalogue : OnePlaylistStores {
         std::vector<CatalogueRecord> films;
         films.reserve(kSessionFilms);
         std::mt19937 random(13);
+        // Within ten years, in microseconds.
+        const auto addedAt = [&random] { return (1'300'000'000'000 + qint64(random() % 3650) * 86'400'000) * 1000; };
         for (int i = 0; i < kSessionFilms; ++i) {
-            const qint64 added = (1'300'000'000'000 + qint64(random() % 3650) * 86'400'000) * 1000;
+            const qint64 added = addedAt();
             films.push_back(std::make_shared<const Film>(
                 QString::number(500'000 + i),
                 QStringLiteral("%1 %2 %3").arg(QString::fromLatin1(kSessionWords[(i / 3) % kSessionWordCount]),
@@ -120,6 +123,18 @@ struct SessionCatalogue : OnePlaylistStores {
                 QStringLiteral("VOD | Genre %1").arg(i % 300), 6.5, added));
         }
         writeCatalogueItems(CatalogueTarget(CatalogueKindDb::movies, QStringLiteral("1")), films);
+        films.clear();
+
+        std::vector<CatalogueRecord> series;
+        series.reserve(kSessionSeries);
+        for (int i = 0; i < kSessionSeries; ++i) {
+            series.push_back(std::make_shared<const Series>(
+                QString::number(900'000 + i),
+                QStringLiteral("%1 %2 %3").arg(QString::fromLatin1(kSessionWords[(i / 5) % kSessionWordCount]),
+                                               QString::fromLatin1(kSessionWords[(i / 13) % kSessionWordCount])).arg(i % 997),
+                base + QStringLiteral("s/%1.jpg").arg(i), QStringLiteral("SRS | Genre %1").arg(i % 200), 7.0, addedAt()));
+        }
+        writeCatalogueItems(CatalogueTarget(CatalogueKindDb::series, QStringLiteral("1")), series);
     }
     ~SessionCatalogue() { catalogueListCaches().clear(); }
 };
@@ -128,6 +143,30 @@ inline SessionCatalogue &sessionCatalogue()
 {
     static SharedFixture<SessionCatalogue> fixture;
     return fixture.get([] { return std::make_unique<SessionCatalogue>(); });
+}
+
+// About `ms` of the event loop (answers, decodes, timers) as in the app, a frame drawn whenever
+// something changed. A still screen draws none, so no frame is waited for.
+inline void runWindow(QQuickWindow *window, int ms)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < ms) {
+        window->requestUpdate();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+// The visible item of that name under `root`, else null.
+inline QQuickItem *findShown(QQuickItem *root, const QString &name)
+{
+    if (root->objectName() == name && root->isVisible())
+        return root;
+    for (QQuickItem *child : root->childItems())
+        if (QQuickItem *found = findShown(child, name))
+            return found;
+    return nullptr;
 }
 
 // The app's holders and browse routes over the catalogue, and a 1400 × 800 offscreen window
@@ -185,29 +224,10 @@ struct SessionApp {
         return nextFrame();
     }
     bool nextFrame() { return waitForFrame(window, swapped); }
-    // About `ms` of the event loop (answers, decodes, timers) as in the app, a frame drawn
-    // whenever something changed. A still screen draws none, so no frame is waited for.
-    void run(int ms)
-    {
-        QElapsedTimer timer;
-        timer.start();
-        while (timer.elapsed() < ms) {
-            window->requestUpdate();
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        }
-    }
+    void run(int ms) { runWindow(window, ms); }
     // The visible item of that name under the window's content, else null.
     QQuickItem *item(const QString &name) const { return find(window->contentItem(), name); }
-    static QQuickItem *find(QQuickItem *root, const QString &name)
-    {
-        if (root->objectName() == name && root->isVisible())
-            return root;
-        for (QQuickItem *child : root->childItems())
-            if (QQuickItem *found = find(child, name))
-                return found;
-        return nullptr;
-    }
+    static QQuickItem *find(QQuickItem *root, const QString &name) { return findShown(root, name); }
     void close()
     {
         object.reset();

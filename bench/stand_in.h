@@ -18,6 +18,8 @@ public:
         QString origin;
         QString user;
         QString password;
+        // The account service's API address (its origin and "/api/v1").
+        QString accountApi;
     };
 
     ~StandIn()
@@ -49,10 +51,12 @@ public:
             m_process.waitForReadyRead(200);
             banner += QString::fromUtf8(m_process.readAllStandardOutput());
         }
+        static const QRegularExpression account(QStringLiteral("^\\s*Account service:\\s*(\\S+)"),
+                                                QRegularExpression::MultilineOption);
         const QRegularExpressionMatch found = panel.match(banner);
         if (!found.hasMatch())
             return std::nullopt;
-        return Panel{found.captured(1), found.captured(2), found.captured(3)};
+        return Panel{found.captured(1), found.captured(2), found.captured(3), account.match(banner).captured(1)};
     }
 
 private:

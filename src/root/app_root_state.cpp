@@ -74,6 +74,7 @@ AppRootState::AppRootState(PreferenceStore &preferences, RootServices services, 
     if (deviceFlags().isTvDevice)
         acquireWakelock(this);
     scheduleRefreshTick();
+    m_heapWatch = std::make_unique<FreedHeapWatch>();
 
     m_systemScheme = std::make_unique<SystemAppearance>();
     m_app = std::make_unique<App>();
@@ -207,6 +208,7 @@ void AppRootState::onLifecycleChange(LifecycleState state)
             m_services.clearImageCache();
         if (m_services.shrinkCatalogueMemory)
             m_services.shrinkCatalogueMemory();
+        m_heapWatch->releaseNow();
         // Not cancelled by a later resume, and kept until it runs: the scheduler drops a
         // callback whose handle goes.
         std::erase_if(m_backgroundTraces, [](const ScheduledTask &task) { return !task.isPending(); });
@@ -237,6 +239,7 @@ void AppRootState::onMemoryPressure()
 {
     if (m_services.shrinkCatalogueMemory)
         m_services.shrinkCatalogueMemory();
+    m_heapWatch->releaseNow();
 }
 
 void AppRootState::adoptFrameEngine(QObject *engine)

@@ -5,6 +5,7 @@
 
 #include "account/auth_holder.h"
 #include "account/startup_screen_state.h"
+#include "base/heap_release.h"
 #include "base/scheduler.h"
 #include "browse/films_holder.h"
 #include "browse/info_services.h"
@@ -134,6 +135,8 @@ private:
     quint64 m_modeListener = 0;
     std::unique_ptr<PlayerMemoryMode> m_playerMemoryMode;
     bool m_preferencesSetAside = false;
+    // Gives what the workers freed back to the system.
+    std::unique_ptr<FreedHeapWatch> m_heapWatch;
 };
 
 } // namespace telvora
