@@ -3,6 +3,7 @@
 #include "base/workers.h"
 
 #include <QFile>
+#include <QFutureWatcher>
 #include <QPointer>
 
 #if defined(__GLIBC__)
@@ -52,9 +53,15 @@ FreedHeapWatch::FreedHeapWatch(QObject *parent, HeapReleaseHooks hooks, int inte
     : QObject(parent), m_hooks(std::move(hooks)), m_margin(marginBytes)
 {
     if (!m_hooks.release) {
+        // A watcher the watch owns rather than a continuation on it: one whose context is gone
+        // by the time the worker ends asserts (the watch can go first when the app closes).
         m_hooks.release = [this](std::function<void()> done) {
-            QFuture<bool> job = runInWorker([] { return releaseFreedHeap(); });
-            job.then(this, [done = std::move(done)](bool) { done(); });
+            auto *watcher = new QFutureWatcher<bool>(this);
+            connect(watcher, &QFutureWatcherBase::finished, this, [watcher, done = std::move(done)] {
+                watcher->deleteLater();
+                done();
+            });
+            watcher->setFuture(runInWorker([] { return releaseFreedHeap(); }));
         };
     }
     const HeapFigures start = m_hooks.read();
