@@ -19,6 +19,9 @@ public:
 
     // The user-interface connection, or null before storage start-up (UI thread only).
     DbConnection *uiConnection() const { return m_uiConnection.get(); }
+    // Counts the files opened: a file made again numbers its generations and rows from 1 again,
+    // so what was read of an earlier one is known by its opening.
+    quint64 opening() const { return m_opening.load(); }
     // The path of catalogue.db the UI connection was opened on; empty before start-up.
     QString databasePath() const;
     QString catalogueFolder() const;
@@ -43,6 +46,7 @@ private:
     QString m_databasePath;
     QString m_catalogueFolder;
     std::atomic<int> m_writerPageLimit = 0;
+    std::atomic<quint64> m_opening = 0;
 };
 
 inline CatalogueStore &catalogueStore() { return CatalogueStore::instance(); }

@@ -206,6 +206,7 @@ struct BlockRef {
     std::optional<QString> category;
 };
 struct BlockDirectory {
+    quint64 opening = 0;
     QString playlist;
     QString kind;
     qint64 gen = 0;
@@ -249,10 +250,12 @@ QCoro::Task<std::shared_ptr<const std::vector<BlockRef>>> blockDirectory(const D
 {
     const CatalogueFilter filter = list.filter();
     const QString kind = kindName(list.spec().kind);
+    // Taken before the read: a file opened while it runs makes what it read stale.
+    const quint64 opening = catalogueStore().opening();
     {
         const BlockDirectory &last = lastBlockDirectory(kind);
-        if (last.blocks && last.playlist == filter.playlist && last.kind == kind && last.gen == filter.gen &&
-            last.shape == shape)
+        if (last.blocks && last.opening == opening && last.playlist == filter.playlist &&
+            last.kind == kind && last.gen == filter.gen && last.shape == shape)
             co_return last.blocks;
     }
     QCoro::Task<CatalogueRows> read = runCatalogueRead(
@@ -264,7 +267,7 @@ QCoro::Task<std::shared_ptr<const std::vector<BlockRef>>> blockDirectory(const D
     blocks->reserve(rows.size());
     for (const DbRow &row : rows)
         blocks->push_back({row.integer(QStringLiteral("id")), row.optText(QStringLiteral("category"))});
-    lastBlockDirectory(kind) = {filter.playlist, kind, filter.gen, shape, blocks};
+    lastBlockDirectory(kind) = {opening, filter.playlist, kind, filter.gen, shape, blocks};
     co_return blocks;
 }
 

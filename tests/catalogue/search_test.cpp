@@ -326,6 +326,30 @@ const QString kEndlessRead = QStringLiteral(
 
 } // namespace
 
+// A catalogue file made again (found damaged) numbers its generations and rows from 1 again: a
+// search in it never goes by what it read of the file before, even where the new generation's
+// name blocks look the same.
+TEST_F(Search, AFileMadeAgainIsSearchedForWhatItHolds)
+{
+    write(CatalogueKindDb::channels, newsChannels());
+    ASSERT_EQ(keysOf(search(listOf<Channel>(CatalogueKindDb::channels), QStringLiteral("ne"), kOrder)),
+              (QStringList{"u2", "u8", "u0", "u1", "u6", "u5", "u4"}));
+
+    stopCatalogueReader();
+    openCatalogueDatabase(path(QStringLiteral("catalogue-made-again")));
+    ASSERT_NE(catalogueStore().uiConnection(), nullptr);
+    // The same rows, the hidden "Adult" renamed "Zebra": blocks of the same count and rows, the
+    // third of which now holds "News" where it held the hidden category.
+    std::vector<ChannelPtr> renamed;
+    for (const ChannelPtr &c : newsChannels()) {
+        const bool adult = c->category() == QStringLiteral("Adult");
+        renamed.push_back(channel(c->name(), c->url(), adult ? std::optional<QString>(QStringLiteral("Zebra")) : c->category()));
+    }
+    ASSERT_EQ(write(CatalogueKindDb::channels, renamed), 1);
+    EXPECT_EQ(keysOf(search(listOf<Channel>(CatalogueKindDb::channels), QStringLiteral("ne"), kOrder)),
+              (QStringList{"u2", "u8", "u0", "u1", "u6", "u5", "u4"}));
+}
+
 // The reader stopped (the app sent to the background, memory pressure) before a search, or
 // while one of its reads waits for it: those reads run on the UI connection and the search
 // answers what it answers with the reader running. Two characters search the name blocks:
