@@ -53,9 +53,8 @@ void CatalogueStore::setDatabase(std::unique_ptr<DbConnection> connection, const
         } catch (const DatabaseError &e) {
             qCWarning(lcCatalogue, "the name block search could not be registered (%s)", e.what());
         }
-    }
-    if (connection)
         ++m_opening;
+    }
     m_uiConnection = std::move(connection);
     std::lock_guard lock(m_mutex);
     m_databasePath = path;
