@@ -9,6 +9,7 @@
 #include <QByteArray>
 #include <QFile>
 #include <QString>
+#include <QThread>
 
 #include <vector>
 
@@ -26,7 +27,17 @@ inline bool overwriteCataloguePages(const QString &dbPath, const QString &tables
         for (const DbRow &row : db.query(QStringLiteral("SELECT rootpage FROM sqlite_master WHERE rootpage > 0 AND (") +
                                          tables + QStringLiteral(")")))
             pages.push_back(row.integer(QStringLiteral("rootpage")));
-        db.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+        // The log must be empty, or its copies of the pages would hide the damage: a connection
+        // of another thread still closing keeps the checkpoint busy for a moment.
+        bool checkpointed = false;
+        for (int attempt = 0; attempt < 200 && !checkpointed; ++attempt) {
+            const std::vector<DbRow> rows = db.query(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+            checkpointed = !rows.empty() && rows.front().integer(QStringLiteral("busy")) == 0;
+            if (!checkpointed)
+                QThread::msleep(25);
+        }
+        if (!checkpointed)
+            return false;
     }
     QFile file(dbPath);
     if (pages.empty() || pageSize <= 0 || !file.open(QIODevice::ReadWrite))
