@@ -14,8 +14,6 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 
-#include <algorithm>
-
 namespace telvora {
 
 namespace {
@@ -153,16 +151,6 @@ PreferenceValue decodeEntry(const QJsonValue &raw)
     throw TypeError(QStringLiteral("A preference entry is damaged."));
 }
 
-bool holdsReplacementCharacter(const PreferenceValue &value)
-{
-    if (const QString *text = std::get_if<QString>(&value))
-        return text->contains(QChar::ReplacementCharacter);
-    if (const QStringList *list = std::get_if<QStringList>(&value))
-        return std::any_of(list->cbegin(), list->cend(),
-                           [](const QString &text) { return text.contains(QChar::ReplacementCharacter); });
-    return false;
-}
-
 } // namespace
 
 QMap<QString, PreferenceValue> FilePreferenceStore::decode(const QByteArray &bytes, int *dropped)
@@ -170,7 +158,8 @@ QMap<QString, PreferenceValue> FilePreferenceStore::decode(const QByteArray &byt
     QJsonParseError error{};
     QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
     // Bytes that are not UTF-8 spoil only the texts they fall in: those are read with U+FFFD in
-    // their place, and the entries that hold one are left out.
+    // their place and keep their entry (one odd letter in a playlist's name must not lose the
+    // playlist); only a name so spoilt leaves its entry out, since nothing asks for it by that name.
     const bool notUtf8 = error.error == QJsonParseError::IllegalUTF8String;
     if (notUtf8)
         doc = QJsonDocument::fromJson(QString::fromUtf8(bytes).toUtf8(), &error);
@@ -185,10 +174,7 @@ QMap<QString, PreferenceValue> FilePreferenceStore::decode(const QByteArray &byt
         try {
             if (notUtf8 && it.key().contains(QChar::ReplacementCharacter))
                 throw TypeError(QStringLiteral("A preference name is not UTF-8."));
-            PreferenceValue value = decodeEntry(it.value());
-            if (notUtf8 && holdsReplacementCharacter(value))
-                throw TypeError(QStringLiteral("A preference text is not UTF-8."));
-            values.insert(it.key(), std::move(value));
+            values.insert(it.key(), decodeEntry(it.value()));
         } catch (const TypeError &e) {
             // The texts name the fault, never a value.
             ++lost;
@@ -220,20 +206,32 @@ FilePreferenceStore::FilePreferenceStore(const QString &filePath) : m_path(fileP
         file.close();
         int dropped = 0;
         m_values = decode(bytes, &dropped);
-        if (dropped > 0)
+        if (dropped > 0) {
+            // The next change writes the file without them: the file as read stays beside it.
             m_load = PreferenceLoad::entriesDropped;
+            m_setAside = setAsideName();
+            if (!writeFileAtomically(m_setAside, bytes)) {
+                qCWarning(lcBase, "a copy of the damaged preference file could not be kept");
+                m_setAside.clear();
+            }
+        }
     } catch (const AppError &e) {
         // The texts name the fault, never a value.
         file.close();
         qCWarning(lcBase, "the preference file is damaged (%s); it is set aside", e.what());
         m_load = PreferenceLoad::setAside;
-        m_setAside = m_path + QStringLiteral(".damaged-") + QString::number(appClock().nowMillis());
+        m_setAside = setAsideName();
         if (!QFile::rename(m_path, m_setAside)) {
             QFile::remove(m_path);
             m_setAside.clear();
         }
         m_values.clear();
     }
+}
+
+QString FilePreferenceStore::setAsideName() const
+{
+    return m_path + QStringLiteral(".damaged-") + QString::number(appClock().nowMillis());
 }
 
 bool FilePreferenceStore::persist(const QMap<QString, PreferenceValue> &values)

@@ -19,7 +19,7 @@ using PreferenceValue = std::variant<QString, qint64, bool, double, QStringList>
 // How the stored copy read when the store was opened.
 enum class PreferenceLoad {
     whole,          // every entry read, or nothing was stored yet
-    entriesDropped, // damaged entries were left out, the others read
+    entriesDropped, // damaged entries were left out, the others read; the file was copied aside
     setAside,       // the file could not be read as a whole: it was moved aside, the store began empty
 };
 
@@ -79,18 +79,20 @@ private:
 
 class FilePreferenceStore final : public PreferenceStore {
 public:
-    // Reads the file when it exists. A damaged entry is left out alone; a file that cannot be
-    // read as a whole is renamed aside and the store starts empty.
+    // Reads the file when it exists. A damaged entry is left out alone, and a copy of the file
+    // as read is kept beside it; a file that cannot be read as a whole is renamed aside and the
+    // store starts empty.
     explicit FilePreferenceStore(const QString &filePath);
 
     QString filePath() const { return m_path; }
-    // The name a damaged file was moved to at load time, when one was.
+    // The name a damaged file was moved or copied to at load time, when one was.
     QString setAsidePath() const { return m_setAside; }
 
     // Serialised form, exposed for tests and tools.
     static QByteArray encode(const QMap<QString, PreferenceValue> &values);
-    // The entries that read; those that do not (a value of the wrong type, text that is not
-    // UTF-8) are left out and counted in dropped. Throws FormatError or TypeError when the
+    // The entries that read; those that do not (a value of the wrong type, a name that is not
+    // UTF-8) are left out and counted in dropped. A text value that is not UTF-8 reads with
+    // U+FFFD in place of its faulty bytes. Throws FormatError or TypeError when the
     // content as a whole is damaged.
     static QMap<QString, PreferenceValue> decode(const QByteArray &bytes, int *dropped = nullptr);
 
@@ -103,6 +105,8 @@ protected:
     bool persist(const QMap<QString, PreferenceValue> &values) override;
 
 private:
+    QString setAsideName() const;
+
     QString m_path;
     QString m_setAside;
 };

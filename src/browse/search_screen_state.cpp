@@ -432,10 +432,10 @@ void SearchScreenState::ensureGuideLoaded(bool force)
         return;
     const bool asked =
         force || ((m_scope == SearchScope::all || m_scope == SearchScope::programs) && !m_query.isEmpty());
-    // After a failure only Retry (or a forced load) asks again: a guide that could not be
-    // downloaded is not downloaded whole again for every query typed.
-    if (!asked || m_guideStatus == GuideStatus::loading || m_guideStatus == GuideStatus::ready ||
-        (m_guideStatus == GuideStatus::failed && !force))
+    // After a failure, the disk's too, only Retry (or a forced load) asks again: a guide that
+    // could not be downloaded or stored is not downloaded whole again for every query typed.
+    const bool failed = m_guideStatus == GuideStatus::failed || m_guideStatus == GuideStatus::diskFull;
+    if (!asked || m_guideStatus == GuideStatus::loading || m_guideStatus == GuideStatus::ready || (failed && !force))
         return;
     setGuideStatus(GuideStatus::loading);
     loadGuide();

@@ -33,7 +33,7 @@ RootServices defaultRootServices()
 
 AppRootState::AppRootState(PreferenceStore &preferences, RootServices services, QObject *parent)
     : QObject(parent), m_services(std::move(services)),
-      m_preferencesSetAside(preferences.load() == PreferenceLoad::setAside)
+      m_preferencesLoad(preferences.load())
 {
     // The holders, in this order.
     m_auth = std::make_unique<AuthHolder>();
@@ -128,16 +128,21 @@ void AppRootState::buildScreenTree()
     Q_EMIT navigatorChanged();
     App::install(m_app.get());
     m_navigator->start(initialRouteName());
-    if (m_preferencesSetAside) {
-        // The playlists and lists are gone from the screens: the user is told why, past the
-        // start screen.
-        const AppLocalizations &texts = m_app->localizations();
+    // What the preference file lost is gone from the screens: the user is told why, past the
+    // start screen.
+    const AppLocalizations &texts = m_app->localizations();
+    if (m_preferencesLoad == PreferenceLoad::setAside)
         notices().show(texts.tx(QStringLiteral("Your saved playlists and settings could not be read. They were set "
                                                "aside, and Telvora starts without them."),
                                 QStringLiteral("Vos playlists et réglages enregistrés n’ont pas pu être lus. Ils ont été "
                                                "mis de côté et Telvora démarre sans eux.")),
                        kSetAsideNoticeMs, false, NoticeScope::app);
-    }
+    else if (m_preferencesLoad == PreferenceLoad::entriesDropped)
+        notices().show(texts.tx(QStringLiteral("Some of your saved playlists or settings could not be read. They "
+                                               "were set aside, and Telvora starts without them."),
+                                QStringLiteral("Une partie de vos playlists et réglages enregistrés n’a pas pu être lue. "
+                                               "Elle a été mise de côté et Telvora démarre sans elle.")),
+                       kSetAsideNoticeMs, false, NoticeScope::app);
 
     // The listener starts with the first build: restoreAuth's own status is not seen.
     m_lastStatus = m_auth->state().status;

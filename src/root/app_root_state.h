@@ -6,6 +6,7 @@
 #include "account/auth_holder.h"
 #include "account/startup_screen_state.h"
 #include "base/heap_release.h"
+#include "base/preferences.h"
 #include "base/scheduler.h"
 #include "browse/films_holder.h"
 #include "browse/info_services.h"
@@ -134,7 +135,8 @@ private:
     std::vector<ScheduledTask> m_backgroundTraces;
     quint64 m_modeListener = 0;
     std::unique_ptr<PlayerMemoryMode> m_playerMemoryMode;
-    bool m_preferencesSetAside = false;
+    // How the preference file read at this start: what was lost is told with the first screens.
+    PreferenceLoad m_preferencesLoad = PreferenceLoad::whole;
     // Gives what the workers freed back to the system.
     std::unique_ptr<FreedHeapWatch> m_heapWatch;
 };

@@ -26,34 +26,42 @@ namespace {
 // Whether a running process holds the lock file. Qt's lock file keeps an OS lock on it while
 // its holder lives, and the system drops that lock with the process: a file that no process
 // locks is a leftover, whatever it reads (empty after a power cut, garbled, written under
-// another host name).
-enum class Holder { alive, gone, unknown };
+// another host name). `moved`: the name no longer names the file that was locked.
+enum class Holder { alive, gone, moved, unknown };
 
 // An instance locks its file right after making it: a file made a moment ago may be one whose
 // maker has not come to its lock yet.
 constexpr qint64 kJustMadeMs = 2'000;
 
-bool justMade(int fd)
+bool justMade(const struct stat &st)
 {
-    struct stat st {};
-    if (::fstat(fd, &st) != 0)
-        return true;
     const qint64 madeMs = qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1'000'000;
     const qint64 ageMs = QDateTime::currentMSecsSinceEpoch() - madeMs;
     return ageMs >= 0 && ageMs < kJustMadeMs;
 }
 
-Holder holderOf(const QString &path)
+Holder holderOf(const QString &path, const std::function<void()> &opened)
 {
     const QByteArray name = QFile::encodeName(path);
     const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return errno == ENOENT ? Holder::gone : Holder::unknown;
+    if (opened)
+        opened();
     Holder holder = Holder::gone;
+    struct stat locked {};
+    struct stat named {};
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
         holder = errno == EWOULDBLOCK ? Holder::alive : Holder::unknown;
-    else if (justMade(fd))
+    else if (::fstat(fd, &locked) != 0 || justMade(locked))
         holder = Holder::unknown;
+    // Another copy may have taken the leftover over between this open and this lock: the name
+    // then names its live lock (or nothing yet), which is not ours to remove. Under our lock
+    // nobody else removes the file we hold, so a name still naming it stays so until the unlink.
+    else if (::stat(name.constData(), &named) != 0)
+        holder = errno == ENOENT ? Holder::moved : Holder::unknown;
+    else if (named.st_dev != locked.st_dev || named.st_ino != locked.st_ino)
+        holder = Holder::moved;
     else if (::unlink(name.constData()) != 0 && errno != ENOENT)
         holder = Holder::unknown;
     ::close(fd);
@@ -62,22 +70,27 @@ Holder holderOf(const QString &path)
 
 } // namespace
 
-std::unique_ptr<QLockFile> lockInstance(const QString &dataFolder)
+std::unique_ptr<QLockFile> lockInstance(const QString &dataFolder, const std::function<void()> &leftoverOpened)
 {
     const QString path = QDir(dataFolder).filePath(QString::fromLatin1(kInstanceLockFileName));
     auto lock = std::make_unique<QLockFile>(path);
     // Stale only when its process is gone: an instance that has run for days still holds it.
     lock->setStaleLockTime(0);
-    if (lock->tryLock(0))
-        return lock;
-    if (lock->error() == QLockFile::LockFailedError) {
-        if (holderOf(path) != Holder::gone || !lock->tryLock(0))
+    for (;;) {
+        if (lock->tryLock(0))
+            return lock;
+        if (lock->error() != QLockFile::LockFailedError) {
+            qCWarning(lcRoot, "the instance lock cannot be made in the data folder; the start goes on without it");
+            return std::make_unique<QLockFile>(QString());
+        }
+        const Holder holder = holderOf(path, leftoverOpened);
+        if (holder == Holder::moved)
+            continue;
+        if (holder != Holder::gone || !lock->tryLock(0))
             return nullptr;
         qCWarning(lcRoot, "a lock file that no running instance held was taken over");
         return lock;
     }
-    qCWarning(lcRoot, "the instance lock cannot be made in the data folder; the start goes on without it");
-    return std::make_unique<QLockFile>(QString());
 }
 
 bool windowsCanBeShown()

@@ -19,7 +19,9 @@ inline constexpr char kAlreadyRunningReason[] = "Telvora is already running.";
 
 // The lock of the data folder, or null when a running instance holds it. A lock that cannot be
 // made at all (a read-only folder) does not stop the start: null only means "another runs".
-std::unique_ptr<QLockFile> lockInstance(const QString &dataFolder);
+// leftoverOpened, when given, runs each time a file that may be a leftover has been opened and
+// is not locked yet (tests hold the takeover there).
+std::unique_ptr<QLockFile> lockInstance(const QString &dataFolder, const std::function<void()> &leftoverOpened = {});
 
 // Whether a window can be seen by someone (not the offscreen or minimal platforms).
 bool windowsCanBeShown();

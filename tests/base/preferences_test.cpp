@@ -139,28 +139,68 @@ TEST_F(PreferenceFileTest, ADamagedEntryIsLeftOutAloneAndTheRestKept)
         {"a list holding a number", R"("urls": {"type": "list", "value": ["a", 1]})"},
         {"an unknown type", R"("when": {"type": "date", "value": "today"})"},
         {"not an entry", R"("raw": 5)"},
-        {"a text that is not UTF-8", "\"title\": {\"type\": \"text\", \"value\": \"Sp\xc3rt\"}"},
-        {"a list item that is not UTF-8", "\"recent\": {\"type\": \"list\", \"value\": [\"ok\", \"\xff\"]}"},
         {"a name that is not UTF-8", "\"k\xe9y\": {\"type\": \"text\", \"value\": \"v\"}"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         const QByteArray bytes = "{" + sound + ", " + c.entry + "}";
         writeFile(bytes);
-        const FilePreferenceStore store(file());
+        FilePreferenceStore store(file());
         EXPECT_EQ(store.load(), PreferenceLoad::entriesDropped);
-        EXPECT_TRUE(store.setAsidePath().isEmpty());
         QStringList keys = store.keys();
         keys.sort();
         EXPECT_EQ(keys, QStringList({"ids", "lang", "n"}));
         EXPECT_EQ(store.getString(QStringLiteral("lang")), QStringLiteral("fr"));
         EXPECT_EQ(store.getStringList(QStringLiteral("ids")), QStringList({"1", "2"}));
         EXPECT_EQ(store.getInt(QStringLiteral("n")), 42);
-        // The file itself stays until the next change replaces it.
+        // The file as read is kept beside it, private, also once the next change has replaced it.
+        ASSERT_FALSE(store.setAsidePath().isEmpty());
+        EXPECT_EQ(QFileInfo(store.setAsidePath()).absolutePath(), QFileInfo(file()).absolutePath());
+        EXPECT_EQ(readAll(store.setAsidePath()), bytes);
+        EXPECT_EQ(modeOf(store.setAsidePath()), 0600);
         EXPECT_EQ(readAll(file()), bytes);
+        ASSERT_TRUE(store.setString(QStringLiteral("lang"), QStringLiteral("en")));
+        EXPECT_EQ(readAll(store.setAsidePath()), bytes);
+        QFile::remove(store.setAsidePath());
     }
     writeFile("{" + sound + "}");
     EXPECT_EQ(FilePreferenceStore(file()).load(), PreferenceLoad::whole);
+}
+
+// A byte that is not UTF-8 spoils only the letter it stands for: the text keeps its entry, with
+// U+FFFD in that place, and nothing is set aside.
+TEST_F(PreferenceFileTest, ATextThatIsNotUtf8KeepsItsEntryWithTheFaultyBytesReplaced)
+{
+    struct Case {
+        const char *name;
+        QByteArray entry;
+        QString key;
+        PreferenceValue value;
+    };
+    const Case cases[] = {
+        {"a text", "\"title\": {\"type\": \"text\", \"value\": \"Sp\xc3rt\"}", QStringLiteral("title"),
+         QStringLiteral("Sp\uFFFDrt")},
+        {"a list item", "\"recent\": {\"type\": \"list\", \"value\": [\"ok\", \"\xff\"]}", QStringLiteral("recent"),
+         QStringList({QStringLiteral("ok"), QStringLiteral("\uFFFD")})},
+        {"a playlist's name inside the playlists' text",
+         "\"playlists\": {\"type\": \"text\", \"value\": \"[{\\\"id\\\":\\\"7\\\",\\\"name\\\":\\\"Caf\xe9\\\"}]\"}",
+         QStringLiteral("playlists"), QStringLiteral("[{\"id\":\"7\",\"name\":\"Caf\uFFFD\"}]")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile(R"({"lang": {"type": "text", "value": "fr"}, )" + c.entry + "}");
+        FilePreferenceStore store(file());
+        EXPECT_EQ(store.load(), PreferenceLoad::whole);
+        EXPECT_EQ(store.get(c.key), c.value);
+        EXPECT_EQ(store.getString(QStringLiteral("lang")), QStringLiteral("fr"));
+        EXPECT_TRUE(store.setAsidePath().isEmpty());
+        // The next change writes it as read.
+        ASSERT_TRUE(store.setString(QStringLiteral("lang"), QStringLiteral("en")));
+        const FilePreferenceStore reloaded(file());
+        EXPECT_EQ(reloaded.load(), PreferenceLoad::whole);
+        EXPECT_EQ(reloaded.get(c.key), c.value);
+        EXPECT_EQ(QDir(QFileInfo(file()).absolutePath()).entryList(QDir::Files), QStringList({"preferences.json"}));
+    }
 }
 
 // A full disk: the new content cannot be written whole (nothing, or only its first half).
@@ -212,7 +252,7 @@ TEST_F(PreferenceFileTest, ASetAsideFileIsAWarningOfBaseThatQuotesNoValue)
         test::LogCapture log;
         const FilePreferenceStore store(file());
         EXPECT_EQ(store.load(), outcome);
-        EXPECT_EQ(store.setAsidePath().isEmpty(), outcome != PreferenceLoad::setAside);
+        EXPECT_FALSE(store.setAsidePath().isEmpty());
         const auto logged = log.in(QStringLiteral("telvora.base"));
         ASSERT_EQ(logged.size(), 1);
         EXPECT_EQ(logged.first().type, QtWarningMsg);

@@ -353,23 +353,40 @@ TEST_F(SearchScreenStateTest, TheGuideLoadFollowsItsStateRules)
     EXPECT_EQ(guide.refreshCalls, 2);
 }
 
-// A guide that failed to download is not asked for again by every query or chip: the notice
-// and its Retry stay until the user asks.
+// A guide that failed to download, or that the disk could not hold, is not asked for again by
+// every query or chip: the notice and its Retry stay until the user asks.
 TEST_F(SearchScreenStateTest, AfterAGuideFailureQueriesAskForNoNewDownload)
 {
-    auto state = make(false);
-    state->firstFrameShown();
-    guide.finishRefresh(false);
-    ASSERT_TRUE(pumpUntil([&] { return state->guideStatus() == GuideStatus::failed; }));
-    for (const char *query : {"n", "ne", "new", "sport", "news"})
-        type(*state, QString::fromLatin1(query));
-    state->selectScope(SearchScope::all);
-    state->selectScope(SearchScope::programs);
-    state->submit();
-    EXPECT_EQ(guide.refreshCalls, 1);
-    ASSERT_TRUE(rowsBecome(*state, {QStringLiteral("N! Couldn't load the programme guide.")}));
-    state->retry();
-    EXPECT_EQ(guide.refreshCalls, 2);
+    struct Case {
+        const char *name;
+        std::exception_ptr failure;
+        QString row;
+    };
+    const Case cases[] = {
+        {"download failed", std::make_exception_ptr(StateError(QStringLiteral("No Xtream playlist."))),
+         QStringLiteral("N! Couldn't load the programme guide.")},
+        {"disk full", std::make_exception_ptr(CatalogueDiskFullError()),
+         QStringLiteral("N! Couldn't load the programme guide. Not enough disk space to save the catalogue.")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        guide.refreshCalls = 0;
+        auto state = make(false);
+        state->firstFrameShown();
+        guide.finishRefreshWith(c.failure);
+        ASSERT_TRUE(pumpUntil([&] { return state->guideStatus() != GuideStatus::loading; }));
+        for (const char *query : {"n", "ne", "new", "sport", "news"})
+            type(*state, QString::fromLatin1(query));
+        state->selectScope(SearchScope::all);
+        state->selectScope(SearchScope::programs);
+        state->submit();
+        EXPECT_EQ(guide.refreshCalls, 1);
+        EXPECT_TRUE(rowsBecome(*state, {c.row}));
+        state->retry();
+        EXPECT_EQ(guide.refreshCalls, 2);
+        guide.finishRefresh(true);
+        ASSERT_TRUE(pumpUntil([&] { return guide.runningRefreshes() == 0; }));
+    }
 }
 
 TEST_F(SearchScreenStateTest, RetryAfterAGuideFailureFocusesAChipAndLoadsAgain)

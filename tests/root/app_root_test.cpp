@@ -299,36 +299,60 @@ TEST_F(AppRootTest, TelevisionPlayerMemoryModeLimitsTheDecodedPicturesUntilTheLa
     cache.setMaximumEntries(DecodedImageCache::kDefaultMaxEntries);
 }
 
-// A preference file that could not be read was set aside: the playlists are gone from the
-// screens, and the user is told why in their language, also once the start screen has gone.
+// A preference file that could not be read was set aside, or one of its entries was left out
+// and the file copied aside: what it held is gone from the screens, and the user is told why in
+// their language, also once the start screen has gone.
 TEST_F(AppRootTest, APreferenceFileSetAsideIsToldInTheUsersLanguage)
 {
     const QString file = path(QStringLiteral("support/preferences.json"));
-    const std::pair<const char *, const char *> cases[] = {
-        {"en", "Your saved playlists and settings could not be read. They were set aside, and Telvora starts "
-               "without them."},
-        {"fr", "Vos playlists et réglages enregistrés n’ont pas pu être lus. Ils ont été mis de côté et Telvora "
-               "démarre sans eux."},
-        {nullptr, ""}, // a sound file: nothing to tell
+    struct Case {
+        const char *name;
+        QByteArray bytes;
+        const char *language; // chosen after the load; none: as the file holds it
+        const char *text;
+    };
+    const QByteArray wrongPlaylists = R"("playlists": {"type": "text", "value": 5})";
+    const Case cases[] = {
+        {"cut short, en", R"({"playlists": {"type": "text", "val)", "en",
+         "Your saved playlists and settings could not be read. They were set aside, and Telvora starts "
+         "without them."},
+        {"cut short, fr", R"({"playlists": {"type": "text", "val)", "fr",
+         "Vos playlists et réglages enregistrés n’ont pas pu être lus. Ils ont été mis de côté et Telvora "
+         "démarre sans eux."},
+        {"an entry of the wrong type, en", R"({"language_code": {"type": "text", "value": "en"}, )" + wrongPlaylists + "}",
+         nullptr,
+         "Some of your saved playlists or settings could not be read. They were set aside, and Telvora starts "
+         "without them."},
+        {"an entry of the wrong type, fr", R"({"language_code": {"type": "text", "value": "fr"}, )" + wrongPlaylists + "}",
+         nullptr,
+         "Une partie de vos playlists et réglages enregistrés n’a pas pu être lue. Elle a été mise de côté et "
+         "Telvora démarre sans elle."},
+        {"sound: nothing to tell", R"({"language_code": {"type": "text", "value": "en"}})", nullptr, ""},
     };
     signIn();
-    for (const auto &[code, text] : cases) {
-        SCOPED_TRACE(code ? code : "sound");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
         QDir().mkpath(QFileInfo(file).absolutePath());
         {
             QFile out(file);
             ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
-            out.write(code ? QByteArray(R"({"playlists": {"type": "text", "val)")
-                           : QByteArray(R"({"language_code": {"type": "text", "value": "en"}})"));
+            out.write(c.bytes);
         }
         FilePreferenceStore stored(file);
-        if (code)
-            stored.setString(QStringLiteral("language_code"), QString::fromLatin1(code));
+        if (c.language)
+            stored.setString(QStringLiteral("language_code"), QString::fromLatin1(c.language));
         {
             AppRootState root(stored, {});
             root.buildScreenTree();
             root.navigator()->replaceAllWith(routes::categories);
-            EXPECT_EQ(notices().showing() ? notices().text() : QString(), QString::fromUtf8(text));
+            EXPECT_EQ(notices().showing() ? notices().text() : QString(), QString::fromUtf8(c.text));
+        }
+        // What was read is beside the file.
+        EXPECT_EQ(stored.setAsidePath().isEmpty(), !*c.text);
+        if (!stored.setAsidePath().isEmpty()) {
+            QFile aside(stored.setAsidePath());
+            ASSERT_TRUE(aside.open(QIODevice::ReadOnly));
+            EXPECT_EQ(aside.readAll(), c.bytes);
         }
         while (notices().showing())
             notices().hideCurrent();

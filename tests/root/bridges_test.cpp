@@ -1,6 +1,8 @@
+#include "base/workers.h"
 #include "catalogue/catalogue_store.h"
 #include "catalogue/catalogue_upkeep.h"
 #include "catalogue/stored_catalogue_lists.h"
+#include "catalogue/table_spec.h"
 #include "catalogue/writer.h"
 #include "library/channels_holder.h"
 #include "library/controlled_categories.h"
@@ -12,12 +14,14 @@
 #include "support/recording_playlist_data.h"
 #include "support/stores.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QScopeGuard>
 
 #include <qcoro/qcorofuture.h>
 
@@ -229,5 +233,84 @@ TEST_F(Bridges, AStartOnAPreferenceFileThatDidNotReadWholePurgesNoCatalogue)
         catalogueStore().reset();
         QFile::remove(file);
         QFile::remove(stored.setAsidePath());
+    }
+}
+
+namespace {
+
+// Runs the workers' tasks and the continuations they start until none is left: a purge that the
+// start-up began without waiting has then ended.
+void settleWorkers()
+{
+    do {
+        workerPool().waitForDone();
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    } while (workerPool().activeThreadCount() > 0);
+}
+
+QStringList storedChannelNames(const QString &playlist)
+{
+    const CatalogueListPtr<Channel> list = openCatalogueList(channelTableSpec(), playlist);
+    QStringList names;
+    for (qsizetype i = 0; i < list->length(); ++i)
+        names << list->at(i)->name();
+    return names;
+}
+
+} // namespace
+
+// One byte that is not UTF-8 in a playlist's name: the playlist reads with that letter replaced,
+// so an ordinary change of a setting keeps it in the file, and the next start keeps its catalogue.
+TEST_F(Bridges, APlaylistNameWithAByteThatIsNotUtf8KeepsThePlaylistAndItsCatalogueAcrossARestart)
+{
+    const QString file = path(QStringLiteral("support/preferences.json"));
+    const QString id = QStringLiteral("200");
+    catalogueFolderInit();
+    openCatalogueDatabase(catalogueFolderPath());
+    std::vector<CatalogueRecord> rows;
+    for (int i = 0; i < 3; ++i)
+        rows.push_back(std::make_shared<const Channel>(QStringLiteral("C%1").arg(i), QStringLiteral("http://h/%1").arg(i),
+                                                       std::nullopt, QStringLiteral("G")));
+    writeCatalogueItems(CatalogueTarget::forChannels(id), rows);
+    catalogueStore().reset();
+    QByteArray bytes = FilePreferenceStore::encode(
+        {{QStringLiteral("playlists"),
+          QString::fromUtf8(QJsonDocument(QJsonArray{playlist(id, QStringLiteral("Caf@ Sport")).toJson()})
+                                .toJson(QJsonDocument::Compact))},
+         {QStringLiteral("language_code"), QStringLiteral("fr")}});
+    ASSERT_EQ(bytes.count("Caf@"), 1);
+    bytes.replace("Caf@", "Caf\xe9");
+    QDir().mkpath(QFileInfo(file).absolutePath());
+    {
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(out.write(bytes), bytes.size());
+    }
+
+    for (const char *language : {"en", "fr"}) {
+        SCOPED_TRACE(language);
+        PlaylistRegistry::resetCachesForTests();
+        FilePreferenceStore stored(file);
+        EXPECT_EQ(stored.load(), PreferenceLoad::whole);
+        installPreferences(&stored);
+        const auto restore = qScopeGuard([&] {
+            installPreferences(&prefs);
+            catalogueListCaches().clear();
+            catalogueStore().reset();
+        });
+        RegistryCatalogueStartup startup;
+        runTask(openCatalogueStorage(startup));
+        settleWorkers();
+
+        const QList<Playlist> playlists = PlaylistRegistry::loadPlaylists();
+        EXPECT_EQ(playlists.size(), 1);
+        for (const Playlist &p : playlists) {
+            EXPECT_EQ(p.id, id);
+            EXPECT_EQ(p.name, QStringLiteral("Caf\uFFFD Sport"));
+        }
+        EXPECT_EQ(storedChannelNames(id), QStringList({"C0", "C1", "C2"}));
+        // An ordinary change of a setting writes the file again before the next start.
+        EXPECT_TRUE(stored.setString(QStringLiteral("language_code"), QString::fromLatin1(language)));
     }
 }

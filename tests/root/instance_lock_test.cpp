@@ -19,6 +19,7 @@
 
 #include <csignal>
 #include <map>
+#include <utility>
 
 using namespace telvora;
 using telvora::test::pumpUntil;
@@ -142,4 +143,39 @@ TEST_F(SingleInstance, ARunningInstanceWhoseLockNoLongerReadsStillRefusesASecond
     ::kill(pid_t(first.processId()), SIGKILL);
     ASSERT_TRUE(first.waitForFinished(10'000));
     EXPECT_TRUE(lockInstance(dataFolder()));
+}
+
+// Two copies started together over a leftover: the second has opened the leftover when the first
+// takes it over and runs; the second, locking the file it opened only then, must not take the
+// first's live lock away.
+TEST_F(SingleInstance, TwoCopiesStartedOverALeftoverLockNeverBothRun)
+{
+    const std::pair<const char *, QByteArray> cases[] = {
+        {"empty, as a power cut leaves it", QByteArray()},
+        {"garbled", QByteArray("\x01\x7f\xfe not a lock \n\n\n", 17)},
+    };
+    for (const auto &[name, bytes] : cases) {
+        SCOPED_TRACE(name);
+        leaveLockFile(bytes);
+        QProcess first;
+        bool held = false;
+        // This process is the second copy, held between its open of the leftover and its lock
+        // until the first copy runs.
+        std::unique_ptr<QLockFile> second = lockInstance(dataFolder(), [&] {
+            if (std::exchange(held, true))
+                return;
+            start(first);
+            EXPECT_TRUE(holdsTheLock(first));
+        });
+        ASSERT_TRUE(held);
+        EXPECT_FALSE(second) << "both copies run";
+        EXPECT_EQ(first.state(), QProcess::Running);
+        qint64 pid = 0;
+        QString host, app;
+        EXPECT_TRUE(QLockFile(lockFile()).getLockInfo(&pid, &host, &app));
+        EXPECT_EQ(pid, first.processId()) << "the running copy's lock was replaced";
+        second.reset();
+        ::kill(pid_t(first.processId()), SIGKILL);
+        ASSERT_TRUE(first.waitForFinished(10'000));
+    }
 }
