@@ -155,6 +155,9 @@ struct HttpResponse {
     bool isJson = false;
     QJsonValue json;        // when isJson
     QString text;           // when not isJson (tolerant UTF-8, or Latin-1 when the answer says so)
+    // Its body had no length and no chunks, so it ended only where the connection did: a body
+    // cut short reads the same (set once the body is in).
+    bool endedWithConnection = false;
 
     QByteArray header(const QByteArray &name) const;
 };

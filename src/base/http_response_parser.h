@@ -34,6 +34,9 @@ public:
     // Once done: the server leaves the connection open for another request (HTTP/1.1 without
     // "Connection: close", or HTTP/1.0 with keep-alive) and the body did not run to the close.
     bool keepsConnection() const;
+    // The answer gave no length and no chunks: its body ended only where the connection did,
+    // so nothing tells a whole body from one cut short.
+    bool bodyRanToClose() const { return m_untilClose; }
     int status() const { return m_status; }
     const QList<std::pair<QByteArray, QByteArray>> &headers() const { return m_headers; }
     // Case-insensitive; the first value, empty when absent.

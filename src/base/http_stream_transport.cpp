@@ -411,6 +411,7 @@ QCoro::Task<HttpResponse> streamHttp(HttpStreamPlan plan, HttpClient::ChunkHandl
             }
             if (decoder)
                 decoder->finish();
+            response.endedWithConnection = parser.bodyRanToClose();
             keepConnection();
             co_return response;
         }

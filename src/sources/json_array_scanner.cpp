@@ -171,16 +171,22 @@ void JsonElementStream::feed(QByteArrayView bytes)
         throw NotASourceError(SourceKind::catalogue, notAListMessage);
 }
 
-void JsonElementStream::finish() const
+void JsonElementStream::finish(bool endedWithConnection) const
 {
+    const auto cutShort = [] { return FormatError(QStringLiteral("The catalogue answer was cut short.")); };
     if (!m_scanner.opened()) {
-        if (noneAnswersAreEmpty && isNoneAnswer(m_head))
+        if (noneAnswersAreEmpty && isNoneAnswer(m_head)) {
+            // `{}` and `null` end by themselves; nothing at all is whole only when the answer's
+            // length or chunks said so.
+            if (endedWithConnection && noneAnswerCore(m_head).isEmpty())
+                throw cutShort();
             return;
+        }
         throw NotASourceError(SourceKind::catalogue, notAListMessage);
     }
     // A cut connection must not pass for a complete (shorter) list.
     if (!m_scanner.closed())
-        throw FormatError(QStringLiteral("The catalogue answer was cut short."));
+        throw cutShort();
 }
 
 } // namespace telvora

@@ -64,13 +64,15 @@ public:
     // SourceTooLargeError past maxElements.
     void feed(QByteArrayView bytes);
     // The end of the answer: throws NotASourceError when it was not a list, FormatError when it
-    // was cut short.
-    void finish() const;
+    // was cut short. endedWithConnection: its body had no framing of its own, so an answer of
+    // nothing at all may be one cut before its first byte.
+    void finish(bool endedWithConnection = false) const;
     // The texts of those failures (those of a catalogue answer unless set).
     QString notAListMessage = QStringLiteral("The catalogue answer is not a list.");
     QString tooManyMessage = QStringLiteral("The catalogue has too many entries.");
     // When set, an answer that is only `{}`, `null` or nothing at all (blanks aside) is an empty
-    // list: panels answer so for a kind the account has none of. Any other shape still fails.
+    // list: panels answer so for a kind the account has none of. Any other shape still fails, and
+    // so does nothing at all that only the connection's end closed.
     bool noneAnswersAreEmpty = false;
 
     qint64 elements() const { return m_elements; }

@@ -373,23 +373,41 @@ void XmltvParser::feed(QByteArrayView chunk)
         if (s < 0) {
             carryStart = std::max(position, text.size() - kOpen.size());
             m_resumeClose = -1;
+            m_resumeTag = -1;
             break;
         }
-        // An element left open by the last chunk was searched up to here already.
-        const qsizetype closeFrom = (s == 0 && m_resumeClose > 0) ? m_resumeClose : s;
-        const qsizetype e = findIn(text, kClose, closeFrom);
+        // An element left open by the last chunk was searched up to here already: its end, or
+        // while its start tag was still open, that tag's end.
+        qsizetype closeFrom = (s == 0 && m_resumeClose > 0) ? m_resumeClose : -1;
+        if (closeFrom < 0) {
+            const qsizetype tagEnd = findIn(text, u'>', (s == 0 && m_resumeTag > 0) ? m_resumeTag : s + kOpen.size());
+            // Closed in its own tag: the element is whole there, whatever follows it.
+            if (tagEnd >= 0 && text[tagEnd - 1] == '/') {
+                m_resumeTag = -1;
+                parseProgramme(text, s, tagEnd + 1);
+                position = tagEnd + 1;
+                continue;
+            }
+            // A start tag that lacks its ">" reaches the one of the close; the close is sought from there.
+            if (tagEnd >= 0)
+                closeFrom = std::max(s + kOpen.size(), tagEnd + 1 - kClose.size());
+        }
+        const qsizetype e = closeFrom < 0 ? -1 : findIn(text, kClose, closeFrom);
         if (e < 0 && text.size() - s > m_maxElementChars) {
             // Dropped unread, like any malformed element.
             ++m_elements;
             m_resumeClose = -1;
+            m_resumeTag = -1;
             position = s + kOpen.size();
             continue;
         }
         if (e < 0) {
             carryStart = s;
-            m_resumeClose = std::max(s, text.size() - (kClose.size() - 1)) - s;
+            m_resumeClose = closeFrom < 0 ? -1 : std::max(closeFrom, text.size() - (kClose.size() - 1)) - s;
+            m_resumeTag = closeFrom < 0 ? text.size() - s : -1;
             break;
         }
+        m_resumeTag = -1;
         m_resumeClose = -1;
         parseProgramme(text, s, e);
         position = e + kClose.size();
@@ -437,7 +455,10 @@ void XmltvParser::parseProgramme(QByteArrayView text, qsizetype s, qsizetype e)
         return;
     }
     const qsizetype titleTag = findIn(element, kTitleOpen, tagEnd);
-    const qsizetype titleStart = titleTag < 0 ? -1 : findIn(element, u'>', titleTag);
+    qsizetype titleStart = titleTag < 0 ? -1 : findIn(element, u'>', titleTag);
+    // <title/> is an empty title, not the start of the next one's text.
+    if (titleStart >= 0 && element[titleStart - 1] == '/')
+        titleStart = -1;
     const qsizetype titleEnd = titleStart < 0 ? -1 : findIn(element, kTitleClose, titleStart + 1);
     QString title;
     if (titleEnd >= 0)
@@ -567,6 +588,7 @@ HeldGuide XmltvParser::finish()
 {
     m_carry.clear();
     m_resumeClose = -1;
+    m_resumeTag = -1;
     closeOpenEnded();
     for (auto &[channel, programmes] : m_guide.channels) {
         // A programme listed twice shows twice: the first listing is kept, then all go by start

@@ -68,7 +68,8 @@ private:
         std::vector<OpenEnded> open; // starting inside the window
     };
 
-    // s: the element's "<programme", e: the index of its "</programme>".
+    // s: the element's "<programme", e: the index of its "</programme>", or just past its
+    // start tag when it closes there.
     void parseProgramme(QByteArrayView text, qsizetype s, qsizetype e);
     void noteStart(QByteArrayView channel, qint64 start);
     void closeOpenEnded();
@@ -94,6 +95,8 @@ private:
     // When the carry begins with an element whose end is not in it yet: where the search for
     // that end goes on, relative to the carry.
     qsizetype m_resumeClose = -1;
+    // The same for the end of its start tag, while that is not in the carry yet.
+    qsizetype m_resumeTag = -1;
     qint64 m_count = 0;
     qint64 m_elements = 0;
     qint64 m_read = 0;

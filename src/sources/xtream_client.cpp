@@ -65,8 +65,8 @@ QCoro::Task<void> fetchCategories(XtreamClient &client, HttpRequest request, std
                 throw SourceTooLargeError(SourceKind::catalogue, QStringLiteral("The answer is too large."));
             elements.feed(chunk);
         });
-        co_await transfer;
-        elements.finish();
+        const HttpResponse answered = co_await transfer;
+        elements.finish(answered.endedWithConnection);
     } catch (...) {
         fetch->error = std::current_exception();
     }
@@ -269,8 +269,9 @@ QCoro::Task<void> XtreamClient::streamCatalogue(QString address, QueryParameters
     QCoro::Task<HttpResponse> itemsTransfer = m_http->stream(items, onChunk);
 
     std::exception_ptr failure;
+    bool endedWithConnection = false;
     try {
-        co_await itemsTransfer;
+        endedWithConnection = (co_await itemsTransfer).endedWithConnection;
     } catch (const ItemsDropped &) {
     } catch (...) {
         failure = std::current_exception();
@@ -285,10 +286,10 @@ QCoro::Task<void> XtreamClient::streamCatalogue(QString address, QueryParameters
         held = HeldItems();
         received = 0;
         QCoro::Task<HttpResponse> again = m_http->stream(items, onChunk);
-        co_await again;
+        endedWithConnection = (co_await again).endedWithConnection;
     }
     held.feedInto(elements);
-    elements.finish();
+    elements.finish(endedWithConnection);
     lastSkippedElements = elements.skipped();
     if (lastSkippedElements > 0)
         qCInfo(lcSources, "%lld catalogue entries could not be read and were skipped", lastSkippedElements);

@@ -109,7 +109,8 @@ public:
     // decoded bytes, and when it held elements and none made a record (NothingUsableError).
     // An element that does not parse is skipped and counted in lastSkippedElements. With
     // noneAnswers set, `{}`, `null` and an empty body are read as empty lists (of items or of
-    // categories), as panels answer for a kind the account has none of.
+    // categories), as panels answer for a kind the account has none of; an empty body that only
+    // the connection's end closed may be one cut before its first byte, and fails as cut.
     QCoro::Task<void> streamCatalogue(QString address, QueryParameters baseQuery, QString itemsAction,
                                       QString categoriesAction, ElementHandler onElement, bool noneAnswers = false);
 

@@ -63,7 +63,8 @@ TEST_F(BrowseTest, AMissingCatalogueIsDownloadedFromThePanel)
 
 // An account without films or series answers those lists with `{}`, `null` or nothing: its
 // channels refresh and its film and series lists are empty, not failed. Any other answer that
-// is no list fails: the films stored before stay, and the series that never came in fail.
+// is no list fails, and so does nothing at all that only the connection's end closed: the films
+// stored before stay, and the series that never came in fail.
 TEST_F(BrowseTest, AnAccountWithoutFilmsOrSeriesRefreshesAndListsNone)
 {
     const struct {
@@ -75,6 +76,9 @@ TEST_F(BrowseTest, AnAccountWithoutFilmsOrSeriesRefreshesAndListsNone)
         {"an empty object", HttpAnswer::json("{}"), 0, CatalogueStatus::ready},
         {"null", HttpAnswer::json("null"), 0, CatalogueStatus::ready},
         {"an empty body", HttpAnswer::json(""), 0, CatalogueStatus::ready},
+        {"an empty chunked body", HttpAnswer::json("").chunked(), 0, CatalogueStatus::ready},
+        // A panel's script that died after its status line: no length, no byte, then the close.
+        {"nothing before the connection's end", HttpAnswer::json("").untilClose(), 2, CatalogueStatus::failed},
         {"an error object", HttpAnswer::json(R"({"user_info":{"auth":0}})"), 2, CatalogueStatus::failed},
         {"a page", HttpAnswer::bytes("<html>Maintenance</html>", "text/html"), 2, CatalogueStatus::failed},
         {"a number", HttpAnswer::json("0"), 2, CatalogueStatus::failed},

@@ -138,6 +138,50 @@ TEST_F(CatalogueDownloads, AnAnswerOfNoneEmptiesFilmsButNotChannels)
     EXPECT_EQ(currentNames(CatalogueKindDb::channels), QStringList({"One"}));
 }
 
+// Only an answer complete by its own framing counts as none: a body of nothing at all that the
+// connection's end closed (a panel's script that died after its status line) is a cut answer,
+// so the films and series stored before stay and the job fails.
+TEST_F(CatalogueDownloads, AnEmptyAnswerCountsAsNoneOnlyWhenItsFramingEndsIt)
+{
+    const struct {
+        const char *name;
+        HttpAnswer answer;
+        bool none;
+    } cases[] = {
+        {"a length of 0", HttpAnswer::json(""), true},
+        {"the end of a chunked body", HttpAnswer::json("").chunked(), true},
+        {"{} closed by the connection", HttpAnswer::json("{}").untilClose(), true},
+        {"null closed by the connection", HttpAnswer::json("null").untilClose(), true},
+        {"[] closed by the connection", HttpAnswer::json("[]").untilClose(), true},
+        {"nothing, closed by the connection", HttpAnswer::json("").untilClose(), false},
+        {"blanks, closed by the connection", HttpAnswer::json(" \r\n").untilClose(), false},
+    };
+    const QByteArray twoSeries = R"([{"series_id":1,"name":"Old show 1"},{"series_id":2,"name":"Old show 2"}])";
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        panel.on(QStringLiteral("get_vod_streams"), HttpAnswer::json(films(2, "Old")));
+        ASSERT_EQ(awaitFuture(runFilmDownload(panel.login(), kUnnamed, target(CatalogueKindDb::movies))), 2);
+        panel.on(QStringLiteral("get_series"), HttpAnswer::json(twoSeries));
+        ASSERT_EQ(awaitFuture(runSeriesDownload(panel.login(), kUnnamed, target(CatalogueKindDb::series))), 2);
+
+        panel.on(QStringLiteral("get_vod_streams"), c.answer);
+        panel.on(QStringLiteral("get_series"), c.answer);
+        const QString films = jobFailure<AppError>(runFilmDownload(panel.login(), kUnnamed, target(CatalogueKindDb::movies)));
+        const QString series = jobFailure<AppError>(runSeriesDownload(panel.login(), kUnnamed, target(CatalogueKindDb::series)));
+        if (c.none) {
+            EXPECT_EQ(films, QStringLiteral("no error"));
+            EXPECT_EQ(series, QStringLiteral("no error"));
+            EXPECT_EQ(currentNames(CatalogueKindDb::movies), QStringList());
+            EXPECT_EQ(currentNames(CatalogueKindDb::series), QStringList());
+        } else {
+            EXPECT_EQ(films, QStringLiteral("The catalogue answer was cut short."));
+            EXPECT_EQ(series, QStringLiteral("The catalogue answer was cut short."));
+            EXPECT_EQ(currentNames(CatalogueKindDb::movies), QStringList({"Old 0", "Old 1"}));
+            EXPECT_EQ(currentNames(CatalogueKindDb::series), QStringList({"Old show 1", "Old show 2"}));
+        }
+    }
+}
+
 TEST_F(CatalogueDownloads, LiveJobChecksTheLoginFirst)
 {
     panel.on(QStringLiteral("get_live_streams"),

@@ -55,6 +55,26 @@ QString programme(const QString &attributes, const QString &inner)
     return QStringLiteral("<programme %1>%2</programme>\n").arg(attributes, inner);
 }
 
+// A document and the programmes read from it.
+struct DocumentCase {
+    const char *name;
+    QString document;
+    QStringList expected;
+};
+
+// Read whole, and cut in two at every step-th character: the same programmes.
+void expectReadWholeOrCut(const DocumentCase &c, qsizetype step)
+{
+    EXPECT_EQ(parsedPieces({c.document}), c.expected) << c.name;
+    for (qsizetype at = 0; at <= c.document.size(); at += step) {
+        const QStringList cut = parsedPieces({c.document.first(at), c.document.sliced(at)});
+        if (cut != c.expected) {
+            EXPECT_EQ(cut, c.expected) << c.name << " cut at " << at;
+            return;
+        }
+    }
+}
+
 } // namespace
 
 TEST(XmltvTime, Forms)
@@ -298,12 +318,7 @@ TEST(XmltvParser, ProgrammesWithoutStop)
                              .arg(QLatin1String(start), QLatin1String(stop), QLatin1String(channel)),
                          QLatin1String(inner));
     };
-    struct Case {
-        const char *name;
-        QString document;
-        QStringList expected;
-    };
-    const Case cases[] = {
+    const DocumentCase cases[] = {
         {"two channels, out of order, the last of each dropped",
          open("20240310130000", "a", "A2") + open("20240310120000", "b", "B1") + open("20240310113000", "a", "A1") +
              open("20240310140000", "a", "A3") + open("20240310123000", "b", "B2"),
@@ -337,12 +352,51 @@ TEST(XmltvParser, ProgrammesWithoutStop)
          {QStringLiteral("i | I3 | 2024-03-10T12:00:00Z | 2024-03-10T13:00:00Z"),
           QStringLiteral("i | I2 | 2024-03-10T13:00:00Z | 2024-03-10T14:00:00Z")}},
     };
-    for (const Case &c : cases) {
-        EXPECT_EQ(parsedPieces({c.document}), c.expected) << c.name;
-        // Cut anywhere: the same programmes.
-        for (qsizetype at = 0; at <= c.document.size(); at += 7)
-            ASSERT_EQ(parsedPieces({c.document.first(at), c.document.sliced(at)}), c.expected) << c.name << " cut at " << at;
-    }
+    for (const DocumentCase &c : cases)
+        expectReadWholeOrCut(c, 7);
+}
+
+// An element closed in its own tag is whole there: a programme so written is one without a title
+// (it still ends the one before it that has no stop), and never takes the title or the times of
+// the element after it; an empty title so written is an empty title.
+TEST(XmltvParser, ElementsClosedInTheirOwnTagAreWholeThere)
+{
+    const QString second = programme(QStringLiteral("start=\"20240310130000 +0000\" stop=\"20240310140000 +0000\" channel=\"a.tv\""),
+                                      QStringLiteral("<title>Second</title>"));
+    const QStringList secondAlone = {QStringLiteral("a.tv | Second | 2024-03-10T13:00:00Z | 2024-03-10T14:00:00Z")};
+    const DocumentCase cases[] = {
+        {"a programme closed in its tag, then another",
+         QStringLiteral("<programme start=\"20240310120000 +0000\" stop=\"20240310130000 +0000\" channel=\"a.tv\"/>\n") +
+             second,
+         secondAlone},
+        {"the same with a blank before the slash",
+         QStringLiteral("<programme start=\"20240310120000 +0000\" stop=\"20240310130000 +0000\" channel=\"a.tv\" />\n") +
+             second,
+         secondAlone},
+        {"a programme closed in its tag still ends the one before that has no stop",
+         programme(QStringLiteral("start=\"20240310113000 +0000\" channel=\"a.tv\""), QStringLiteral("<title>Open</title>")) +
+             QStringLiteral("<programme start=\"20240310123000 +0000\" channel=\"a.tv\"/>"),
+         {QStringLiteral("a.tv | Open | 2024-03-10T11:30:00Z | 2024-03-10T12:30:00Z")}},
+        {"an empty title closed in its tag, then a title in another language",
+         programme(QStringLiteral("start=\"20240310120000 +0000\" stop=\"20240310130000 +0000\" channel=\"a.tv\""),
+                   QStringLiteral("<title lang=\"en\"/><title lang=\"fr\">Real</title>")) +
+             second,
+         secondAlone},
+        {"read as an empty title written out",
+         programme(QStringLiteral("start=\"20240310120000 +0000\" stop=\"20240310130000 +0000\" channel=\"a.tv\""),
+                   QStringLiteral("<title lang=\"en\"></title><title lang=\"fr\">Real</title>")) +
+             second,
+         secondAlone},
+        {"a channel and a description closed in their tags",
+         QStringLiteral("<channel id=\"a.tv\"/>\n<channel id=\"b.tv\"><icon src=\"http://198.51.100.7/b.png\"/></channel>\n") +
+             programme(QStringLiteral("start=\"20240310120000 +0000\" stop=\"20240310130000 +0000\" channel=\"a.tv\""),
+                       QStringLiteral("<desc/><icon src=\"http://198.51.100.7/p.png\" /><title>First</title><desc lang=\"en\"/>")) +
+             second,
+         {QStringLiteral("a.tv | First | 2024-03-10T12:00:00Z | 2024-03-10T13:00:00Z"), secondAlone.first()}},
+    };
+    // Cut anywhere, the tag's end included.
+    for (const DocumentCase &c : cases)
+        expectReadWholeOrCut(c, 1);
 }
 
 TEST(XmltvParser, ChannelsInFirstOrderProgrammesByStartAndOtherElementsIgnored)

@@ -277,7 +277,8 @@ TEST(XtreamClient, AnEndlessItemsAnswerIsNotHeldWhileTheCategoriesWait)
 }
 
 // An account without films answers `{}`, `null` or nothing: no film, no error. Every other
-// answer that is no list fails, so an error page never empties a catalogue.
+// answer that is no list fails, so an error page never empties a catalogue; so does nothing at
+// all that only the connection's end closed (a panel's script that died after its status line).
 TEST(XtreamClient, CatalogueAnswersThatAreNoCompleteListFail)
 {
     HttpTestServer server;
@@ -291,6 +292,12 @@ TEST(XtreamClient, CatalogueAnswersThatAreNoCompleteListFail)
         {HttpAnswer::json("null"), QStringLiteral("no error")},
         {HttpAnswer::json(""), QStringLiteral("no error")},
         {HttpAnswer::json("\xEF\xBB\xBF { }\r\n").chunked({2, 3}), QStringLiteral("no error")},
+        {HttpAnswer::json("").chunked(), QStringLiteral("no error")},
+        {HttpAnswer::json("{}").untilClose(), QStringLiteral("no error")},
+        {HttpAnswer::json("null").untilClose(), QStringLiteral("no error")},
+        {HttpAnswer::json("[]").untilClose(), QStringLiteral("no error")},
+        {HttpAnswer::json("").untilClose(), QStringLiteral("The catalogue answer was cut short.")},
+        {HttpAnswer::json("\xEF\xBB\xBF \r\n").untilClose(), QStringLiteral("The catalogue answer was cut short.")},
         {HttpAnswer::json(R"({"user_info":{"auth":0}})"), QStringLiteral("The catalogue answer is not a list.")},
         {HttpAnswer::bytes("<html>Maintenance</html>", "text/html"), QStringLiteral("The catalogue answer is not a list.")},
         {HttpAnswer::json("0"), QStringLiteral("The catalogue answer is not a list.")},
@@ -312,16 +319,18 @@ TEST(XtreamClient, CatalogueAnswersThatAreNoCompleteListFail)
     }
     // Categories answered so leave the films without one; any other shape still fails.
     panel.on(QStringLiteral("get_vod_streams"), HttpAnswer::json(two));
-    const std::pair<QByteArray, QString> categories[] = {
-        {"{}", QStringLiteral("no error")},
-        {"null", QStringLiteral("no error")},
-        {"", QStringLiteral("no error")},
-        {R"({"1":"Drama"})", QStringLiteral("The categories answer is not a list.")},
+    const std::pair<HttpAnswer, QString> categories[] = {
+        {HttpAnswer::json("{}"), QStringLiteral("no error")},
+        {HttpAnswer::json("null"), QStringLiteral("no error")},
+        {HttpAnswer::json(""), QStringLiteral("no error")},
+        {HttpAnswer::json("").chunked(), QStringLiteral("no error")},
+        {HttpAnswer::json("").untilClose(), QStringLiteral("The catalogue answer was cut short.")},
+        {HttpAnswer::json(R"({"1":"Drama"})"), QStringLiteral("The categories answer is not a list.")},
     };
     for (const auto &[answer, expected] : categories) {
-        panel.on(QStringLiteral("get_vod_categories"), HttpAnswer::json(answer));
+        panel.on(QStringLiteral("get_vod_categories"), answer);
         const Streamed out = awaitFuture(streamFilms(panel.login()));
-        EXPECT_EQ(out.error, expected) << answer.toStdString();
+        EXPECT_EQ(out.error, expected) << answer.body.toStdString();
         if (expected == QLatin1String("no error")) {
             EXPECT_EQ(out.names, QStringList({"A", "B"}));
         }
