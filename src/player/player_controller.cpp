@@ -251,13 +251,14 @@ void PlayerController::onBuffering(bool buffering)
     if (!m_shown)
         return;
     changeState([&] { m_buffering = buffering; });
-    const bool stall = buffering && isLive() && ready();
-    if (stall) {
+    const bool liveBuffering = buffering && isLive() && ready();
+    // The fill an attempt starts with is no stall, even once its first picture is shown.
+    if (liveBuffering && m_attempts.played()) {
         if (m_liveBuffer->raise(now()))
             applyLiveBufferStep();
         syncRate();
     }
-    m_attempts.noteBuffering(stall);
+    m_attempts.noteBuffering(liveBuffering);
 }
 
 void PlayerController::onBufferPercent(double percent)
