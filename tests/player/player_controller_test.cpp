@@ -529,6 +529,39 @@ TEST(PlayerController, ControlsHideOnlyWhilePlayingAndWithoutThePointer)
     EXPECT_FALSE(h.controller->controlsVisible());
 }
 
+// Positions reported while the controls were hidden, then the controls come up with no report
+// after: the seek bar's position is the last one reported at once.
+TEST(PlayerController, ControlsComingUpTakeTheLastPosition)
+{
+    struct Case {
+        const char *name;
+        std::function<void(ControllerHarness &)> bringUp;
+    };
+    const Case cases[] = {
+        {"shown", [](ControllerHarness &h) { h.controller->showControls(); }},
+        {"toggled by a touch", [](ControllerHarness &h) { h.controller->toggleControls(); }},
+        {"the film ended", [](ControllerHarness &h) {
+             h.fake->reportPlaying(false);
+             h.fake->reportCompleted(true);
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ControllerHarness h;
+        h.controller->start(h.film(QStringLiteral("A"), QStringLiteral("http://x/1.mkv"), 30'000'000));
+        h.fake->reportDuration(92'000'000);
+        h.play(30'000'000);
+        EXPECT_EQ(h.controller->positionTicker(), 30'000'000);
+        h.scheduler.advance(3'000ms);
+        ASSERT_FALSE(h.controller->controlsVisible());
+        for (qint64 at = 30'500'000; at <= 91'700'000; at += 400'000)
+            h.fake->reportPosition(at);
+        EXPECT_EQ(h.controller->positionTicker(), 30'000'000); // hidden: the bar is not redrawn
+        c.bringUp(h);
+        EXPECT_EQ(h.controller->positionTicker(), 91'000'000);
+    }
+}
+
 TEST(PlayerController, TvDeviceTicksAndHidesAfterSixSeconds)
 {
     PlayerDeviceFlags tv;
