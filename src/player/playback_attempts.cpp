@@ -19,6 +19,9 @@ void PlaybackAttempts::start()
     m_pictureWait.cancel();
     m_firstPicture = !c.usesExo();
     m_pictureWaiting = false;
+    m_attemptPosition.reset();
+    m_moves = 0;
+    m_played = false;
     if (!c.isVod()) {
         c.m_liveBuffer->reset(c.now());
         c.syncRate();
@@ -168,6 +171,13 @@ void PlaybackAttempts::noteBuffering(bool liveStall)
 void PlaybackAttempts::notePosition(qint64 micros)
 {
     m_lastPosition = micros;
+    // The first move does not count: libmpv can report the start settling on the sound's first
+    // timestamp before it reports the first fill that holds playback back.
+    if (!m_opening && !m_played) {
+        if (m_attemptPosition && micros > *m_attemptPosition && !m_owner.buffering())
+            m_played = ++m_moves >= 2;
+        m_attemptPosition = micros;
+    }
     if (!m_owner.usesExo() && micros > 0)
         confirmReady();
     // Self-heal: a failed stream that moved on by itself plays on.

@@ -30,6 +30,9 @@ public:
     void stopAsTooHeavy();
     // A report of buffering: a live stream that is ready and buffers gets its stall timer.
     void noteBuffering(bool liveStall);
+    // Whether this attempt's stream has played: its position moved on twice outside buffering,
+    // so its first fill (when it needed one) is over. Buffering before that is no stall.
+    bool played() const { return m_played; }
     // A position report: the self-heal of a failed stream.
     void notePosition(qint64 micros);
     // An audio-only stream on the bridge is ready at once.
@@ -57,6 +60,9 @@ private:
     bool m_pictureWaiting = false;
     bool m_readyTraced = false;
     qint64 m_lastPosition = 0;
+    std::optional<qint64> m_attemptPosition;
+    int m_moves = 0;
+    bool m_played = false;
     std::optional<qint64> m_positionAtFailure;
 
     ScheduledTask m_startWatchdog;

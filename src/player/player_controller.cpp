@@ -57,7 +57,21 @@ void PlayerController::trace(const QString &name, const std::optional<QString> &
 void PlayerController::changeState(const std::function<void()> &change)
 {
     change();
+    syncPositionTicker();
     emit stateChanged();
+}
+
+void PlayerController::syncPositionTicker()
+{
+    // While the controls are hidden the bar is left alone; when they come up (shown, or kept up
+    // by a pause, an end or an error) it takes the position at once.
+    if (!m_view.vod || !(controlsVisible() || !m_playing || error()))
+        return;
+    const qint64 ticker = (m_position / 1'000'000) * 1'000'000;
+    if (ticker != m_positionTicker) {
+        m_positionTicker = ticker;
+        emit positionTickerChanged();
+    }
 }
 
 // ---- Creation
@@ -251,13 +265,14 @@ void PlayerController::onBuffering(bool buffering)
     if (!m_shown)
         return;
     changeState([&] { m_buffering = buffering; });
-    const bool stall = buffering && isLive() && ready();
-    if (stall) {
+    const bool liveBuffering = buffering && isLive() && ready();
+    // The fill an attempt starts with is no stall, even once its first picture is shown.
+    if (liveBuffering && m_attempts.played()) {
         if (m_liveBuffer->raise(now()))
             applyLiveBufferStep();
         syncRate();
     }
-    m_attempts.noteBuffering(stall);
+    m_attempts.noteBuffering(liveBuffering);
 }
 
 void PlayerController::onBufferPercent(double percent)
@@ -283,13 +298,7 @@ void PlayerController::onPosition(qint64 micros)
     // Only the new open's own reports count: those still queued from before it do not.
     if (m_reportFloor && !opening() && micros >= *m_reportFloor)
         m_reportFloor.reset();
-    if (controlsVisible()) {
-        const qint64 ticker = (micros / 1'000'000) * 1'000'000;
-        if (ticker != m_positionTicker) {
-            m_positionTicker = ticker;
-            emit positionTickerChanged();
-        }
-    }
+    syncPositionTicker();
     const qint64 t = now();
     if (m_lastProgressReport && t - *m_lastProgressReport < m_services.timings.progressIntervalMicros)
         return;

@@ -166,6 +166,7 @@ private:
     void restartAutoHide();
     void scheduleTick();
     void changeState(const std::function<void()> &change);
+    void syncPositionTicker();
     void trace(const QString &name, const std::optional<QString> &detail = std::nullopt);
     qint64 now() const;
     ScheduledTask schedule(std::chrono::milliseconds delay, std::function<void()> callback);

@@ -1,5 +1,6 @@
-// Under Xvfb with libmpv: the display button's three fits on a two-colour picture, and the
-// player screen with its controls over a real stream, kept as pictures for a human to look at.
+// Under Xvfb with libmpv: the display button's three fits on a two-colour picture, zaps that
+// leave the live buffer's step, and the player screen with its controls over a real stream,
+// kept as pictures for a human to look at.
 
 #include "controller_harness.h"
 #include "media_fixtures.h"
@@ -24,9 +25,10 @@ namespace telvora::test {
 namespace {
 
 // caFile: the private trust store of https streams; empty: the system's.
-PlayerServices realServices(const QString &caFile = {})
+PlayerServices realServices(const QString &caFile = {}, PreferenceStore *preferences = nullptr)
 {
     PlayerServices s;
+    s.preferences = preferences;
     s.createPlayer = [caFile](const MediaPlayerConfig &config) {
         MediaPlayerConfig c = config;
         c.audioOutput = QStringLiteral("null");
@@ -170,6 +172,49 @@ TEST(DisplayPlayerSubtitles, KeepAboveTheBarWhileItShows)
     EXPECT_TRUE(pumpUntil([&] { return (bottom = lowest()) > 0 && bottom < 240 - 100; })) << bottom;
     controller.hideControls();
     EXPECT_TRUE(pumpUntil([&] { return (bottom = lowest()) > 240 - 40; })) << bottom;
+    controller.dispose();
+}
+
+// A channel and six zaps over live streams drawn as in the app: each shows its picture, then
+// waits for its first fill, which ends once the test lets the rest of the stream come. None of
+// those fills is a stall, so the stored buffer step stays at 1.
+TEST(DisplayPlayerLiveBuffer, ZapsLeaveTheStoredStep)
+{
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
+    MediaFixtures fixtures;
+    constexpr int kSeconds = 20;
+    const QByteArray ts = fixtures.steadyTransportStream(kSeconds);
+    ASSERT_FALSE(ts.isEmpty());
+    HttpTestServer server;
+    constexpr int kChannels = 7;
+    std::vector<HttpGate> fills(kChannels);
+    const auto path = [](int channel) { return "/live/" + QByteArray::number(channel) + ".ts"; };
+    const auto url = [&](int channel) { return server.url(path(channel)).toString(); };
+    for (int channel = 0; channel < kChannels; ++channel)
+        server.route("GET", path(channel), heldFirstFill(ts, ts.size() / kSeconds, fills[channel]));
+
+    QQuickWindow window;
+    window.resize(320, 240);
+    MemoryPreferenceStore prefs;
+    PlayerController controller(realServices({}, &prefs));
+    controller.start(ControllerHarness::live(url(0)));
+    MpvVideoItem item(window.contentItem());
+    item.setSize(QSizeF(320, 240));
+    item.setPlayer(controller.mediaPlayer());
+    window.show();
+    std::optional<qint64> position; // since the channel's first fill began
+    QObject::connect(controller.mediaPlayer(), &MediaPlayer::positionChanged, [&](qint64 us) { position = us; });
+    for (int channel = 0; channel < kChannels; ++channel) {
+        SCOPED_TRACE(channel);
+        if (channel > 0)
+            controller.update(ControllerHarness::live(url(channel)));
+        ASSERT_TRUE(pumpUntil([&] { return controller.ready() && controller.buffering(); }, 30'000));
+        position.reset();
+        fills[channel].release();
+        ASSERT_TRUE(pumpUntil([&] { return !controller.buffering() && position > 1'000'000; }, 30'000));
+    }
+    EXPECT_EQ(prefs.getInt(kLiveBufferStepKey).value_or(1), 1);
+    EXPECT_EQ(server.requests().size(), kChannels);
     controller.dispose();
 }
 

@@ -184,7 +184,9 @@ TEST(MpvPlayer, LiveStreamThatStallsReconnectsAndPlaysAgain)
     ASSERT_TRUE(pumpUntil([&] { return p.controller->ready(); }, 15'000));
     ASSERT_TRUE(pumpUntil([&] { return p.controller->reconnecting(); }, 15'000));
     EXPECT_TRUE(sawBuffering);
+    EXPECT_GT(p.mpv->state().positionMicros, 1'000'000) << "it stalled after playing";
     EXPECT_EQ(p.controller->retryCount(), 1);
+    // The stall raised the step, its first fill did not.
     EXPECT_EQ(p.prefs.getInt(kLiveBufferStepKey), 2);
     ASSERT_TRUE(pumpUntil([&] { return p.controller->ready(); }, 15'000));
     EXPECT_EQ(p.controller->retryCount(), 0);

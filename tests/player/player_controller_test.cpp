@@ -409,11 +409,68 @@ TEST(PlayerController, PositionsWhileOpeningDoNotConfirmAndALateOpenIsIgnored)
     EXPECT_TRUE(h.controller->ready());
 }
 
+// How libmpv reports the start of a live attempt. The picture's width comes first (the attempt
+// is ready), then the fill that the initial cache pause waits for, during which the start
+// position settles on the sound's first timestamp; once filled the position moves on. Drained
+// late on a loaded machine, the settled position can come before the fill's report.
+enum class StartOrder { asPlayed, settledBeforeTheFill };
+
+void reportLiveStart(ControllerHarness &h, StartOrder order)
+{
+    h.fake->reportPlaying(true);
+    h.fake->reportWidth(480);
+    h.fake->reportPosition(0);
+    if (order == StartOrder::settledBeforeTheFill)
+        h.fake->reportPosition(21'000);
+    h.fake->reportBuffering(true);
+    if (order == StartOrder::asPlayed)
+        h.fake->reportPosition(21'000);
+    h.fake->reportBuffering(false);
+    for (qint64 at = 61'000; at < 1'000'000; at += 40'000)
+        h.fake->reportPosition(at);
+}
+
+// The first fill of every attempt (a new channel, a reconnect) is no stall: only buffering
+// after the attempt's stream played raises the live buffer's step, once per stall.
+TEST(PlayerController, FirstFillOfEveryAttemptLeavesTheBufferStep)
+{
+    for (const StartOrder order : {StartOrder::asPlayed, StartOrder::settledBeforeTheFill}) {
+        SCOPED_TRACE(int(order));
+        ControllerHarness h;
+        h.prefs.setInt(kLiveBufferStepKey, 2);
+        h.controller->start(ControllerHarness::live(QStringLiteral("http://tv.example/live/0.ts")));
+        reportLiveStart(h, order);
+        for (int channel = 1; channel <= 10; ++channel) {
+            h.fake->reportPosition(4'000'000);
+            h.controller->update(ControllerHarness::live(QStringLiteral("http://tv.example/live/%1.ts").arg(channel)));
+            h.fake->reportPlaying(false); // the channel left ends once the next one is asked for
+            reportLiveStart(h, order);
+            ASSERT_TRUE(h.controller->ready());
+        }
+        EXPECT_EQ(h.prefs.getInt(kLiveBufferStepKey), 2);
+        EXPECT_EQ(h.fake->logged(QStringLiteral("command set cache-pause-wait")), QStringList());
+
+        // A stall after playing: one step up, stored and sent.
+        h.fake->reportBuffering(true);
+        EXPECT_EQ(h.prefs.getInt(kLiveBufferStepKey), 3);
+        EXPECT_EQ(h.fake->logged(QStringLiteral("command set cache-pause-wait")),
+                  QStringList({"command set cache-pause-wait 5.0"}));
+        // It lasts: the reconnect's own first fill leaves the step.
+        h.scheduler.advance(20'000ms);
+        ASSERT_TRUE(h.controller->reconnecting());
+        h.scheduler.advance(1'000ms);
+        reportLiveStart(h, order);
+        EXPECT_TRUE(h.controller->ready());
+        EXPECT_EQ(h.prefs.getInt(kLiveBufferStepKey), 3);
+        EXPECT_EQ(h.opens(), 12);
+    }
+}
+
 TEST(PlayerController, StallRaisesTheBufferStepAndTimesOut)
 {
     ControllerHarness h;
     h.controller->start(ControllerHarness::live());
-    h.play();
+    reportLiveStart(h, StartOrder::asPlayed);
     h.fake->reportBuffering(true);
     EXPECT_EQ(h.prefs.getInt(QStringLiteral("player_live_buffer_step")), 2);
     EXPECT_EQ(h.fake->logged(QStringLiteral("command set cache-pause-wait")),
@@ -446,6 +503,8 @@ TEST(PlayerController, LiveSamplesOnlyWhilePlayingAndSyncTheRate)
     h.fake->reportNative(QStringLiteral("demuxer-cache-duration"), QStringLiteral("0.5")); // within a second
     EXPECT_EQ(h.controller->liveBuffer().minBuffered(), 9.0);
     h.fake->reportNative(QStringLiteral("demuxer-cache-duration"), QStringLiteral("garbage"));
+    h.fake->reportPosition(600'000);
+    h.fake->reportPosition(700'000);
     h.fake->reportBuffering(true); // a stall resets the speed
     EXPECT_EQ(h.fake->logged(QStringLiteral("rate")), QStringList({"rate 1.04", "rate 1"}));
 }
@@ -468,6 +527,39 @@ TEST(PlayerController, ControlsHideOnlyWhilePlayingAndWithoutThePointer)
     EXPECT_TRUE(h.controller->controlsVisible());
     h.scheduler.advance(1ms);
     EXPECT_FALSE(h.controller->controlsVisible());
+}
+
+// Positions reported while the controls were hidden, then the controls come up with no report
+// after: the seek bar's position is the last one reported at once.
+TEST(PlayerController, ControlsComingUpTakeTheLastPosition)
+{
+    struct Case {
+        const char *name;
+        std::function<void(ControllerHarness &)> bringUp;
+    };
+    const Case cases[] = {
+        {"shown", [](ControllerHarness &h) { h.controller->showControls(); }},
+        {"toggled by a touch", [](ControllerHarness &h) { h.controller->toggleControls(); }},
+        {"the film ended", [](ControllerHarness &h) {
+             h.fake->reportPlaying(false);
+             h.fake->reportCompleted(true);
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ControllerHarness h;
+        h.controller->start(h.film(QStringLiteral("A"), QStringLiteral("http://x/1.mkv"), 30'000'000));
+        h.fake->reportDuration(92'000'000);
+        h.play(30'000'000);
+        EXPECT_EQ(h.controller->positionTicker(), 30'000'000);
+        h.scheduler.advance(3'000ms);
+        ASSERT_FALSE(h.controller->controlsVisible());
+        for (qint64 at = 30'500'000; at <= 91'700'000; at += 400'000)
+            h.fake->reportPosition(at);
+        EXPECT_EQ(h.controller->positionTicker(), 30'000'000); // hidden: the bar is not redrawn
+        c.bringUp(h);
+        EXPECT_EQ(h.controller->positionTicker(), 91'000'000);
+    }
 }
 
 TEST(PlayerController, TvDeviceTicksAndHidesAfterSixSeconds)

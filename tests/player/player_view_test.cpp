@@ -788,6 +788,39 @@ TEST_F(PlayerViewTest, SeekBarTakesFocusOnceTheDurationIsKnownAndSeeksByTen)
     EXPECT_EQ(scene.focusName(), QStringLiteral("seekBar"));
 }
 
+// A film played on with its controls hidden: once they come up again, with no position report
+// after, the seek bar reads where the film is.
+TEST_F(PlayerViewTest, SeekBarReadsThePositionReportedWhileTheControlsWereHidden)
+{
+    struct Case {
+        const char *name;
+        bool ends;
+    };
+    for (const Case c : {Case{"the pointer moves", false}, Case{"the film ends", true}}) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(load({"vod: true"}));
+        fake()->reportDuration(92'000'000);
+        harness->play(30'000'000);
+        scene.settle();
+        EXPECT_EQ(text("positionText"), QStringLiteral("00:30"));
+        harness->scheduler.advance(std::chrono::seconds(3));
+        ASSERT_TRUE(pumpUntil([&] { return item("controlsColumn")->property("opacity").toDouble() == 0.0; }));
+        for (qint64 at = 30'500'000; at <= 91'700'000; at += 400'000)
+            fake()->reportPosition(at);
+        scene.settle();
+        if (c.ends) {
+            fake()->reportPlaying(false);
+            fake()->reportCompleted(true);
+        } else {
+            QTest::mouseMove(scene.window, item("playerContent")->mapToScene(QPointF(item("playerContent")->width() / 2,
+                                                                                  item("playerContent")->height() / 2)).toPoint());
+        }
+        ASSERT_TRUE(pumpUntil([&] { return item("controlsColumn")->property("opacity").toDouble() == 1.0; }));
+        EXPECT_EQ(text("positionText"), QStringLiteral("01:31"));
+        EXPECT_DOUBLE_EQ(item("seekSlider")->property("value").toDouble(), 91.0 / 92.0);
+    }
+}
+
 // A click on the seek bar's track, and a drag along it, seek to where the pointer was let go.
 TEST_F(PlayerViewTest, SeekBarClickAndDragSeekWhereReleased)
 {
