@@ -12,6 +12,7 @@ namespace telvora {
 namespace {
 
 const QLatin1String kExtinf("#EXTINF");
+const QLatin1String kExtinfWithDuration("#EXTINF:");
 const QLatin1String kHeader("#EXTM3U");
 const QLatin1String kLogoAttribute("tvg-logo=\"");
 const QLatin1String kGroupAttribute("group-title=\"");
@@ -20,6 +21,10 @@ const QLatin1String kMediaPlaylistTags[] = {
     QLatin1String("#EXT-X-TARGETDURATION"), QLatin1String("#EXT-X-MEDIA-SEQUENCE"),
     QLatin1String("#EXT-X-DISCONTINUITY-SEQUENCE"), QLatin1String("#EXT-X-PLAYLIST-TYPE"),
     QLatin1String("#EXT-X-ENDLIST")};
+// The tag of a variant of one stream (a master playlist lists them).
+const QLatin1String kVariantTag("#EXT-X-STREAM-INF");
+// Attributes that only a channel entry carries.
+const QLatin1String kChannelAttributes[] = {QLatin1String("tvg-"), QLatin1String("group-title=")};
 // How many lines may continue one "#EXTINF" line that line breaks cut.
 constexpr int kMaxContinuedLines = 4;
 
@@ -71,10 +76,36 @@ qsizetype findFrom(std::string_view line, char16_t c, qsizetype from)
     return at == std::string_view::npos ? -1 : qsizetype(at);
 }
 
+bool isAsciiLetter(unsigned c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+bool isAsciiDigit(unsigned c)
+{
+    return c >= '0' && c <= '9';
+}
+
+// Whether an attribute (a name, "=", a double quote) starts at from, after blanks: a comma
+// before one is a slip between attributes, not the start of the title.
+template <typename Line>
+bool attributeAt(Line line, qsizetype from)
+{
+    const qsizetype n = qsizetype(line.size());
+    qsizetype i = from;
+    while (i < n && (unitAt(line, i) == ' ' || unitAt(line, i) == '\t'))
+        ++i;
+    const qsizetype name = i;
+    while (i < n && (isAsciiLetter(unitAt(line, i)) || isAsciiDigit(unitAt(line, i)) || unitAt(line, i) == '-' ||
+                     unitAt(line, i) == '_'))
+        ++i;
+    return i > name && i + 1 < n && unitAt(line, i) == '=' && unitAt(line, i + 1) == '"';
+}
+
 // Where the title of an "#EXTINF" line starts: after the first comma outside double-quoted
-// values ("\"" inside one does not close it); -1 without one. When a quote is left open, the
-// first comma of the line. Only ASCII is looked at, so the UTF-8 form of a line gives the
-// same verdict as its decoded text.
+// values ("\"" inside one does not close it) that no attribute follows; -1 without one. When a
+// quote is left open, the first comma of the line. Only ASCII is looked at, so the UTF-8 form
+// of a line gives the same verdict as its decoded text.
 template <typename Line>
 qsizetype titleComma(Line line)
 {
@@ -83,8 +114,12 @@ qsizetype titleComma(Line line)
     qsizetype from = 0;
     while (comma >= 0) {
         const qsizetype open = findFrom(line, u'"', from);
-        if (open < 0 || comma < open)
-            return comma;
+        if (open < 0 || comma < open) {
+            if (!attributeAt(line, comma + 1))
+                return comma;
+            comma = findFrom(line, u',', comma + 1);
+            continue;
+        }
         qsizetype close = findFrom(line, u'"', open + 1);
         while (close > 0 && unitAt(line, close - 1) == '\\')
             close = findFrom(line, u'"', close + 1);
@@ -95,11 +130,6 @@ qsizetype titleComma(Line line)
             comma = findFrom(line, u',', from);
     }
     return -1;
-}
-
-bool isAsciiLetter(unsigned c)
-{
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 
 // A line the player could open: a scheme, "://" and a host (after any user part, before any
@@ -113,7 +143,7 @@ bool isStreamAddress(Line line)
     qsizetype i = 1;
     while (i < n) {
         const unsigned c = unitAt(line, i);
-        if (!isAsciiLetter(c) && !(c >= '0' && c <= '9') && c != '+' && c != '-' && c != '.')
+        if (!isAsciiLetter(c) && !isAsciiDigit(c) && c != '+' && c != '-' && c != '.')
             break;
         ++i;
     }
@@ -229,6 +259,16 @@ std::string_view tailOf(std::string_view line, qsizetype from)
     return line.substr(size_t(from));
 }
 
+QStringView headOf(QStringView line, qsizetype size)
+{
+    return line.first(size);
+}
+
+std::string_view headOf(std::string_view line, qsizetype size)
+{
+    return line.substr(0, size_t(size));
+}
+
 QString textOf(std::string_view line)
 {
     return QString::fromUtf8(line.data(), qsizetype(line.size()));
@@ -244,17 +284,136 @@ bool holdsQuote(std::string_view line)
     return line.find('"') != std::string_view::npos;
 }
 
+qsizetype indexOfText(QStringView line, QLatin1String text)
+{
+    return line.indexOf(text);
+}
+
+qsizetype indexOfText(std::string_view line, QLatin1String text)
+{
+    const size_t at = line.find(std::string_view(text.data(), size_t(text.size())));
+    return at == std::string_view::npos ? -1 : qsizetype(at);
+}
+
+bool startsWithText(QStringView line, QLatin1String text)
+{
+    return line.startsWith(text);
+}
+
+bool startsWithText(std::string_view line, QLatin1String text)
+{
+    return line.starts_with(std::string_view(text.data(), size_t(text.size())));
+}
+
+// The line without the white space that trimText removes at its ends.
+QStringView trimmedLine(QStringView line)
+{
+    qsizetype begin = 0;
+    qsizetype end = line.size();
+    while (begin < end && isTrimmedSpace(line[begin].unicode()))
+        ++begin;
+    while (end > begin && isTrimmedSpace(line[end - 1].unicode()))
+        --end;
+    return line.sliced(begin, end - begin);
+}
+
+std::string_view trimmedLine(std::string_view line)
+{
+    return trimmedUtf8(line.data(), qsizetype(line.size()));
+}
+
+// Whether the line holds white space (of the kind trimText removes, the byte-order mark aside).
+bool holdsBlank(QStringView line)
+{
+    return std::any_of(line.begin(), line.end(), [](QChar c) { return c != u'\uFEFF' && isTrimmedSpace(c.unicode()); });
+}
+
+bool holdsBlank(std::string_view line)
+{
+    const auto *s = reinterpret_cast<const unsigned char *>(line.data());
+    const qsizetype n = qsizetype(line.size());
+    for (qsizetype i = 0; i < n; ++i) {
+        if (isAsciiSpace(s[i]))
+            return true;
+        if (s[i] >= 0x80 && s[i] != 0xEF && utf8SpaceAt(s + i, n - i) > 0)
+            return true;
+    }
+    return false;
+}
+
+// Digits and dots alone, with a dot ("0.0.0.0"): no path a playlist would name.
+template <typename Line>
+bool isDottedNumber(Line line)
+{
+    bool dot = false;
+    bool digit = false;
+    for (qsizetype i = 0; i < qsizetype(line.size()); ++i) {
+        const unsigned c = unitAt(line, i);
+        if (c == '.')
+            dot = true;
+        else if (isAsciiDigit(c))
+            digit = true;
+        else
+            return false;
+    }
+    return dot && digit;
+}
+
+template <typename Line>
+qsizetype quotesIn(Line line)
+{
+    qsizetype quotes = 0;
+    for (qsizetype at = findFrom(line, u'"', 0); at >= 0; at = findFrom(line, u'"', at + 1))
+        ++quotes;
+    return quotes;
+}
+
+// The line without a double quote left before an address or after it, which belongs to no
+// address; one that closes a quoted value (a header after "|") stays.
+template <typename Line>
+Line withoutStrayQuotes(Line line)
+{
+    if (line.size() > 1 && unitAt(line, 0) == '"' && isStreamAddress(tailOf(line, 1)))
+        line = tailOf(line, 1);
+    const qsizetype n = qsizetype(line.size());
+    if (n > 1 && unitAt(line, n - 1) == '"' && quotesIn(line) % 2 != 0)
+        line = headOf(line, n - 1);
+    return line;
+}
+
+// A stream's segment rather than a channel: an "#EXTINF" line whose duration is above 0 and
+// whose attributes are none of a channel's.
+template <typename Line>
+bool isSegmentEntry(Line line, qsizetype comma)
+{
+    const qsizetype n = qsizetype(line.size());
+    qsizetype i = qsizetype(kExtinf.size());
+    if (i >= n || unitAt(line, i) != ':')
+        return false;
+    ++i;
+    bool above = false;
+    bool digits = false;
+    if (i < n && unitAt(line, i) == '+')
+        ++i;
+    for (; i < n && (isAsciiDigit(unitAt(line, i)) || unitAt(line, i) == '.'); ++i) {
+        if (isAsciiDigit(unitAt(line, i))) {
+            digits = true;
+            above = above || unitAt(line, i) != '0';
+        }
+    }
+    if (!digits || !above)
+        return false;
+    const Line attributes = comma < 0 ? line : headOf(line, comma);
+    return std::none_of(std::begin(kChannelAttributes), std::end(kChannelAttributes),
+                        [&](QLatin1String attribute) { return indexOfText(attributes, attribute) >= 0; });
+}
+
 // Whether the entry of an "#EXTINF" line may go on in the next line: it has no title yet, or a
 // double-quoted value is left open (a value cut by a line break).
 template <typename Line>
 bool extinfGoesOn(Line line, qsizetype comma)
 {
-    if (comma < 0)
-        return true;
-    qsizetype quotes = 0;
-    for (qsizetype at = findFrom(line, u'"', 0); at >= 0; at = findFrom(line, u'"', at + 1))
-        ++quotes;
-    return quotes % 2 != 0;
+    return comma < 0 || quotesIn(line) % 2 != 0;
 }
 
 // The line as a reference resolved against the playlist's own address (RFC 3986), or none
@@ -292,11 +451,15 @@ void M3uParser::readExtinf(Line line)
     m_group = quotedAttribute(line, kGroupAttribute);
     // A blank title names no channel, as a missing one.
     QString title = comma < 0 ? QString() : trimText(textOf(tailOf(line, comma + 1)));
-    m_title = title.isEmpty() ? m_defaultName : std::move(title);
+    m_ownTitle = !title.isEmpty();
+    m_title = m_ownTitle ? std::move(title) : m_defaultName;
     if (extinfGoesOn(line, comma))
         m_openLine = textOf(line);
     else
         m_openLine.reset();
+    // Read again with the lines that continue it, an entry only gains attributes.
+    if (!isSegmentEntry(line, comma))
+        m_sawChannelEntry = true;
 }
 
 void M3uParser::continueEntry(QStringView line)
@@ -312,6 +475,8 @@ void M3uParser::continueEntry(QStringView line)
 
 void M3uParser::emitChannel(const QString &url)
 {
+    if (m_titleRest && m_title)
+        m_title = m_ownTitle ? *m_title + QLatin1Char(' ') + *m_titleRest : *m_titleRest;
     // The Channel normalises and bounds the name and interns the category.
     const auto channel = std::make_shared<const Channel>(m_title.value_or(url), url, std::move(m_logo), m_group);
     dropPending();
@@ -332,101 +497,120 @@ void M3uParser::dropPending()
     m_logo.reset();
     m_group.reset();
     m_openLine.reset();
+    m_titleRest.reset();
+    m_ownTitle = false;
+    m_variantNext = false;
 }
 
 template <typename Line>
 void M3uParser::addAddressLine(Line line)
 {
-    const bool pending = m_title.has_value();
+    // The next entry glued to an address after a lost line end starts there.
+    if (const qsizetype glued = indexOfText(line, kExtinfWithDuration); glued > 0) {
+        const Line head = trimmedLine(headOf(line, glued));
+        if (isStreamAddress(withoutStrayQuotes(head))) {
+            addAddressLine(head);
+            addTrimmedLine(tailOf(line, glued));
+            return;
+        }
+    }
+    // An address is one whatever it carries (quoted headers after "|", a quote left over).
+    if (const Line address = withoutStrayQuotes(line); isStreamAddress(address)) {
+        // An address alone is an entry of its own; after a variant's tag it is that variant.
+        if (!m_title) {
+            ++m_entries;
+            if (!m_variantNext)
+                m_sawChannelEntry = true;
+        }
+        emitChannel(textOf(address));
+        return;
+    }
+    m_variantNext = false;
+    // Text held as the rest of the title was not followed by an address: the entry has none.
+    if (m_titleRest)
+        dropPending();
+    if (!m_title)
+        return;
     // No address holds a bare double quote: this is the rest of an "#EXTINF" line that a line
     // break cut, and the entry's address is still to come.
     if (holdsQuote(line)) {
-        if (pending)
-            continueEntry(textOf(line));
+        continueEntry(textOf(line));
         return;
     }
-    if (isStreamAddress(line)) {
-        // An address alone is an entry of its own.
-        if (!pending)
-            ++m_entries;
-        emitChannel(textOf(line));
+    // A separator entry names its placeholder after itself.
+    if (m_ownTitle && textOf(line) == *m_title) {
+        dropPending();
         return;
     }
-    // Separators and bare words without an "#EXTINF" before them stay out.
-    if (pending && m_base.isValid()) {
+    // Words (a title that a line break cut, "No redirect found.") or a bare number are no
+    // reference; a path may hold blanks, but a path has a "/".
+    if ((holdsBlank(line) && findFrom(line, u'/', 0) < 0) || isDottedNumber(line)) {
+        m_titleRest = textOf(line);
+        return;
+    }
+    if (m_base.isValid()) {
         const std::optional<QString> resolved = resolvedAgainst(m_base, textOf(line));
         if (resolved && isStreamAddress(QStringView(*resolved))) {
             emitChannel(*resolved);
             return;
         }
     }
+    // Separators and bare words make no channel.
     dropPending();
 }
 
-void M3uParser::noteDirective(QStringView line)
+template <typename Line>
+void M3uParser::noteDirective(Line line)
 {
     for (const QLatin1String tag : kMediaPlaylistTags) {
-        if (line.startsWith(tag))
+        if (startsWithText(line, tag))
             m_sawMediaPlaylistTag = true;
     }
-}
-
-void M3uParser::noteDirective(std::string_view line)
-{
-    for (const QLatin1String tag : kMediaPlaylistTags) {
-        if (line.starts_with(std::string_view(tag.data(), size_t(tag.size()))))
-            m_sawMediaPlaylistTag = true;
+    if (startsWithText(line, kVariantTag)) {
+        m_sawVariant = true;
+        m_variantNext = true;
     }
 }
 
-void M3uParser::addLine(const QString &raw)
+template <typename Line>
+void M3uParser::addTrimmedLine(Line line)
 {
-    const QString line = trimText(raw);
-    if (line.isEmpty())
-        return;
-    if (line.startsWith(kHeader))
-        m_sawMark = true;
-    if (line.startsWith(kExtinf)) {
-        m_sawMark = true;
-        ++m_entries;
-        m_continuedLines = 0;
-        readExtinf(QStringView(line));
-        return;
-    }
-    if (line.startsWith(QLatin1Char('#'))) {
-        noteDirective(QStringView(line));
-        return;
-    }
-    addAddressLine(QStringView(line));
-}
-
-void M3uParser::addUtf8Line(const char *data, qsizetype size)
-{
-    const std::string_view line = trimmedUtf8(data, size);
     if (line.empty())
         return;
-    if (line.starts_with(std::string_view(kHeader.data(), size_t(kHeader.size()))))
+    if (startsWithText(line, kHeader))
         m_sawMark = true;
-    if (line.starts_with(std::string_view(kExtinf.data(), size_t(kExtinf.size())))) {
+    if (startsWithText(line, kExtinf)) {
         m_sawMark = true;
         ++m_entries;
         m_continuedLines = 0;
+        m_titleRest.reset();
+        m_variantNext = false;
         readExtinf(line);
         return;
     }
-    if (line.front() == '#') {
+    if (unitAt(line, 0) == '#') {
         noteDirective(line);
         return;
     }
     addAddressLine(line);
 }
 
+void M3uParser::addLine(const QString &raw)
+{
+    addTrimmedLine(trimmedLine(QStringView(raw)));
+}
+
+void M3uParser::addUtf8Line(const char *data, qsizetype size)
+{
+    addTrimmedLine(trimmedUtf8(data, size));
+}
+
 void M3uParser::addSkippedLine(const char *start, qsizetype size)
 {
     const std::string_view line = trimmedUtf8(start, size);
-    if (line.starts_with(std::string_view(kHeader.data(), size_t(kHeader.size()))))
+    if (startsWithText(line, kHeader))
         m_sawMark = true;
-    const bool extinf = line.starts_with(std::string_view(kExtinf.data(), size_t(kExtinf.size())));
+    const bool extinf = startsWithText(line, kExtinf);
     // Another directive, however long, leaves the pending values as they are.
     if (!extinf && !line.empty() && line.front() == '#')
         return;
@@ -435,6 +619,11 @@ void M3uParser::addSkippedLine(const char *start, qsizetype size)
     if (extinf || !m_title)
         ++m_entries;
     dropPending();
+}
+
+bool M3uParser::isSingleStream() const
+{
+    return !m_sawChannelEntry && (m_sawMediaPlaylistTag || m_sawVariant);
 }
 
 namespace {

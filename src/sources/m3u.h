@@ -49,12 +49,14 @@ public:
 
     // The address the playlist was read from (after redirects): a line after an "#EXTINF"
     // line that is no absolute stream address is resolved against it, as a browser resolves a
-    // link. Without one such lines make no channel.
+    // link, unless it is words or a bare number. Without one such lines make no channel.
     void setBase(const QUrl &base) { m_base = base; }
 
-    // One line, without its line end (lines end at LF, CR or CRLF). A line that is neither a
-    // directive nor a stream address (a separator, a bare word) makes no channel and drops the
-    // pending values; one holding a double quote is the rest of a cut "#EXTINF" line and keeps
+    // One line, without its line end (lines end at LF, CR or CRLF). A stream address is one
+    // whatever it carries; "#EXTINF:" inside one starts the next entry there. A line that is
+    // neither a directive nor a stream address makes no channel: one holding a double quote is
+    // the rest of a cut "#EXTINF" line and keeps the pending values; words or a bare number
+    // directly followed by an address are the rest of the pending title; anything else drops
     // them.
     void addLine(const QString &line);
     // The same for a line of UTF-8 bytes (invalid bytes read as U+FFFD); only the pieces that
@@ -69,9 +71,10 @@ public:
     // "#EXTINF" lines and the lines that stand for an entry without one (an address alone).
     qint64 entries() const { return m_entries; }
 
-    // A tag that only the playlist of one stream's segments has was seen: the link is a single
-    // stream, not a list of channels.
-    bool sawMediaPlaylistTag() const { return m_sawMediaPlaylistTag; }
+    // The lines are one stream's own playlist, not a list of channels: its segments (entries
+    // of a duration above 0 under the tags only such a playlist has) or its variants, and not
+    // one channel entry (a duration of -1 or 0, a channel's attributes, an address alone).
+    bool isSingleStream() const;
 
 private:
     // Sets the pending values from an "#EXTINF" line (or one joined with the lines that
@@ -80,8 +83,11 @@ private:
     void readExtinf(Line line);
     // A line that goes on with the pending "#EXTINF" line, a value of which a line break cut.
     void continueEntry(QStringView line);
-    void noteDirective(QStringView line);
-    void noteDirective(std::string_view line);
+    template <typename Line>
+    void noteDirective(Line line);
+    // A trimmed line, of decoded text or of UTF-8 bytes.
+    template <typename Line>
+    void addTrimmedLine(Line line);
     // A line that is no directive: a channel when it is a stream address, or when it resolves
     // to one after an "#EXTINF" line.
     template <typename Line>
@@ -96,12 +102,20 @@ private:
     std::optional<QString> m_title;
     std::optional<QString> m_logo;
     std::optional<QString> m_group;
+    // The "#EXTINF" line gave a title of its own (not the default name).
+    bool m_ownTitle = false;
+    // Words after the "#EXTINF" line: the rest of its title if an address follows.
+    std::optional<QString> m_titleRest;
+    // The last directive was a variant's tag: the next address is that variant.
+    bool m_variantNext = false;
     // The pending "#EXTINF" line while its entry may go on in the next line.
     std::optional<QString> m_openLine;
     int m_continuedLines = 0;
     QSet<QString> m_categories;
     bool m_sawMark = false;
     bool m_sawMediaPlaylistTag = false;
+    bool m_sawVariant = false;
+    bool m_sawChannelEntry = false;
     qint64 m_entries = 0;
 };
 
@@ -119,7 +133,7 @@ public:
     void finish();
     void setBase(const QUrl &base) { m_parser.setBase(base); }
     bool sawPlaylistMark() const { return m_parser.sawPlaylistMark(); }
-    bool sawMediaPlaylistTag() const { return m_parser.sawMediaPlaylistTag(); }
+    bool isSingleStream() const { return m_parser.isSingleStream(); }
     qint64 entries() const { return m_parser.entries(); }
 
 private:
@@ -143,8 +157,8 @@ std::vector<ChannelPtr> parseM3u(const QString &text, const QString &defaultName
 // generation is then dropped. A body with neither "#EXTM3U" nor "#EXTINF" (an HTML page, an
 // error text, nothing) is not a playlist (NotASourceError); one past the limits fails with
 // SourceTooLargeError; one whose entries all fail to make a channel, with NothingUsableError.
-// The playlist of one stream's segments (an HLS media playlist) is no list of channels
-// (SingleStreamError).
+// One stream's own playlist (the segments or the variants of an HLS stream) is no list of
+// channels (SingleStreamError).
 qint64 importM3uLink(const QString &link, const QString &defaultName, const std::optional<CatalogueTarget> &target,
                      const M3uImportLimits &limits = {});
 

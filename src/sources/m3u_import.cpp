@@ -56,12 +56,10 @@ qint64 importM3uLink(const QString &link, const QString &defaultName, const std:
             if (received > limits.maxBodyBytes)
                 throw SourceTooLargeError(SourceKind::playlist, QStringLiteral("The playlist is too large."));
             parser.feed(chunk);
-            // A stream's own segments, not channels: stopped before they are written.
-            if (parser.sawMediaPlaylistTag())
-                throw SingleStreamError(SourceKind::playlist, singleStreamMessage());
         }));
         parser.finish();
-        if (parser.sawMediaPlaylistTag())
+        // Known only at the end: one channel entry anywhere makes the list a channel list.
+        if (parser.isSingleStream())
             throw SingleStreamError(SourceKind::playlist, singleStreamMessage());
         if (!parser.sawPlaylistMark())
             throw NotASourceError(SourceKind::playlist, QStringLiteral("The answer is not a playlist."));

@@ -240,6 +240,78 @@ TEST(M3uParser, RelativeAddressesResolveAgainstThePlaylist)
     }
 }
 
+// Lines read as a person reads them: an address is an address whatever it carries, text that
+// is no address never becomes one, and the title starts where the attributes end.
+TEST(M3uParser, EntriesReadAsAPersonReadsThem)
+{
+    const QUrl base(QStringLiteral("http://lists.example.net/tv/list.m3u"));
+    struct Case {
+        const char *name;
+        const char *text;
+        QStringList channels;
+    };
+    const Case cases[] = {
+        {"an address carrying quoted headers",
+         "#EXTINF:-1 group-title=\"Films\",First\n"
+         "http://198.51.100.7/a.m3u8|User-Agent=\"Mozilla/5.0\"\n"
+         "http://198.51.100.7/b.m3u8\n",
+         {"First | http://198.51.100.7/a.m3u8|User-Agent=\"Mozilla/5.0\" | - | Films",
+          "http://198.51.100.7/b.m3u8 | http://198.51.100.7/b.m3u8 | - | -"}},
+        {"a stray quote before an address",
+         "#EXTINF:-1 tvg-id=\"\" tvg-name=\"\" tvg-logo=\"\" group-title=\"综合广播\" radio=\"true\",延边文艺生活广播\n"
+         "\"https://satellitepull.cnr.cn/live/wxybwyshgb/playlist.m3u8\n",
+         {"延边文艺生活广播 | https://satellitepull.cnr.cn/live/wxybwyshgb/playlist.m3u8 |  | 综合广播"}},
+        {"a stray quote after an address", "#EXTINF:-1,Radio\nhttp://198.51.100.7/radio.mp3\"\n",
+         {"Radio | http://198.51.100.7/radio.mp3 | - | -"}},
+        {"the next entry glued to an address",
+         "#EXTINF:-1 group-title=\"Cultura\",Xhunes TV\n"
+         "https://tv91.hostingnuclear.com:19360/xhunestv/xhunestv.m3u8#EXTINF:-1 tvg-id=\"CiracuTV.ec@SD\" "
+         "tvg-logo=\"https://i.imgur.com/mkf2TJ6.png\" group-title=\"Cultura\",Ciracu TV (720p) [Not 24/7]\n"
+         "https://198.51.100.7/ciracu/index.m3u8\n",
+         {"Xhunes TV | https://tv91.hostingnuclear.com:19360/xhunestv/xhunestv.m3u8 | - | Cultura",
+          "Ciracu TV (720p) [Not 24/7] | https://198.51.100.7/ciracu/index.m3u8 | https://i.imgur.com/mkf2TJ6.png | "
+          "Cultura"}},
+        {"placeholders in place of an address",
+         "#EXTINF:-1,Off air\n0.0.0.0\n#EXTINF:-1,Moved\nNo redirect found.\n#EXTINF:-1,On air\nhttp://198.51.100.7/1.ts\n",
+         {"On air | http://198.51.100.7/1.ts | - | -"}},
+        // Neither is it resolved as a reference.
+        {"a separator entry named after its placeholder",
+         "#EXTINF:-1 group-title=\"UHD\",---UHD | 4K Channels\n---UHD | 4K Channels\nhttp://198.51.100.7/1.ts\n",
+         {"http://198.51.100.7/1.ts | http://198.51.100.7/1.ts | - | -"}},
+        {"a title cut by a line break",
+         "#EXTINF:-1 tvg-id=\"bbc1.uk\" group-title=\"News\",BBC\nOne HD\nhttp://198.51.100.7/live/u/p/1.ts\n",
+         {"BBC One HD | http://198.51.100.7/live/u/p/1.ts | - | News"}},
+        {"a comma before the next attribute",
+         "#EXTINF:-1 tvg-logo=\"https://i.ibb.co/LNRd253/w9.png\" drm=\"ClearKey\", "
+         "drmkey=\"e8ae44faa1e73658bfe725dec8204259:d90e4519b41352e2791370dfcc20406b\" group-title=\"2. |FR|🇫🇷 GÉNÉRALISTES "
+         "📺📀\",W9\nhttp://198.51.100.7/w9.mpd\n",
+         {"W9 | http://198.51.100.7/w9.mpd | https://i.ibb.co/LNRd253/w9.png | 2. |FR|🇫🇷 GÉNÉRALISTES 📺📀"}},
+        {"a comma glued to the next attribute",
+         "#EXTINF:-1 channel-number=\"349\" tvg-id=\"349\" tvg-name=\"重温经典\",group-title=\"数字\" zz-definition=\"HD\",重温经典\n"
+         "http://198.51.100.7/349.ts\n",
+         {"重温经典 | http://198.51.100.7/349.ts | - | 数字"}},
+    };
+    const auto shown = [](const QStringList &channels) { return channels.join(QStringLiteral("\n")).toStdString(); };
+    for (const Case &c : cases) {
+        const QByteArray bytes(c.text);
+        EXPECT_EQ(shown(described(parseM3u(QString::fromUtf8(bytes), QStringLiteral("Unnamed"), base))), shown(c.channels))
+            << c.name;
+        // Streamed, split at every byte: the same channels.
+        for (qsizetype at = 0; at <= bytes.size(); ++at) {
+            std::vector<ChannelPtr> channels;
+            M3uByteParser parser(QStringLiteral("Unnamed"), [&](const ChannelPtr &ch) { channels.push_back(ch); });
+            parser.setBase(base);
+            parser.feed(bytes.left(at));
+            parser.feed(bytes.mid(at));
+            parser.finish();
+            if (described(channels) != c.channels) {
+                ADD_FAILURE() << c.name << " split at " << at << ":\n" << shown(described(channels));
+                break;
+            }
+        }
+    }
+}
+
 // What one entry may cost: a name or a group cut where it stops being one a person reads, an
 // address longer than any real one refused (and still an entry), and a playlist of more
 // distinct groups than the limit refused whole.
@@ -344,6 +416,29 @@ protected:
             return QStringLiteral("other error: ") + QString::fromUtf8(e.what());
         }
         return QStringLiteral("no error");
+    }
+
+    // The count, or the message of the failure.
+    std::string outcome(const char *path, std::optional<CatalogueTarget> target = std::nullopt)
+    {
+        try {
+            return std::to_string(import(path, std::move(target)));
+        } catch (const AppError &e) {
+            return e.message().toStdString();
+        }
+    }
+    // name | url | logo | category of the current generation, in file order.
+    QStringList storedRows()
+    {
+        QStringList rows;
+        for (const DbRow &row : db().query(QStringLiteral("SELECT name, url, logo, category FROM channels WHERE playlist = "
+                                                          "'p1' AND gen = ? ORDER BY pos"),
+                                           {currentGen(CatalogueKindDb::channels)}))
+            rows.append(QStringList({row.text(QStringLiteral("name")), row.text(QStringLiteral("url")),
+                                     row.optText(QStringLiteral("logo")).value_or(QStringLiteral("-")),
+                                     row.optText(QStringLiteral("category")).value_or(QStringLiteral("-"))})
+                            .join(QStringLiteral(" | ")));
+        return rows;
     }
 
     HttpTestServer server;
@@ -477,17 +572,56 @@ TEST_F(M3uImport, AnEntryCutByLineBreaksIsOneChannelAtItsAddress)
                                    "http://tv.example/live/record.ts\n"));
     const CatalogueTarget target = CatalogueTarget::forChannels(QStringLiteral("p1"));
     EXPECT_EQ(import("/lists/tv.m3u", target), 3);
-    QStringList rows;
-    for (const DbRow &row : db().query(QStringLiteral("SELECT name, url, logo, category FROM channels WHERE playlist = "
-                                                      "'p1' AND gen = ? ORDER BY pos"),
-                                       {currentGen(CatalogueKindDb::channels)}))
-        rows.append(QStringList({row.text(QStringLiteral("name")), row.text(QStringLiteral("url")),
-                                 row.optText(QStringLiteral("logo")).value_or(QStringLiteral("-")),
-                                 row.text(QStringLiteral("category"))})
-                        .join(QStringLiteral(" | ")));
-    EXPECT_EQ(rows, QStringList({"BAND | http://tv.example/live/band.ts | http://logos.example/band.png | CANAIS",
+    EXPECT_EQ(storedRows(), QStringList({"BAND | http://tv.example/live/band.ts | http://logos.example/band.png | CANAIS",
                                  "Globo | http://tv.example/live/globo.ts | http://logos.example/globo.png | CANAIS",
                                  "Record | http://tv.example/live/record.ts | - | News"}));
+}
+
+// Only a stream's own playlist, its segments or its variants, is a single stream: it is refused
+// and the stored channels stay. A channel list is imported whatever other tags it carries.
+TEST_F(M3uImport, OnlyAStreamsOwnPlaylistIsASingleStream)
+{
+    const CatalogueTarget target = CatalogueTarget::forChannels(QStringLiteral("p1"));
+    server.route("GET", "/stored", HttpAnswer::bytes("#EXTM3U\n#EXTINF:-1,Stored\nhttp://198.51.100.7/stored.ts\n"));
+    const QStringList stored({"Stored | http://198.51.100.7/stored.ts | - | -"});
+    struct Case {
+        const char *name;
+        QByteArray body;
+        QStringList channels; // none: a single stream
+    };
+    const Case cases[] = {
+        {"a channel list with a target duration in its header",
+         "#EXTM3U\n#EXT-X-TARGETDURATION:10\n#EXTINF:-1 group-title=\"News\",A\nhttp://198.51.100.7/a.ts\n"
+         "#EXTINF:-1 group-title=\"News\",B\nhttp://198.51.100.7/b.ts\n",
+         {"A | http://198.51.100.7/a.ts | - | News", "B | http://198.51.100.7/b.ts | - | News"}},
+        {"a channel list with an end tag at its end",
+         "#EXTM3U\n#EXTINF:0,A\nhttp://198.51.100.7/a.ts\n#EXTINF:0,B\nhttp://198.51.100.7/b.ts\n#EXT-X-ENDLIST\n",
+         {"A | http://198.51.100.7/a.ts | - | -", "B | http://198.51.100.7/b.ts | - | -"}},
+        {"entries of a duration with channel attributes",
+         "#EXTM3U\n#EXT-X-TARGETDURATION:10\n#EXTINF:10 tvg-id=\"a.tv\",A\nhttp://198.51.100.7/a.ts\n#EXT-X-ENDLIST\n",
+         {"A | http://198.51.100.7/a.ts | - | -"}},
+        {"a master playlist of absolute variants",
+         "#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=800000\nhttps://cdn.example.net/hls_720.m3u8\n"
+         "#EXT-X-STREAM-INF:BANDWIDTH=400000\nhttps://cdn.example.net/hls_360.m3u8\n",
+         {}},
+        {"a master playlist of relative variants",
+         "#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=800000\nlow/index.m3u8\n#EXT-X-STREAM-INF:BANDWIDTH=1600000\nhigh/index.m3u8\n",
+         {}},
+        {"a stream's segments",
+         "#EXTM3U\n#EXT-X-TARGETDURATION:10\n#EXTINF:10.0,\nseg-1.ts\n#EXTINF:10.0,\nhttps://cdn.example.net/seg-2.ts\n",
+         {}},
+    };
+    const QString single = QStringLiteral("The link is a single stream, not a list of channels.");
+    for (const Case &c : cases) {
+        ASSERT_EQ(import("/stored", target), 1);
+        server.route("GET", "/list", HttpAnswer::bytes(c.body, "application/vnd.apple.mpegurl"));
+        // The link test counts; the refresh writes.
+        const std::string count = (c.channels.isEmpty() ? single : QString::number(c.channels.size())).toStdString();
+        EXPECT_EQ(outcome("/list"), count) << c.name;
+        EXPECT_EQ(outcome("/list", target), count) << c.name;
+        const QStringList expected = c.channels.isEmpty() ? stored : c.channels;
+        EXPECT_EQ(storedRows().join(u'\n').toStdString(), expected.join(u'\n').toStdString()) << c.name;
+    }
 }
 
 TEST_F(M3uImport, DefaultNameFollowsTheLanguage)
