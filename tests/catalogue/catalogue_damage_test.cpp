@@ -203,6 +203,8 @@ TEST_F(CatalogueDamage, AFileAnotherProcessHasOpenIsLeftAsItIs)
 
     ::kill(pid_t(tool.processId()), SIGKILL);
     ASSERT_TRUE(pumpUntil([&] { return tool.state() == QProcess::NotRunning; }));
+    // Nothing has met the damage since: the file is only made again by the search below.
+    EXPECT_EQ(rebuilt.count(), 0);
     EXPECT_ANY_THROW(found(QStringLiteral("Channel 12")));
     ASSERT_TRUE(pumpUntil([&] { return rebuilt.count() > 0; }));
     EXPECT_EQ(stored(), QStringList{"0"});
