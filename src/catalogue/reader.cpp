@@ -336,6 +336,12 @@ void armIdleWhenQuiet()
     s.idle->start(catalogueReaderIdleMs());
 }
 
+std::function<QCoro::Task<>()> &retrySeam()
+{
+    static std::function<QCoro::Task<>()> seam;
+    return seam;
+}
+
 CatalogueReader &readerFor(const QString &path)
 {
     ReaderSlot &s = slot();
@@ -353,6 +359,11 @@ CatalogueReader *currentCatalogueReader()
     return slot().current;
 }
 
+void setCatalogueReadRetrySeamForTests(std::function<QCoro::Task<>()> seam)
+{
+    retrySeam() = std::move(seam);
+}
+
 void stopCatalogueReader()
 {
     cancelIdle();
@@ -364,6 +375,9 @@ QCoro::Task<CatalogueRows> runCatalogueRead(QString sql, std::vector<DbValue> pa
     const QString path = catalogueStore().databasePath();
     if (path.isEmpty())
         throw StateError(QStringLiteral("The catalogue database is not open."));
+    // A file made again at the same path holds other rows: only the file the read started on
+    // may answer it.
+    const quint64 opening = catalogueStore().opening();
     std::exception_ptr failure;
     try {
         CatalogueReader &reader = readerFor(path);
@@ -376,8 +390,18 @@ QCoro::Task<CatalogueRows> runCatalogueRead(QString sql, std::vector<DbValue> pa
         failure = std::current_exception();
     }
     armIdleWhenQuiet();
+    if (retrySeam()) {
+        QCoro::Task<> held = retrySeam()();
+        co_await held;
+    }
+    if (catalogueStore().databasePath() != path)
+        std::rethrow_exception(failure);
+    // After start-up the file is opened again only over damage, which this read may have met:
+    // made again, it would answer from the new, empty file.
+    if (catalogueStore().opening() != opening)
+        throw DatabaseError(QStringLiteral("The catalogue file was damaged and opened again during the read."), SQLITE_CORRUPT);
     DbConnection *ui = catalogueStore().uiConnection();
-    if (!ui || catalogueStore().databasePath() != path)
+    if (!ui)
         std::rethrow_exception(failure);
     qCDebug(lcCatalogue, "a catalogue read failed on the reader; it runs on the UI connection");
     if (ranking)

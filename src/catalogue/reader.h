@@ -14,6 +14,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -93,8 +94,13 @@ private:
 };
 
 // Runs one query on the reader, falling back to the UI connection when the reader fails
-// (while that connection is open on the same database). UI thread only.
+// (while that connection is open on the same database). When the file was opened again in
+// between (made again over damage), the read fails as damaged instead. UI thread only.
 QCoro::Task<CatalogueRows> runCatalogueRead(QString sql, std::vector<DbValue> params, RankingContextPtr ranking = {});
+
+// Test seam: awaited on the UI thread after a read failed on the reader and before it is tried
+// on the UI connection, so that a test can act in between. Empty to remove it.
+void setCatalogueReadRetrySeamForTests(std::function<QCoro::Task<>()> seam);
 
 // Cancels the idle timer and stops the current reader.
 void stopCatalogueReader();

@@ -21,6 +21,8 @@
 
 #include <gtest/gtest.h>
 
+#include <qcoro/qcorosignal.h>
+
 #include <csignal>
 
 using namespace telvora;
@@ -41,6 +43,13 @@ qint64 importInWorker(const QString &tag, int n)
     return written.result();
 }
 
+// Holds a read until the file has been made again.
+QCoro::Task<> untilRebuilt(const QSignalSpy *rebuilt)
+{
+    if (rebuilt->count() == 0)
+        co_await qCoro(&CatalogueDamageWatch::instance(), &CatalogueDamageWatch::rebuilt);
+}
+
 // What the user meets first.
 enum class Contact { list, search, import };
 
@@ -48,6 +57,7 @@ class CatalogueDamage : public telvora::test::TempDirTest {
 protected:
     void TearDown() override
     {
+        setCatalogueReadRetrySeamForTests({});
         stopCatalogueReader();
         catalogueStore().reset();
         TempDirTest::TearDown();
@@ -143,6 +153,27 @@ TEST_F(CatalogueDamage, TheFileIsMadeAgainOnceAndEveryImportAfterItIsStoredWhole
     }
 }
 
+// The reader meets the damage and its read is to be tried again on the UI connection, but the
+// file is made again first: the search fails as damaged rather than answer from the new, empty
+// file that nothing matches. The next search reads what the new file holds.
+TEST_F(CatalogueDamage, ASearchWhoseFileIsMadeAgainBeforeItsRetryFailsAsDamaged)
+{
+    makeDamagedFile(QStringLiteral("tbl_name LIKE 'channels_fts%' OR tbl_name = 'search_blocks'"));
+    QSignalSpy rebuilt(&CatalogueDamageWatch::instance(), &CatalogueDamageWatch::rebuilt);
+    setCatalogueReadRetrySeamForTests([&rebuilt] { return untilRebuilt(&rebuilt); });
+    try {
+        const QStringList names = found(QStringLiteral("Channel 12"));
+        ADD_FAILURE() << "the search answered [" << names.join(QStringLiteral(", ")).toStdString() << "]";
+    } catch (const DatabaseError &e) {
+        EXPECT_TRUE(isDamagedCatalogueError(e)) << e.message().toStdString();
+    }
+    EXPECT_EQ(rebuilt.count(), 1);
+    EXPECT_EQ(stored(), QStringList{"0"});
+    EXPECT_EQ(importInWorker(QStringLiteral("after"), 2500), 2500);
+    EXPECT_EQ(found(QStringLiteral("after Channel 2499")), QStringList{"after Channel 2499"});
+    EXPECT_EQ(rebuilt.count(), 1);
+}
+
 // telvora-tool imports into the same file and waits in its download, its connection open: the
 // damage is left as it is while it runs, and mended at the first meeting once it has gone.
 TEST_F(CatalogueDamage, AFileAnotherProcessHasOpenIsLeftAsItIs)
@@ -172,6 +203,8 @@ TEST_F(CatalogueDamage, AFileAnotherProcessHasOpenIsLeftAsItIs)
 
     ::kill(pid_t(tool.processId()), SIGKILL);
     ASSERT_TRUE(pumpUntil([&] { return tool.state() == QProcess::NotRunning; }));
+    // Nothing has met the damage since: the file is only made again by the search below.
+    EXPECT_EQ(rebuilt.count(), 0);
     EXPECT_ANY_THROW(found(QStringLiteral("Channel 12")));
     ASSERT_TRUE(pumpUntil([&] { return rebuilt.count() > 0; }));
     EXPECT_EQ(stored(), QStringList{"0"});

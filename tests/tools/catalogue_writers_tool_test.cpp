@@ -23,6 +23,7 @@
 
 using namespace telvora;
 using telvora::test::HttpAnswer;
+using telvora::test::HttpGate;
 using telvora::test::HttpTestServer;
 using telvora::test::pumpUntil;
 
@@ -34,9 +35,8 @@ namespace {
 constexpr qint64 kVolumeBytes = 40 * 1024 * 1024;
 constexpr int kFittingChannels = 60'000;
 
-// An M3U playlist of n channels whose names carry the tag, sent in pieces of `piece` bytes
-// `delayMs` apart, so that an import lasts as long as a test needs.
-HttpAnswer slowPlaylist(int n, const QString &tag, qint64 piece, int delayMs)
+// An M3U playlist of n channels whose names carry the tag.
+QByteArray playlistBody(int n, const QString &tag)
 {
     QByteArray body = "#EXTM3U\n";
     for (int i = 0; i < n; ++i) {
@@ -46,7 +46,14 @@ HttpAnswer slowPlaylist(int n, const QString &tag, qint64 piece, int delayMs)
                     .arg(i)
                     .toUtf8();
     }
-    return HttpAnswer::bytes(body, "audio/x-mpegurl").inPieces({piece}).delayChunks(delayMs);
+    return body;
+}
+
+// The playlist sent in pieces of `piece` bytes `delayMs` apart, so that an import lasts as long
+// as a test needs.
+HttpAnswer slowPlaylist(int n, const QString &tag, qint64 piece, int delayMs)
+{
+    return HttpAnswer::bytes(playlistBody(n, tag), "audio/x-mpegurl").inPieces({piece}).delayChunks(delayMs);
 }
 
 struct ToolOutcome {
@@ -236,11 +243,11 @@ TEST_F(CatalogueWriterProcesses, TwoImportsOfOnePlaylistAtOnceLeaveAWholeCatalog
 
 // Imports killed before any row, after a few batches, late in the download and once the whole
 // answer was sent; then one good import: no row of another generation is left and the file is
-// about the size of that one catalogue.
+// about the size of that one catalogue. The answer goes silent at the kill point until the import
+// has been killed, so that none gets further while the test looks, and none commits.
 TEST_F(CatalogueWriterProcesses, KilledImportsLeaveNothingOnceOneImportSucceeds)
 {
     const int n = 40'000;
-    server.route("GET", "/slow.m3u", slowPlaylist(n, QStringLiteral("slow"), 48 * 1024, 30));
     server.route("GET", "/fast.m3u", slowPlaylist(n, QStringLiteral("fast"), 1024 * 1024, 0));
 
     // One catalogue alone, imported into a file of its own, is the yardstick.
@@ -250,14 +257,22 @@ TEST_F(CatalogueWriterProcesses, KilledImportsLeaveNothingOnceOneImportSucceeds)
     // Kill points by the rows the killed import had written, and one at the end of the answer.
     for (const int rowsWritten : {0, 2'000, 26'000, -1}) {
         SCOPED_TRACE(rowsWritten);
+        // The answer stops after the entry that follows the kill point's last row, or sends the
+        // whole body chunked and holds back its end; the gate is never opened (the kill ends
+        // the answer) and tells when the answer has reached that point.
+        HttpGate never;
+        HttpAnswer doomedAnswer = slowPlaylist(n, QStringLiteral("slow"), 48 * 1024, 30);
+        if (rowsWritten < 0)
+            doomedAnswer.chunked().stallAfter(doomedAnswer.body.size(), never);
+        else
+            doomedAnswer.stallAfter(rowsWritten == 0 ? 0 : playlistBody(rowsWritten + 1, QStringLiteral("slow")).size(), never);
+        server.route("GET", "/slow.m3u", doomedAnswer);
         const int requestsBefore = int(server.requests("/slow.m3u").size());
         ToolProcess doomed;
         doomed.start(importArgs(QStringLiteral("/slow.m3u"), folder()));
         ASSERT_TRUE(server.waitForRequests("/slow.m3u", requestsBefore + 1, 20'000));
-        if (rowsWritten < 0) {
-            ASSERT_TRUE(pumpUntil([&] { return server.requests("/slow.m3u").last().answered; }, 30'000));
-        } else if (rowsWritten > 0) {
-            // The probe pumps the events meanwhile, so the server keeps answering the import.
+        ASSERT_TRUE(pumpUntil([&] { return never.waiting() == 1; }, 30'000));
+        if (rowsWritten > 0) {
             ASSERT_TRUE(pumpUntil(
                 [&] {
                     // The killed imports' generations stay until the good one: the newest is this one's.
@@ -268,6 +283,8 @@ TEST_F(CatalogueWriterProcesses, KilledImportsLeaveNothingOnceOneImportSucceeds)
         }
         ASSERT_TRUE(doomed.running());
         doomed.kill();
+        // Killed before its end: no import of the playlist was ever saved.
+        EXPECT_EQ(channels(usage(folder())).count, -1);
     }
 
     const ToolOutcome good = runTool(importArgs(QStringLiteral("/fast.m3u"), folder()));
