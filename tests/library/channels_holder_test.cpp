@@ -416,12 +416,7 @@ TEST_F(ChannelsHolderTest, SupersededAddLeavesNoPlaylistNoRowsNoMessage)
 // before it answers.
 TEST_F(ChannelsHolderTest, AnAddRunningWhenTheCatalogueIsMadeAgainEndsWithItsRowsStored)
 {
-    const QString dbPath = catalogueStore().databasePath();
-    catalogueStore().reset();
-    ASSERT_TRUE(pumpUntil([&] { return DbConnection::openCount(dbPath) == 0; }));
-    ASSERT_TRUE(overwriteCataloguePages(dbPath, QStringLiteral("tbl_name = 'programs'")));
-    catalogueFolderInit();
-    openCatalogueDatabase(catalogueFolderPath());
+    ASSERT_TRUE(damageGuidePagesOfTheOpenCatalogue());
     ChannelsHolder &h = makeHolder();
     QSignalSpy rebuilt(&CatalogueDamageWatch::instance(), &CatalogueDamageWatch::rebuilt);
     HttpGate gate;

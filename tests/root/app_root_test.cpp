@@ -460,11 +460,8 @@ TEST_F(AppRootTest, ARebuiltCatalogueIsDownloadedAgainAndShownAsBeingDownloadedM
             playlists.append(Playlist{QString::fromLatin1(id), QString::fromLatin1(name), PlaylistSourceType::m3u, link,
                                       count, std::nullopt});
         }
-        const QString dbPath = catalogueStore().databasePath();
-        catalogueStore().reset();
         // The guide's pages, which nothing reads before the test does.
-        ASSERT_TRUE(telvora::test::overwriteCataloguePages(dbPath, QStringLiteral("tbl_name = 'programs'")));
-        openCatalogueDatabase(folder);
+        ASSERT_TRUE(telvora::test::damageGuidePagesOfTheOpenCatalogue());
         PlaylistRegistry::savePlaylists(playlists);
         PlaylistRegistry::saveActiveIds({QStringLiteral("100"), QStringLiteral("200")});
         prefs.setString(QStringLiteral("language_code"), QString::fromLatin1(c.language));
