@@ -607,13 +607,11 @@ QCoro::Task<void> ChannelsHolder::downloadAgain(QString playlistId)
     } catch (...) {
         qCDebug(lcLibrary, "a playlist could not be downloaded again");
     }
-    if (!*alive)
+    if (!*alive || m_closed)
         co_return;
     QStringList downloading = state().downloadingIds;
     downloading.removeAll(playlistId);
     emitState({.downloadingIds = downloading});
-    if (m_closed)
-        co_return;
     App *app = App::instance();
     NoticeCenter *center = app ? app->notices() : &notices();
     center->show(playlistRefreshResultText(app ? app->localizations() : currentLocalizations(), name, refreshed, diskFull),
