@@ -2,6 +2,7 @@
 
 #include "base/errors.h"
 #include "browse/browse_log.h"
+#include "catalogue/catalogue_damage.h"
 #include "catalogue/catalogue_upkeep.h"
 #include "catalogue/mix_catalogue.h"
 #include "catalogue/writer.h"
@@ -98,6 +99,8 @@ CatalogueHolder<T>::CatalogueHolder(ChannelsHolder &channels, InfoService &info,
     m_signature = activeSetSignature(channels.state().activeIds);
     m_subscription = QObject::connect(&channels, &HolderBase::changed, this, [this] { onChannelsState(); });
     m_modeListener = addModeChangeListener([this] { onModeChange(); });
+    m_rebuilds = QObject::connect(&CatalogueDamageWatch::instance(), &CatalogueDamageWatch::rebuilt, this,
+                                  [this] { downloadAgainAfterRebuild(); });
 }
 
 template <typename T>
@@ -115,6 +118,7 @@ void CatalogueHolder<T>::close()
     m_closed = true;
     removeModeChangeListener(m_modeListener);
     QObject::disconnect(m_subscription);
+    QObject::disconnect(m_rebuilds);
 }
 
 template <typename T>
@@ -254,7 +258,36 @@ QCoro::Task<CatalogueListPtr<T>> CatalogueHolder<T>::downloadCatalogues(bool onl
         throw StateError(QStringLiteral("No Xtream playlist."));
     const QString signature = m_signature;
     auto alive = m_alive;
-    std::exception_ptr lastError;
+    auto lastError = std::make_shared<std::exception_ptr>();
+    QCoro::Task<bool> downloading = downloadIntoLastingCatalogue<bool>(
+        [this, playlists, onlyMissing, lastError] { return downloadEach(playlists, onlyMissing, lastError); });
+    co_await downloading;
+    QStringList stored;
+    for (const Playlist &playlist : playlists) {
+        if (isCatalogueStored(Traits::kind, Traits::keyPrefix(), playlist.id))
+            stored.append(playlist.id);
+    }
+    if (stored.isEmpty()) {
+        if (*lastError)
+            std::rethrow_exception(*lastError);
+        throw StateError(QStringLiteral("Nothing downloaded."));
+    }
+    // Superseded while it downloaded: the caller drops the list, and a merge of these playlists
+    // now could land after the one of the playlists that are active.
+    if (superseded(alive, signature))
+        co_return emptyCatalogueList<T>();
+    if (*key == kMixCatalogueKey) {
+        QCoro::Task<CatalogueListPtr<T>> merging = mixList(stored);
+        co_return co_await merging;
+    }
+    co_return reopenList(*key);
+}
+
+template <typename T>
+QCoro::Task<bool> CatalogueHolder<T>::downloadEach(QList<Playlist> playlists, bool onlyMissing,
+                                                   std::shared_ptr<std::exception_ptr> lastError)
+{
+    *lastError = nullptr;
     for (const Playlist &playlist : playlists) {
         if (onlyMissing && isCatalogueStored(Traits::kind, Traits::keyPrefix(), playlist.id))
             continue;
@@ -269,28 +302,10 @@ QCoro::Task<CatalogueListPtr<T>> CatalogueHolder<T>::downloadCatalogues(bool onl
             QCoro::Task<qint64> running = runCatalogueDownloadSerially(std::move(start), flags);
             co_await running;
         } catch (...) {
-            lastError = std::current_exception();
+            *lastError = std::current_exception();
         }
     }
-    QStringList stored;
-    for (const Playlist &playlist : playlists) {
-        if (isCatalogueStored(Traits::kind, Traits::keyPrefix(), playlist.id))
-            stored.append(playlist.id);
-    }
-    if (stored.isEmpty()) {
-        if (lastError)
-            std::rethrow_exception(lastError);
-        throw StateError(QStringLiteral("Nothing downloaded."));
-    }
-    // Superseded while it downloaded: the caller drops the list, and a merge of these playlists
-    // now could land after the one of the playlists that are active.
-    if (superseded(alive, signature))
-        co_return emptyCatalogueList<T>();
-    if (*key == kMixCatalogueKey) {
-        QCoro::Task<CatalogueListPtr<T>> merging = mixList(stored);
-        co_return co_await merging;
-    }
-    co_return reopenList(*key);
+    co_return true;
 }
 
 template <typename T>
@@ -390,6 +405,16 @@ void CatalogueHolder<T>::reopenStaleList()
         if (list && !holder->superseded(alive, signature) && holder->state().status == CatalogueStatus::ready)
             holder->publish(holder->stateFromStores(list));
     }(this, m_alive, m_signature);
+}
+
+template <typename T>
+void CatalogueHolder<T>::downloadAgainAfterRebuild()
+{
+    if (m_closed || this->state().status == CatalogueStatus::loading)
+        return;
+    this->publish(State::initial());
+    if (PlaylistRegistry::activeCatalogueKey())
+        preloadAfterChange();
 }
 
 template <typename T>

@@ -120,6 +120,11 @@ public:
     // A screen could not read a row of the ready list: when it is no longer on the active key's
     // current generation, it is opened again from the store (not waited for).
     void reopenStaleList();
+    // The catalogue file was made again, empty (run when it is, and by the root for a rebuild at
+    // the open): unless a download is under way (which downloads again by itself what the old
+    // file took), the holder starts over and, as after a change of the active playlists,
+    // downloads the missing catalogues at once.
+    void downloadAgainAfterRebuild();
     // The player's memory-saving mode: a ready list no open screen shows is let go.
     void onModeChange();
     const QString &signature() const { return m_signature; }
@@ -162,6 +167,9 @@ protected:
 
 private:
     void preloadAfterChange();
+    // One download of each playlist's catalogue (only the missing ones with onlyMissing); the
+    // last failure is kept.
+    QCoro::Task<bool> downloadEach(QList<Playlist> playlists, bool onlyMissing, std::shared_ptr<std::exception_ptr> lastError);
     // Unsupported (and false) without an active Xtream playlist, else loading with the old list.
     bool startLoading();
     // The old list and values stay; the state holds no message.
@@ -175,6 +183,7 @@ private:
     InfoService *m_info;
     QString m_signature;
     QMetaObject::Connection m_subscription;
+    QMetaObject::Connection m_rebuilds;
     mutable QPointer<CatalogueListModel> m_itemsModel;
     ModeChangeListenerId m_modeListener = 0;
     bool m_closed = false;

@@ -68,8 +68,10 @@ void LiveHomeScreenState::setChannels(ChannelsHolder *holder)
     if (!followChannelsHolder(this, m_holder, holder, [this] { onHolderChanged(); }))
         return;
     m_seen.reset();
+    m_downloading = false;
     if (holder) {
         m_seen = holder->state();
+        m_downloading = m_seen->activeDownloading();
         rebuildBrowse(*m_seen);
     }
     refreshSelectionChannels();
@@ -90,7 +92,7 @@ void LiveHomeScreenState::setAvailableWidth(double width)
 QString LiveHomeScreenState::face() const
 {
     if (m_empty)
-        return QStringLiteral("empty");
+        return m_downloading ? QStringLiteral("downloading") : QStringLiteral("empty");
     return compact() ? QStringLiteral("compact") : QStringLiteral("browser");
 }
 
@@ -260,6 +262,7 @@ void LiveHomeScreenState::onHolderChanged()
     const bool rebuild = !m_seen || browseFieldsChanged(m_seen->browseFields(), next.browseFields());
     m_seen = next;
     const QString faceBefore = face();
+    m_downloading = next.activeDownloading();
     if (rebuild)
         rebuildBrowse(next);
     if (dropped)

@@ -64,7 +64,8 @@ class LiveHomeScreenState : public QObject {
     Q_PROPERTY(telvora::Navigator *navigator READ navigator WRITE setNavigator NOTIFY inputsChanged)
     // The width the screen's body may use, in logical pixels.
     Q_PROPERTY(double availableWidth READ availableWidth WRITE setAvailableWidth NOTIFY layoutChanged)
-    // "empty" (no channel at all), "compact" (narrower than 600) or "browser".
+    // "empty" (no channel at all), "downloading" (no channel while an active playlist's are
+    // being downloaded again), "compact" (narrower than 600) or "browser".
     Q_PROPERTY(QString face READ face NOTIFY faceChanged)
     Q_PROPERTY(double categoryPaneWidth READ categoryPaneWidth NOTIFY layoutChanged)
     // 0 without a selection.
@@ -241,6 +242,7 @@ private:
     int m_favoriteCount = 0;
     int m_recentCount = 0;
     bool m_empty = true;
+    bool m_downloading = false;
     QString m_playlistsLabel;
 };
 

@@ -95,6 +95,12 @@ bool CatalogueDamageWatch::rebuildPending() const
     return m_pending;
 }
 
+quint64 CatalogueDamageWatch::rebuilds() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_rebuilds;
+}
+
 void CatalogueDamageWatch::requestRebuild()
 {
     {
@@ -125,6 +131,7 @@ void CatalogueDamageWatch::finishRebuild()
         std::lock_guard lock(m_mutex);
         m_pending = false;
         ++m_untold;
+        ++m_rebuilds;
     }
     // Lists of the old file name generations the new one numbers again from 1.
     catalogueListCaches().clear();

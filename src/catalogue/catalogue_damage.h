@@ -12,7 +12,10 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <exception>
+#include <functional>
 #include <mutex>
+#include <optional>
 #include <shared_mutex>
 
 namespace telvora {
@@ -35,6 +38,9 @@ public:
     // True once for every rebuild nobody has taken yet: whoever tells the user takes it.
     bool takeUntoldRebuild();
     bool rebuildPending() const;
+    // How many times the file was made again in this process: a download that began before a
+    // rebuild wrote its rows into the file that went. Any thread.
+    quint64 rebuilds() const;
     // Any thread: the rebuild runs once the UI thread's event loop gets to it.
     void requestRebuild();
     // UI thread: the rebuild when one is pending.
@@ -57,6 +63,7 @@ private:
     mutable std::mutex m_mutex;
     bool m_pending = false;
     int m_untold = 0;
+    quint64 m_rebuilds = 0;
     QTimer m_retry;
 };
 
@@ -74,6 +81,37 @@ std::shared_lock<std::shared_mutex> holdCatalogueOpenGate();
 // Asks for the rebuild and completes once it is done or refused; true when the file was made
 // again. UI thread.
 QCoro::Task<bool> rebuildDamagedCatalogueNow();
+
+// How often a download is made whose catalogue file keeps being made again while it runs.
+inline constexpr int kLastingDownloadRuns = 3;
+
+// Runs a download into the catalogue, and runs it again when the file was made again while it
+// ran: its rows went with the old file, and its failure may have come from the damage. A
+// rebuild that waited for the download's connection to close is let through before the check.
+// UI thread.
+template <typename T>
+QCoro::Task<T> downloadIntoLastingCatalogue(std::function<QCoro::Task<T>()> download)
+{
+    const CatalogueDamageWatch &watch = CatalogueDamageWatch::instance();
+    for (int run = 1;; ++run) {
+        const quint64 before = watch.rebuilds();
+        std::optional<T> result;
+        std::exception_ptr failure;
+        try {
+            QCoro::Task<T> running = download();
+            result.emplace(co_await running);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        QCoro::Task<bool> settled = rebuildDamagedCatalogueNow();
+        co_await settled;
+        if (watch.rebuilds() == before || run == kLastingDownloadRuns) {
+            if (failure)
+                std::rethrow_exception(failure);
+            co_return std::move(*result);
+        }
+    }
+}
 
 // Whether a process other than this one has the file open through SQLite: its connections hold
 // locks on the file or its -shm. Only sound while this process has no connection to the file,

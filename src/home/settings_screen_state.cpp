@@ -112,10 +112,12 @@ std::vector<PlaylistCardFields> SettingsScreenState::cards() const
         return cards;
     const AppLocalizations &texts = l10n();
     const QStringList active = m_actions->activeIds();
+    const QStringList downloading = m_actions->downloadingIds();
     const qint64 now = appClock().nowMicros();
     for (const Playlist &playlist : m_actions->playlists()) {
         const auto expiry = playlistExpiryLine(texts, playlist, now);
-        cards.push_back({playlist.id, playlist.name, active.contains(playlist.id), m_refreshingId == playlist.id,
+        const bool refreshing = m_refreshingId == playlist.id || downloading.contains(playlist.id);
+        cards.push_back({playlist.id, playlist.name, active.contains(playlist.id), refreshing,
                          playlistSourceLine(texts, playlist), expiry ? expiry->text : QString(),
                          expiry && expiry->expired});
     }
@@ -199,13 +201,7 @@ QCoro::Task<void> SettingsScreenState::refreshPlaylistFromCard(QString playlistI
         co_return;
     self->m_refreshingId.reset();
     Q_EMIT self->cardsChanged();
-    const AppLocalizations &texts = self->l10n();
-    self->showResult(refreshed
-                         ? texts.tx(QStringLiteral("“") + name + QStringLiteral("” is up to date."),
-                                    QStringLiteral("« ") + name + QStringLiteral(" » est à jour."))
-                         : texts.tx(QStringLiteral("Couldn't refresh “") + name + QStringLiteral("”."),
-                                    QStringLiteral("Actualisation de « ") + name + QStringLiteral(" » impossible.")) +
-                               (diskFull ? QLatin1Char(' ') + diskFullFailureText(texts) : QString()));
+    self->showResult(playlistRefreshResultText(self->l10n(), name, refreshed, diskFull));
 }
 
 QCoro::Task<void> SettingsScreenState::confirmDeletePlaylist(QString playlistId)

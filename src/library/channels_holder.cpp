@@ -1,6 +1,7 @@
 #include "library/channels_holder.h"
 
 #include "base/platform_services.h"
+#include "catalogue/catalogue_damage.h"
 #include "catalogue/catalogue_space.h"
 #include "catalogue/catalogue_upkeep.h"
 #include "catalogue/mix_catalogue.h"
@@ -9,7 +10,9 @@
 #include "library/library_log.h"
 #include "library/recents_favorites.h"
 #include "library/usage_store.h"
+#include "shell/app.h"
 #include "shell/localization.h"
+#include "shell/ui/notice_center.h"
 #include "sources/playlist_registry.h"
 #include "sources/source_bounds.h"
 #include "sources/xtream_client.h"
@@ -102,6 +105,8 @@ ChannelsHolder::ChannelsHolder(PlaylistService &service, PlaylistDataOwner &play
       m_programmeGuide(new SourceProgrammeGuide(service, this)), m_playlistData(&playlistData)
 {
     loadStoredChannels();
+    connect(&CatalogueDamageWatch::instance(), &CatalogueDamageWatch::rebuilt, this,
+            &ChannelsHolder::downloadAgainAfterRebuild);
 }
 
 ChannelsHolder::~ChannelsHolder()
@@ -557,6 +562,62 @@ QCoro::Task<void> ChannelsHolder::removePlaylist(QString playlistId)
     QTimer::singleShot(0, QCoreApplication::instance(), [playlistId, watch] { purgePlaylistData(playlistId, watch); });
 }
 
+void ChannelsHolder::downloadAgainAfterRebuild()
+{
+    if (m_closed)
+        return;
+    QList<Playlist> playlists = PlaylistRegistry::loadPlaylists();
+    bool counted = false;
+    for (Playlist &playlist : playlists) {
+        counted = counted || playlist.channelCount != 0;
+        playlist.channelCount = 0;
+    }
+    if (counted && !PlaylistRegistry::savePlaylists(playlists))
+        qCWarning(lcLibrary, "the playlists' counts could not be saved after the catalogue was made again");
+    // A playlist still downloading from an earlier rebuild downloads again by itself.
+    QStringList downloading = state().downloadingIds;
+    QStringList started;
+    for (const QString &id : PlaylistRegistry::activePlaylistIds()) {
+        if (!downloading.contains(id)) {
+            downloading.append(id);
+            started.append(id);
+        }
+    }
+    // The lists on screen name generations of the file that went.
+    publish(rebuildState(emptyCatalogueList<Channel>()).copyWith({.downloadingIds = downloading}));
+    for (const QString &id : started)
+        downloadAgain(id);
+}
+
+QCoro::Task<void> ChannelsHolder::downloadAgain(QString playlistId)
+{
+    auto alive = m_alive;
+    QString name;
+    for (const Playlist &playlist : *state().playlists) {
+        if (playlist.id == playlistId)
+            name = playlist.name;
+    }
+    bool refreshed = false;
+    bool diskFull = false;
+    try {
+        QCoro::Task<bool> refresh = refreshPlaylist(playlistId);
+        refreshed = co_await refresh;
+    } catch (const CatalogueDiskFullError &) {
+        diskFull = true;
+    } catch (...) {
+        qCDebug(lcLibrary, "a playlist could not be downloaded again");
+    }
+    if (!*alive || m_closed)
+        co_return;
+    QStringList downloading = state().downloadingIds;
+    downloading.removeAll(playlistId);
+    emitState({.downloadingIds = downloading});
+    App *app = App::instance();
+    NoticeCenter *center = app ? app->notices() : &notices();
+    center->show(playlistRefreshResultText(app ? app->localizations() : currentLocalizations(), name, refreshed, diskFull),
+                 kSnackMs, false, NoticeScope::app);
+}
+
 void ChannelsHolder::recordChannelPlayed(const Channel &channel)
 {
     const QStringList recents = movedToFrontOfRecents(*state().recentUrls, channel.url());
@@ -641,6 +702,16 @@ QString diskFullFailureText(const AppLocalizations &texts)
 {
     return texts.tx(QStringLiteral("Not enough disk space to save the catalogue."),
                     QStringLiteral("Espace disque insuffisant pour enregistrer le catalogue."));
+}
+
+QString playlistRefreshResultText(const AppLocalizations &texts, const QString &name, bool refreshed, bool diskFull)
+{
+    if (refreshed)
+        return texts.tx(QStringLiteral("“") + name + QStringLiteral("” is up to date."),
+                        QStringLiteral("« ") + name + QStringLiteral(" » est à jour."));
+    return texts.tx(QStringLiteral("Couldn't refresh “") + name + QStringLiteral("”."),
+                    QStringLiteral("Actualisation de « ") + name + QStringLiteral(" » impossible.")) +
+           (diskFull ? QLatin1Char(' ') + diskFullFailureText(texts) : QString());
 }
 
 } // namespace telvora

@@ -123,6 +123,7 @@ public:
     std::optional<qint64> testedCount() const override { return state().testedCount; }
     std::optional<QString> testError() const override { return state().testError; }
     bool isNameTaken(const QString &name) const override { return PlaylistRegistry::isNameTaken(name); }
+    QStringList downloadingIds() const override { return state().downloadingIds; }
 
     // False (and no change) when the id is the only active one.
     QCoro::Task<bool> toggleActivePlaylist(QString playlistId) override;
@@ -142,6 +143,11 @@ public:
     // must act on, is thrown (CatalogueDiskFullError).
     QCoro::Task<bool> refreshPlaylist(QString playlistId) override;
     QCoro::Task<void> removePlaylist(QString playlistId) override;
+    // The catalogue file was made again, empty (run when it is, and by the root for a rebuild at
+    // the open): every playlist's count is 0 until its channels are back, and every active
+    // playlist is refreshed at once, shown as being downloaded until its refresh ends, which
+    // each tells in a notice as a card's refresh does.
+    void downloadAgainAfterRebuild();
 
     // Opening a channel to play: recents first (emitted, then stored), then its use and its
     // category's use (weight 2), in that order; the usage maps are read again at the end.
@@ -218,6 +224,7 @@ private:
     // Waits for one refresh for at most refreshTurnMs; true when it gave a list.
     QCoro::Task<bool> refreshWithinTurn(Playlist playlist);
     void purgeLater(const QString &playlistId, qint64 startedMs);
+    QCoro::Task<void> downloadAgain(QString playlistId);
 
     ChannelPtr channelAtRow(int row) const;
     // The active playlists' channels; none when the active playlists changed while they loaded
@@ -247,6 +254,9 @@ private:
 // "Not enough disk space to save the catalogue." in the language of the texts: shown after the
 // failure text of an import that the disk could not hold.
 QString diskFullFailureText(const AppLocalizations &texts);
+// The notice that ends a playlist's refresh: up to date, or not refreshed (and why, for a full
+// disk).
+QString playlistRefreshResultText(const AppLocalizations &texts, const QString &name, bool refreshed, bool diskFull);
 
 // For the model of a list a screen derives from the holder's channels: a row it cannot read
 // has the holder reopen a stale list.

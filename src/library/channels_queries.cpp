@@ -97,6 +97,15 @@ QList<Playlist> ChannelsState::activePlaylists() const
     return active;
 }
 
+bool ChannelsState::activeDownloading() const
+{
+    for (const QString &id : downloadingIds) {
+        if (activeIds.contains(id))
+            return true;
+    }
+    return false;
+}
+
 QString ChannelsState::playlistsLabel() const
 {
     const QList<Playlist> active = activePlaylists();

@@ -42,6 +42,7 @@ ChannelsState ChannelsState::copyWith(const ChannelsChange &change) const
     next.formError = change.formError.value_or(std::nullopt);
     replaceIfSet(next.testedCount, change.testedCount);
     replaceIfSet(next.testError, change.testError);
+    replaceIfSet(next.downloadingIds, change.downloadingIds);
     if (change.clearSelection)
         next.selectedCategory.reset();
     if (change.clearTest) {
@@ -65,7 +66,8 @@ bool ChannelsState::operator==(const ChannelsState &other) const
            sameListOrBothEmpty(channels, other.channels) && sameContents(controlledCategories, other.controlledCategories) &&
            selectedCategory == other.selectedCategory && sameContents(favouriteUrls, other.favouriteUrls) &&
            sameContents(recentUrls, other.recentUrls) && gridView == other.gridView && busy == other.busy &&
-           formError == other.formError && testedCount == other.testedCount && testError == other.testError;
+           formError == other.formError && testedCount == other.testedCount && testError == other.testError &&
+           downloadingIds == other.downloadingIds;
 }
 
 } // namespace telvora

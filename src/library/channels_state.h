@@ -42,6 +42,7 @@ struct ChannelsChange {
     std::optional<std::optional<QString>> formError = {};
     std::optional<std::optional<qint64>> testedCount = {};
     std::optional<std::optional<QString>> testError = {};
+    std::optional<QStringList> downloadingIds = {};
     // Drops selectedCategory.
     bool clearSelection = false;
     // Drops testedCount and testError.
@@ -66,6 +67,9 @@ struct ChannelsState {
     std::optional<QString> formError;
     std::optional<qint64> testedCount;
     std::optional<QString> testError;
+    // Playlists whose channels are being downloaded again because the catalogue file was made
+    // again: until they are back, the screens show them as being downloaded.
+    QStringList downloadingIds;
 
     // Empty lists, maps and sets (shared empty objects), no key, grid view on.
     static ChannelsState initial();
@@ -95,6 +99,8 @@ struct ChannelsState {
     KeyListPtr orderedCategories() const;
     // The stored playlists that are active, in stored order.
     QList<Playlist> activePlaylists() const;
+    // An active playlist's channels are being downloaded again.
+    bool activeDownloading() const;
     // "N playlists" for two or more active ones, the name of a single one, else "Playlist".
     QString playlistsLabel() const;
 

@@ -53,6 +53,9 @@ public:
     virtual std::optional<qint64> testedCount() const = 0;
     virtual std::optional<QString> testError() const = 0;
     virtual bool isNameTaken(const QString &name) const = 0;
+    // Playlists being downloaded again after the catalogue file was made again: their cards
+    // show it as a refresh.
+    virtual QStringList downloadingIds() const { return {}; }
 
     // False when refused (the last active playlist stays on).
     virtual QCoro::Task<bool> toggleActivePlaylist(QString playlistId) = 0;

@@ -152,26 +152,27 @@ void AppRootState::buildScreenTree()
     // A rebuild of the storage start-up is told now, later ones when they happen.
     connect(&CatalogueDamageWatch::instance(), &CatalogueDamageWatch::rebuilt, this,
             &AppRootState::onCatalogueRebuilt);
-    onCatalogueRebuilt();
+    if (onCatalogueRebuilt()) {
+        // It came before the holders, which download again themselves what later ones take.
+        m_channels->downloadAgainAfterRebuild();
+        m_films->downloadAgainAfterRebuild();
+        m_series->downloadAgainAfterRebuild();
+    }
 }
 
-void AppRootState::onCatalogueRebuilt()
+bool AppRootState::onCatalogueRebuilt()
 {
     if (!CatalogueDamageWatch::instance().takeUntoldRebuild())
-        return;
+        return false;
     notices().show(catalogueRebuiltText(), kCatalogueRebuiltNoticeMs, true, NoticeScope::app);
-    // Their lists name generations of the file that is gone: they are opened again, empty.
-    m_channels->reopenStaleList();
-    m_films->reopenStaleList();
-    m_series->reopenStaleList();
+    return true;
 }
 
 QString catalogueRebuiltText()
 {
-    return tx(QStringLiteral("The catalogue was damaged and has been rebuilt. It will be downloaded again at the next "
-                             "refresh."),
-              QStringLiteral("Le catalogue était endommagé et a été reconstruit. Il sera téléchargé à nouveau à la "
-                             "prochaine actualisation."));
+    return tx(QStringLiteral("The catalogue was damaged and has been rebuilt. It is being downloaded again now."),
+              QStringLiteral("Le catalogue était endommagé et a été reconstruit. Il est de nouveau en cours de "
+                             "téléchargement."));
 }
 
 void AppRootState::onAuthChanged()

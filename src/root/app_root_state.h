@@ -105,7 +105,8 @@ Q_SIGNALS:
 private:
     void scheduleRefreshTick();
     void onAuthChanged();
-    void onCatalogueRebuilt();
+    // Tells an untold rebuild of the catalogue file; true when there was one.
+    bool onCatalogueRebuilt();
 
     RootServices m_services;
     std::unique_ptr<QObject> m_frameEngine;

@@ -2,6 +2,7 @@
 // Xtream playlists is imported again, the imports themselves, and the programme search over it.
 
 #include "base/clock.h"
+#include "catalogue/catalogue_damage.h"
 #include "catalogue/db_list.h"
 #include "catalogue/programme_search.h"
 #include "catalogue/search.h"
@@ -28,7 +29,10 @@ QCoro::Task<void> PlaylistService::refreshGuide()
     for (const Playlist &playlist : playlists)
         ids.append(playlist.id);
     const QString signature = ids.join(QLatin1Char(','));
-    if (guideSignature != signature) {
+    // A file made again holds no guide, whatever was judged of the one before.
+    const quint64 rebuilds = CatalogueDamageWatch::instance().rebuilds();
+    if (guideSignature != signature || m_guideRebuilds != rebuilds) {
+        m_guideRebuilds = rebuilds;
         guideFresh = false;
         guideOldest.reset();
         guideSignature = signature;
@@ -103,6 +107,7 @@ QCoro::Task<void> PlaylistService::importGuides(QString signature, QStringList p
                                            QStringLiteral("Le guide des programmes n’est pas un texte UTF-8 valide."));
     const QString notAGuide = sourceText(m_language, QStringLiteral("The answer is not a programme guide."),
                                          QStringLiteral("La réponse n’est pas un guide des programmes."));
+    const quint64 rebuilds = CatalogueDamageWatch::instance().rebuilds();
     int imported = 0;
     std::exception_ptr lastError;
     for (const QString &id : playlistIds) {
@@ -127,8 +132,8 @@ QCoro::Task<void> PlaylistService::importGuides(QString signature, QStringList p
         throw StateError(QStringLiteral("No Xtream credentials."));
     }
     // When the active playlists changed meanwhile the written guides stay, but the next call
-    // judges them again.
-    if (guideSignature != signature)
+    // judges them again; so it does when the file was made again (the guides went with it).
+    if (guideSignature != signature || CatalogueDamageWatch::instance().rebuilds() != rebuilds)
         co_return;
     guideFresh = true;
     guideOldest = appClock().nowMicros();

@@ -1,6 +1,7 @@
 #include "sources/playlist_service.h"
 
 #include "base/workers.h"
+#include "catalogue/catalogue_damage.h"
 #include "catalogue/stored_catalogue_lists.h"
 #include "catalogue/mix_catalogue.h"
 #include "catalogue/catalogue_upkeep.h"
@@ -34,6 +35,12 @@ ChannelListPtr reopenIntoCache(const QString &key)
     ChannelListPtr list = openCatalogueList(channelTableSpec(), key);
     replaceWithSingleEntry(catalogueListCaches().channels, key, list);
     return list;
+}
+
+template <typename T>
+QCoro::Task<T> awaited(QFuture<T> job)
+{
+    co_return co_await job;
 }
 
 } // namespace
@@ -72,7 +79,8 @@ QCoro::Task<ChannelListPtr> PlaylistService::addM3uPlaylist(SupersededTest super
     PlaylistRegistry::ensureNameFree(name);
     const QString id = newPlaylistId();
     // Both run at once; an import error fails the add.
-    QCoro::Task<qint64> import = importM3u(link, CatalogueTarget::forChannels(id));
+    QCoro::Task<qint64> import = downloadIntoLastingCatalogue<qint64>(
+        [this, link, id] { return importM3u(link, CatalogueTarget::forChannels(id)); });
     QCoro::Task<std::optional<AccountExpiry>> expiryLookup = accountExpiryOfLink(link);
     const qint64 count = co_await import;
     const std::optional<AccountExpiry> expiry = co_await expiryLookup;
@@ -86,7 +94,8 @@ QCoro::Task<ChannelListPtr> PlaylistService::addXtreamPlaylist(XtreamCredentials
 {
     PlaylistRegistry::ensureNameFree(name);
     const QString id = newPlaylistId();
-    QFuture<ChannelDownloadResult> job = downloadLiveChannels(credentials, CatalogueTarget::forChannels(id));
+    QCoro::Task<ChannelDownloadResult> job = downloadIntoLastingCatalogue<ChannelDownloadResult>(
+        [this, credentials, id] { return awaited(downloadLiveChannels(credentials, CatalogueTarget::forChannels(id))); });
     const ChannelDownloadResult downloaded = co_await job;
     QCoro::Task<ChannelListPtr> finished = finishAdd(
         std::move(superseded),
@@ -182,14 +191,16 @@ QCoro::Task<std::optional<ChannelListPtr>> PlaylistService::refreshOnce(Playlist
         const std::optional<XtreamCredentials> credentials = PlaylistRegistry::credentialsOf(id);
         if (!credentials)
             co_return std::nullopt;
-        QFuture<ChannelDownloadResult> job = downloadLiveChannels(*credentials, target);
+        QCoro::Task<ChannelDownloadResult> job = downloadIntoLastingCatalogue<ChannelDownloadResult>(
+            [this, login = *credentials, target] { return awaited(downloadLiveChannels(login, target)); });
         const ChannelDownloadResult downloaded = co_await job;
         count = downloaded.count;
         expiry = downloaded.expiry;
     } else {
         if (!playlist.m3uUrl)
             co_return std::nullopt;
-        QCoro::Task<qint64> import = importM3u(*playlist.m3uUrl, target);
+        QCoro::Task<qint64> import = downloadIntoLastingCatalogue<qint64>(
+            [this, link = *playlist.m3uUrl, target] { return importM3u(link, target); });
         QCoro::Task<std::optional<AccountExpiry>> expiryLookup = accountExpiryOfLink(*playlist.m3uUrl);
         count = co_await import;
         expiry = co_await expiryLookup;

@@ -159,6 +159,8 @@ private:
     std::map<QString, SharedRefresh> m_refreshes;
     QString m_guideRefreshSignature; // of the running import
     int m_guideChanges = 0;
+    // The catalogue file's rebuilds when the guide was last judged.
+    quint64 m_guideRebuilds = 0;
     int m_lastGuideListenerId = 0;
     std::map<int, GuideChangesListener> m_guideChangesListeners;
 };

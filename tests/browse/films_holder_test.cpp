@@ -1,13 +1,16 @@
 #include "browse/catalogue_download_chain.h"
 #include "browse/films_holder.h"
 #include "browse_fixture.h"
+#include "catalogue/catalogue_damage.h"
 #include "catalogue/table_spec.h"
 #include "library/recents_favorites.h"
+#include "support/damaged_catalogue.h"
 #include "support/pending_task.h"
 
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
@@ -83,6 +86,50 @@ TEST_F(BrowseTest, LoadAndRetryScenarios)
         } else {
             ASSERT_GE(published.size(), 2u);
             EXPECT_EQ(published.front().status, CatalogueStatus::loading);
+        }
+    }
+}
+
+// The film catalogue goes with a damaged file made again. A ready list starts over and is
+// downloaded at once, shown as loading meanwhile; a download whose films went into the old
+// file downloads them again before it answers.
+TEST_F(BrowseTest, FilmsOfAFileMadeAgainAreDownloadedAgain)
+{
+    for (const bool underWay : {false, true}) {
+        SCOPED_TRACE(underWay ? "a download under way" : "a ready list");
+        freshCase();
+        playlists({"11"}, {"11"});
+        login("11");
+        plan = {{"11", Job{underWay ? Job::Kind::hold : Job::Kind::write, 2}}};
+        FilmsHolder &holder = makeHolder();
+        PendingTask<void> loading(holder.load());
+        if (underWay) {
+            ASSERT_TRUE(pumpUntil([&] { return held.count("11") > 0; }));
+            storeFilms(QStringLiteral("11"), 2);
+        } else {
+            ASSERT_TRUE(loading.wait());
+            ASSERT_EQ(holder.state().status, CatalogueStatus::ready);
+            ASSERT_EQ(holder.state().list->length(), 2);
+        }
+        ASSERT_TRUE(damageGuidePagesOfTheOpenCatalogue());
+        plan = {{"11", Job{Job::Kind::write, 3}}};
+        published.clear();
+        QSignalSpy rebuilt(&CatalogueDamageWatch::instance(), &CatalogueDamageWatch::rebuilt);
+        EXPECT_ANY_THROW(catalogueStore().uiConnection()->query(QStringLiteral("SELECT count(*) FROM programs")));
+        ASSERT_TRUE(pumpUntil([&] { return rebuilt.count() > 0; }));
+        if (underWay) {
+            // Its answer came after its films went with the old file.
+            held.at(QStringLiteral("11"))->addResult(2);
+            held.at(QStringLiteral("11"))->finish();
+        }
+        ASSERT_TRUE(pumpUntil([&] { return jobs.size() == 2; }));
+        ASSERT_TRUE(pumpUntil([&] { return holder.state().status == CatalogueStatus::ready; }));
+        EXPECT_EQ(idsOf(holder.state().list), (QStringList{"11-0", "11-1", "11-2"}));
+        EXPECT_EQ(idsOf(openCatalogueList(filmTableSpec(), QStringLiteral("11"))), (QStringList{"11-0", "11-1", "11-2"}));
+        // Never shown as failed, nor as a catalogue without films.
+        for (const FilmsState &state : published) {
+            EXPECT_NE(state.status, CatalogueStatus::failed);
+            EXPECT_FALSE(state.status == CatalogueStatus::ready && state.list->isEmpty());
         }
     }
 }

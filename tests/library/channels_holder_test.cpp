@@ -1,8 +1,10 @@
 #include "base/clock.h"
+#include "catalogue/catalogue_damage.h"
 #include "catalogue/catalogue_store.h"
 #include "catalogue/catalogue_upkeep.h"
 #include "catalogue/mix_catalogue.h"
 #include "catalogue/stored_catalogue_lists.h"
+#include "catalogue/table_spec.h"
 #include "library/category_order.h"
 #include "library/channels_holder.h"
 #include "library/recents_favorites.h"
@@ -10,6 +12,7 @@
 #include "shell/localization.h"
 #include "sources/playlist_registry.h"
 #include "sources/source_texts.h"
+#include "support/damaged_catalogue.h"
 #include "support/http_test_server.h"
 #include "support/pending_task.h"
 #include "support/recording_playlist_data.h"
@@ -18,6 +21,7 @@
 #include <QQmlComponent>
 #include <QQmlContext>
 #include <QQmlEngine>
+#include <QSignalSpy>
 #include <QUrlQuery>
 
 #include <gtest/gtest.h>
@@ -404,6 +408,42 @@ TEST_F(ChannelsHolderTest, SupersededAddLeavesNoPlaylistNoRowsNoMessage)
             runTask(h.removePlaylist(p.id));
         ASSERT_TRUE(pumpUntil([&] { return channelRows() == 0; }));
     }
+}
+
+// The file is damaged where an import never writes (the guide's pages) and the damage is met
+// while an add's download is held, its writer open: the file is made again once the writer
+// closes, so the rows the add wrote go with the old file, and the add downloads them again
+// before it answers.
+TEST_F(ChannelsHolderTest, AnAddRunningWhenTheCatalogueIsMadeAgainEndsWithItsRowsStored)
+{
+    ASSERT_TRUE(damageGuidePagesOfTheOpenCatalogue());
+    ChannelsHolder &h = makeHolder();
+    QSignalSpy rebuilt(&CatalogueDamageWatch::instance(), &CatalogueDamageWatch::rebuilt);
+    HttpGate gate;
+    server.route("GET", "/a", HttpAnswer::bytes(m3uBody(3000, "a")).heldBy(gate));
+    PendingTask<void> add(h.addM3uPlaylist(link("/a"), QStringLiteral("A")));
+    ASSERT_TRUE(server.waitForRequests("/a", 1));
+
+    EXPECT_ANY_THROW(catalogueStore().uiConnection()->query(QStringLiteral("SELECT count(*) FROM programs")));
+    ASSERT_TRUE(CatalogueDamageWatch::instance().rebuildPending());
+    EXPECT_EQ(rebuilt.count(), 0) << "the add's writer is still open";
+    gate.release();
+    ASSERT_TRUE(add.wait(30'000));
+    ASSERT_FALSE(add.failed());
+    ASSERT_TRUE(pumpUntil([&] { return rebuilt.count() > 0; }));
+
+    const QList<Playlist> stored = PlaylistRegistry::loadPlaylists();
+    ASSERT_EQ(stored.size(), 1);
+    const QString id = stored.first().id;
+    EXPECT_EQ(stored.first().channelCount, 3000);
+    EXPECT_EQ(channelRows(id), 3000);
+    const ChannelListPtr shown = h.state().channels;
+    ASSERT_EQ(shown->length(), 3000);
+    EXPECT_EQ(shown->at(0)->name(), QStringLiteral("a0"));
+    EXPECT_EQ(shown->at(2999)->name(), QStringLiteral("a2999"));
+    EXPECT_EQ(openCatalogueList(channelTableSpec(), id)->at(2999)->name(), QStringLiteral("a2999"));
+    EXPECT_FALSE(h.state().busy);
+    EXPECT_FALSE(h.state().formError.has_value());
 }
 
 TEST_F(ChannelsHolderTest, LinkTestGivesTheCountUnlessSuperseded)

@@ -2,8 +2,12 @@
 #include "account/account_records.h"
 #include "base/clock.h"
 #include "base/scheduler.h"
+#include "browse/live_home_screen_state.h"
+#include "catalogue/catalogue_damage.h"
 #include "catalogue/catalogue_store.h"
 #include "catalogue/stored_catalogue_lists.h"
+#include "catalogue/table_spec.h"
+#include "home/settings_screen_state.h"
 #include "library/navigator_parental_dialogs.h"
 #include "library/pin_pad_controller.h"
 #include "player/player_memory_mode.h"
@@ -14,6 +18,7 @@
 #include "sources/playlist_registry.h"
 #include "support/damaged_catalogue.h"
 #include "support/http_test_server.h"
+#include "support/qml_scene.h"
 #include "support/stores.h"
 
 #include <QDir>
@@ -35,6 +40,7 @@ using telvora::test::runTask;
 using telvora::test::HttpAnswer;
 using telvora::test::HttpGate;
 using telvora::test::HttpTestServer;
+using telvora::test::visibleQuickItem;
 
 namespace {
 
@@ -64,6 +70,28 @@ protected:
     {
         secureStoreCache().set(QStringLiteral("user"), user().toJsonText());
         secureStoreCache().set(QStringLiteral("log_in_status"), QStringLiteral("signedIn"));
+    }
+
+    // The navigator in a window of that size, as the main window shows it; null when the scene
+    // does not load.
+    static std::unique_ptr<QObject> showNavigator(QQmlEngine &engine, Navigator *navigator, int width, int height)
+    {
+        engine.rootContext()->setContextProperty(QStringLiteral("rootNavigator"), navigator);
+        QQmlComponent component(&engine);
+        component.setData(R"(
+            import QtQuick
+            import QtQuick.Window
+            import Telvora.Shell
+            Window {
+                visible: true
+                NavigatorView { anchors.fill: parent; navigator: rootNavigator }
+            }
+        )", QUrl(QStringLiteral("qrc:/root-test.qml")));
+        std::unique_ptr<QObject> object(component.create());
+        EXPECT_TRUE(object) << component.errorString().toStdString();
+        if (auto *window = qobject_cast<QQuickWindow *>(object.get()))
+            window->resize(width, height);
+        return object;
     }
 
     ManualClock clock;
@@ -230,19 +258,8 @@ TEST_F(AppRootTest, SignedInStartShowsTheStartScreenWithItsHolders)
         AppRootState root(prefs, {});
         root.buildScreenTree();
         QQmlEngine engine;
-        engine.rootContext()->setContextProperty(QStringLiteral("rootNavigator"), root.navigator());
-        QQmlComponent component(&engine);
-        component.setData(R"(
-            import QtQuick
-            import QtQuick.Window
-            import Telvora.Shell
-            Window {
-                width: 800; height: 500; visible: true
-                NavigatorView { anchors.fill: parent; navigator: rootNavigator }
-            }
-        )", QUrl(QStringLiteral("qrc:/root-test.qml")));
-        std::unique_ptr<QObject> object(component.create());
-        ASSERT_TRUE(object) << component.errorString().toStdString();
+        std::unique_ptr<QObject> object = showNavigator(engine, root.navigator(), 800, 500);
+        ASSERT_TRUE(object);
         auto *window = qobject_cast<QQuickWindow *>(object.get());
         ASSERT_TRUE(pumpUntil([&] { return !server.requests("/api/v1/me").isEmpty(); }));
         // Pages hang from the view by their visual parents.
@@ -369,10 +386,9 @@ TEST_F(AppRootTest, ADamagedCatalogueIsMadeAgainAndToldOnceInTheChosenLanguage)
         QString text;
     };
     const Case cases[] = {
-        {"en", QStringLiteral("The catalogue was damaged and has been rebuilt. It will be downloaded again at the next "
-                              "refresh.")},
-        {"fr", QStringLiteral("Le catalogue était endommagé et a été reconstruit. Il sera téléchargé à nouveau à la "
-                              "prochaine actualisation.")},
+        {"en", QStringLiteral("The catalogue was damaged and has been rebuilt. It is being downloaded again now.")},
+        {"fr", QStringLiteral("Le catalogue était endommagé et a été reconstruit. Il est de nouveau en cours de "
+                              "téléchargement.")},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.language);
@@ -394,5 +410,149 @@ TEST_F(AppRootTest, ADamagedCatalogueIsMadeAgainAndToldOnceInTheChosenLanguage)
         catalogueStore().reset();
     }
     // The holder left its language to the process.
+    setCurrentLanguageCode(std::nullopt);
+}
+
+namespace {
+
+QByteArray m3uOf(const QByteArray &prefix, int count)
+{
+    QByteArray body = "#EXTM3U\n";
+    for (int i = 0; i < count; ++i)
+        body += "#EXTINF:-1 group-title=\"G\"," + prefix + QByteArray::number(i) + "\nhttp://h/" + prefix +
+                QByteArray::number(i) + ".ts\n";
+    return body;
+}
+
+// The names stored now in the playlist's channel catalogue.
+QStringList storedNames(const QString &playlistId)
+{
+    QStringList names;
+    const CatalogueListPtr<Channel> list = openCatalogueList(channelTableSpec(), playlistId);
+    for (qsizetype i = 0; i < list->length(); ++i)
+        names << list->at(i)->name();
+    return names;
+}
+
+} // namespace
+
+// Once a damaged catalogue file is made again, every active playlist is downloaded again at
+// once; until its channels are back the live screen and the cards show it as being downloaded,
+// the counts follow the file, and each download ends with its notice, in the chosen language.
+// The inactive playlist waits for its own refresh.
+TEST_F(AppRootTest, ARebuiltCatalogueIsDownloadedAgainAndShownAsBeingDownloadedMeanwhile)
+{
+    struct Case {
+        const char *language;
+        QString title;
+        QString rebuilt;
+        QStringList downloading;
+        QStringList back;
+        QStringList told;
+    };
+    const Case cases[] = {
+        {"en",
+         QStringLiteral("Downloading your channels…"),
+         QStringLiteral("The catalogue was damaged and has been rebuilt. It is being downloaded again now."),
+         {"A refreshing M3U · 0 channels", "B refreshing M3U · 0 channels", "C M3U · 0 channels", "A 0", "B 0", "C 0"},
+         {"A M3U · 3 channels", "B M3U · 4 channels", "C M3U · 0 channels", "A 3", "B 4", "C 0"},
+         {"“A” is up to date.", "“B” is up to date."}},
+        {"fr",
+         QStringLiteral("Téléchargement de vos chaînes…"),
+         QStringLiteral("Le catalogue était endommagé et a été reconstruit. Il est de nouveau en cours de téléchargement."),
+         {"A refreshing M3U · 0 chaîne", "B refreshing M3U · 0 chaîne", "C M3U · 0 chaîne", "A 0", "B 0", "C 0"},
+         {"A M3U · 3 chaînes", "B M3U · 4 chaînes", "C M3U · 0 chaîne", "A 3", "B 4", "C 0"},
+         {"« A » est à jour.", "« B » est à jour."}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.language);
+        PlaylistRegistry::resetCachesForTests();
+        HttpTestServer server;
+        HttpGate gateA;
+        HttpGate gateB;
+        server.route("GET", "/a", HttpAnswer::bytes(m3uOf("a", 3)).heldBy(gateA));
+        server.route("GET", "/b", HttpAnswer::bytes(m3uOf("b", 4)).heldBy(gateB));
+        server.route("GET", "/c", HttpAnswer::bytes(m3uOf("c", 5)));
+        const QString folder = path(QStringLiteral("catalogue-%1").arg(QLatin1String(c.language)));
+        openCatalogueDatabase(folder);
+        QList<Playlist> playlists;
+        for (const auto &[id, name, count] : {std::tuple{"100", "A", 30}, {"200", "B", 40}, {"300", "C", 50}}) {
+            ASSERT_EQ(writeCatalogueItems(CatalogueTarget::forChannels(QString::fromLatin1(id)),
+                                          telvora::test::taggedChannels(count, QStringLiteral("old"))),
+                      count);
+            const QString link = server.url(QByteArray("/") + QByteArray(name).toLower()).toString();
+            playlists.append(Playlist{QString::fromLatin1(id), QString::fromLatin1(name), PlaylistSourceType::m3u, link,
+                                      count, std::nullopt});
+        }
+        // The guide's pages, which nothing reads before the test does.
+        ASSERT_TRUE(telvora::test::damageGuidePagesOfTheOpenCatalogue());
+        PlaylistRegistry::savePlaylists(playlists);
+        PlaylistRegistry::saveActiveIds({QStringLiteral("100"), QStringLiteral("200")});
+        prefs.setString(QStringLiteral("language_code"), QString::fromLatin1(c.language));
+
+        AppRootState root(prefs, {});
+        root.buildScreenTree();
+        while (notices().showing())
+            notices().hideCurrent();
+        root.navigator()->replaceAllWith(routes::categories);
+        QQmlEngine engine;
+        std::unique_ptr<QObject> object = showNavigator(engine, root.navigator(), 1200, 700);
+        ASSERT_TRUE(object);
+        QQuickItem *content = qobject_cast<QQuickWindow *>(object.get())->contentItem();
+        const auto onScreen = [content](const QString &name) -> QString {
+            QQuickItem *item = visibleQuickItem(content, name);
+            return item ? item->property("text").toString() : QString();
+        };
+        ChannelsHolder &channels = *root.channels();
+        LiveHomeScreenState live;
+        live.setChannels(&channels);
+        live.setAvailableWidth(900);
+        SettingsScreenState settings;
+        settings.setActions(&channels);
+        const auto shown = [&] {
+            QStringList lines;
+            for (const PlaylistCardFields &card : settings.cards())
+                lines << card.name + (card.refreshing ? QStringLiteral(" refreshing ") : QStringLiteral(" ")) +
+                             card.sourceLine;
+            for (const PlaylistRow &row : channels.playlistRows())
+                lines << row.name + QStringLiteral(" ") + QString::number(row.channelCount);
+            return lines;
+        };
+        ASSERT_TRUE(pumpUntil([&] { return visibleQuickItem(content, QStringLiteral("liveBrowser")) != nullptr; }));
+
+        QSignalSpy rebuilt(&CatalogueDamageWatch::instance(), &CatalogueDamageWatch::rebuilt);
+        EXPECT_ANY_THROW(catalogueStore().uiConnection()->query(QStringLiteral("SELECT count(*) FROM programs")));
+        ASSERT_TRUE(pumpUntil([&] { return rebuilt.count() > 0; }));
+        ASSERT_TRUE(pumpUntil([&] { return visibleQuickItem(content, QStringLiteral("liveEmptyState")) != nullptr; }));
+        EXPECT_EQ(onScreen(QStringLiteral("liveEmptyTitle")), c.title);
+        EXPECT_EQ(visibleQuickItem(content, QStringLiteral("importButton")), nullptr);
+        EXPECT_EQ(live.face(), QStringLiteral("downloading"));
+        EXPECT_EQ(notices().text(), c.rebuilt);
+        ASSERT_TRUE(pumpUntil([&] { return server.requests("/a").size() == 1 && server.requests("/b").size() == 1; }));
+        EXPECT_EQ(shown(), c.downloading);
+
+        gateA.release();
+        ASSERT_TRUE(pumpUntil([&] { return channels.state().channels->length() == 3; }));
+        EXPECT_EQ(storedNames(QStringLiteral("100")), (QStringList{"a0", "a1", "a2"}));
+        EXPECT_EQ(live.face(), QStringLiteral("browser"));
+        gateB.release();
+        ASSERT_TRUE(pumpUntil([&] { return shown() == c.back; })) << shown().join(u'|').toStdString();
+        EXPECT_EQ(storedNames(QStringLiteral("200")), (QStringList{"b0", "b1", "b2", "b3"}));
+        EXPECT_EQ(storedNames(QStringLiteral("300")), QStringList());
+        EXPECT_EQ(channels.state().channels->length(), 7);
+        ASSERT_TRUE(pumpUntil([&] { return visibleQuickItem(content, QStringLiteral("liveBrowser")) != nullptr; }));
+        EXPECT_TRUE(server.requests("/c").isEmpty());
+
+        QStringList told;
+        while (notices().showing()) {
+            told << notices().text();
+            notices().hideCurrent();
+        }
+        EXPECT_EQ(told, QStringList{c.rebuilt} + c.told);
+        object.reset();
+        catalogueListCaches().clear();
+        catalogueStore().reset();
+    }
+    PlaylistRegistry::resetCachesForTests();
     setCurrentLanguageCode(std::nullopt);
 }

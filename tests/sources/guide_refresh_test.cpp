@@ -1,4 +1,5 @@
 #include "catalogue/stored_catalogue_lists.h"
+#include "catalogue/catalogue_damage.h"
 #include "catalogue/catalogue_upkeep.h"
 #include "catalogue/catalogue_store.h"
 #include "catalogue/table_spec.h"
@@ -6,10 +7,12 @@
 #include "sources/playlist_registry.h"
 #include "sources/playlist_service.h"
 #include "source_test_support.h"
+#include "support/damaged_catalogue.h"
 #include "support/pending_task.h"
 #include "support/stores.h"
 
 #include <QDateTime>
+#include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
@@ -138,6 +141,26 @@ TEST_F(GuideRefreshTest, FinishedImportMakesTheGuideStampReadAgain)
     const std::optional<CatalogueStamp> stamp = service.guideStampOf(QStringLiteral("x1"));
     ASSERT_TRUE(stamp.has_value());
     EXPECT_EQ(stamp->gen, guideGen(QStringLiteral("x1")));
+}
+
+// The guide goes with a damaged catalogue file made again: its next use imports it again, though
+// the one that went was recent.
+TEST_F(GuideRefreshTest, TheGuideOfAFileMadeAgainIsImportedAgainAtItsNextUse)
+{
+    activeXtream({QStringLiteral("x1")}, {QStringLiteral("x1")});
+    runTask(service.refreshGuide());
+    runTask(service.refreshGuide());
+    ASSERT_EQ(guideRequests(), 1);
+    ASSERT_TRUE(damageGuidePagesOfTheOpenCatalogue());
+    QSignalSpy rebuilt(&CatalogueDamageWatch::instance(), &CatalogueDamageWatch::rebuilt);
+    EXPECT_ANY_THROW(storedTitles(QStringLiteral("x1")));
+    ASSERT_TRUE(pumpUntil([&] { return rebuilt.count() > 0; }));
+    EXPECT_EQ(storedTitles(QStringLiteral("x1")), QStringList());
+
+    runTask(service.refreshGuide());
+    EXPECT_EQ(guideRequests(), 2);
+    EXPECT_EQ(storedTitles(QStringLiteral("x1")), QStringList({QStringLiteral("News"), QStringLiteral("Later")}));
+    EXPECT_TRUE(service.guideFresh);
 }
 
 TEST_F(GuideRefreshTest, RecentGuideAsksNothingAndAnOlderOneIsRenewedInTheBackground)

@@ -5,9 +5,11 @@
 #include "catalogue/catalogue_store.h"
 #include "catalogue/sqlite_db.h"
 #include "catalogue/writer.h"
+#include "support/async.h"
 
 #include <QByteArray>
 #include <QFile>
+#include <QFileInfo>
 #include <QString>
 #include <QThread>
 
@@ -71,6 +73,22 @@ inline bool storeDamagedChannelCatalogue(const QString &folder, const QString &t
     const QString dbPath = catalogueStore().databasePath();
     catalogueStore().reset();
     return written && overwriteCataloguePages(dbPath, tables);
+}
+
+// The store's file closed, its guide's pages (which no channel, film or series import writes)
+// damaged as above, and the file opened again as it is, in the same folders. False when the
+// damage could not be made.
+inline bool damageGuidePagesOfTheOpenCatalogue()
+{
+    const QString dbPath = catalogueStore().databasePath();
+    const QString folder = catalogueStore().catalogueFolder();
+    catalogueStore().reset();
+    if (!pumpUntil([&] { return DbConnection::openCount(dbPath) == 0; }) ||
+        !overwriteCataloguePages(dbPath, QStringLiteral("tbl_name = 'programs'")))
+        return false;
+    catalogueStore().setCatalogueFolder(folder);
+    openCatalogueDatabase(QFileInfo(dbPath).path());
+    return true;
 }
 
 } // namespace telvora::test

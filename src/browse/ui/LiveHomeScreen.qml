@@ -5,7 +5,8 @@ import Telvora.Player
 import Telvora.Sources
 import Telvora.Browse
 
-// "/categories", the first home destination: an empty state without channels, the category
+// "/categories", the first home destination: an empty state without channels (or the
+// channels being downloaded again), the category
 // list on a compact window, else the three-pane browser. Shown inside the home frame, so its
 // root is a plain item: the frame's content panel is the focus scope.
 Rectangle {
@@ -58,9 +59,10 @@ Rectangle {
     }
 
     Repeater {
-        model: liveState.face === "empty" ? 1 : 0
+        model: liveState.face === "empty" || liveState.face === "downloading" ? 1 : 0
         delegate: LiveEmptyState {
             anchors.fill: parent
+            downloading: liveState.face === "downloading"
             onImportRequested: screen.navigator.pushNamedRoute("/add-playlist")
         }
     }
