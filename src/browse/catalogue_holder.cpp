@@ -201,11 +201,11 @@ QCoro::Task<void> CatalogueHolder<T>::load()
     } catch (...) {
         // Left loading, the screens would wait for good with no Retry: the old list stays.
         qCWarning(lcBrowse, "the stored %s list could not be read", qPrintable(kindTable(Traits::kind)));
-        if (!superseded(alive, signature))
+        if (!superseded(this, alive, signature))
             publishFailed();
         co_return;
     }
-    if (superseded(alive, signature))
+    if (superseded(this, alive, signature))
         co_return;
     if (!list->isEmpty()) {
         this->publish(stateFromStores(list));
@@ -233,11 +233,11 @@ QCoro::Task<void> CatalogueHolder<T>::download(bool onlyMissing)
     } catch (...) {
         // The state holds no message; the failure's text may come from a panel.
         qCDebug(lcBrowse, "the %s download failed", qPrintable(kindTable(Traits::kind)));
-        if (!superseded(alive, signature))
+        if (!superseded(this, alive, signature))
             publishFailed();
         co_return;
     }
-    if (superseded(alive, signature))
+    if (superseded(this, alive, signature))
         co_return;
     traceEvent(Traits::traceName(),
                QString::number(list->length()) + QStringLiteral(" in ") + QString::number(watch.elapsed()) +
@@ -256,6 +256,10 @@ QCoro::Task<CatalogueListPtr<T>> CatalogueHolder<T>::downloadCatalogues(bool onl
     auto alive = m_alive;
     std::exception_ptr lastError;
     for (const Playlist &playlist : playlists) {
+        // Gone while the previous playlist downloaded: its job and flags went with it, and the
+        // caller drops the list.
+        if (!*alive)
+            co_return emptyCatalogueList<T>();
         if (onlyMissing && isCatalogueStored(Traits::kind, Traits::keyPrefix(), playlist.id))
             continue;
         const std::optional<XtreamCredentials> credentials = PlaylistRegistry::credentialsOf(playlist.id);
@@ -284,7 +288,7 @@ QCoro::Task<CatalogueListPtr<T>> CatalogueHolder<T>::downloadCatalogues(bool onl
     }
     // Superseded while it downloaded: the caller drops the list, and a merge of these playlists
     // now could land after the one of the playlists that are active.
-    if (superseded(alive, signature))
+    if (superseded(this, alive, signature))
         co_return emptyCatalogueList<T>();
     if (*key == kMixCatalogueKey) {
         QCoro::Task<CatalogueListPtr<T>> merging = mixList(stored);
@@ -341,11 +345,16 @@ QCoro::Task<CatalogueListPtr<T>> CatalogueHolder<T>::mixList(QStringList ids)
 {
     const QString signature = m_signature;
     auto alive = m_alive;
-    // Each playlist's list first, so that its legacy cache is imported before the merge.
+    // Each playlist's list first, so that its legacy cache is imported before the merge. A holder
+    // gone meanwhile is not called again.
     for (const QString &id : ids) {
+        if (!*alive)
+            co_return emptyCatalogueList<T>();
         QCoro::Task<CatalogueListPtr<T>> opening = listForKey(id);
         co_await opening;
     }
+    if (!*alive)
+        co_return emptyCatalogueList<T>();
     if (isMixCatalogueCurrent(Traits::kind, ids)) {
         QCoro::Task<CatalogueListPtr<T>> opening = listForKey(kMixCatalogueKey);
         CatalogueListPtr<T> list = co_await opening;
@@ -355,7 +364,7 @@ QCoro::Task<CatalogueListPtr<T>> CatalogueHolder<T>::mixList(QStringList ids)
             co_return list;
     }
     QCoro::Task<CatalogueListPtr<T>> merging =
-        openMergedList<T>(ids, [this, alive, signature] { return superseded(alive, signature); });
+        openMergedList<T>(ids, [this, alive, signature] { return superseded(this, alive, signature); });
     const CatalogueListPtr<T> list = co_await merging;
     replaceWithSingleEntry(Traits::listCache(), kMixCatalogueKey, list);
     co_return list;
@@ -387,7 +396,7 @@ void CatalogueHolder<T>::reopenStaleList()
             co_return;
         holder->m_reopening = false;
         // A load or a change of the active playlists since then brings its own list.
-        if (list && !holder->superseded(alive, signature) && holder->state().status == CatalogueStatus::ready)
+        if (list && !superseded(holder, alive, signature) && holder->state().status == CatalogueStatus::ready)
             holder->publish(holder->stateFromStores(list));
     }(this, m_alive, m_signature);
 }

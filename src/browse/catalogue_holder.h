@@ -166,9 +166,10 @@ private:
     bool startLoading();
     // The old list and values stay; the state holds no message.
     void publishFailed();
-    bool superseded(const std::shared_ptr<bool> &alive, const QString &signature) const
+    // Static: a coroutine resumed after its holder went asks it before touching the holder.
+    static bool superseded(const CatalogueHolder *holder, const std::shared_ptr<bool> &alive, const QString &signature)
     {
-        return !*alive || m_closed || signature != m_signature;
+        return !*alive || holder->m_closed || signature != holder->m_signature;
     }
 
     ChannelsHolder *m_channels;
