@@ -205,11 +205,11 @@ QCoro::Task<void> CatalogueHolder<T>::load()
     } catch (...) {
         // Left loading, the screens would wait for good with no Retry: the old list stays.
         qCWarning(lcBrowse, "the stored %s list could not be read", qPrintable(kindTable(Traits::kind)));
-        if (!superseded(alive, signature))
+        if (!superseded(this, alive, signature))
             publishFailed();
         co_return;
     }
-    if (superseded(alive, signature))
+    if (superseded(this, alive, signature))
         co_return;
     if (!list->isEmpty()) {
         this->publish(stateFromStores(list));
@@ -237,11 +237,11 @@ QCoro::Task<void> CatalogueHolder<T>::download(bool onlyMissing)
     } catch (...) {
         // The state holds no message; the failure's text may come from a panel.
         qCDebug(lcBrowse, "the %s download failed", qPrintable(kindTable(Traits::kind)));
-        if (!superseded(alive, signature))
+        if (!superseded(this, alive, signature))
             publishFailed();
         co_return;
     }
-    if (superseded(alive, signature))
+    if (superseded(this, alive, signature))
         co_return;
     traceEvent(Traits::traceName(),
                QString::number(list->length()) + QStringLiteral(" in ") + QString::number(watch.elapsed()) +
@@ -259,9 +259,12 @@ QCoro::Task<CatalogueListPtr<T>> CatalogueHolder<T>::downloadCatalogues(bool onl
     const QString signature = m_signature;
     auto alive = m_alive;
     auto lastError = std::make_shared<std::exception_ptr>();
-    QCoro::Task<bool> downloading = downloadIntoLastingCatalogue<bool>(
-        [this, playlists, onlyMissing, lastError] { return downloadEach(playlists, onlyMissing, lastError); });
+    QCoro::Task<bool> downloading = downloadIntoLastingCatalogue<bool>([this, alive, playlists, onlyMissing, lastError] {
+        return downloadEach(alive, playlists, onlyMissing, lastError);
+    });
     co_await downloading;
+    if (!*alive)
+        co_return emptyCatalogueList<T>();
     QStringList stored;
     for (const Playlist &playlist : playlists) {
         if (isCatalogueStored(Traits::kind, Traits::keyPrefix(), playlist.id))
@@ -274,7 +277,7 @@ QCoro::Task<CatalogueListPtr<T>> CatalogueHolder<T>::downloadCatalogues(bool onl
     }
     // Superseded while it downloaded: the caller drops the list, and a merge of these playlists
     // now could land after the one of the playlists that are active.
-    if (superseded(alive, signature))
+    if (superseded(this, alive, signature))
         co_return emptyCatalogueList<T>();
     if (*key == kMixCatalogueKey) {
         QCoro::Task<CatalogueListPtr<T>> merging = mixList(stored);
@@ -284,11 +287,15 @@ QCoro::Task<CatalogueListPtr<T>> CatalogueHolder<T>::downloadCatalogues(bool onl
 }
 
 template <typename T>
-QCoro::Task<bool> CatalogueHolder<T>::downloadEach(QList<Playlist> playlists, bool onlyMissing,
-                                                   std::shared_ptr<std::exception_ptr> lastError)
+QCoro::Task<bool> CatalogueHolder<T>::downloadEach(std::shared_ptr<bool> alive, QList<Playlist> playlists,
+                                                   bool onlyMissing, std::shared_ptr<std::exception_ptr> lastError)
 {
     *lastError = nullptr;
     for (const Playlist &playlist : playlists) {
+        // Gone while the previous playlist downloaded (or before a run made again): its job and
+        // flags went with it, and the caller drops the list.
+        if (!*alive)
+            co_return false;
         if (onlyMissing && isCatalogueStored(Traits::kind, Traits::keyPrefix(), playlist.id))
             continue;
         const std::optional<XtreamCredentials> credentials = PlaylistRegistry::credentialsOf(playlist.id);
@@ -356,11 +363,16 @@ QCoro::Task<CatalogueListPtr<T>> CatalogueHolder<T>::mixList(QStringList ids)
 {
     const QString signature = m_signature;
     auto alive = m_alive;
-    // Each playlist's list first, so that its legacy cache is imported before the merge.
+    // Each playlist's list first, so that its legacy cache is imported before the merge. A holder
+    // gone meanwhile is not called again.
     for (const QString &id : ids) {
+        if (!*alive)
+            co_return emptyCatalogueList<T>();
         QCoro::Task<CatalogueListPtr<T>> opening = listForKey(id);
         co_await opening;
     }
+    if (!*alive)
+        co_return emptyCatalogueList<T>();
     if (isMixCatalogueCurrent(Traits::kind, ids)) {
         QCoro::Task<CatalogueListPtr<T>> opening = listForKey(kMixCatalogueKey);
         CatalogueListPtr<T> list = co_await opening;
@@ -370,7 +382,7 @@ QCoro::Task<CatalogueListPtr<T>> CatalogueHolder<T>::mixList(QStringList ids)
             co_return list;
     }
     QCoro::Task<CatalogueListPtr<T>> merging =
-        openMergedList<T>(ids, [this, alive, signature] { return superseded(alive, signature); });
+        openMergedList<T>(ids, [this, alive, signature] { return superseded(this, alive, signature); });
     const CatalogueListPtr<T> list = co_await merging;
     replaceWithSingleEntry(Traits::listCache(), kMixCatalogueKey, list);
     co_return list;
@@ -402,7 +414,7 @@ void CatalogueHolder<T>::reopenStaleList()
             co_return;
         holder->m_reopening = false;
         // A load or a change of the active playlists since then brings its own list.
-        if (list && !holder->superseded(alive, signature) && holder->state().status == CatalogueStatus::ready)
+        if (list && !superseded(holder, alive, signature) && holder->state().status == CatalogueStatus::ready)
             holder->publish(holder->stateFromStores(list));
     }(this, m_alive, m_signature);
 }

@@ -169,14 +169,16 @@ private:
     void preloadAfterChange();
     // One download of each playlist's catalogue (only the missing ones with onlyMissing); the
     // last failure is kept.
-    QCoro::Task<bool> downloadEach(QList<Playlist> playlists, bool onlyMissing, std::shared_ptr<std::exception_ptr> lastError);
+    QCoro::Task<bool> downloadEach(std::shared_ptr<bool> alive, QList<Playlist> playlists, bool onlyMissing,
+                                   std::shared_ptr<std::exception_ptr> lastError);
     // Unsupported (and false) without an active Xtream playlist, else loading with the old list.
     bool startLoading();
     // The old list and values stay; the state holds no message.
     void publishFailed();
-    bool superseded(const std::shared_ptr<bool> &alive, const QString &signature) const
+    // Static: a coroutine resumed after its holder went asks it before touching the holder.
+    static bool superseded(const CatalogueHolder *holder, const std::shared_ptr<bool> &alive, const QString &signature)
     {
-        return !*alive || m_closed || signature != m_signature;
+        return !*alive || holder->m_closed || signature != holder->m_signature;
     }
 
     ChannelsHolder *m_channels;

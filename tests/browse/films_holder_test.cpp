@@ -192,6 +192,28 @@ TEST_F(BrowseTest, AChangeOfActivePlaylistsOrACloseDuringADownloadDropsItsResult
     }
 }
 
+// A holder destroyed while a playlist's download is out (the application's own holders go after
+// its loop ends): once that answer comes, nothing of the holder is read, no other playlist's
+// download starts for it, and its load ends.
+TEST_F(BrowseTest, AHolderGoneDuringADownloadStartsNothingMoreWhenTheAnswerComes)
+{
+    for (const bool fails : {false, true}) {
+        SCOPED_TRACE(fails ? "the answer is a failure" : "the answer is the catalogue");
+        freshCase();
+        playlists({"11", "22"}, {"11", "22"});
+        login("11");
+        login("22");
+        plan = {{"11", Job{Job::Kind::hold}}};
+        makeHolder();
+        PendingTask<void> loading(films->load());
+        ASSERT_TRUE(pumpUntil([&] { return held.count("11") > 0; }));
+        films.reset();
+        finishHeld("11", 2, fails);
+        ASSERT_TRUE(loading.wait());
+        EXPECT_EQ(jobs, QStringList{"11"}) << "a download started for a holder that is gone";
+    }
+}
+
 TEST_F(BrowseTest, OnlyANewSetOfActivePlaylistsResetsTheState)
 {
     playlists({"11", "22"}, {"11"});

@@ -7,6 +7,7 @@
 #include "host/host_app.h"
 #include "journeys/journey_run.h"
 #include "root/app_entry.h"
+#include "support/sanitized_exit.h"
 
 #include <QCoreApplication>
 #include <QTest>
@@ -32,6 +33,7 @@ int runChild(int argc, char **argv)
         });
         QTimer::singleShot(0, qApp, [] {
             const int code = RUN_ALL_TESTS();
+            telvora::test::keepGlDriversLoaded();
             // The keyring writes of the last change (a sign-in) are still on their way: they are
             // let through before the application ends, as a user would not quit in that instant.
             QTest::qWait(2500);

@@ -61,6 +61,7 @@ protected:
     }
     void TearDown() override
     {
+        EXPECT_TRUE(guide.answerTheRest());
         ShellSceneTest::TearDown();
         NowNextCache::shared().clear();
     }

@@ -34,6 +34,13 @@ inline ProgrammePtr show(const char *title, qint64 start, qint64 stop,
 }
 
 class FakeGuide : public ProgrammeGuide {
+    // A request whose waiter has not resumed yet, counted while it lives.
+    struct Waiting {
+        std::shared_ptr<int> count;
+        explicit Waiting(std::shared_ptr<int> counter) : count(std::move(counter)) { ++*count; }
+        ~Waiting() { --*count; }
+    };
+
 public:
     struct ListAsked {
         QString url;
@@ -52,6 +59,7 @@ public:
         auto promise = std::make_shared<QPromise<ProgrammePtr>>();
         promise->start();
         nowAsked.push_back({channel->url(), priority, std::move(wanted), promise});
+        const Waiting waiting(m_running);
         auto reply = promise->future();
         co_return co_await reply;
     }
@@ -60,6 +68,7 @@ public:
         auto promise = std::make_shared<QPromise<Programmes>>();
         promise->start();
         listAsked.push_back({channel->url(), promise});
+        const Waiting waiting(m_running);
         auto reply = promise->future();
         co_return co_await reply;
     }
@@ -74,8 +83,31 @@ public:
     void answerList(size_t i, Programmes programmes) { settle(listAsked.at(i).promise, std::move(programmes)); }
     void answerNow(size_t i, ProgrammePtr programme) { settle(nowAsked.at(i).promise, std::move(programme)); }
 
+    // For the test's end, while its views are still there: every request the test left waiting
+    // is answered with nothing, and true once each waiter has resumed, so that none stays
+    // suspended (and its frame held) past the test.
+    bool answerTheRest()
+    {
+        for (ListAsked &asked : listAsked) {
+            if (!asked.promise->future().isFinished()) {
+                asked.promise->addResult(Programmes{});
+                asked.promise->finish();
+            }
+        }
+        for (NowAsked &asked : nowAsked) {
+            if (!asked.promise->future().isFinished()) {
+                asked.promise->addResult(ProgrammePtr());
+                asked.promise->finish();
+            }
+        }
+        return pumpUntil([running = m_running] { return *running == 0; });
+    }
+
     std::deque<ListAsked> listAsked;
     std::deque<NowAsked> nowAsked;
+
+private:
+    std::shared_ptr<int> m_running = std::make_shared<int>(0);
 };
 
 // Answers every request at once: the programmes of the channel's address, or none.

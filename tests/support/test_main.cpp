@@ -2,6 +2,7 @@
 // runs under the X server), then GoogleTest.
 
 #include "shell/localization.h"
+#include "support/sanitized_exit.h"
 
 #include <QGuiApplication>
 
@@ -36,5 +37,7 @@ int main(int argc, char **argv)
     std::setlocale(LC_NUMERIC, "C");
     ::testing::InitGoogleMock(&argc, argv);
     ::testing::UnitTest::GetInstance()->listeners().Append(new ProcessLanguageReset);
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    telvora::test::keepGlDriversLoaded();
+    return result;
 }
