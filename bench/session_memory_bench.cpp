@@ -27,6 +27,7 @@
 #include "shell/qml_modules.h"
 #include "shell/theme.h"
 #include "shell/ui/decoded_image_cache.h"
+#include "support/qml_warnings.h"
 
 #include <QDir>
 #include <QFile>
@@ -37,6 +38,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <atomic>
 #include <functional>
 
 using namespace telvora;
@@ -405,6 +407,17 @@ std::string runWalks(const QString &folder, int walks, std::map<std::string, dou
     return error;
 }
 
+// The warnings of a scene that began an item while another was being made, seen by the child.
+std::atomic<int> nestedCreations{0};
+QtMessageHandler previousHandler = nullptr;
+
+void countNestedCreation(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (telvora::test::isNestedCreationWarning(message))
+        ++nestedCreations;
+    previousHandler(type, context, message);
+}
+
 // In the child: the session or the walks, the figures written as "name value" lines.
 void SessionMemoryChild(benchmark::State &state)
 {
@@ -412,8 +425,12 @@ void SessionMemoryChild(benchmark::State &state)
     std::string error;
     const QString folder = qEnvironmentVariable(kFolderVariable);
     const int walks = qEnvironmentVariableIntValue(kWalksVariable);
+    previousHandler = qInstallMessageHandler(&countNestedCreation);
     for (auto _ : state)
         error = walks > 0 ? runWalks(folder, walks, figures) : runSession(folder, figures);
+    qInstallMessageHandler(previousHandler);
+    if (error.empty() && nestedCreations > 0)
+        error = std::to_string(nestedCreations) + " warnings of a scene that began an item while another was being made";
     QFile report(qEnvironmentVariable(kReportVariable));
     if (!report.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return;
@@ -471,6 +488,14 @@ bool runChild(benchmark::State &state, const QString &folder, int walks, QProces
             return false;
         }
         figures[line.left(space).toStdString()] = line.mid(space + 1).toDouble();
+    }
+    // The figures are written before the child's own teardown, which must end cleanly too.
+    if (child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0) {
+        const std::string how = child.exitStatus() == QProcess::NormalExit
+                                    ? "with status " + std::to_string(child.exitCode())
+                                    : "by a crash";
+        state.SkipWithError(("the session's process ended " + how).c_str());
+        return false;
     }
     return true;
 }

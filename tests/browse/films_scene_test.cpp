@@ -226,4 +226,44 @@ TEST_F(FilmsScene, TheStatusPanelAndItsRetry)
     EXPECT_FALSE(shown("wideLayout"));
 }
 
+// A screen opened over a list that is ready already, as every visit after the first: its
+// category list shows at once, and the header made then must not make the list begin a second
+// header while the first is still being made (a warning, and the engine's count of items being
+// made ends below zero when it goes).
+TEST_F(FilmsScene, AScreenOpenedOverAReadyListMakesItsCategoryListWithoutANestedCreation)
+{
+    const struct {
+        QString route;
+        QString other;
+        int width;
+        const char *layout;
+    } cases[] = {
+        {routes::films, routes::series, 1300, "wideLayout"},
+        {routes::films, routes::series, 500, "compactLayout"},
+        {routes::series, routes::films, 1300, "wideLayout"},
+        {routes::series, routes::films, 500, "compactLayout"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.route.toStdString() + " at " + std::to_string(c.width));
+        closeWindow();
+        freshCase();
+        standardSetUp();
+        LogCapture log;
+        runTask(films->load());
+        runTask(seriesHolder->load());
+        ASSERT_EQ(films->state().status, CatalogueStatus::ready);
+        ASSERT_EQ(seriesHolder->state().status, CatalogueStatus::ready);
+        show(c.width, c.route);
+        ASSERT_TRUE(pumpUntil([&] { return shown(c.layout) && shown("allRow"); }));
+        navigator->pushNamedAlone(c.other);
+        ASSERT_TRUE(pumpUntil([&] { return shown(c.layout) && shown("allRow"); }));
+        navigator->pushNamedAlone(c.route);
+        ASSERT_TRUE(pumpUntil([&] { return shown(c.layout) && shown("allRow"); }));
+        ASSERT_TRUE(waitForFrames(window));
+        closeWindow();
+        EXPECT_FALSE(log.contains(QStringLiteral("Cannot create new component instance")));
+        EXPECT_FALSE(log.contains(QStringLiteral("in the process of being created")));
+    }
+}
+
 } // namespace

@@ -1,4 +1,5 @@
 #include "journeys/journey_run.h"
+#include "support/qml_warnings.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -164,6 +165,10 @@ StepResult JourneyRun::step(const QString &step, const QStringList &environment)
     }
     result.output += QString::fromUtf8(child.readAll());
     result.exitCode = child.exitStatus() == QProcess::NormalExit ? child.exitCode() : -1;
+    // Looked for in the whole output: the engine's count is printed as it goes, after the
+    // step's own test has passed.
+    EXPECT_FALSE(telvora::test::isNestedCreationWarning(result.output))
+        << "step " << step.toStdString() << ": a scene began an item while another was being made";
     result.skipped = result.exitCode == 0 && result.output.contains(QStringLiteral("[  SKIPPED ]")) &&
                      !result.output.contains(QStringLiteral("[  PASSED  ] 1 test"));
     if (result.skipped)

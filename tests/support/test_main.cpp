@@ -2,6 +2,7 @@
 // runs under the X server), then GoogleTest.
 
 #include "shell/localization.h"
+#include "support/qml_warnings.h"
 #include "support/sanitized_exit.h"
 
 #include <QGuiApplication>
@@ -25,6 +26,16 @@ class ProcessLanguageReset : public ::testing::EmptyTestEventListener {
     }
 };
 
+QtMessageHandler previousHandler = nullptr;
+
+// Shown as before; a scene that began an item inside the making of another fails its test.
+void failOnNestedCreation(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    previousHandler(type, context, message);
+    if (telvora::test::isNestedCreationWarning(message))
+        ADD_FAILURE() << "the scene began an item while another was being made: " << message.toStdString();
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -37,6 +48,7 @@ int main(int argc, char **argv)
     std::setlocale(LC_NUMERIC, "C");
     ::testing::InitGoogleMock(&argc, argv);
     ::testing::UnitTest::GetInstance()->listeners().Append(new ProcessLanguageReset);
+    previousHandler = qInstallMessageHandler(&failOnNestedCreation);
     const int result = RUN_ALL_TESTS();
     telvora::test::keepGlDriversLoaded();
     return result;

@@ -28,13 +28,15 @@ FocusListView {
     model: screenState ? screenState.categories : null
     // A positioner leaves out what is hidden: the header has no height until the layout shows,
     // and the view keeps its place as the header then grows above the first row. A list still
-    // at its start stays there, its header in view.
+    // at its start stays there, its header in view. Positioned once the header is made: the
+    // height first changes while the view is still creating it, and a view positioned then
+    // would begin a second header before the first is complete.
     property real headerExtent: 0
     function followHeader(extent) {
         const atStart = Math.abs(contentY + headerExtent) < 0.5;
         headerExtent = extent;
         if (atStart)
-            positionViewAtBeginning();
+            Qt.callLater(positionViewAtBeginning);
     }
     header: Column {
         width: list.width
