@@ -474,9 +474,16 @@ bool runChild(benchmark::State &state, const QString &folder, int walks, QProces
         state.SkipWithError("the session did not end within an hour");
         return false;
     }
+    // The figures are written before the child's own teardown, which must end cleanly too: a
+    // crash there is told even when the figures tell of a failure.
+    std::string ending;
+    if (child.exitStatus() != QProcess::NormalExit)
+        ending = "the session's process ended by a crash";
+    else if (child.exitCode() != 0)
+        ending = "the session's process ended with status " + std::to_string(child.exitCode());
     QFile report(reportPath);
     if (!report.open(QIODevice::ReadOnly)) {
-        state.SkipWithError("the session wrote no figures");
+        state.SkipWithError(ending.empty() ? "the session wrote no figures" : ending.c_str());
         return false;
     }
     for (const QByteArray &line : report.readAll().split('\n')) {
@@ -484,17 +491,14 @@ bool runChild(benchmark::State &state, const QString &folder, int walks, QProces
         if (space < 0)
             continue;
         if (line.startsWith("error ")) {
-            state.SkipWithError(line.mid(space + 1).constData());
+            const std::string error = line.mid(space + 1).toStdString();
+            state.SkipWithError((ending.empty() ? error : ending + "; " + error).c_str());
             return false;
         }
         figures[line.left(space).toStdString()] = line.mid(space + 1).toDouble();
     }
-    // The figures are written before the child's own teardown, which must end cleanly too.
-    if (child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0) {
-        const std::string how = child.exitStatus() == QProcess::NormalExit
-                                    ? "with status " + std::to_string(child.exitCode())
-                                    : "by a crash";
-        state.SkipWithError(("the session's process ended " + how).c_str());
+    if (!ending.empty()) {
+        state.SkipWithError(ending.c_str());
         return false;
     }
     return true;
@@ -541,6 +545,10 @@ static void SessionMemoryWalks(benchmark::State &state)
         env.insert(QStringLiteral("TMPDIR"), home.path());
         if (!runChild(state, home.path(), walks, env, figures))
             return;
+    }
+    if (!standIn.stop()) {
+        state.SkipWithError("the stand-in services did not end cleanly");
+        return;
     }
     const double second = figures["walk_2_peak_MB"];
     const double last = figures["walk_" + std::to_string(walks) + "_peak_MB"];

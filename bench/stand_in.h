@@ -2,6 +2,8 @@
 // tools/telvora-demo in a process of its own (so that its memory does not count), on free
 // ports; its clips are made once into the build tree and kept.
 
+#include "support/process_end.h"
+
 #include <QDeadlineTimer>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -22,14 +24,11 @@ public:
         QString accountApi;
     };
 
-    ~StandIn()
-    {
-        if (m_process.state() != QProcess::NotRunning) {
-            m_process.terminate();
-            if (!m_process.waitForFinished(10'000))
-                m_process.kill();
-        }
-    }
+    ~StandIn() { stop(); }
+
+    // Ends the services; true when they ended by themselves and cleanly (their own output is
+    // not shown, so an unclean end is seen only here).
+    bool stop() { return test::endCleanly(m_process); }
 
     // The panel of a catalogue of `size` live channels; none when the stand-in did not come up.
     std::optional<Panel> start(int size)

@@ -20,6 +20,7 @@
 #include "sources/xtream_client.h"
 #include "shell/navigation/app_routes.h"
 #include "shell/ui/display_elements.h"
+#include "support/process_end.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -76,18 +77,7 @@ public:
     ~DemoProcess() { stop(); }
 
     // Ends it as scripts/run does; true when it ended by itself, with status 0.
-    bool stop()
-    {
-        if (m_process.state() == QProcess::NotRunning)
-            return m_process.exitStatus() == QProcess::NormalExit && m_process.exitCode() == 0;
-        m_process.terminate();
-        if (!m_process.waitForFinished(10'000)) {
-            m_process.kill();
-            m_process.waitForFinished();
-            return false;
-        }
-        return m_process.exitStatus() == QProcess::NormalExit && m_process.exitCode() == 0;
-    }
+    bool stop() { return endCleanly(m_process); }
 
     XtreamCredentials credentials(const QString &password = QStringLiteral("demo-panel")) const
     {
