@@ -13,6 +13,9 @@
 #include <QJsonObject>
 #include <QSaveFile>
 #include <QStandardPaths>
+#include <QStringDecoder>
+
+#include <algorithm>
 
 namespace telvora {
 
@@ -121,13 +124,71 @@ QByteArray FilePreferenceStore::encode(const QMap<QString, PreferenceValue> &val
 
 namespace {
 
-PreferenceValue decodeEntry(const QJsonValue &raw)
+const QString kNameMember = QStringLiteral("name");
+
+// The file as text, each byte that is not UTF-8 read as the marker: a character the rest of the
+// text does not hold, so that what it fell in can be told afterwards.
+QString markedText(const QByteArray &bytes, QChar *marker)
+{
+    const QString replaced = QString::fromUtf8(bytes);
+    QStringDecoder toNull(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInvalidToNull);
+    const QString nulled = toNull(bytes);
+    char16_t code = 0xE000; // private use: never written by the app
+    while (replaced.contains(QChar(code)))
+        ++code;
+    *marker = QChar(code);
+    QString marked = replaced;
+    // Both decodings give one character per faulty sequence: they differ only where one was.
+    for (qsizetype i = 0; i < marked.size() && i < nulled.size(); ++i) {
+        if (nulled.at(i).isNull() && replaced.at(i) == QChar::ReplacementCharacter)
+            marked[i] = *marker;
+    }
+    return marked;
+}
+
+// Whether the marker, wherever it is, stands in a name: the one stored text that is only shown.
+bool markedOnlyInNames(const QJsonValue &value, QChar marker)
+{
+    if (value.isString())
+        return !value.toString().contains(marker);
+    if (value.isArray()) {
+        const QJsonArray array = value.toArray();
+        return std::all_of(array.begin(), array.end(),
+                           [marker](const QJsonValue &item) { return markedOnlyInNames(item, marker); });
+    }
+    const QJsonObject object = value.toObject();
+    for (auto it = object.constBegin(); it != object.constEnd(); ++it) {
+        if (it.key().contains(marker))
+            return false;
+        if (!(it.key() == kNameMember && it->isString()) && !markedOnlyInNames(*it, marker))
+            return false;
+    }
+    return true;
+}
+
+// A text that held bytes that are not UTF-8 reads with U+FFFD in their place only when they
+// fell in names (a playlist's, inside the JSON text of the list). Anywhere else (an id, a key,
+// a link, a code) the text is matched against other stored data, and a changed letter would
+// match nothing: the entry is damaged.
+QString repairedText(const QString &text, QChar marker)
+{
+    if (marker.isNull() || !text.contains(marker))
+        return text;
+    const QJsonDocument inner = QJsonDocument::fromJson(text.toUtf8());
+    const QJsonValue held = inner.isArray() ? QJsonValue(inner.array()) : QJsonValue(inner.object());
+    if (inner.isNull() || !markedOnlyInNames(held, marker))
+        throw TypeError(QStringLiteral("A preference text is not UTF-8 outside a name."));
+    QString repaired = text;
+    return repaired.replace(marker, QChar::ReplacementCharacter);
+}
+
+PreferenceValue decodeEntry(const QJsonValue &raw, QChar marker)
 {
     const QJsonObject entry = raw.toObject();
     const QString type = entry.value(QStringLiteral("type")).toString();
     const QJsonValue value = entry.value(QStringLiteral("value"));
     if (type == QLatin1String("text") && value.isString())
-        return value.toString();
+        return repairedText(value.toString(), marker);
     if (type == QLatin1String("int") && value.isString()) {
         bool ok = false;
         const qint64 n = value.toString().toLongLong(&ok);
@@ -144,6 +205,9 @@ PreferenceValue decodeEntry(const QJsonValue &raw)
         for (const QJsonValue &item : value.toArray()) {
             if (!item.isString())
                 throw TypeError(QStringLiteral("A preference list holds a non-text value."));
+            // The lists hold ids, links and names that are matched: none is only shown.
+            if (!marker.isNull() && item.toString().contains(marker))
+                throw TypeError(QStringLiteral("A preference list holds a text that is not UTF-8."));
             list.append(item.toString());
         }
         return list;
@@ -157,12 +221,11 @@ QMap<QString, PreferenceValue> FilePreferenceStore::decode(const QByteArray &byt
 {
     QJsonParseError error{};
     QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
-    // Bytes that are not UTF-8 spoil only the texts they fall in: those are read with U+FFFD in
-    // their place and keep their entry (one odd letter in a playlist's name must not lose the
-    // playlist); only a name so spoilt leaves its entry out, since nothing asks for it by that name.
-    const bool notUtf8 = error.error == QJsonParseError::IllegalUTF8String;
-    if (notUtf8)
-        doc = QJsonDocument::fromJson(QString::fromUtf8(bytes).toUtf8(), &error);
+    // Bytes that are not UTF-8 spoil only the entries they fall in; a name with one odd letter
+    // keeps its playlist (see repairedText).
+    QChar marker;
+    if (error.error == QJsonParseError::IllegalUTF8String)
+        doc = QJsonDocument::fromJson(markedText(bytes, &marker).toUtf8(), &error);
     if (error.error != QJsonParseError::NoError)
         throw FormatError(QStringLiteral("The preference file is not valid JSON."));
     if (!doc.isObject())
@@ -172,9 +235,10 @@ QMap<QString, PreferenceValue> FilePreferenceStore::decode(const QByteArray &byt
     const QJsonObject root = doc.object();
     for (auto it = root.constBegin(); it != root.constEnd(); ++it) {
         try {
-            if (notUtf8 && it.key().contains(QChar::ReplacementCharacter))
+            // Nothing asks for an entry by a name so spoilt.
+            if (!marker.isNull() && it.key().contains(marker))
                 throw TypeError(QStringLiteral("A preference name is not UTF-8."));
-            values.insert(it.key(), decodeEntry(it.value()));
+            values.insert(it.key(), decodeEntry(it.value(), marker));
         } catch (const TypeError &e) {
             // The texts name the fault, never a value.
             ++lost;
@@ -207,12 +271,20 @@ FilePreferenceStore::FilePreferenceStore(const QString &filePath) : m_path(fileP
         int dropped = 0;
         m_values = decode(bytes, &dropped);
         if (dropped > 0) {
-            // The next change writes the file without them: the file as read stays beside it.
-            m_load = PreferenceLoad::entriesDropped;
-            m_setAside = setAsideName();
-            if (!writeFileAtomically(m_setAside, bytes)) {
-                qCWarning(lcBase, "a copy of the damaged preference file could not be kept");
-                m_setAside.clear();
+            // The next change writes the file without them: the file as read stays beside it,
+            // once. A start over the very file an earlier one copied aside neither copies it
+            // again nor has the user told again.
+            const QString newest = newestSetAside();
+            if (!newest.isEmpty() && sameContent(newest, bytes)) {
+                m_load = PreferenceLoad::entriesDroppedAgain;
+                m_setAside = newest;
+            } else {
+                m_load = PreferenceLoad::entriesDropped;
+                m_setAside = setAsideName();
+                if (!writeFileAtomically(m_setAside, bytes)) {
+                    qCWarning(lcBase, "a copy of the damaged preference file could not be kept");
+                    m_setAside.clear();
+                }
             }
         }
     } catch (const AppError &e) {
@@ -232,6 +304,33 @@ FilePreferenceStore::FilePreferenceStore(const QString &filePath) : m_path(fileP
 QString FilePreferenceStore::setAsideName() const
 {
     return m_path + QStringLiteral(".damaged-") + QString::number(appClock().nowMillis());
+}
+
+QString FilePreferenceStore::newestSetAside() const
+{
+    const QFileInfo info(m_path);
+    const QString prefix = info.fileName() + QStringLiteral(".damaged-");
+    QString newest;
+    qint64 newestMillis = 0;
+    for (const QString &name : info.dir().entryList({prefix + QLatin1Char('*')}, QDir::Files)) {
+        // Only the set-aside names: a write's leftover temporary file has more after the time.
+        bool ok = false;
+        const qint64 millis = QStringView(name).sliced(prefix.size()).toLongLong(&ok);
+        if (ok && (newest.isEmpty() || millis > newestMillis)) {
+            newest = info.dir().filePath(name);
+            newestMillis = millis;
+        }
+    }
+    return newest;
+}
+
+bool FilePreferenceStore::sameContent(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    if (file.size() != bytes.size() || !file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray stored = file.readAll();
+    return file.error() == QFileDevice::NoError && stored == bytes;
 }
 
 bool FilePreferenceStore::persist(const QMap<QString, PreferenceValue> &values)

@@ -20,6 +20,7 @@ using PreferenceValue = std::variant<QString, qint64, bool, double, QStringList>
 enum class PreferenceLoad {
     whole,          // every entry read, or nothing was stored yet
     entriesDropped, // damaged entries were left out, the others read; the file was copied aside
+    entriesDroppedAgain, // the same, over the very file an earlier start copied aside: no new copy
     setAside,       // the file could not be read as a whole: it was moved aside, the store began empty
 };
 
@@ -85,15 +86,17 @@ public:
     explicit FilePreferenceStore(const QString &filePath);
 
     QString filePath() const { return m_path; }
-    // The name a damaged file was moved or copied to at load time, when one was.
+    // The name a damaged file was moved or copied to at load time, when one was; for
+    // entriesDroppedAgain, the earlier copy.
     QString setAsidePath() const { return m_setAside; }
 
     // Serialised form, exposed for tests and tools.
     static QByteArray encode(const QMap<QString, PreferenceValue> &values);
-    // The entries that read; those that do not (a value of the wrong type, a name that is not
-    // UTF-8) are left out and counted in dropped. A text value that is not UTF-8 reads with
-    // U+FFFD in place of its faulty bytes. Throws FormatError or TypeError when the
-    // content as a whole is damaged.
+    // The entries that read; those that do not (a value of the wrong type, bytes that are not
+    // UTF-8 anywhere but in a name) are left out and counted in dropped. A name (the "name" of a
+    // record in a text holding JSON, as a playlist's) that is not UTF-8 reads with U+FFFD in
+    // place of its faulty bytes. Throws FormatError or TypeError when the content as a whole is
+    // damaged.
     static QMap<QString, PreferenceValue> decode(const QByteArray &bytes, int *dropped = nullptr);
 
     // Test seam: called after the new content is written and before it replaces the old file;
@@ -106,6 +109,8 @@ protected:
 
 private:
     QString setAsideName() const;
+    QString newestSetAside() const;
+    static bool sameContent(const QString &path, const QByteArray &bytes);
 
     QString m_path;
     QString m_setAside;

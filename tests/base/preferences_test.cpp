@@ -140,6 +140,18 @@ TEST_F(PreferenceFileTest, ADamagedEntryIsLeftOutAloneAndTheRestKept)
         {"an unknown type", R"("when": {"type": "date", "value": "today"})"},
         {"not an entry", R"("raw": 5)"},
         {"a name that is not UTF-8", "\"k\xe9y\": {\"type\": \"text\", \"value\": \"v\"}"},
+        // Bytes that are not UTF-8 outside a name: the value is matched against other stored data.
+        {"a text", "\"title\": {\"type\": \"text\", \"value\": \"Sp\xc3rt\"}"},
+        {"a list item", "\"recent\": {\"type\": \"list\", \"value\": [\"ok\", \"\xff\"]}"},
+        {"a playlist's id inside the playlists' text",
+         "\"playlists\": {\"type\": \"text\", \"value\": \"[{\\\"id\\\":\\\"1797\xff" "6135\\\",\\\"name\\\":\\\"A\\\"}]\"}"},
+        {"a playlist's link, its name also spoilt",
+         "\"playlists\": {\"type\": \"text\", \"value\": \"[{\\\"id\\\":\\\"7\\\",\\\"name\\\":\\\"Caf\xe9\\\",\\\"m3u_url\\\":\\\"http://h/l\xe9.m3u\\\"}]\"}"},
+        {"a member's name inside a text holding JSON",
+         "\"series_last\": {\"type\": \"text\", \"value\": \"{\\\"7:\xff\\\":\\\"e1\\\"}\"}"},
+        {"the text holding JSON broken where the byte fell",
+         "\"playlists\": {\"type\": \"text\", \"value\": \"[{\\\"id\\\":\\\"7\\\",\\\"name\xff:\\\"A\\\"}]\"}"},
+        {"an active playlist id", "\"active_playlist_ids\": {\"type\": \"list\", \"value\": [\"17\xe9" "6\"]}"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -167,8 +179,8 @@ TEST_F(PreferenceFileTest, ADamagedEntryIsLeftOutAloneAndTheRestKept)
     EXPECT_EQ(FilePreferenceStore(file()).load(), PreferenceLoad::whole);
 }
 
-// A byte that is not UTF-8 spoils only the letter it stands for: the text keeps its entry, with
-// U+FFFD in that place, and nothing is set aside.
+// In a name, which is only shown, a byte that is not UTF-8 spoils only the letter it stands for:
+// the text keeps its entry, with U+FFFD in that place, and nothing is set aside.
 TEST_F(PreferenceFileTest, ATextThatIsNotUtf8KeepsItsEntryWithTheFaultyBytesReplaced)
 {
     struct Case {
@@ -178,10 +190,6 @@ TEST_F(PreferenceFileTest, ATextThatIsNotUtf8KeepsItsEntryWithTheFaultyBytesRepl
         PreferenceValue value;
     };
     const Case cases[] = {
-        {"a text", "\"title\": {\"type\": \"text\", \"value\": \"Sp\xc3rt\"}", QStringLiteral("title"),
-         QStringLiteral("Sp\uFFFDrt")},
-        {"a list item", "\"recent\": {\"type\": \"list\", \"value\": [\"ok\", \"\xff\"]}", QStringLiteral("recent"),
-         QStringList({QStringLiteral("ok"), QStringLiteral("\uFFFD")})},
         {"a playlist's name inside the playlists' text",
          "\"playlists\": {\"type\": \"text\", \"value\": \"[{\\\"id\\\":\\\"7\\\",\\\"name\\\":\\\"Caf\xe9\\\"}]\"}",
          QStringLiteral("playlists"), QStringLiteral("[{\"id\":\"7\",\"name\":\"Caf\uFFFD\"}]")},

@@ -344,6 +344,13 @@ TEST_F(AppRootTest, APreferenceFileSetAsideIsToldInTheUsersLanguage)
          nullptr,
          "Une partie de vos playlists et réglages enregistrés n’a pas pu être lue. Elle a été mise de côté et "
          "Telvora démarre sans elle."},
+        {"a playlist's id that is not UTF-8, en",
+         R"({"language_code": {"type": "text", "value": "en"}, "playlists": {"type": "text", "value": "[{\"id\":\"1797)"
+         "\xff"
+         R"(6135092285\",\"name\":\"Sport\"}]"}})",
+         nullptr,
+         "Some of your saved playlists or settings could not be read. They were set aside, and Telvora starts "
+         "without them."},
         {"sound: nothing to tell", R"({"language_code": {"type": "text", "value": "en"}})", nullptr, ""},
     };
     signIn();
@@ -375,6 +382,61 @@ TEST_F(AppRootTest, APreferenceFileSetAsideIsToldInTheUsersLanguage)
             notices().hideCurrent();
         QFile::remove(stored.setAsidePath());
     }
+}
+
+// Starts over the damaged file already set aside (nothing was changed since) keep the one copy
+// and tell nothing new; the same file damaged otherwise is copied and told again.
+TEST_F(AppRootTest, ADamagedFileSetAsideIsCopiedAndToldOnceOverTheStartsThatReadItAgain)
+{
+    const QString file = path(QStringLiteral("support/preferences.json"));
+    const QString told = QStringLiteral("Some of your saved playlists or settings could not be read. They were set "
+                                        "aside, and Telvora starts without them.");
+    const auto start = [&](const QByteArray &bytes) {
+        QDir().mkpath(QFileInfo(file).absolutePath());
+        QFile out(file);
+        EXPECT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        EXPECT_EQ(out.write(bytes), bytes.size());
+        out.close();
+        FilePreferenceStore stored(file);
+        AppRootState root(stored, {});
+        root.buildScreenTree();
+        root.navigator()->replaceAllWith(routes::categories);
+        const QString shown = notices().showing() ? notices().text() : QString();
+        while (notices().showing())
+            notices().hideCurrent();
+        clock.advanceSeconds(60);
+        return shown;
+    };
+    const auto copies = [&] {
+        const QDir folder = QFileInfo(file).absoluteDir();
+        QMap<QString, QByteArray> held;
+        for (const QString &name : folder.entryList({QStringLiteral("preferences.json.damaged-*")}, QDir::Files)) {
+            QFile copy(folder.filePath(name));
+            held.insert(name, copy.open(QIODevice::ReadOnly) ? copy.readAll() : QByteArray());
+        }
+        return held;
+    };
+    const QByteArray wrongType =
+        R"({"language_code": {"type": "text", "value": "en"}, "playlists": {"type": "text", "value": 5}})";
+    const QByteArray spoiltId =
+        R"({"language_code": {"type": "text", "value": "en"}, "playlists": {"type": "text", "value": "[{\"id\":\"17)"
+        "\xe9"
+        R"(7\",\"name\":\"Sport\"}]"}})";
+    signIn();
+
+    EXPECT_EQ(start(wrongType), told);
+    const QMap<QString, QByteArray> first = copies();
+    ASSERT_EQ(first.values(), QList<QByteArray>({wrongType}));
+    for (const char *again : {"second start", "third start"}) {
+        SCOPED_TRACE(again);
+        EXPECT_EQ(start(wrongType), QString());
+        EXPECT_EQ(copies(), first);
+    }
+
+    EXPECT_EQ(start(spoiltId), told);
+    QMap<QString, QByteArray> both = copies();
+    EXPECT_EQ(both.take(first.firstKey()), wrongType);
+    EXPECT_EQ(both.values(), QList<QByteArray>({spoiltId}));
 }
 
 // A catalogue file found damaged while the app runs is made again, and the user is told so once,

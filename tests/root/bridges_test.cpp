@@ -314,3 +314,66 @@ TEST_F(Bridges, APlaylistNameWithAByteThatIsNotUtf8KeepsThePlaylistAndItsCatalog
         EXPECT_TRUE(stored.setString(QStringLiteral("language_code"), QString::fromLatin1(language)));
     }
 }
+
+// One byte that is not UTF-8 in a playlist's id: read with a replaced letter, the id would match
+// neither its catalogue nor its login. The playlists are set aside as a damaged entry: the file
+// as read is kept beside it, and starts over it purge nothing and keep the login where it was.
+TEST_F(Bridges, APlaylistIdWithAByteThatIsNotUtf8SetsThePlaylistsAsideAndKeepsTheirCatalogueAndLogin)
+{
+    const QString file = path(QStringLiteral("support/preferences.json"));
+    const QString id = QStringLiteral("1797061350922850");
+    catalogueFolderInit();
+    openCatalogueDatabase(catalogueFolderPath());
+    std::vector<CatalogueRecord> rows;
+    for (int i = 0; i < 3; ++i)
+        rows.push_back(std::make_shared<const Channel>(QStringLiteral("C%1").arg(i), QStringLiteral("http://h/%1").arg(i),
+                                                       std::nullopt, QStringLiteral("G")));
+    writeCatalogueItems(CatalogueTarget::forChannels(id), rows);
+    catalogueStore().reset();
+    const XtreamCredentials login{QStringLiteral("http://panel.example"), QStringLiteral("ana"), QStringLiteral("pw")};
+    runTask(PlaylistRegistry::saveCredentials(id, login));
+    QByteArray bytes = FilePreferenceStore::encode(
+        {{QStringLiteral("playlists"),
+          QString::fromUtf8(
+              QJsonDocument(QJsonArray{Playlist{id, QStringLiteral("Sport"), PlaylistSourceType::xtream, std::nullopt, 3,
+                                                std::nullopt}
+                                           .toJson()})
+                  .toJson(QJsonDocument::Compact))},
+         {QStringLiteral("active_playlist_ids"), QStringList{id}},
+         {QStringLiteral("language_code"), QStringLiteral("fr")}});
+    // The id in the playlists' text only: the active ids stay sound.
+    const QByteArray quotedId = "\\\"" + id.toLatin1() + "\\\"";
+    ASSERT_EQ(bytes.count(quotedId), 1);
+    bytes.replace(quotedId, "\\\"1797\xff" "61350922850\\\"");
+    QDir().mkpath(QFileInfo(file).absolutePath());
+    {
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(out.write(bytes), bytes.size());
+    }
+
+    for (int start = 1; start <= 2; ++start) {
+        SCOPED_TRACE(start);
+        PlaylistRegistry::resetCachesForTests();
+        FilePreferenceStore stored(file);
+        installPreferences(&stored);
+        const auto restore = qScopeGuard([&] {
+            installPreferences(&prefs);
+            catalogueListCaches().clear();
+            catalogueStore().reset();
+        });
+        RegistryCatalogueStartup startup;
+        runTask(openCatalogueStorage(startup));
+        settleWorkers();
+
+        // No playlist under an id that matches nothing; the rest of the file reads.
+        EXPECT_EQ(PlaylistRegistry::loadPlaylists().size(), 0);
+        EXPECT_EQ(stored.getString(QStringLiteral("language_code")), QStringLiteral("fr"));
+        EXPECT_EQ(storedChannelNames(id), QStringList({"C0", "C1", "C2"}));
+        EXPECT_EQ(PlaylistRegistry::credentialsOf(id), login);
+        ASSERT_FALSE(stored.setAsidePath().isEmpty());
+        QFile aside(stored.setAsidePath());
+        ASSERT_TRUE(aside.open(QIODevice::ReadOnly));
+        EXPECT_EQ(aside.readAll(), bytes);
+    }
+}
