@@ -131,14 +131,16 @@ const QString kNameMember = QStringLiteral("name");
 QString markedText(const QByteArray &bytes, QChar *marker)
 {
     const QString replaced = QString::fromUtf8(bytes);
-    QStringDecoder toNull(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInvalidToNull);
+    QStringDecoder toNull(QStringDecoder::Utf8,
+                          QStringDecoder::Flag::ConvertInvalidToNull | QStringDecoder::Flag::Stateless);
     const QString nulled = toNull(bytes);
-    char16_t code = 0xE000; // private use: never written by the app
+    char16_t code = 0xE000; // private use, and not in the text
     while (replaced.contains(QChar(code)))
         ++code;
     *marker = QChar(code);
     QString marked = replaced;
-    // Both decodings give one character per faulty sequence: they differ only where one was.
+    // Both decodings give one character per faulty sequence (one that ends the file included):
+    // they differ only where one was.
     for (qsizetype i = 0; i < marked.size() && i < nulled.size(); ++i) {
         if (nulled.at(i).isNull() && replaced.at(i) == QChar::ReplacementCharacter)
             marked[i] = *marker;
@@ -215,6 +217,34 @@ PreferenceValue decodeEntry(const QJsonValue &raw, QChar marker)
     throw TypeError(QStringLiteral("A preference entry is damaged."));
 }
 
+// The newest copy set aside beside the file, or none.
+QString newestSetAside(const QString &filePath)
+{
+    const QFileInfo info(filePath);
+    const QString prefix = info.fileName() + QStringLiteral(".damaged-");
+    QString newest;
+    qint64 newestMillis = 0;
+    for (const QString &name : info.dir().entryList({prefix + QLatin1Char('*')}, QDir::Files)) {
+        // Only the set-aside names: a write's leftover temporary file has more after the time.
+        bool ok = false;
+        const qint64 millis = QStringView(name).sliced(prefix.size()).toLongLong(&ok);
+        if (ok && (newest.isEmpty() || millis > newestMillis)) {
+            newest = info.dir().filePath(name);
+            newestMillis = millis;
+        }
+    }
+    return newest;
+}
+
+bool holdsExactly(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    if (file.size() != bytes.size() || !file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray held = file.readAll();
+    return file.error() == QFileDevice::NoError && held == bytes;
+}
+
 } // namespace
 
 QMap<QString, PreferenceValue> FilePreferenceStore::decode(const QByteArray &bytes, int *dropped)
@@ -274,8 +304,8 @@ FilePreferenceStore::FilePreferenceStore(const QString &filePath) : m_path(fileP
             // The next change writes the file without them: the file as read stays beside it,
             // once. A start over the very file an earlier one copied aside neither copies it
             // again nor has the user told again.
-            const QString newest = newestSetAside();
-            if (!newest.isEmpty() && sameContent(newest, bytes)) {
+            const QString newest = newestSetAside(m_path);
+            if (!newest.isEmpty() && holdsExactly(newest, bytes)) {
                 m_load = PreferenceLoad::entriesDroppedAgain;
                 m_setAside = newest;
             } else {
@@ -304,33 +334,6 @@ FilePreferenceStore::FilePreferenceStore(const QString &filePath) : m_path(fileP
 QString FilePreferenceStore::setAsideName() const
 {
     return m_path + QStringLiteral(".damaged-") + QString::number(appClock().nowMillis());
-}
-
-QString FilePreferenceStore::newestSetAside() const
-{
-    const QFileInfo info(m_path);
-    const QString prefix = info.fileName() + QStringLiteral(".damaged-");
-    QString newest;
-    qint64 newestMillis = 0;
-    for (const QString &name : info.dir().entryList({prefix + QLatin1Char('*')}, QDir::Files)) {
-        // Only the set-aside names: a write's leftover temporary file has more after the time.
-        bool ok = false;
-        const qint64 millis = QStringView(name).sliced(prefix.size()).toLongLong(&ok);
-        if (ok && (newest.isEmpty() || millis > newestMillis)) {
-            newest = info.dir().filePath(name);
-            newestMillis = millis;
-        }
-    }
-    return newest;
-}
-
-bool FilePreferenceStore::sameContent(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    if (file.size() != bytes.size() || !file.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray stored = file.readAll();
-    return file.error() == QFileDevice::NoError && stored == bytes;
 }
 
 bool FilePreferenceStore::persist(const QMap<QString, PreferenceValue> &values)

@@ -18,10 +18,10 @@ using PreferenceValue = std::variant<QString, qint64, bool, double, QStringList>
 
 // How the stored copy read when the store was opened.
 enum class PreferenceLoad {
-    whole,          // every entry read, or nothing was stored yet
-    entriesDropped, // damaged entries were left out, the others read; the file was copied aside
+    whole,               // every entry read, or nothing was stored yet
+    entriesDropped,      // damaged entries were left out, the others read; the file was copied aside
     entriesDroppedAgain, // the same, over the very file an earlier start copied aside: no new copy
-    setAside,       // the file could not be read as a whole: it was moved aside, the store began empty
+    setAside,            // the file could not be read as a whole: it was moved aside, the store began empty
 };
 
 // A change that did not reach storage (a full disk): what is stored is as it was.
@@ -109,8 +109,6 @@ protected:
 
 private:
     QString setAsideName() const;
-    QString newestSetAside() const;
-    static bool sameContent(const QString &path, const QByteArray &bytes);
 
     QString m_path;
     QString m_setAside;
