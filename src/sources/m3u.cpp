@@ -712,14 +712,14 @@ void M3uByteParser::feed(const QByteArray &bytes)
         const auto first = m_start.isEmpty() ? 0 : static_cast<unsigned char>(m_start[0]);
         if (m_start.size() < 2 && (m_start.isEmpty() || first == 0xFF || first == 0xFE))
             return;
-        if (m_start == QByteArrayView("\xFF\xFE"))
+        if (m_start == QByteArrayView("\xFF\xFE")) {
             m_encoding = Encoding::utf16le;
-        else if (m_start == QByteArrayView("\xFE\xFF"))
+        } else if (m_start == QByteArrayView("\xFE\xFF")) {
             m_encoding = Encoding::utf16be;
-        else
+        } else {
             m_encoding = Encoding::utf8;
-        if (m_encoding == Encoding::utf8)
             feedUtf8(m_start);
+        }
         m_start.clear();
     }
     if (m_encoding == Encoding::utf8)

@@ -708,6 +708,7 @@ TEST_F(M3uImport, APlainListOfStreamAddressesIsAPlaylist)
     const CatalogueTarget target = CatalogueTarget::forChannels(QStringLiteral("p1"));
     server.route("GET", "/stored", HttpAnswer::bytes("#EXTM3U\n#EXTINF:-1,Stored\nhttp://198.51.100.7/stored.ts\n"));
     const QStringList stored({"Stored | http://198.51.100.7/stored.ts | - | -"});
+    service.m3uLimits.maxLineBytes = 1000;
     struct Case {
         const char *name;
         QByteArray body;
@@ -726,6 +727,13 @@ TEST_F(M3uImport, APlainListOfStreamAddressesIsAPlaylist)
         {"an address among words", "Service unavailable\nhttp://198.51.100.7/a.ts\nTry again later\n", {}},
         {"file paths", "C:\\Music\\01 Song.mp3\nmusic/02 Song.mp3\n", {}},
         {"comments and blank lines alone", "# nothing yet\n\n   \n", {}},
+        // Of a line too long to read only its start is known, and tells.
+        {"an address too long to read among addresses",
+         "http://198.51.100.7/a.ts\nhttp://198.51.100.7/" + QByteArray(2000, 'b') + "\nhttp://198.51.100.7/c.ts\n",
+         {"http://198.51.100.7/a.ts | http://198.51.100.7/a.ts | - | -",
+          "http://198.51.100.7/c.ts | http://198.51.100.7/c.ts | - | -"}},
+        {"words too long to read among addresses",
+         "http://198.51.100.7/a.ts\n" + QByteArray(2000, 'w') + "\nhttp://198.51.100.7/c.ts\n", {}},
     };
     const QString refused = QStringLiteral("The answer is not a playlist.");
     for (const Case &c : cases) {
