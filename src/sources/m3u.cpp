@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include <string_view>
+#include <utility>
 
 namespace telvora {
 
@@ -592,7 +593,17 @@ void M3uParser::addTrimmedLine(Line line)
         noteDirective(line);
         return;
     }
+    noteBodyLine(line);
     addAddressLine(line);
+}
+
+template <typename Line>
+void M3uParser::noteBodyLine(Line line)
+{
+    if (isStreamAddress(withoutStrayQuotes(line)))
+        m_sawAddressLine = true;
+    else
+        m_sawOtherLine = true;
 }
 
 void M3uParser::addLine(const QString &raw)
@@ -615,6 +626,9 @@ void M3uParser::addSkippedLine(const char *start, qsizetype size)
     if (!extinf && !line.empty() && line.front() == '#')
         return;
     m_sawMark = m_sawMark || extinf;
+    // Only its start is known: it tells an address from other text.
+    if (!extinf && !line.empty())
+        noteBodyLine(line);
     // An address line after an "#EXTINF" line is part of that entry.
     if (extinf || !m_title)
         ++m_entries;
@@ -637,6 +651,37 @@ const char *lineEndIn(const char *data, qsizetype size)
     return cr ? cr : feed;
 }
 
+constexpr char32_t kReplacementCharacter = 0xFFFD;
+
+bool isHighSurrogate(char16_t unit)
+{
+    return unit >= 0xD800 && unit < 0xDC00;
+}
+
+bool isLowSurrogate(char16_t unit)
+{
+    return unit >= 0xDC00 && unit < 0xE000;
+}
+
+void appendUtf8(QByteArray &out, char32_t c)
+{
+    if (c < 0x80) {
+        out += char(c);
+    } else if (c < 0x800) {
+        out += char(0xC0 | (c >> 6));
+        out += char(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += char(0xE0 | (c >> 12));
+        out += char(0x80 | ((c >> 6) & 0x3F));
+        out += char(0x80 | (c & 0x3F));
+    } else {
+        out += char(0xF0 | (c >> 18));
+        out += char(0x80 | ((c >> 12) & 0x3F));
+        out += char(0x80 | ((c >> 6) & 0x3F));
+        out += char(0x80 | (c & 0x3F));
+    }
+}
+
 } // namespace
 
 M3uByteParser::M3uByteParser(QString defaultName, M3uParser::Sink sink, qint64 maxLineBytes, qint64 maxCategories)
@@ -657,6 +702,73 @@ void M3uByteParser::endSkippedLine()
 }
 
 void M3uByteParser::feed(const QByteArray &bytes)
+{
+    QByteArray rest = bytes;
+    if (m_encoding == Encoding::unknown) {
+        const qsizetype taken = std::min<qsizetype>(2 - m_start.size(), bytes.size());
+        m_start += bytes.first(taken);
+        rest = bytes.sliced(taken);
+        // Neither byte of a mark is ever UTF-8; a first byte that could start one waits.
+        const auto first = m_start.isEmpty() ? 0 : static_cast<unsigned char>(m_start[0]);
+        if (m_start.size() < 2 && (m_start.isEmpty() || first == 0xFF || first == 0xFE))
+            return;
+        if (m_start == QByteArrayView("\xFF\xFE")) {
+            m_encoding = Encoding::utf16le;
+        } else if (m_start == QByteArrayView("\xFE\xFF")) {
+            m_encoding = Encoding::utf16be;
+        } else {
+            m_encoding = Encoding::utf8;
+            feedUtf8(m_start);
+        }
+        m_start.clear();
+    }
+    if (m_encoding == Encoding::utf8)
+        feedUtf8(rest);
+    else
+        feedUtf16(rest);
+}
+
+void M3uByteParser::feedUtf16(const QByteArray &bytes)
+{
+    const auto *s = reinterpret_cast<const unsigned char *>(bytes.constData());
+    const qsizetype n = bytes.size();
+    const bool bigEndian = m_encoding == Encoding::utf16be;
+    const auto unitOf = [bigEndian](unsigned char a, unsigned char b) {
+        return char16_t(bigEndian ? (a << 8) | b : (b << 8) | a);
+    };
+    QByteArray out;
+    out.reserve(n / 2 * 3 + 4);
+    qsizetype i = 0;
+    while (i < n) {
+        char16_t unit = 0;
+        if (m_oddByte) {
+            unit = unitOf(static_cast<unsigned char>(*m_oddByte), s[i]);
+            m_oddByte.reset();
+            i += 1;
+        } else if (i + 1 < n) {
+            unit = unitOf(s[i], s[i + 1]);
+            i += 2;
+        } else {
+            m_oddByte = char(s[i]);
+            break;
+        }
+        if (m_highSurrogate != 0) {
+            const char16_t high = std::exchange(m_highSurrogate, 0);
+            if (isLowSurrogate(unit)) {
+                appendUtf8(out, 0x10000 + ((char32_t(high) - 0xD800) << 10) + (char32_t(unit) - 0xDC00));
+                continue;
+            }
+            appendUtf8(out, kReplacementCharacter);
+        }
+        if (isHighSurrogate(unit))
+            m_highSurrogate = unit;
+        else
+            appendUtf8(out, isLowSurrogate(unit) ? kReplacementCharacter : char32_t(unit));
+    }
+    feedUtf8(out);
+}
+
+void M3uByteParser::feedUtf8(const QByteArray &bytes)
 {
     const char *data = bytes.constData();
     const qsizetype n = bytes.size();
@@ -690,6 +802,20 @@ void M3uByteParser::feed(const QByteArray &bytes)
 
 void M3uByteParser::finish()
 {
+    if (m_encoding == Encoding::unknown) {
+        m_encoding = Encoding::utf8;
+        feedUtf8(m_start);
+        m_start.clear();
+    } else if (m_highSurrogate != 0 || m_oddByte) {
+        // A character or a unit that the body's end cut.
+        QByteArray out;
+        if (std::exchange(m_highSurrogate, 0) != 0)
+            appendUtf8(out, kReplacementCharacter);
+        if (m_oddByte)
+            appendUtf8(out, kReplacementCharacter);
+        m_oddByte.reset();
+        feedUtf8(out);
+    }
     if (m_skipping) {
         endSkippedLine();
     } else if (!m_partial.isEmpty()) {

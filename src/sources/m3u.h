@@ -68,6 +68,9 @@ public:
 
     // A "#EXTM3U" or an "#EXTINF" line was seen: the text is a playlist, even without channels.
     bool sawPlaylistMark() const { return m_sawMark; }
+    // Every line that is neither blank nor a directive is a stream address, and there is one:
+    // a plain list of addresses, a playlist even without a mark.
+    bool isAddressList() const { return m_sawAddressLine && !m_sawOtherLine; }
     // "#EXTINF" lines and the lines that stand for an entry without one (an address alone).
     qint64 entries() const { return m_entries; }
 
@@ -94,6 +97,9 @@ private:
     void addAddressLine(Line line);
     void emitChannel(const QString &url);
     void dropPending();
+    // Notes whether a line that is no directive is a stream address.
+    template <typename Line>
+    void noteBodyLine(Line line);
 
     QString m_defaultName;
     Sink m_sink;
@@ -116,32 +122,48 @@ private:
     bool m_sawMediaPlaylistTag = false;
     bool m_sawVariant = false;
     bool m_sawChannelEntry = false;
+    bool m_sawAddressLine = false;
+    bool m_sawOtherLine = false;
     qint64 m_entries = 0;
 };
 
 // Bytes to lines: splits at each line feed or carriage return, decodes each line as UTF-8
 // (invalid bytes become U+FFFD; neither byte ever falls inside a sequence) and hands it to the
-// parser.
+// parser. A body that starts with a UTF-16 byte-order mark (either order, a "Unicode" save) is
+// read as UTF-16 (unpaired surrogates and a cut last unit become U+FFFD) into UTF-8 first.
 class M3uByteParser {
 public:
     M3uByteParser(QString defaultName, M3uParser::Sink sink, qint64 maxLineBytes = kM3uMaxLineBytes,
                   qint64 maxCategories = kMaxCatalogueCategories);
-    // A line longer than maxLineBytes is skipped (only its first bytes are kept to tell what
-    // it was).
+    // A line longer than maxLineBytes in UTF-8 (a UTF-16 line's as read into it) is skipped
+    // (only its first bytes are kept to tell what it was). Chunks may end anywhere, inside a
+    // UTF-16 unit or character too.
     void feed(const QByteArray &bytes);
     // The last line, when the body does not end with a line end.
     void finish();
     void setBase(const QUrl &base) { m_parser.setBase(base); }
     bool sawPlaylistMark() const { return m_parser.sawPlaylistMark(); }
+    bool isAddressList() const { return m_parser.isAddressList(); }
     bool isSingleStream() const { return m_parser.isSingleStream(); }
     qint64 entries() const { return m_parser.entries(); }
 
 private:
+    enum class Encoding { unknown, utf8, utf16le, utf16be };
+
+    void feedUtf8(const QByteArray &bytes);
+    void feedUtf16(const QByteArray &bytes);
     void addLine(const char *data, qsizetype size);
     void endSkippedLine();
 
     M3uParser m_parser;
     qint64 m_maxLineBytes;
+    // Unknown until the first two bytes tell whether they are a UTF-16 byte-order mark.
+    Encoding m_encoding = Encoding::unknown;
+    QByteArray m_start;
+    // UTF-16: the first byte of a unit that a chunk's end cut, and a high surrogate waiting for
+    // its low half (0 for none).
+    std::optional<char> m_oddByte;
+    char16_t m_highSurrogate = 0;
     QByteArray m_partial;
     // The line being read is over the limit: its bytes are dropped up to its end.
     bool m_skipping = false;
@@ -155,7 +177,8 @@ std::vector<ChannelPtr> parseM3u(const QString &text, const QString &defaultName
 // the number of channels parsed (no target) or the rows of the new generation written into
 // the target. Any failure (network, status, limits, database) propagates; a target's new
 // generation is then dropped. A body with neither "#EXTM3U" nor "#EXTINF" (an HTML page, an
-// error text, nothing) is not a playlist (NotASourceError); one past the limits fails with
+// error text, nothing) is not a playlist (NotASourceError), unless its lines, blanks and
+// comments aside, are all stream addresses (a plain list of them); one past the limits fails with
 // SourceTooLargeError; one whose entries all fail to make a channel, with NothingUsableError.
 // One stream's own playlist (the segments or the variants of an HLS stream) is no list of
 // channels (SingleStreamError).

@@ -61,7 +61,8 @@ qint64 importM3uLink(const QString &link, const QString &defaultName, const std:
         // Known only at the end: one channel entry anywhere makes the list a channel list.
         if (parser.isSingleStream())
             throw SingleStreamError(SourceKind::playlist, singleStreamMessage());
-        if (!parser.sawPlaylistMark())
+        // A plain list of stream addresses is a playlist without a mark.
+        if (!parser.sawPlaylistMark() && !parser.isAddressList())
             throw NotASourceError(SourceKind::playlist, QStringLiteral("The answer is not a playlist."));
         if (count == 0 && parser.entries() > 0)
             throw NothingUsableError(SourceKind::playlist, parser.entries());

@@ -23,7 +23,9 @@ QString read(const QByteArrayList &pieces)
         for (const QByteArray &piece : pieces)
             parser.feed(piece);
         parser.finish();
-        out += parser.sawPlaylistMark() ? QStringLiteral("playlist") : QStringLiteral("not a playlist");
+        out += parser.sawPlaylistMark() ? QStringLiteral("playlist")
+               : parser.isAddressList() ? QStringLiteral("address list")
+                                        : QStringLiteral("not a playlist");
     } catch (const AppError &e) {
         out += QStringLiteral("failed: ") + e.message();
     }

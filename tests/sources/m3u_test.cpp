@@ -37,6 +37,18 @@ QStringList parsedBytes(const QList<QByteArray> &pieces)
     return described(channels);
 }
 
+// The text saved as UTF-16 in the given byte order, after its byte-order mark.
+QByteArray utf16(const QString &text, bool bigEndian)
+{
+    QByteArray out = bigEndian ? QByteArray("\xFE\xFF") : QByteArray("\xFF\xFE");
+    for (const QChar c : text) {
+        const char high = char(c.unicode() >> 8);
+        const char low = char(c.unicode() & 0xFF);
+        out.append(bigEndian ? high : low).append(bigEndian ? low : high);
+    }
+    return out;
+}
+
 } // namespace
 
 TEST(M3uParser, Lines)
@@ -189,6 +201,70 @@ TEST(M3uParser, LinesOverTheLimitAreSkipped)
             ASSERT_EQ(described(channels), c.channels) << c.name << " split at " << at;
             ASSERT_EQ(parser.entries(), c.entries) << c.name << " split at " << at;
             ASSERT_TRUE(parser.sawPlaylistMark()) << c.name;
+        }
+    }
+}
+
+// A list saved as UTF-16 (a "Unicode" save) starts with its byte-order mark, in either order;
+// cut anywhere, even inside a unit or between the two halves of a character, it reads the same.
+// A first byte that only looks like half of a mark is read as before.
+TEST(M3uParser, ListsSavedAsUtf16ReadInEitherByteOrder)
+{
+    QString unpaired = QStringLiteral("#EXTINF:-1,A");
+    unpaired += QChar(0xD800);
+    unpaired += QLatin1Char('B');
+    unpaired += QChar(0xDC00);
+    const QString text = QStringLiteral("#EXTM3U\r\n#EXTINF:-1 ,CCTV1\r\nrtp://239.252.220.63:5140\r\n"
+                                        "#EXTINF:-1 group-title=\"央视\",CCTV2 \U0001F4FA\r\nrtp://239.252.220.64:5140\r\n") +
+                         unpaired + QStringLiteral("\r\nhttp://198.51.100.7/a.ts");
+    const std::string expected = QStringList({"CCTV1 | rtp://239.252.220.63:5140 | - | -",
+                                              QStringLiteral("CCTV2 \U0001F4FA | rtp://239.252.220.64:5140 | - | 央视"),
+                                              QStringLiteral("A\uFFFDB\uFFFD | http://198.51.100.7/a.ts | - | -")})
+                                     .join(u'\n')
+                                     .toStdString();
+    const auto read = [](const QList<QByteArray> &pieces) { return parsedBytes(pieces).join(u'\n').toStdString(); };
+    for (const bool bigEndian : {false, true}) {
+        const QByteArray body = utf16(text, bigEndian);
+        for (qsizetype at = 0; at <= body.size(); ++at)
+            ASSERT_EQ(read({body.first(at), body.sliced(at)}), expected) << "big endian " << bigEndian << " cut at " << at;
+        QList<QByteArray> bytes;
+        for (const char b : body)
+            bytes.append(QByteArray(1, b));
+        EXPECT_EQ(read(bytes), expected) << "big endian " << bigEndian << " byte by byte";
+    }
+    EXPECT_EQ(parsedBytes({"\xFE\n#EXTINF:-1,A\nhttp://a\n"}), QStringList({"A | http://a | - | -"}));
+    EXPECT_EQ(parsedBytes({"\xFF", "", "\r\n#EXTINF:-1,A\r\nhttp://a"}), QStringList({"A | http://a | - | -"}));
+}
+
+// The same list saved as UTF-8 or as UTF-16 gives the same channels and entries, and the line
+// limit holds a line to the same text in both.
+TEST(M3uParser, AListReadsTheSameSavedAsUtf8OrUtf16)
+{
+    const QString ascii40(40, u'n');
+    const QString ascii100(100, u'n');
+    const QString wide30(30, u'央');
+    const QString texts[] = {
+        QStringLiteral("#EXTM3U\r\n#EXTINF:-1,") + ascii40 + QStringLiteral("\r\nhttp://a\r\n#EXTINF:-1,") + ascii100 +
+            QStringLiteral("\r\nhttp://b\r\n#EXTINF:-1,") + wide30 + QStringLiteral("\r\nhttp://c\r\n"),
+        QStringLiteral("#EXTINF:-1,A\nhttp://a/") + ascii100 + QStringLiteral("\n#EXTINF:-1,B\nhttp://b"),
+        QStringLiteral("#EXTINF:-1,A\n#") + ascii100 + QStringLiteral("\nhttp://a\n#EXTINF:-1,B\nhttp://b\n") + ascii100,
+    };
+    const auto read = [](const QList<QByteArray> &pieces) {
+        std::vector<ChannelPtr> channels;
+        M3uByteParser parser(QStringLiteral("Unnamed"), [&](const ChannelPtr &c) { channels.push_back(c); }, 64);
+        for (const QByteArray &piece : pieces)
+            parser.feed(piece);
+        parser.finish();
+        return std::make_tuple(described(channels).join(u'\n').toStdString(), parser.entries(), parser.sawPlaylistMark());
+    };
+    for (const QString &text : texts) {
+        const auto asUtf8 = read({text.toUtf8()});
+        ASSERT_FALSE(std::get<0>(asUtf8).empty()) << text.toStdString();
+        for (const bool bigEndian : {false, true}) {
+            const QByteArray body = utf16(text, bigEndian);
+            for (qsizetype at = 0; at <= body.size(); ++at)
+                ASSERT_EQ(read({body.first(at), body.sliced(at)}), asUtf8)
+                    << text.toStdString() << " big endian " << bigEndian << " cut at " << at;
         }
     }
 }
@@ -622,6 +698,76 @@ TEST_F(M3uImport, OnlyAStreamsOwnPlaylistIsASingleStream)
         const QStringList expected = c.channels.isEmpty() ? stored : c.channels;
         EXPECT_EQ(storedRows().join(u'\n').toStdString(), expected.join(u'\n').toStdString()) << c.name;
     }
+}
+
+// A body without a header or an entry whose every line, blanks and comments aside, is a stream
+// address is a list of channels named by their addresses. Any other such body is refused and
+// the stored channels stay.
+TEST_F(M3uImport, APlainListOfStreamAddressesIsAPlaylist)
+{
+    const CatalogueTarget target = CatalogueTarget::forChannels(QStringLiteral("p1"));
+    server.route("GET", "/stored", HttpAnswer::bytes("#EXTM3U\n#EXTINF:-1,Stored\nhttp://198.51.100.7/stored.ts\n"));
+    const QStringList stored({"Stored | http://198.51.100.7/stored.ts | - | -"});
+    service.m3uLimits.maxLineBytes = 1000;
+    struct Case {
+        const char *name;
+        QByteArray body;
+        QStringList channels; // none: refused
+    };
+    const Case cases[] = {
+        {"addresses one a line, with a blank line and a comment",
+         "http://streaming.karolina.rs/karolina.mp3\r\n\r\n# Radio\r\nhttps://198.51.100.7/live/two.m3u8\r\n"
+         "  udp://@239.1.1.1:1234  \r\nrtmp://198.51.100.7/live/four",
+         {"http://streaming.karolina.rs/karolina.mp3 | http://streaming.karolina.rs/karolina.mp3 | - | -",
+          "https://198.51.100.7/live/two.m3u8 | https://198.51.100.7/live/two.m3u8 | - | -",
+          "udp://@239.1.1.1:1234 | udp://@239.1.1.1:1234 | - | -",
+          "rtmp://198.51.100.7/live/four | rtmp://198.51.100.7/live/four | - | -"}},
+        {"an HTML page", "<!DOCTYPE html>\n<html>\n<a href=\"http://198.51.100.7/a.ts\">\nhttp://198.51.100.7/a.ts\n</html>\n", {}},
+        {"a JSON answer", "[\n\"http://198.51.100.7/a.ts\",\n\"http://198.51.100.7/b.ts\"\n]\n", {}},
+        {"an address among words", "Service unavailable\nhttp://198.51.100.7/a.ts\nTry again later\n", {}},
+        {"file paths", "C:\\Music\\01 Song.mp3\nmusic/02 Song.mp3\n", {}},
+        {"comments and blank lines alone", "# nothing yet\n\n   \n", {}},
+        // Of a line too long to read only its start is known, and tells.
+        {"an address too long to read among addresses",
+         "http://198.51.100.7/a.ts\nhttp://198.51.100.7/" + QByteArray(2000, 'b') + "\nhttp://198.51.100.7/c.ts\n",
+         {"http://198.51.100.7/a.ts | http://198.51.100.7/a.ts | - | -",
+          "http://198.51.100.7/c.ts | http://198.51.100.7/c.ts | - | -"}},
+        {"words too long to read among addresses",
+         "http://198.51.100.7/a.ts\n" + QByteArray(2000, 'w') + "\nhttp://198.51.100.7/c.ts\n", {}},
+    };
+    const QString refused = QStringLiteral("The answer is not a playlist.");
+    for (const Case &c : cases) {
+        ASSERT_EQ(import("/stored", target), 1);
+        server.route("GET", "/list", HttpAnswer::bytes(c.body, "text/plain").chunked({7}));
+        const std::string count = (c.channels.isEmpty() ? refused : QString::number(c.channels.size())).toStdString();
+        EXPECT_EQ(outcome("/list"), count) << c.name;
+        EXPECT_EQ(outcome("/list", target), count) << c.name;
+        const QStringList expected = c.channels.isEmpty() ? stored : c.channels;
+        EXPECT_EQ(storedRows().join(u'\n').toStdString(), expected.join(u'\n').toStdString()) << c.name;
+    }
+}
+
+// A playlist saved as UTF-16, in either byte order, imports as the same list saved as UTF-8,
+// whatever its chunks cut; an endless one still ends at the body limit.
+TEST_F(M3uImport, APlaylistSavedAsUtf16Imports)
+{
+    const CatalogueTarget target = CatalogueTarget::forChannels(QStringLiteral("p1"));
+    const QString text = QStringLiteral("#EXTM3U\r\n#EXTINF:-1 ,CCTV1\r\nrtp://239.252.220.63:5140\r\n"
+                                        "#EXTINF:-1 tvg-logo=\"http://198.51.100.7/cctv2.png\" group-title=\"央视\",CCTV2 \U0001F4FA\r\n"
+                                        "rtp://239.252.220.64:5140\r\n");
+    const QStringList rows({"CCTV1 | rtp://239.252.220.63:5140 | - | -",
+                            QStringLiteral("CCTV2 \U0001F4FA | rtp://239.252.220.64:5140 | http://198.51.100.7/cctv2.png | 央视")});
+    for (const bool bigEndian : {false, true}) {
+        server.route("GET", "/list.m3u", HttpAnswer::bytes(utf16(text, bigEndian), "audio/x-mpegurl").chunked({3, 7}));
+        EXPECT_EQ(outcome("/list.m3u"), "2") << "big endian " << bigEndian;
+        EXPECT_EQ(outcome("/list.m3u", target), "2") << "big endian " << bigEndian;
+        EXPECT_EQ(storedRows().join(u'\n').toStdString(), rows.join(u'\n').toStdString()) << "big endian " << bigEndian;
+    }
+    service.m3uLimits.maxBodyBytes = 100'000;
+    const QByteArray entry = utf16(QStringLiteral("#EXTINF:-1,C\r\nhttp://s/1\r\n"), false).sliced(2);
+    server.route("GET", "/endless", repeatingBody(qint64(1) << 30, "\xFF\xFE", entry));
+    EXPECT_EQ(failure<SourceTooLargeError>("/endless", target), QStringLiteral("The playlist is too large."));
+    EXPECT_EQ(storedRows().join(u'\n').toStdString(), rows.join(u'\n').toStdString());
 }
 
 TEST_F(M3uImport, DefaultNameFollowsTheLanguage)
