@@ -26,8 +26,9 @@ std::unique_ptr<QLockFile> lockInstance(const QString &dataFolder, const std::fu
 // Whether a window can be seen by someone (not the offscreen or minimal platforms).
 bool windowsCanBeShown();
 
-// Tells the user that Telvora already runs in a small window; calls closed once it is closed.
-// False when the window could not be made.
-bool showAlreadyRunningWindow(std::function<void()> closed);
+// Tells the user that Telvora already runs in a small window, in the language chosen in the
+// preference file at preferencesPath (only read: the running instance owns it); calls closed once
+// it is closed. False when the window could not be made.
+bool showAlreadyRunningWindow(const QString &preferencesPath, std::function<void()> closed);
 
 } // namespace telvora
