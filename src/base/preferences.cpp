@@ -331,6 +331,25 @@ FilePreferenceStore::FilePreferenceStore(const QString &filePath) : m_path(fileP
     }
 }
 
+QMap<QString, PreferenceValue> peekPreferenceFile(const QString &filePath)
+{
+    QFile file(filePath);
+    if (!file.exists())
+        return {};
+    try {
+        if (!file.open(QIODevice::ReadOnly))
+            throw StateError(QStringLiteral("The preference file cannot be opened."));
+        const QByteArray bytes = file.readAll();
+        if (file.error() != QFileDevice::NoError)
+            throw StateError(QStringLiteral("The preference file cannot be read."));
+        return FilePreferenceStore::decode(bytes);
+    } catch (const AppError &e) {
+        // The texts name the fault, never a value.
+        qCWarning(lcBase, "the preference file does not read (%s); it is left as it is", e.what());
+        return {};
+    }
+}
+
 QString FilePreferenceStore::setAsideName() const
 {
     return m_path + QStringLiteral(".damaged-") + QString::number(appClock().nowMillis());

@@ -114,6 +114,11 @@ private:
     QString m_setAside;
 };
 
+// The entries of a preference file as they read, the file left exactly as it is (a running
+// instance owns it): a damaged entry is left out, and a file that is missing or does not read as
+// a whole gives none.
+QMap<QString, PreferenceValue> peekPreferenceFile(const QString &filePath);
+
 // The process-wide preference store, opened at start-up (tests install their own). Reading it
 // before one is installed is a StateError.
 PreferenceStore &preferences();

@@ -67,7 +67,8 @@ void PlayerController::syncPositionTicker()
     // by a pause, an end or an error) it takes the position at once.
     if (!m_view.vod || !(controlsVisible() || !m_playing || error()))
         return;
-    const qint64 ticker = (m_position / 1'000'000) * 1'000'000;
+    // An ended film reads as its end: its last frame's time, cut to the second, falls short of it.
+    const qint64 ticker = m_ended && m_duration > 0 ? m_duration : (m_position / 1'000'000) * 1'000'000;
     if (ticker != m_positionTicker) {
         m_positionTicker = ticker;
         emit positionTickerChanged();
@@ -233,6 +234,7 @@ void PlayerController::clearVodProgress()
 {
     // A step run of the previous item or attempt must not carry over.
     m_seekTarget.reset();
+    m_ended = false;
     if (m_view.vod) {
         m_position = m_openAt.value_or(0);
         m_duration = 0;
@@ -250,7 +252,11 @@ void PlayerController::onPlaying(bool playing)
 {
     if (!m_shown)
         return;
-    changeState([&] { m_playing = playing; });
+    changeState([&] {
+        m_playing = playing;
+        if (playing)
+            m_ended = false;
+    });
     if (playing) {
         if (m_services.acquireWakelock)
             m_services.acquireWakelock(this);
@@ -331,6 +337,7 @@ void PlayerController::onCompleted(bool completed)
         fail(PlayerError::failed);
         return;
     }
+    changeState([&] { m_ended = true; });
     if (m_view.vod->onFinished)
         m_view.vod->onFinished();
 }

@@ -210,6 +210,9 @@ private:
     qint64 m_position = 0;
     qint64 m_duration = 0;
     qint64 m_positionTicker = 0;
+    // The film or episode played to its end (only what the bar shows follows it, never the
+    // progress reports).
+    bool m_ended = false;
     std::optional<qint64> m_lastProgressReport;
     // Where the film or episode opens: its view's start, or after a retry or a reload the
     // position it had then. Until the player reports a position from there on (or the user

@@ -31,7 +31,8 @@ void appMain(const QStringList &arguments, StartupFailure onFailure)
     std::unique_ptr<QLockFile> lock = lockInstance(applicationSupportDir());
     if (!lock) {
         const QString reason = QString::fromLatin1(kAlreadyRunningReason);
-        if (!windowsCanBeShown() || !showAlreadyRunningWindow([onFailure, reason] { onFailure(reason); }))
+        if (!windowsCanBeShown()
+            || !showAlreadyRunningWindow(defaultPreferencesPath(), [onFailure, reason] { onFailure(reason); }))
             onFailure(reason);
         return;
     }

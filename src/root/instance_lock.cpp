@@ -1,7 +1,9 @@
 #include "root/instance_lock.h"
 
 #include "root/root_log.h"
+#include "base/preferences.h"
 #include "shell/app.h"
+#include "shell/language_holder.h"
 #include "shell/qml_modules.h"
 #include "shell/theme.h"
 
@@ -68,6 +70,20 @@ Holder holderOf(const QString &path, const std::function<void()> &opened)
     return holder;
 }
 
+// The running instance's choice of language as its preference file holds it, in memory only.
+class StoredLanguage : public QObject {
+public:
+    StoredLanguage(const QString &preferencesPath, QObject *parent)
+        : QObject(parent), m_stored(peekPreferenceFile(preferencesPath)), m_holder(m_stored)
+    {
+    }
+    LanguageHolder *holder() { return &m_holder; }
+
+private:
+    MemoryPreferenceStore m_stored;
+    LanguageHolder m_holder;
+};
+
 } // namespace
 
 std::unique_ptr<QLockFile> lockInstance(const QString &dataFolder, const std::function<void()> &leftoverOpened)
@@ -100,11 +116,13 @@ bool windowsCanBeShown()
            platform != QLatin1String("minimal");
 }
 
-bool showAlreadyRunningWindow(std::function<void()> closed)
+bool showAlreadyRunningWindow(const QString &preferencesPath, std::function<void()> closed)
 {
     loadAppFonts();
     if (!App::instance())
         App::install(new App(qApp));
+    if (!App::instance()->languageHolder())
+        App::instance()->setLanguageHolder((new StoredLanguage(preferencesPath, qApp))->holder());
     auto *engine = new QQmlApplicationEngine(qApp);
     engine->load(qmlModuleFile(QStringLiteral("Root"), QStringLiteral("AlreadyRunning.qml")));
     auto *window = engine->rootObjects().isEmpty() ? nullptr : qobject_cast<QQuickWindow *>(engine->rootObjects().first());

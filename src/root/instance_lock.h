@@ -2,8 +2,8 @@
 // The application runs once per user: the first instance holds a lock file in the application's
 // data folder for as long as it runs. A lock left by a process that ended, also one that was
 // killed or one that does not read (empty, garbled, another host's), is taken over; one held by
-// a running instance makes the second start end at once, before it reads or writes any of the
-// user's data (preferences, secure store, catalogue).
+// a running instance makes the second start end at once, before it writes any of the user's data
+// (preferences, secure store, catalogue) or reads more than the language chosen.
 
 #include <QLockFile>
 #include <QString>
@@ -26,8 +26,9 @@ std::unique_ptr<QLockFile> lockInstance(const QString &dataFolder, const std::fu
 // Whether a window can be seen by someone (not the offscreen or minimal platforms).
 bool windowsCanBeShown();
 
-// Tells the user that Telvora already runs in a small window; calls closed once it is closed.
-// False when the window could not be made.
-bool showAlreadyRunningWindow(std::function<void()> closed);
+// Tells the user that Telvora already runs in a small window, in the language chosen in the
+// preference file at preferencesPath (only read: the running instance owns it); calls closed once
+// it is closed. False when the window could not be made.
+bool showAlreadyRunningWindow(const QString &preferencesPath, std::function<void()> closed);
 
 } // namespace telvora

@@ -530,20 +530,21 @@ TEST(PlayerController, ControlsHideOnlyWhilePlayingAndWithoutThePointer)
 }
 
 // Positions reported while the controls were hidden, then the controls come up with no report
-// after: the seek bar's position is the last one reported at once.
+// after: the seek bar's position is the last one reported at once (an ended film's is its length).
 TEST(PlayerController, ControlsComingUpTakeTheLastPosition)
 {
     struct Case {
         const char *name;
         std::function<void(ControllerHarness &)> bringUp;
+        qint64 ticker;
     };
     const Case cases[] = {
-        {"shown", [](ControllerHarness &h) { h.controller->showControls(); }},
-        {"toggled by a touch", [](ControllerHarness &h) { h.controller->toggleControls(); }},
+        {"shown", [](ControllerHarness &h) { h.controller->showControls(); }, 91'000'000},
+        {"toggled by a touch", [](ControllerHarness &h) { h.controller->toggleControls(); }, 91'000'000},
         {"the film ended", [](ControllerHarness &h) {
              h.fake->reportPlaying(false);
              h.fake->reportCompleted(true);
-         }},
+         }, 92'000'000},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -558,7 +559,34 @@ TEST(PlayerController, ControlsComingUpTakeTheLastPosition)
             h.fake->reportPosition(at);
         EXPECT_EQ(h.controller->positionTicker(), 30'000'000); // hidden: the bar is not redrawn
         c.bringUp(h);
-        EXPECT_EQ(h.controller->positionTicker(), 91'000'000);
+        EXPECT_EQ(h.controller->positionTicker(), c.ticker);
+    }
+}
+
+// A film played to its end, with the reports in libmpv's order: positions up to its last frame
+// (89.96 s of 90 s), then the end of the file. The bar reads the length whether the controls were
+// up through the end or come up with it; what is recorded as watched keeps the position played.
+TEST(PlayerController, AnEndedFilmReadsItsLengthAndRecordsThePositionPlayed)
+{
+    for (const bool hidden : {false, true}) {
+        SCOPED_TRACE(hidden ? "controls hidden at the end" : "controls up through the end");
+        ControllerHarness h;
+        h.controller->start(h.film(QStringLiteral("A"), QStringLiteral("http://x/1.mkv"), 80'000'000));
+        h.fake->reportDuration(90'000'000);
+        h.play(80'000'000);
+        h.controller->setPointerOverControls(!hidden);
+        h.scheduler.advance(3'000ms);
+        ASSERT_EQ(h.controller->controlsVisible(), !hidden);
+        for (qint64 at = 80'040'000; at <= 89'960'000; at += 40'000) {
+            h.scheduler.advance(40ms);
+            h.fake->reportPosition(at);
+        }
+        h.fake->reportPlaying(false);
+        h.fake->reportCompleted(true);
+        EXPECT_EQ(h.controller->positionTicker(), 90'000'000);
+        EXPECT_EQ(h.finished, QStringList{QStringLiteral("A")});
+        h.controller->dispose();
+        EXPECT_EQ(h.progress.back(), (ProgressCall{"A", 89'960'000, 90'000'000}));
     }
 }
 

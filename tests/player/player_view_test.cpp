@@ -789,14 +789,16 @@ TEST_F(PlayerViewTest, SeekBarTakesFocusOnceTheDurationIsKnownAndSeeksByTen)
 }
 
 // A film played on with its controls hidden: once they come up again, with no position report
-// after, the seek bar reads where the film is.
+// after, the seek bar reads where the film is (an ended film's end).
 TEST_F(PlayerViewTest, SeekBarReadsThePositionReportedWhileTheControlsWereHidden)
 {
     struct Case {
         const char *name;
         bool ends;
+        const char *position;
+        double value;
     };
-    for (const Case c : {Case{"the pointer moves", false}, Case{"the film ends", true}}) {
+    for (const Case c : {Case{"the pointer moves", false, "01:31", 91.0 / 92.0}, Case{"the film ends", true, "01:32", 1.0}}) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(load({"vod: true"}));
         fake()->reportDuration(92'000'000);
@@ -816,8 +818,39 @@ TEST_F(PlayerViewTest, SeekBarReadsThePositionReportedWhileTheControlsWereHidden
                                                                                   item("playerContent")->height() / 2)).toPoint());
         }
         ASSERT_TRUE(pumpUntil([&] { return item("controlsColumn")->property("opacity").toDouble() == 1.0; }));
-        EXPECT_EQ(text("positionText"), QStringLiteral("01:31"));
-        EXPECT_DOUBLE_EQ(item("seekSlider")->property("value").toDouble(), 91.0 / 92.0);
+        EXPECT_EQ(text("positionText").toStdString(), c.position);
+        EXPECT_DOUBLE_EQ(item("seekSlider")->property("value").toDouble(), c.value);
+    }
+}
+
+// A film played to its end as libmpv tells it: its last frame at 89.96 s of 90 s, then the end
+// of the file. The bar reads "01:30 / 01:30" with the knob at its end, whether the controls were
+// up through the end or come up with it.
+TEST_F(PlayerViewTest, SeekBarOfAnEndedFilmReadsItsLength)
+{
+    for (const bool hidden : {false, true}) {
+        SCOPED_TRACE(hidden ? "controls hidden at the end" : "controls up through the end");
+        ASSERT_TRUE(load({"vod: true"}));
+        fake()->reportDuration(90'000'000);
+        harness->play(80'000'000);
+        controller()->setPointerOverControls(!hidden);
+        harness->scheduler.advance(std::chrono::seconds(3));
+        scene.settle();
+        ASSERT_TRUE(pumpUntil([&] {
+            return item("controlsColumn")->property("opacity").toDouble() == (hidden ? 0.0 : 1.0);
+        }));
+        for (qint64 at = 80'040'000; at <= 89'960'000; at += 40'000) {
+            harness->scheduler.advance(std::chrono::milliseconds(40));
+            fake()->reportPosition(at);
+        }
+        scene.settle();
+        fake()->reportPlaying(false);
+        fake()->reportCompleted(true);
+        ASSERT_TRUE(pumpUntil([&] { return item("controlsColumn")->property("opacity").toDouble() == 1.0; }));
+        EXPECT_EQ((text("positionText") + QStringLiteral(" / ") + text("durationText")).toStdString(), "01:30 / 01:30");
+        QQuickItem *slider = item("seekSlider");
+        EXPECT_DOUBLE_EQ(slider->property("value").toDouble(), 1.0);
+        EXPECT_DOUBLE_EQ(slider->property("visualPosition").toDouble(), 1.0);
     }
 }
 
