@@ -622,13 +622,13 @@ void M3uParser::addAddressLine(Line line)
         continueEntry(textOf(line));
         return;
     }
+    // A file's name is a reference, blanks and all, even when the title repeats it.
+    const bool fileName = isFileName(line);
     // A separator entry names its placeholder after itself.
-    if (m_ownTitle && textOf(line) == *m_title) {
+    if (m_ownTitle && !fileName && textOf(line) == *m_title) {
         dropPending();
         return;
     }
-    // A file's name is a reference, blanks and all.
-    const bool fileName = isFileName(line);
     // Words (a title that a line break cut, "No redirect found.") or a bare number are no
     // reference; a path may hold blanks, but a path has a "/".
     if ((holdsBlank(line) && findFrom(line, u'/', 0) < 0 && !fileName) || isDottedNumber(line)) {

@@ -140,7 +140,8 @@ public:
     // A line longer than maxLineBytes is skipped (only its first bytes are kept to tell what
     // it was).
     void feed(const QByteArray &bytes);
-    // The last line, when the body does not end with a line end.
+    // The end of the body: its last line, when it does not end with a line end, and then the
+    // end of the lines.
     void finish();
     void setBase(const QUrl &base) { m_parser.setBase(base); }
     bool sawPlaylistMark() const { return m_parser.sawPlaylistMark(); }

@@ -299,11 +299,13 @@ TEST(M3uParser, EntriesReadAsAPersonReadsThem)
          {"重温经典 | http://198.51.100.7/349.ts | - | 数字"}},
         {"files served beside the list",
          "#EXTINF:5400,Film One (2020)\nFilm One (2020).mp4\n#EXTINF:6000,Film Two\nFilm Two.mkv\n"
-         "#EXTINF:7000,Film Three\nfilm-three.mp4\n#EXTINF:-1,Launch Base\n1. Launch Base.mp3\n",
+         "#EXTINF:7000,Film Three\nfilm-three.mp4\n#EXTINF:-1,Launch Base\n1. Launch Base.mp3\n"
+         "#EXTINF:212,02 - Orbit.ogg\n02 - Orbit.ogg\n",
          {"Film One (2020) | http://lists.example.net/tv/Film%20One%20(2020).mp4 | - | -",
           "Film Two | http://lists.example.net/tv/Film%20Two.mkv | - | -",
           "Film Three | http://lists.example.net/tv/film-three.mp4 | - | -",
-          "Launch Base | http://lists.example.net/tv/1.%20Launch%20Base.mp3 | - | -"}},
+          "Launch Base | http://lists.example.net/tv/1.%20Launch%20Base.mp3 | - | -",
+          "02 - Orbit.ogg | http://lists.example.net/tv/02%20-%20Orbit.ogg | - | -"}},
         {"the rest of a cut title, whatever it holds, before an address",
          "#EXTINF:-1 tvg-id=\"bbc1.uk\" group-title=\"News\",BBC One\nHD\nhttp://198.51.100.7/live/u/p/1.ts\n"
          "#EXTINF:-1 group-title=\"Sport\",Eurosport\n2\nhttp://198.51.100.7/live/u/p/2.ts\n"
