@@ -58,8 +58,8 @@ public:
     // closes a value the "#EXTINF" line left open goes on with that line. A line that is
     // neither a directive nor a stream address makes no channel: one holding a double quote is
     // the rest of a cut "#EXTINF" line and keeps the pending values; words or a bare number
-    // directly followed by an address are the rest of the pending title, and so is, when the
-    // base is known, any other line but a file's name; anything else drops them.
+    // directly followed by an address are the rest of the pending title, as is any other line
+    // but a file's name when the base is known; anything else drops them.
     void addLine(const QString &line);
     // The same for a line of UTF-8 bytes (invalid bytes read as U+FFFD); only the pieces that
     // end up in a channel are decoded.
