@@ -296,6 +296,17 @@ qsizetype indexOfText(std::string_view line, QLatin1String text)
     return at == std::string_view::npos ? -1 : qsizetype(at);
 }
 
+qsizetype lastIndexOfText(QStringView line, QLatin1String text)
+{
+    return line.lastIndexOf(text);
+}
+
+qsizetype lastIndexOfText(std::string_view line, QLatin1String text)
+{
+    const size_t at = line.rfind(std::string_view(text.data(), size_t(text.size())));
+    return at == std::string_view::npos ? -1 : qsizetype(at);
+}
+
 bool startsWithText(QStringView line, QLatin1String text)
 {
     return line.startsWith(text);
@@ -358,6 +369,46 @@ bool isDottedNumber(Line line)
             return false;
     }
     return dot && digit;
+}
+
+// A file's name: a dot and 2 to 5 letters or digits at its end, a letter among them ("Film One
+// (2020).mp4", "1. Launch Base.mp3"), which a list served beside its files names them by.
+template <typename Line>
+bool isFileName(Line line)
+{
+    const qsizetype n = qsizetype(line.size());
+    bool letter = false;
+    qsizetype i = n;
+    while (i > 0 && n - i < 5 && (isAsciiLetter(unitAt(line, i - 1)) || isAsciiDigit(unitAt(line, i - 1)))) {
+        letter = letter || isAsciiLetter(unitAt(line, i - 1));
+        --i;
+    }
+    return letter && n - i >= 2 && i > 1 && unitAt(line, i - 1) == '.';
+}
+
+// The title without attributes (name="value", as the line's others) written after it, each
+// after a blank; a title that merely holds a quote stays whole.
+template <typename Line>
+Line withoutTrailingAttributes(Line title)
+{
+    for (;;) {
+        title = trimmedLine(title);
+        const qsizetype n = qsizetype(title.size());
+        if (n == 0 || unitAt(title, n - 1) != '"')
+            return title;
+        qsizetype open = n - 2;
+        while (open >= 0 && unitAt(title, open) != '"')
+            --open;
+        if (open < 1 || unitAt(title, open - 1) != '=')
+            return title;
+        qsizetype name = open - 1;
+        while (name > 0 && (isAsciiLetter(unitAt(title, name - 1)) || isAsciiDigit(unitAt(title, name - 1)) ||
+                            unitAt(title, name - 1) == '-' || unitAt(title, name - 1) == '_'))
+            --name;
+        if (name == open - 1 || name == 0 || (unitAt(title, name - 1) != ' ' && unitAt(title, name - 1) != '\t'))
+            return title;
+        title = headOf(title, name);
+    }
 }
 
 template <typename Line>
@@ -447,19 +498,23 @@ M3uParser::M3uParser(QString defaultName, Sink sink, qint64 maxCategories)
 template <typename Line>
 void M3uParser::readExtinf(Line line)
 {
-    const qsizetype comma = titleComma(line);
+    // An "#EXTINF" pasted twice on its line: the title is the last one's.
+    const qsizetype last = std::max<qsizetype>(lastIndexOfText(line, kExtinfWithDuration), 0);
+    const qsizetype lastComma = titleComma(tailOf(line, last));
+    const qsizetype comma = lastComma < 0 ? -1 : last + lastComma;
     m_logo = quotedAttribute(line, kLogoAttribute);
     m_group = quotedAttribute(line, kGroupAttribute);
     // A blank title names no channel, as a missing one.
-    QString title = comma < 0 ? QString() : trimText(textOf(tailOf(line, comma + 1)));
+    QString title = comma < 0 ? QString() : trimText(textOf(withoutTrailingAttributes(tailOf(line, comma + 1))));
     m_ownTitle = !title.isEmpty();
     m_title = m_ownTitle ? std::move(title) : m_defaultName;
     if (extinfGoesOn(line, comma))
         m_openLine = textOf(line);
     else
         m_openLine.reset();
-    // Read again with the lines that continue it, an entry only gains attributes.
-    if (!isSegmentEntry(line, comma))
+    // Read again with the lines that continue it, an entry only gains attributes. A segment has
+    // no title of its own.
+    if (m_ownTitle || !isSegmentEntry(line, comma))
         m_sawChannelEntry = true;
 }
 
@@ -499,13 +554,39 @@ void M3uParser::dropPending()
     m_group.reset();
     m_openLine.reset();
     m_titleRest.reset();
+    m_heldLine.reset();
+    m_heldAddress.reset();
     m_ownTitle = false;
     m_variantNext = false;
+}
+
+void M3uParser::releaseHeldLine()
+{
+    if (!m_heldLine)
+        return;
+    if (const std::optional<QString> address = std::exchange(m_heldAddress, std::nullopt))
+        emitChannel(*address);
+    else
+        dropPending();
+}
+
+void M3uParser::finish()
+{
+    releaseHeldLine();
 }
 
 template <typename Line>
 void M3uParser::addAddressLine(Line line)
 {
+    // The "#EXTINF" line was cut inside a value that this line, an address, closes before
+    // going on with attributes: the logo's address, not the entry's.
+    if (m_openLine && !m_heldLine && quotesIn(QStringView(*m_openLine)) % 2 != 0) {
+        const qsizetype quote = findFrom(line, u'"', 0);
+        if (quote > 0 && isStreamAddress(headOf(line, quote)) && attributeAt(line, quote + 1)) {
+            continueEntry(textOf(line));
+            return;
+        }
+    }
     // The next entry glued to an address after a lost line end starts there.
     if (const qsizetype glued = indexOfText(line, kExtinfWithDuration); glued > 0) {
         const Line head = trimmedLine(headOf(line, glued));
@@ -523,9 +604,12 @@ void M3uParser::addAddressLine(Line line)
             if (!m_variantNext)
                 m_sawChannelEntry = true;
         }
+        if (m_heldLine)
+            m_titleRest = std::exchange(m_heldLine, std::nullopt);
         emitChannel(textOf(address));
         return;
     }
+    releaseHeldLine();
     m_variantNext = false;
     // Text held as the rest of the title was not followed by an address: the entry has none.
     if (m_titleRest)
@@ -538,23 +622,35 @@ void M3uParser::addAddressLine(Line line)
         continueEntry(textOf(line));
         return;
     }
+    // A file's name is a reference, blanks and all, even when the title repeats it.
+    const bool fileName = isFileName(line);
     // A separator entry names its placeholder after itself.
-    if (m_ownTitle && textOf(line) == *m_title) {
+    if (m_ownTitle && !fileName && textOf(line) == *m_title) {
         dropPending();
         return;
     }
     // Words (a title that a line break cut, "No redirect found.") or a bare number are no
     // reference; a path may hold blanks, but a path has a "/".
-    if ((holdsBlank(line) && findFrom(line, u'/', 0) < 0) || isDottedNumber(line)) {
+    if ((holdsBlank(line) && findFrom(line, u'/', 0) < 0 && !fileName) || isDottedNumber(line)) {
         m_titleRest = textOf(line);
         return;
     }
     if (m_base.isValid()) {
-        const std::optional<QString> resolved = resolvedAgainst(m_base, textOf(line));
-        if (resolved && isStreamAddress(QStringView(*resolved))) {
-            emitChannel(*resolved);
+        std::optional<QString> resolved = resolvedAgainst(m_base, textOf(line));
+        if (resolved && !isStreamAddress(QStringView(*resolved)))
+            resolved.reset();
+        if (fileName) {
+            if (resolved)
+                emitChannel(*resolved);
+            else
+                dropPending();
             return;
         }
+        // Any other line is the rest of a title that a line break cut when an address follows
+        // it directly ("HD", "2"); otherwise it is what it reads as.
+        m_heldLine = textOf(line);
+        m_heldAddress = std::move(resolved);
+        return;
     }
     // Separators and bare words make no channel.
     dropPending();
@@ -581,6 +677,7 @@ void M3uParser::addTrimmedLine(Line line)
     if (startsWithText(line, kHeader))
         m_sawMark = true;
     if (startsWithText(line, kExtinf)) {
+        releaseHeldLine();
         m_sawMark = true;
         ++m_entries;
         m_continuedLines = 0;
@@ -625,6 +722,7 @@ void M3uParser::addSkippedLine(const char *start, qsizetype size)
     // Another directive, however long, leaves the pending values as they are.
     if (!extinf && !line.empty() && line.front() == '#')
         return;
+    releaseHeldLine();
     m_sawMark = m_sawMark || extinf;
     // Only its start is known: it tells an address from other text.
     if (!extinf && !line.empty())
@@ -822,6 +920,7 @@ void M3uByteParser::finish()
         addLine(m_partial.constData(), m_partial.size());
         m_partial.clear();
     }
+    m_parser.finish();
 }
 
 std::vector<ChannelPtr> parseM3u(const QString &text, const QString &defaultName, const QUrl &base)
@@ -838,6 +937,7 @@ std::vector<ChannelPtr> parseM3u(const QString &text, const QString &defaultName
         }
     }
     parser.addLine(text.mid(from));
+    parser.finish();
     return channels;
 }
 

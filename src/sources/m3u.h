@@ -49,15 +49,17 @@ public:
 
     // The address the playlist was read from (after redirects): a line after an "#EXTINF"
     // line that is no absolute stream address is resolved against it, as a browser resolves a
-    // link, unless it is words or a bare number. Without one such lines make no channel.
+    // link, when it is a file's name (blanks and all), or another line that no address follows
+    // directly, and not words or a bare number. Without one such lines make no channel.
     void setBase(const QUrl &base) { m_base = base; }
 
     // One line, without its line end (lines end at LF, CR or CRLF). A stream address is one
-    // whatever it carries; "#EXTINF:" inside one starts the next entry there. A line that is
+    // whatever it carries; "#EXTINF:" inside one starts the next entry there, and one that
+    // closes a value the "#EXTINF" line left open goes on with that line. A line that is
     // neither a directive nor a stream address makes no channel: one holding a double quote is
     // the rest of a cut "#EXTINF" line and keeps the pending values; words or a bare number
-    // directly followed by an address are the rest of the pending title; anything else drops
-    // them.
+    // directly followed by an address are the rest of the pending title, as is any other line
+    // but a file's name when the base is known; anything else drops them.
     void addLine(const QString &line);
     // The same for a line of UTF-8 bytes (invalid bytes read as U+FFFD); only the pieces that
     // end up in a channel are decoded.
@@ -65,6 +67,8 @@ public:
     // A line too long to read, of which these are the first bytes: an entry that makes no
     // channel, unless it is a directive other than "#EXTINF".
     void addSkippedLine(const char *start, qsizetype size);
+    // The end of the lines: a line kept to see whether an address follows it is read as it is.
+    void finish();
 
     // A "#EXTM3U" or an "#EXTINF" line was seen: the text is a playlist, even without channels.
     bool sawPlaylistMark() const { return m_sawMark; }
@@ -95,6 +99,9 @@ private:
     // to one after an "#EXTINF" line.
     template <typename Line>
     void addAddressLine(Line line);
+    // The line kept to see what follows it, as what it reads as alone: a channel at its
+    // resolved address, or none.
+    void releaseHeldLine();
     void emitChannel(const QString &url);
     void dropPending();
     // Notes whether a line that is no directive is a stream address.
@@ -112,6 +119,10 @@ private:
     bool m_ownTitle = false;
     // Words after the "#EXTINF" line: the rest of its title if an address follows.
     std::optional<QString> m_titleRest;
+    // A line kept until the next one: the rest of the title if an address follows directly,
+    // else a channel at the address it resolves to, if any.
+    std::optional<QString> m_heldLine;
+    std::optional<QString> m_heldAddress;
     // The last directive was a variant's tag: the next address is that variant.
     bool m_variantNext = false;
     // The pending "#EXTINF" line while its entry may go on in the next line.
@@ -139,7 +150,8 @@ public:
     // (only its first bytes are kept to tell what it was). Chunks may end anywhere, inside a
     // UTF-16 unit or character too.
     void feed(const QByteArray &bytes);
-    // The last line, when the body does not end with a line end.
+    // The end of the body: its last line, when it does not end with a line end, and then the
+    // end of the lines.
     void finish();
     void setBase(const QUrl &base) { m_parser.setBase(base); }
     bool sawPlaylistMark() const { return m_parser.sawPlaylistMark(); }

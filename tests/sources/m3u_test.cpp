@@ -289,6 +289,13 @@ TEST(M3uParser, RelativeAddressesResolveAgainstThePlaylist)
         {"live/a b.ts", "http://cdn.example.net/lists/live/a%20b.ts"},
         {"https://abs.example.net/1.ts", "https://abs.example.net/1.ts"},
         {"//[ff02::1]:8080/x.ts", "http://[ff02::1]:8080/x.ts"},
+        // A file served beside the list, named as a person names it.
+        {"Film One (2020).mp4", "http://cdn.example.net/lists/Film%20One%20(2020).mp4"},
+        {"1. Launch Base.mp3", "http://cdn.example.net/lists/1.%20Launch%20Base.mp3"},
+        // Words, whatever their last dot is followed by.
+        {"One HD", nullptr},
+        {"Radio 104.6", nullptr},
+        {"Grand Final.Replay", nullptr},
         // A placeholder, not a reference: brackets stand only around a host's address.
         {"[NO PUBLIC STREAM]", nullptr},
         // Absolute, so resolved to itself, and no address the player opens.
@@ -366,6 +373,42 @@ TEST(M3uParser, EntriesReadAsAPersonReadsThem)
          "#EXTINF:-1 channel-number=\"349\" tvg-id=\"349\" tvg-name=\"重温经典\",group-title=\"数字\" zz-definition=\"HD\",重温经典\n"
          "http://198.51.100.7/349.ts\n",
          {"重温经典 | http://198.51.100.7/349.ts | - | 数字"}},
+        {"files served beside the list",
+         "#EXTINF:5400,Film One (2020)\nFilm One (2020).mp4\n#EXTINF:6000,Film Two\nFilm Two.mkv\n"
+         "#EXTINF:7000,Film Three\nfilm-three.mp4\n#EXTINF:-1,Launch Base\n1. Launch Base.mp3\n"
+         "#EXTINF:212,02 - Orbit.ogg\n02 - Orbit.ogg\n",
+         {"Film One (2020) | http://lists.example.net/tv/Film%20One%20(2020).mp4 | - | -",
+          "Film Two | http://lists.example.net/tv/Film%20Two.mkv | - | -",
+          "Film Three | http://lists.example.net/tv/film-three.mp4 | - | -",
+          "Launch Base | http://lists.example.net/tv/1.%20Launch%20Base.mp3 | - | -",
+          "02 - Orbit.ogg | http://lists.example.net/tv/02%20-%20Orbit.ogg | - | -"}},
+        {"the rest of a cut title, whatever it holds, before an address",
+         "#EXTINF:-1 tvg-id=\"bbc1.uk\" group-title=\"News\",BBC One\nHD\nhttp://198.51.100.7/live/u/p/1.ts\n"
+         "#EXTINF:-1 group-title=\"Sport\",Eurosport\n2\nhttp://198.51.100.7/live/u/p/2.ts\n"
+         "#EXTINF:-1 group-title=\"Music\",Rock Classics\nAC/DC Live\nhttp://198.51.100.7/live/u/p/3.ts\n",
+         {"BBC One HD | http://198.51.100.7/live/u/p/1.ts | - | News",
+          "Eurosport 2 | http://198.51.100.7/live/u/p/2.ts | - | Sport",
+          "Rock Classics AC/DC Live | http://198.51.100.7/live/u/p/3.ts | - | Music"}},
+        // Not followed by an address, such a line is one; a file name is one even then.
+        {"relative addresses without an address after them",
+         "#EXTINF:-1,Cam\ncam/live\n#EXTINF:-1,Film\nfilm.mp4\nhttp://198.51.100.7/x.ts\n#EXTINF:-1,Last\nHD",
+         {"Cam | http://lists.example.net/tv/cam/live | - | -", "Film | http://lists.example.net/tv/film.mp4 | - | -",
+          "http://198.51.100.7/x.ts | http://198.51.100.7/x.ts | - | -", "Last | http://lists.example.net/tv/HD | - | -"}},
+        {"a value cut inside its quote by a line break before an address",
+         "#EXTINF:-1 tvg-id=\"a\" tvg-logo=\"\nhttp://logo.example/a.png\" group-title=\"News\",Chan A\n"
+         "http://198.51.100.7/live/u/p/1.ts\n",
+         {"Chan A | http://198.51.100.7/live/u/p/1.ts | http://logo.example/a.png | News"}},
+        {"an #EXTINF pasted twice on its line",
+         "#EXTINF:-1 tvg-logo=\"http://198.51.100.7/LETV.jpg\" group-title=\"5>乐视轮播台\", #EXTINF:-1 "
+         "tvg-logo=\"http://198.51.100.7/LETV.jpg\" group-title=\"5>乐视轮播台\", 动物世界\n"
+         "http://198.51.100.7/letv/1.m3u8\n",
+         {"动物世界 | http://198.51.100.7/letv/1.m3u8 | http://198.51.100.7/LETV.jpg | 5>乐视轮播台"}},
+        {"an attribute written after the title",
+         "#EXTINF:-1,Jasmin TV  group-title=\"XXX Adultos\"\n"
+         "http://109.71.162.112:1935/live/hd.jasminchannel.stream/playlist.m3u8\n"
+         "#EXTINF:-1 group-title=\"Talk\",Late Show \"Live\"\nhttp://198.51.100.7/talk.ts\n",
+         {"Jasmin TV | http://109.71.162.112:1935/live/hd.jasminchannel.stream/playlist.m3u8 | - | XXX Adultos",
+          "Late Show \"Live\" | http://198.51.100.7/talk.ts | - | Talk"}},
     };
     const auto shown = [](const QStringList &channels) { return channels.join(QStringLiteral("\n")).toStdString(); };
     for (const Case &c : cases) {
@@ -683,6 +726,15 @@ TEST_F(M3uImport, OnlyAStreamsOwnPlaylistIsASingleStream)
         {"a master playlist of relative variants",
          "#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=800000\nlow/index.m3u8\n#EXT-X-STREAM-INF:BANDWIDTH=1600000\nhigh/index.m3u8\n",
          {}},
+        {"a radio list with a stray target duration",
+         "#EXT-X-TARGETDURATION:10\n#EXTINF:10,Radio One\nhttp://198.51.100.7/radio/one.mp3\n"
+         "#EXTINF:10,Radio Two\nhttp://198.51.100.7/radio/two.aac\n",
+         {"Radio One | http://198.51.100.7/radio/one.mp3 | - | -", "Radio Two | http://198.51.100.7/radio/two.aac | - | -"}},
+        {"a film list with an end tag",
+         "#EXTM3U\n#EXTINF:5400,Film One (2020)\nhttp://198.51.100.7/movie/u/p/101.mkv\n"
+         "#EXTINF:6000,Film Two\nhttp://198.51.100.7/movie/u/p/102.mkv\n#EXT-X-ENDLIST\n",
+         {"Film One (2020) | http://198.51.100.7/movie/u/p/101.mkv | - | -",
+          "Film Two | http://198.51.100.7/movie/u/p/102.mkv | - | -"}},
         {"a stream's segments",
          "#EXTM3U\n#EXT-X-TARGETDURATION:10\n#EXTINF:10.0,\nseg-1.ts\n#EXTINF:10.0,\nhttps://cdn.example.net/seg-2.ts\n",
          {}},
@@ -768,6 +820,20 @@ TEST_F(M3uImport, APlaylistSavedAsUtf16Imports)
     server.route("GET", "/endless", repeatingBody(qint64(1) << 30, "\xFF\xFE", entry));
     EXPECT_EQ(failure<SourceTooLargeError>("/endless", target), QStringLiteral("The playlist is too large."));
     EXPECT_EQ(storedRows().join(u'\n').toStdString(), rows.join(u'\n').toStdString());
+}
+
+// Files served beside the list, named with blanks as a person names them, are its channels.
+TEST_F(M3uImport, FilesBesideTheListAreItsChannels)
+{
+    server.route("GET", "/music/list.m3u",
+                 HttpAnswer::bytes("#EXTM3U\n#EXTINF:-1,Launch Base\n1. Launch Base.mp3\n#EXTINF:-1,Second Song\n"
+                                   "2. Second Song.flac\n"));
+    EXPECT_EQ(outcome("/music/list.m3u", CatalogueTarget::forChannels(QStringLiteral("p1"))), "2");
+    const QString folder = server.url("/music/").toString();
+    EXPECT_EQ(storedRows().join(u'\n').toStdString(),
+              ("Launch Base | " + folder + "1.%20Launch%20Base.mp3 | - | -\nSecond Song | " + folder +
+               "2.%20Second%20Song.flac | - | -")
+                  .toStdString());
 }
 
 TEST_F(M3uImport, DefaultNameFollowsTheLanguage)
