@@ -24,6 +24,7 @@
 
 #include <qcoro/qcorofuture.h>
 
+#include <algorithm>
 #include <exception>
 #include <vector>
 
@@ -605,24 +606,29 @@ void ChannelsHolder::downloadAgainAfterRebuild()
     }
     // The lists on screen name generations of the file that went.
     publish(rebuildState(emptyCatalogueList<Channel>()).copyWith({.downloadingIds = downloading}));
-    // As many at once as a refresh of all playlists runs; the others wait, listed as downloading.
-    auto queue = std::make_shared<QStringList>(started);
-    for (int i = 0; i < playlistWorkerCount() && !queue->isEmpty(); ++i)
-        downloadAgainLoop(queue);
+    // As many at once as a refresh of all playlists runs, those of an earlier rebuild included;
+    // the others wait, listed as downloading.
+    m_downloadAgainQueue.append(started);
+    const qsizetype more = std::min<qsizetype>(playlistWorkerCount() - m_downloadAgainLoops, m_downloadAgainQueue.size());
+    for (qsizetype i = 0; i < more; ++i) {
+        ++m_downloadAgainLoops;
+        downloadAgainLoop();
+    }
 }
 
-QCoro::Task<void> ChannelsHolder::downloadAgainLoop(std::shared_ptr<QStringList> queue)
+QCoro::Task<void> ChannelsHolder::downloadAgainLoop()
 {
     auto alive = m_alive;
-    while (!queue->isEmpty() && !m_closed) {
+    while (!m_downloadAgainQueue.isEmpty() && !m_closed) {
         auto turn = std::make_shared<RefreshTurn>();
         // Goes on after the turn ends and tells its end itself.
-        settleWhenDone(downloadAgain(queue->takeFirst()), turn);
+        settleWhenDone(downloadAgain(m_downloadAgainQueue.takeFirst()), turn);
         QCoro::Task<void> ended = endOfTurn(turn);
         co_await ended;
         if (!*alive)
             co_return;
     }
+    --m_downloadAgainLoops;
 }
 
 QCoro::Task<void> ChannelsHolder::downloadAgain(QString playlistId)

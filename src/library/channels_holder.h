@@ -226,8 +226,8 @@ private:
     QCoro::Task<bool> refreshWithinTurn(Playlist playlist);
     // Ends when the turn is settled, by its work or by refreshTurnMs passing.
     QCoro::Task<void> endOfTurn(std::shared_ptr<RefreshTurn> turn);
-    // Takes the queue's playlists one after the other, each downloaded again within a turn.
-    QCoro::Task<void> downloadAgainLoop(std::shared_ptr<QStringList> queue);
+    // Takes the waiting playlists one after the other, each downloaded again within a turn.
+    QCoro::Task<void> downloadAgainLoop();
     void purgeLater(const QString &playlistId, qint64 startedMs);
     QCoro::Task<void> downloadAgain(QString playlistId);
 
@@ -252,6 +252,10 @@ private:
     std::optional<QFuture<void>> m_pendingRefreshAll;
     bool m_closed = false;
     bool m_reopening = false;
+    // Active playlists waiting to be downloaded again after the file was made again, and the
+    // loops that take them.
+    QStringList m_downloadAgainQueue;
+    int m_downloadAgainLoops = 0;
     // Coroutines still running when the holder goes check this before touching it.
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
