@@ -494,7 +494,6 @@ TEST_F(ChannelsHolderTest, TheDownloadAfterARebuildKeepsTheRefreshOfAllsLimit)
         QSignalSpy rebuilt(&CatalogueDamageWatch::instance(), &CatalogueDamageWatch::rebuilt);
         EXPECT_ANY_THROW(catalogueStore().uiConnection()->query(QStringLiteral("SELECT count(*) FROM programs")));
         ASSERT_TRUE(pumpUntil([&] { return rebuilt.count() > 0; }));
-        QStringList ended;
         for (int step = 0; step < 4; ++step) {
             const int inFlight = std::min(c.atOnce, 4 - step);
             ASSERT_TRUE(server.waitForRequests("/p", before + step + inFlight));
@@ -502,9 +501,7 @@ TEST_F(ChannelsHolderTest, TheDownloadAfterARebuildKeepsTheRefreshOfAllsLimit)
             ASSERT_TRUE(pumpUntil([&] { return h.state().downloadingIds.size() == 4 - step; }));
             EXPECT_EQ(refreshing(), inFlight);
             EXPECT_EQ(server.inFlight("GET", "/p"), inFlight);
-            const HttpRequestRecord oldest = server.requests("/p").at(before + step);
-            ended.append(ids.at(numberOf(oldest)));
-            gates[numberOf(oldest)].release();
+            gates[numberOf(server.requests("/p").at(before + step))].release();
         }
         ASSERT_TRUE(pumpUntil([&] { return h.state().downloadingIds.isEmpty(); }));
         EXPECT_EQ(server.requests("/p").size(), before + 4);
