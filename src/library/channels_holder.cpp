@@ -24,10 +24,28 @@
 
 #include <qcoro/qcorofuture.h>
 
+#include <algorithm>
 #include <exception>
 #include <vector>
 
 namespace telvora {
+
+// The outcome of one playlist's turn in the refresh of all playlists, or in the download after
+// the file is made again: settled by its work or by the end of the turn, whichever comes first.
+struct RefreshTurn {
+    RefreshTurn() { promise.start(); }
+    bool settled = false;
+    bool gotList = false;
+    QPromise<void> promise;
+    void settle(bool got)
+    {
+        if (settled)
+            return;
+        settled = true;
+        gotList = got;
+        promise.finish();
+    }
+};
 
 namespace {
 
@@ -45,21 +63,19 @@ QString nameTakenText()
     return tx(QStringLiteral("This name is already used."), QStringLiteral("Ce nom est déjà utilisé."));
 }
 
-// The outcome of one playlist's turn in the refresh of all playlists: settled by the refresh
-// or by the end of the turn, whichever comes first.
-struct RefreshTurn {
-    bool settled = false;
-    bool gotList = false;
-    QPromise<void> promise;
-    void settle(bool got)
-    {
-        if (settled)
-            return;
-        settled = true;
-        gotList = got;
-        promise.finish();
-    }
-};
+// Settles the turn once the work ends, however it ends.
+QCoro::Task<void> settleWhenDone(QCoro::Task<void> work, std::shared_ptr<RefreshTurn> turn)
+{
+    co_await work;
+    turn->settle(true);
+}
+
+// Playlists downloaded at once by a refresh of all of them, and after the file is made again:
+// every download holds a whole answer in memory while it parses it.
+int playlistWorkerCount()
+{
+    return deviceFlags().isConstrainedDevice ? 1 : 3;
+}
 
 QCoro::Task<void> followRefresh(QCoro::Task<std::optional<ChannelListPtr>> refresh, std::shared_ptr<RefreshTurn> turn,
                                 ChannelsHolder *holder, std::shared_ptr<bool> alive, QString playlistId)
@@ -446,9 +462,8 @@ QCoro::Task<void> ChannelsHolder::refreshAllPlaylists()
     auto alive = m_alive;
     auto queue = std::make_shared<QList<Playlist>>(*state().playlists);
     auto activeRefreshed = std::make_shared<bool>(false);
-    const int loopCount = deviceFlags().isConstrainedDevice ? 1 : 3;
     std::vector<QCoro::Task<void>> loops;
-    for (int i = 0; i < loopCount; ++i)
+    for (int i = 0; i < playlistWorkerCount(); ++i)
         loops.push_back(refreshLoop(queue, activeRefreshed));
     for (QCoro::Task<void> &loop : loops)
         co_await loop;
@@ -483,15 +498,21 @@ QCoro::Task<void> ChannelsHolder::refreshLoop(std::shared_ptr<QList<Playlist>> q
 QCoro::Task<bool> ChannelsHolder::refreshWithinTurn(Playlist playlist)
 {
     auto turn = std::make_shared<RefreshTurn>();
-    turn->promise.start();
-    QFuture<void> settled = turn->promise.future();
     const QString id = playlist.id;
     QCoro::Task<std::optional<ChannelListPtr>> refresh = m_service->refreshPlaylist(std::move(playlist));
     // Goes on after the turn ends; whatever it stores stays stored.
     followRefresh(std::move(refresh), turn, this, m_alive, id);
-    QTimer::singleShot(refreshTurnMs, this, [turn] { turn->settle(false); });
-    co_await settled;
+    QCoro::Task<void> ended = endOfTurn(turn);
+    co_await ended;
     co_return turn->gotList;
+}
+
+QCoro::Task<void> ChannelsHolder::endOfTurn(std::shared_ptr<RefreshTurn> turn)
+{
+    QFuture<void> settled = turn->promise.future();
+    if (!turn->settled)
+        QTimer::singleShot(refreshTurnMs, this, [turn] { turn->settle(false); });
+    co_await settled;
 }
 
 QCoro::Task<bool> ChannelsHolder::refreshPlaylist(QString playlistId)
@@ -585,8 +606,29 @@ void ChannelsHolder::downloadAgainAfterRebuild()
     }
     // The lists on screen name generations of the file that went.
     publish(rebuildState(emptyCatalogueList<Channel>()).copyWith({.downloadingIds = downloading}));
-    for (const QString &id : started)
-        downloadAgain(id);
+    // As many at once as a refresh of all playlists runs, those of an earlier rebuild included;
+    // the others wait, listed as downloading.
+    m_downloadAgainQueue.append(started);
+    const qsizetype more = std::min<qsizetype>(playlistWorkerCount() - m_downloadAgainLoops, m_downloadAgainQueue.size());
+    for (qsizetype i = 0; i < more; ++i) {
+        ++m_downloadAgainLoops;
+        downloadAgainLoop();
+    }
+}
+
+QCoro::Task<void> ChannelsHolder::downloadAgainLoop()
+{
+    auto alive = m_alive;
+    while (!m_downloadAgainQueue.isEmpty() && !m_closed) {
+        auto turn = std::make_shared<RefreshTurn>();
+        // Goes on after the turn ends and tells its end itself.
+        settleWhenDone(downloadAgain(m_downloadAgainQueue.takeFirst()), turn);
+        QCoro::Task<void> ended = endOfTurn(turn);
+        co_await ended;
+        if (!*alive)
+            co_return;
+    }
+    --m_downloadAgainLoops;
 }
 
 QCoro::Task<void> ChannelsHolder::downloadAgain(QString playlistId)

@@ -32,6 +32,7 @@
 namespace telvora {
 
 class AppLocalizations;
+struct RefreshTurn;
 
 // A stored playlist for the screens.
 struct PlaylistFields {
@@ -223,6 +224,10 @@ private:
     QCoro::Task<void> refreshLoop(std::shared_ptr<QList<Playlist>> queue, std::shared_ptr<bool> activeRefreshed);
     // Waits for one refresh for at most refreshTurnMs; true when it gave a list.
     QCoro::Task<bool> refreshWithinTurn(Playlist playlist);
+    // Ends when the turn is settled, by its work or by refreshTurnMs passing.
+    QCoro::Task<void> endOfTurn(std::shared_ptr<RefreshTurn> turn);
+    // Takes the waiting playlists one after the other, each downloaded again within a turn.
+    QCoro::Task<void> downloadAgainLoop();
     void purgeLater(const QString &playlistId, qint64 startedMs);
     QCoro::Task<void> downloadAgain(QString playlistId);
 
@@ -247,6 +252,10 @@ private:
     std::optional<QFuture<void>> m_pendingRefreshAll;
     bool m_closed = false;
     bool m_reopening = false;
+    // Active playlists waiting to be downloaded again after the file was made again, and the
+    // loops that take them.
+    QStringList m_downloadAgainQueue;
+    int m_downloadAgainLoops = 0;
     // Coroutines still running when the holder goes check this before touching it.
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

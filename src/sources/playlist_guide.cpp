@@ -91,13 +91,15 @@ QCoro::Task<void> PlaylistService::refreshGuide()
 QCoro::Task<void> PlaylistService::runGuideRefresh(QString signature, QStringList playlistIds,
                                                    std::shared_ptr<QPromise<void>> promise)
 {
+    auto alive = m_alive;
     try {
         QCoro::Task<void> imports = importGuides(std::move(signature), std::move(playlistIds));
         co_await imports;
     } catch (...) {
         promise->setException(std::current_exception());
     }
-    guideRefresh.reset();
+    if (*alive)
+        guideRefresh.reset();
     promise->finish();
 }
 
@@ -108,9 +110,12 @@ QCoro::Task<void> PlaylistService::importGuides(QString signature, QStringList p
     const QString notAGuide = sourceText(m_language, QStringLiteral("The answer is not a programme guide."),
                                          QStringLiteral("La réponse n’est pas un guide des programmes."));
     const quint64 rebuilds = CatalogueDamageWatch::instance().rebuilds();
+    auto alive = m_alive;
     int imported = 0;
     std::exception_ptr lastError;
     for (const QString &id : playlistIds) {
+        // Gone while the previous guide downloaded: nothing more starts for it.
+        endIfGone(alive);
         const std::optional<XtreamCredentials> credentials = PlaylistRegistry::credentialsOf(id);
         if (!credentials)
             continue;
@@ -126,6 +131,7 @@ QCoro::Task<void> PlaylistService::importGuides(QString signature, QStringList p
             lastError = std::current_exception();
         }
     }
+    endIfGone(alive);
     if (imported == 0) {
         if (lastError)
             std::rethrow_exception(lastError);

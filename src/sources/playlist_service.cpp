@@ -46,7 +46,16 @@ QCoro::Task<T> awaited(QFuture<T> job)
 } // namespace
 
 PlaylistService::PlaylistService(const SourceLanguage *language) : m_language(language) {}
-PlaylistService::~PlaylistService() = default;
+PlaylistService::~PlaylistService()
+{
+    *m_alive = false;
+}
+
+void PlaylistService::endIfGone(const std::shared_ptr<bool> &alive)
+{
+    if (!*alive)
+        throw StateError(QStringLiteral("The playlist service has gone."));
+}
 
 QString PlaylistService::newPlaylistId() const
 {
@@ -170,6 +179,7 @@ QCoro::Task<void> PlaylistService::runSharedRefresh(Playlist playlist,
                                                     std::shared_ptr<QPromise<std::optional<ChannelListPtr>>> promise)
 {
     const QString id = playlist.id;
+    auto alive = m_alive;
     try {
         QCoro::Task<std::optional<ChannelListPtr>> refresh = refreshOnce(std::move(playlist));
         const std::optional<ChannelListPtr> result = co_await refresh;
@@ -177,7 +187,8 @@ QCoro::Task<void> PlaylistService::runSharedRefresh(Playlist playlist,
     } catch (...) {
         promise->setException(std::current_exception());
     }
-    m_refreshes.erase(id);
+    if (*alive)
+        m_refreshes.erase(id);
     promise->finish();
 }
 
@@ -185,6 +196,7 @@ QCoro::Task<std::optional<ChannelListPtr>> PlaylistService::refreshOnce(Playlist
 {
     const QString id = playlist.id;
     const CatalogueTarget target = CatalogueTarget::forChannels(id);
+    auto alive = m_alive;
     std::optional<qint64> count;
     std::optional<AccountExpiry> expiry;
     if (playlist.type == PlaylistSourceType::xtream) {
@@ -192,19 +204,28 @@ QCoro::Task<std::optional<ChannelListPtr>> PlaylistService::refreshOnce(Playlist
         if (!credentials)
             co_return std::nullopt;
         QCoro::Task<ChannelDownloadResult> job = downloadIntoLastingCatalogue<ChannelDownloadResult>(
-            [this, login = *credentials, target] { return awaited(downloadLiveChannels(login, target)); });
+            [this, alive, login = *credentials, target] {
+                endIfGone(alive);
+                return awaited(downloadLiveChannels(login, target));
+            });
         const ChannelDownloadResult downloaded = co_await job;
         count = downloaded.count;
         expiry = downloaded.expiry;
     } else {
         if (!playlist.m3uUrl)
             co_return std::nullopt;
-        QCoro::Task<qint64> import = downloadIntoLastingCatalogue<qint64>(
-            [this, link = *playlist.m3uUrl, target] { return importM3u(link, target); });
+        QCoro::Task<qint64> import =
+            downloadIntoLastingCatalogue<qint64>([this, alive, link = *playlist.m3uUrl, target] {
+                endIfGone(alive);
+                return importM3u(link, target);
+            });
         QCoro::Task<std::optional<AccountExpiry>> expiryLookup = accountExpiryOfLink(*playlist.m3uUrl);
         count = co_await import;
         expiry = co_await expiryLookup;
     }
+    // Gone meanwhile: the stores open now may be another session's.
+    if (!*alive)
+        co_return std::nullopt;
     if (!isStored(id)) {
         // Removed while it downloaded: what it wrote goes too.
         QCoro::Task<void> dropped = dropPlaylistChannels(id);
@@ -213,6 +234,8 @@ QCoro::Task<std::optional<ChannelListPtr>> PlaylistService::refreshOnce(Playlist
     }
     QCoro::Task<void> reopened = storePlaylistChannels(id, {}, true);
     co_await reopened;
+    if (!*alive)
+        co_return std::nullopt;
     QList<Playlist> playlists = PlaylistRegistry::loadPlaylists();
     for (Playlist &stored : playlists) {
         if (stored.id != id)

@@ -151,6 +151,8 @@ private:
     QCoro::Task<void> runSharedRefresh(Playlist playlist,
                                        std::shared_ptr<QPromise<std::optional<ChannelListPtr>>> promise);
     HttpClient &http();
+    // Throws once the service that `alive` came from has gone.
+    static void endIfGone(const std::shared_ptr<bool> &alive);
     QCoro::Task<void> runGuideRefresh(QString signature, QStringList playlistIds,
                                       std::shared_ptr<QPromise<void>> promise);
 
@@ -163,6 +165,9 @@ private:
     quint64 m_guideRebuilds = 0;
     int m_lastGuideListenerId = 0;
     std::map<int, GuideChangesListener> m_guideChangesListeners;
+    // The refreshes and guide imports it started and does not wait for check this after every
+    // wait: once the service has gone they end there, touching nothing of it or of the stores.
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
 // The channel list of a key: the cached one when the single-entry cache holds the key on its

@@ -1,4 +1,5 @@
 #include "base/clock.h"
+#include "base/platform_services.h"
 #include "catalogue/catalogue_damage.h"
 #include "catalogue/catalogue_store.h"
 #include "catalogue/catalogue_upkeep.h"
@@ -26,6 +27,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 using namespace telvora;
@@ -127,6 +129,7 @@ protected:
     void TearDown() override
     {
         holder.reset();
+        setDeviceFlagsForTests(DeviceFlags{});
         setCurrentLanguageCode(std::nullopt);
         catalogueListCaches().clear();
         catalogueStore().reset();
@@ -444,6 +447,82 @@ TEST_F(ChannelsHolderTest, AnAddRunningWhenTheCatalogueIsMadeAgainEndsWithItsRow
     EXPECT_EQ(openCatalogueList(channelTableSpec(), id)->at(2999)->name(), QStringLiteral("a2999"));
     EXPECT_FALSE(h.state().busy);
     EXPECT_FALSE(h.state().formError.has_value());
+}
+
+// Four active playlists under a file made again: they are downloaded again no more at once than a
+// refresh of all playlists runs (one on a constrained device). Every answer is held until the
+// test has seen what is in flight, on the server and in the service; each end lets the next one
+// start, and all four end with their rows stored.
+TEST_F(ChannelsHolderTest, TheDownloadAfterARebuildKeepsTheRefreshOfAllsLimit)
+{
+    const auto numberOf = [](const HttpRequestRecord &request) {
+        return QUrlQuery(QString::fromLatin1(request.query)).queryItemValue(QStringLiteral("n")).toInt();
+    };
+    server.routeBy("GET", "/p", [&](const HttpRequestRecord &request) {
+        return HttpAnswer::bytes(m3uBody(1, "old" + QByteArray::number(numberOf(request))));
+    });
+    QStringList ids;
+    for (int n = 0; n < 4; ++n) {
+        runTask(service.addM3uPlaylist([] { return false; }, QStringLiteral("P%1").arg(n),
+                                       link("/p?n=" + QByteArray::number(n))));
+        ids.append(PlaylistRegistry::loadPlaylists().last().id);
+    }
+    ASSERT_EQ(PlaylistRegistry::activePlaylistIds(), ids);
+    ChannelsHolder &h = makeHolder();
+    h.refreshTurnMs = 600'000; // no turn ends while the test holds an answer
+    struct Case {
+        const char *name;
+        bool constrained;
+        int atOnce;
+    };
+    const Case cases[] = {{"a desktop", false, 3}, {"a constrained device", true, 1}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        setDeviceFlagsForTests(DeviceFlags{.isConstrainedDevice = c.constrained});
+        const int rows = c.constrained ? 20 : 10; // playlist n gets rows + n channels
+        std::vector<HttpGate> gates(4);
+        server.routeBy("GET", "/p", [&](const HttpRequestRecord &request) {
+            const int n = numberOf(request);
+            return HttpAnswer::bytes(m3uBody(rows + n, "p" + QByteArray::number(n))).heldBy(gates[n]);
+        });
+        const int before = server.requests("/p").size();
+        const auto refreshing = [&] {
+            return int(std::count_if(ids.cbegin(), ids.cend(), [&](const QString &id) { return service.isRefreshing(id); }));
+        };
+
+        ASSERT_TRUE(damageGuidePagesOfTheOpenCatalogue());
+        QSignalSpy rebuilt(&CatalogueDamageWatch::instance(), &CatalogueDamageWatch::rebuilt);
+        EXPECT_ANY_THROW(catalogueStore().uiConnection()->query(QStringLiteral("SELECT count(*) FROM programs")));
+        ASSERT_TRUE(pumpUntil([&] { return rebuilt.count() > 0; }));
+        for (int step = 0; step < 4; ++step) {
+            const int inFlight = std::min(c.atOnce, 4 - step);
+            ASSERT_TRUE(server.waitForRequests("/p", before + step + inFlight));
+            // The downloads released so far have ended, and each end started at most one more.
+            ASSERT_TRUE(pumpUntil([&] { return h.state().downloadingIds.size() == 4 - step; }));
+            EXPECT_EQ(refreshing(), inFlight);
+            EXPECT_EQ(server.inFlight("GET", "/p"), inFlight);
+            gates[numberOf(server.requests("/p").at(before + step))].release();
+        }
+        ASSERT_TRUE(pumpUntil([&] { return h.state().downloadingIds.isEmpty(); }));
+        EXPECT_EQ(server.requests("/p").size(), before + 4);
+        int most = 0;
+        const QList<HttpRequestRecord> requests = server.requests("/p").mid(before);
+        for (const HttpRequestRecord &arrived : requests)
+            most = std::max(most, int(std::count_if(requests.cbegin(), requests.cend(), [&](const HttpRequestRecord &r) {
+                                return r.startedMicros <= arrived.startedMicros &&
+                                       (!r.ended() || r.endedMicros > arrived.startedMicros);
+                            })));
+        EXPECT_EQ(most, c.atOnce);
+        const QList<Playlist> stored = PlaylistRegistry::loadPlaylists();
+        for (int n = 0; n < 4; ++n) {
+            SCOPED_TRACE(n);
+            EXPECT_EQ(stored.at(n).channelCount, rows + n);
+            EXPECT_EQ(channelRows(ids.at(n)), rows + n);
+            EXPECT_EQ(openCatalogueList(channelTableSpec(), ids.at(n))->at(rows + n - 1)->name(),
+                      QStringLiteral("p%1%2").arg(n).arg(rows + n - 1));
+        }
+        ASSERT_TRUE(pumpUntil([&] { return h.state().channels->length() == 4 * rows + 6; }));
+    }
 }
 
 TEST_F(ChannelsHolderTest, LinkTestGivesTheCountUnlessSuperseded)

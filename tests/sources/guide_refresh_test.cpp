@@ -230,6 +230,23 @@ TEST_F(GuideRefreshTest, PlaylistsWithoutCredentialsAreSkipped)
     EXPECT_TRUE(service.guideFresh);
 }
 
+// A service destroyed while the first of two guides downloads: once that answer comes, the
+// import of the second playlist's guide never starts, and the waiter ends.
+TEST_F(GuideRefreshTest, AnImportWhoseServiceWentStartsNoOtherGuide)
+{
+    activeXtream({QStringLiteral("x1"), QStringLiteral("x2")}, {QStringLiteral("x1"), QStringLiteral("x2")});
+    HttpGate gate;
+    server.route("GET", "/xmltv.php", HttpAnswer::bytes(guide("News")).heldBy(gate));
+    auto gone = std::make_unique<PlaylistService>();
+    PendingTask<void> refresh(gone->refreshGuide());
+    ASSERT_TRUE(server.waitForRequests("/xmltv.php", 1));
+    gone.reset();
+    gate.release();
+    ASSERT_TRUE(refresh.wait());
+    EXPECT_EQ(guideRequests(), 1);
+    EXPECT_EQ(guideGen(QStringLiteral("x2")), 0);
+}
+
 TEST_F(GuideRefreshTest, FailuresWhenNothingCouldBeImported)
 {
     EXPECT_EQ(failureOf<StateError>(service.refreshGuide()), QStringLiteral("No Xtream playlist."));

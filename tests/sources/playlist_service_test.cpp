@@ -232,6 +232,38 @@ TEST_F(PlaylistServiceTest, PlaylistRemovedDuringItsRefreshLeavesNoRows)
     EXPECT_EQ(catalogueRows(playlist.id), 0);
 }
 
+// A service destroyed while its refresh downloads, as at the end of a session whose stores the
+// next one replaces: once the held answer comes, the refresh stores nothing in the stores open
+// by then (the same playlist id among them) and its waiter ends without a list.
+TEST_F(PlaylistServiceTest, ARefreshWhoseServiceWentStoresNothingWhenItsAnswerComes)
+{
+    const Playlist playlist = addTwoChannelPlaylist();
+    HttpGate gate;
+    server.route("GET", "/a.m3u", HttpAnswer::bytes(m3uBody(5)).heldBy(gate));
+    auto gone = std::make_unique<PlaylistService>();
+    PendingTask<std::optional<ChannelListPtr>> refresh(gone->refreshPlaylist(playlist));
+    ASSERT_TRUE(server.waitForRequests("/a.m3u", 2));
+    gone.reset();
+
+    MemoryPreferenceStore next;
+    installPreferences(&next);
+    PlaylistRegistry::resetCachesForTests();
+    catalogueListCaches().clear();
+    const Playlist nextOwn{playlist.id, QStringLiteral("Next"), PlaylistSourceType::m3u, link("/next.m3u"), 7,
+                           std::nullopt};
+    PlaylistRegistry::savePlaylists({nextOwn});
+    PlaylistRegistry::saveActiveIds({playlist.id});
+    const int writes = next.writes();
+    gate.release();
+    ASSERT_TRUE(refresh.wait());
+    ASSERT_FALSE(refresh.failed());
+    EXPECT_FALSE(refresh.result().has_value());
+    EXPECT_EQ(next.writes(), writes);
+    EXPECT_EQ(PlaylistRegistry::loadPlaylists(), QList<Playlist>{nextOwn});
+    EXPECT_FALSE(catalogueListCaches().channels.contains(playlist.id));
+    installPreferences(&prefs);
+}
+
 TEST_F(PlaylistServiceTest, RefreshWithNothingToDownloadFromGivesNone)
 {
     struct Case {
