@@ -10,9 +10,12 @@
 
 #include <mpv/client.h>
 
+#include <chrono>
 #include <clocale>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -33,27 +36,79 @@ enum Observed : quint64 {
     ObsNativeFirst = 100,
 };
 
-// FFmpeg's messages go to the libmpv instance that registered first, and to the terminal once
-// that one has gone, where they would print stream addresses with their logins. One silent
-// instance, made before any player's, stays for the whole run to receive them.
-bool holdFfmpegMessages()
-{
-    static const bool held = [] {
-        mpv_handle *h = mpv_create();
-        if (!h)
-            return false;
-        for (const auto &[name, value] : {std::pair{"config", "no"}, {"load-scripts", "no"}, {"ytdl", "no"},
-                                          {"terminal", "no"}, {"msg-level", "all=no"}, {"vo", "null"},
-                                          {"ao", "null"}, {"idle", "yes"}})
-            mpv_set_option_string(h, name, value);
-        if (mpv_initialize(h) < 0) {
-            mpv_terminate_destroy(h);
-            return false;
+// libmpv's own scripts, which the application never uses: its statistics page, its console and
+// its profile switcher, which starts to find no profile and end (its controller and its
+// web-video hook are off by their own options).
+constexpr std::pair<const char *, const char *> kNoLibmpvScripts[] = {
+    {"load-stats-overlay", "no"}, {"load-osd-console", "no"}, {"load-auto-profiles", "no"}};
+
+// The instances of the run, all ended before the process ends. FFmpeg's messages go to the
+// libmpv instance that registered first, and to the terminal once that one has gone, where they
+// would print stream addresses with their logins: one silent instance, made before any
+// player's, stays for the whole run to receive them, and ends last, once no player's instance
+// is still ending on a worker.
+class Instances {
+public:
+    static Instances &get()
+    {
+        static Instances instances;
+        return instances;
+    }
+
+    ~Instances()
+    {
+        std::unique_lock lock(m_mutex);
+        // Bounded: a process that never ends would be worse than what is left unfreed.
+        m_idle.wait_for(lock, std::chrono::seconds(10), [this] { return m_ending == 0; });
+        if (m_ending == 0 && m_silent)
+            mpv_terminate_destroy(m_silent);
+    }
+
+    bool holdFfmpegMessages()
+    {
+        std::call_once(m_silentMade, [this] {
+            mpv_handle *h = mpv_create();
+            if (!h)
+                return;
+            for (const auto &[name, value] : {std::pair{"config", "no"}, {"load-scripts", "no"}, {"ytdl", "no"},
+                                              {"terminal", "no"}, {"msg-level", "all=no"}, {"vo", "null"},
+                                              {"ao", "null"}, {"idle", "yes"}})
+                mpv_set_option_string(h, name, value);
+            for (const auto &[name, value] : kNoLibmpvScripts)
+                mpv_set_option_string(h, name, value);
+            if (mpv_initialize(h) < 0) {
+                mpv_terminate_destroy(h);
+                return;
+            }
+            m_silent = h;
+        });
+        return m_silent != nullptr;
+    }
+
+    // Ends a player's instance on a worker (it may take a while, never on the UI thread).
+    void end(mpv_handle *h)
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            ++m_ending;
         }
-        return true;
-    }();
-    return held;
-}
+        runInWorker([this, h]() {
+            mpv_terminate_destroy(h);
+            std::lock_guard lock(m_mutex);
+            --m_ending;
+            m_idle.notify_all();
+        });
+    }
+
+private:
+    Instances() = default;
+
+    std::once_flag m_silentMade;
+    mpv_handle *m_silent = nullptr;
+    std::mutex m_mutex;
+    std::condition_variable m_idle;
+    int m_ending = 0;
+};
 
 } // namespace
 
@@ -61,7 +116,7 @@ void MpvMediaPlayer::initialiseBackend()
 {
     // libmpv refuses to start under any other numeric locale.
     std::setlocale(LC_NUMERIC, "C");
-    if (!holdFfmpegMessages())
+    if (!Instances::get().holdFfmpegMessages())
         throw StateError(QStringLiteral("the media back-end (libmpv) could not be started."));
 }
 
@@ -72,8 +127,7 @@ MpvCore::~MpvCore()
 {
     if (!m_handle)
         return;
-    mpv_handle *h = m_handle;
-    runInWorker([h]() { mpv_terminate_destroy(h); });
+    Instances::get().end(m_handle);
 }
 
 void MpvCore::setOwner(MpvMediaPlayer *owner)
@@ -103,7 +157,7 @@ MpvMediaPlayer::MpvMediaPlayer(const MediaPlayerConfig &config, QObject *parent)
 {
     // Players in tests and tools come without the start-up sequence.
     std::setlocale(LC_NUMERIC, "C");
-    holdFfmpegMessages();
+    Instances::get().holdFfmpegMessages();
     mpv_handle *h = mpv_create();
     if (!h) {
         m_disposed = true;
@@ -125,6 +179,8 @@ MpvMediaPlayer::MpvMediaPlayer(const MediaPlayerConfig &config, QObject *parent)
     option("input-default-bindings", "no");
     option("input-vo-keyboard", "no");
     option("osc", "no");
+    for (const auto &[name, value] : kNoLibmpvScripts)
+        option(name, value);
     option("idle", "yes");
     option("hwdec", "auto-safe");
     option("vo", config.videoOutput.toUtf8());

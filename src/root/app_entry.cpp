@@ -9,6 +9,13 @@ namespace telvora {
 
 namespace {
 
+// Held until the run ends; a second run (tests) takes the lock of its own folder.
+std::unique_ptr<QLockFile> &instanceLock()
+{
+    static std::unique_ptr<QLockFile> lock;
+    return lock;
+}
+
 QCoro::Task<void> start(StartupFailure onFailure)
 {
     try {
@@ -26,8 +33,6 @@ QCoro::Task<void> start(StartupFailure onFailure)
 void appMain(const QStringList &arguments, StartupFailure onFailure)
 {
     Q_UNUSED(arguments);
-    // Held until the process ends; a second call (tests) takes the lock of its own folder.
-    static std::unique_ptr<QLockFile> instance;
     std::unique_ptr<QLockFile> lock = lockInstance(applicationSupportDir());
     if (!lock) {
         const QString reason = QString::fromLatin1(kAlreadyRunningReason);
@@ -36,8 +41,14 @@ void appMain(const QStringList &arguments, StartupFailure onFailure)
             onFailure(reason);
         return;
     }
-    instance = std::move(lock);
+    instanceLock() = std::move(lock);
     start(std::move(onFailure));
+}
+
+void appEnd()
+{
+    endAppRoot();
+    instanceLock().reset();
 }
 
 } // namespace telvora

@@ -16,4 +16,9 @@ using StartupFailure = std::function<void(const QString &reason)>;
 // Starts the application.
 void appMain(const QStringList &arguments, StartupFailure onFailure);
 
+// Ends what appMain made, as the application's quit does: the root with its holders and window,
+// the jobs it set for later, the instance lock. A later run in the same process (tests) then
+// starts from nothing of this one.
+void appEnd();
+
 } // namespace telvora

@@ -27,6 +27,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <utility>
 
 namespace telvora {
 
@@ -114,6 +115,11 @@ AppRootState *appRootState()
     return g_root;
 }
 
+void endAppRoot()
+{
+    delete std::exchange(g_root, nullptr);
+}
+
 StartupServices appStartupServices()
 {
     StartupServices s;
@@ -143,8 +149,9 @@ StartupServices appStartupServices()
     s.pruneLogoCache = [] { return telvora::pruneLogoCache(); };
     s.trace = [](const QString &name, const QString &detail) { traceEvent(name, detail); };
     s.later = [](int delayMs, std::function<void()> job) {
-        // Nothing cancels these, and the scheduler drops a callback whose handle goes.
-        QTimer::singleShot(delayMs, QCoreApplication::instance(), std::move(job));
+        // They go with the root (set before them): an ended run leaves none to a later one.
+        QObject *context = g_root ? static_cast<QObject *>(g_root) : QCoreApplication::instance();
+        QTimer::singleShot(delayMs, context, std::move(job));
     };
     return s;
 }

@@ -49,4 +49,8 @@ QCoro::Task<void> runStartupSequence(StartupServices services);
 // The root state of the run, once attached.
 AppRootState *appRootState();
 
+// Ends the root of the run, with its holders, its window and the jobs set for later; the
+// application's quit does the same.
+void endAppRoot();
+
 } // namespace telvora

@@ -11,6 +11,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <vector>
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace telvora::journeys {
 
@@ -29,6 +35,64 @@ for _ in $(seq 50); do
 done
 "$@"
 )sh";
+
+// What a step's processes carry in their environment, for those that leave its process group.
+constexpr const char *kStepMarkVariable = "TELVORA_JOURNEY_STEP";
+
+// Whether the process is one of the step's and still runs (an ended one waiting to be reaped
+// does not): in the step's process group, or carrying its mark.
+bool runsForStep(pid_t pid, pid_t group, const QByteArray &mark)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray line = stat.readAll();
+    // After the name in parentheses (which may hold spaces): state, parent, group.
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 3 || fields[0] == "Z" || fields[0] == "X")
+        return false;
+    if (fields[2].toInt() == group)
+        return true;
+    QFile environment(QStringLiteral("/proc/%1/environ").arg(pid));
+    return environment.open(QIODevice::ReadOnly) && environment.readAll().split('\0').contains(mark);
+}
+
+std::vector<pid_t> stepProcesses(pid_t group, const QByteArray &mark)
+{
+    std::vector<pid_t> found;
+    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool number = false;
+        const pid_t pid = entry.toInt(&number);
+        if (number && runsForStep(pid, group, mark))
+            found.push_back(pid);
+    }
+    return found;
+}
+
+// Kills every process of the step and returns once none runs; the ones still running after
+// ten seconds are returned.
+std::vector<pid_t> endStep(pid_t group, const QByteArray &mark)
+{
+    const QDeadlineTimer deadline(10'000);
+    std::vector<pid_t> running = stepProcesses(group, mark);
+    while (!running.empty() && !deadline.hasExpired()) {
+        for (const pid_t pid : running) {
+            // Held by a descriptor, checked again, then killed: a number taken over by another
+            // process in between is never signalled.
+            const auto handle = int(::syscall(SYS_pidfd_open, pid, 0));
+            if (handle < 0)
+                continue;
+            if (runsForStep(pid, group, mark) && ::syscall(SYS_pidfd_send_signal, handle, SIGKILL, nullptr, 0) == 0) {
+                pollfd ended{handle, POLLIN, 0};
+                poll(&ended, 1, int(deadline.remainingTime()));
+            }
+            ::close(handle);
+        }
+        // Those started meanwhile (a daemon forking) are found on the next look.
+        running = stepProcesses(group, mark);
+    }
+    return running;
+}
 
 QString firstMatch(const QString &text, const QString &pattern)
 {
@@ -104,7 +168,7 @@ JourneyRun::JourneyRun(const QString &name, int catalogueSize)
     m_ready = m_services.start(QStringLiteral(TELVORA_JOURNEY_MEDIA_DIR), catalogueSize);
 }
 
-StepResult JourneyRun::step(const QString &step, const QStringList &environment)
+StepResult JourneyRun::step(const QString &step, const QStringList &environment, StepLimit limit)
 {
     StepResult result;
     if (!m_ready) {
@@ -131,10 +195,16 @@ StepResult JourneyRun::step(const QString &step, const QStringList &environment)
         const qsizetype equals = variable.indexOf(QLatin1Char('='));
         env.insert(variable.left(equals), variable.mid(equals + 1));
     }
+    static int steps = 0;
+    const QString mark = QStringLiteral("%1-%2").arg(QCoreApplication::applicationPid()).arg(++steps);
+    env.insert(QString::fromLatin1(kStepMarkVariable), mark);
+    const QByteArray markEntry = QByteArray(kStepMarkVariable) + '=' + mark.toUtf8();
 
     QProcess child;
     child.setProcessEnvironment(env);
     child.setProcessChannelMode(QProcess::MergedChannels);
+    // A process group of its own, so that the limit reaches all the step started.
+    child.setChildProcessModifier([] { ::setpgid(0, 0); });
     // TELVORA_JOURNEY_WRAPPER (such as "gdb -batch -ex run -ex bt --args") runs each step under a
     // debugger.
     QStringList command = {QStringLiteral("--"), QStringLiteral("bash"), QStringLiteral("-c"),
@@ -146,9 +216,14 @@ StepResult JourneyRun::step(const QString &step, const QStringList &environment)
         ADD_FAILURE() << "dbus-run-session could not start";
         return result;
     }
+    if (!limit) {
+        const QDeadlineTimer deadline(kStepLimitMs);
+        limit = [deadline](const QString &) { return deadline.hasExpired(); };
+    }
+    const auto group = pid_t(child.processId());
     // The output is passed on as it comes, so a hung step shows how far it got.
-    QDeadlineTimer deadline(240'000);
-    while (child.state() != QProcess::NotRunning && !deadline.hasExpired()) {
+    bool pastLimit = false;
+    while (child.state() != QProcess::NotRunning && !(pastLimit = limit(result.output))) {
         child.waitForReadyRead(200);
         const QByteArray chunk = child.readAll();
         if (!chunk.isEmpty()) {
@@ -157,9 +232,11 @@ StepResult JourneyRun::step(const QString &step, const QStringList &environment)
             result.output += QString::fromUtf8(chunk);
         }
     }
-    if (child.state() != QProcess::NotRunning) {
+    if (pastLimit && child.state() != QProcess::NotRunning) {
         ADD_FAILURE() << "step " << step.toStdString() << " did not end";
-        child.kill();
+        const std::vector<pid_t> left = endStep(group, markEntry);
+        for (const pid_t pid : left)
+            ADD_FAILURE() << "process " << pid << " of step " << step.toStdString() << " could not be ended";
         child.waitForFinished(5000);
         return result;
     }

@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <memory>
 
 namespace telvora::journeys {
@@ -43,6 +44,11 @@ private:
     QProcess m_process;
 };
 
+// Whether a running step is past its limit, asked with its output so far.
+using StepLimit = std::function<bool(const QString &output)>;
+// The limit of every step unless the caller gives one.
+inline constexpr int kStepLimitMs = 240'000;
+
 struct StepResult {
     int exitCode = -1;
     bool skipped = false;
@@ -59,8 +65,9 @@ public:
     QString home() const { return m_home.path(); }
 
     // Runs the child step `Step.<step>` and prints its output; `environment` adds variables
-    // (NAME=value).
-    StepResult step(const QString &step, const QStringList &environment = {});
+    // (NAME=value). A step past its limit (kStepLimitMs unless `limit` is given) fails and is
+    // ended whole: the session, its bus, the keyring daemons and the application with it.
+    StepResult step(const QString &step, const QStringList &environment = {}, StepLimit limit = {});
 
 private:
     QTemporaryDir m_home;

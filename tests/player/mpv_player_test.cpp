@@ -278,6 +278,24 @@ TEST(MpvPlayer, EveryOptionReadsBack)
     }
 }
 
+// libmpv's own scripts (its statistics page, its console, its controller, its web-video hook,
+// its profile switcher) are never shown by the application: none runs beside a player. A
+// message to the player's own client is delivered, so one to a script that ran would be too.
+TEST(MpvPlayer, NoScriptOfLibmpvRunsBesideAPlayer)
+{
+    const std::pair<const char *, bool> clients[] = {{"main", true},       {"stats", false},
+                                                     {"console", false},   {"osc", false},
+                                                     {"ytdl_hook", false}, {"auto_profiles", false}};
+    MpvMediaPlayer player(headless());
+    for (const auto &[client, runs] : clients) {
+        std::optional<bool> delivered;
+        player.nativeCommand({QStringLiteral("script-message-to"), QString::fromLatin1(client), QStringLiteral("probe")},
+                             [&delivered](bool ok) { delivered = ok; });
+        ASSERT_TRUE(pumpUntil([&] { return delivered.has_value(); })) << client;
+        EXPECT_EQ(*delivered, runs) << client;
+    }
+}
+
 TEST(MpvPlayer, RejectsAddressesOutsideHttpHttpsUdpRtp)
 {
     const char *rejected[] = {"file:///etc/passwd", "/etc/passwd", "ftp://127.0.0.1/a.ts", "av://lavfi:testsrc",
