@@ -217,6 +217,17 @@ PreferenceValue decodeEntry(const QJsonValue &raw, QChar marker)
     throw TypeError(QStringLiteral("A preference entry is damaged."));
 }
 
+// The whole file, or StateError when it cannot be opened or read to its end.
+QByteArray readWhole(QFile &file)
+{
+    if (!file.open(QIODevice::ReadOnly))
+        throw StateError(QStringLiteral("The preference file cannot be opened."));
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw StateError(QStringLiteral("The preference file cannot be read."));
+    return bytes;
+}
+
 // The newest copy set aside beside the file, or none.
 QString newestSetAside(const QString &filePath)
 {
@@ -292,11 +303,7 @@ FilePreferenceStore::FilePreferenceStore(const QString &filePath) : m_path(fileP
     if (!file.exists())
         return;
     try {
-        if (!file.open(QIODevice::ReadOnly))
-            throw StateError(QStringLiteral("The preference file cannot be opened."));
-        const QByteArray bytes = file.readAll();
-        if (file.error() != QFileDevice::NoError)
-            throw StateError(QStringLiteral("The preference file cannot be read."));
+        const QByteArray bytes = readWhole(file);
         file.close();
         int dropped = 0;
         m_values = decode(bytes, &dropped);
@@ -337,12 +344,7 @@ QMap<QString, PreferenceValue> peekPreferenceFile(const QString &filePath)
     if (!file.exists())
         return {};
     try {
-        if (!file.open(QIODevice::ReadOnly))
-            throw StateError(QStringLiteral("The preference file cannot be opened."));
-        const QByteArray bytes = file.readAll();
-        if (file.error() != QFileDevice::NoError)
-            throw StateError(QStringLiteral("The preference file cannot be read."));
-        return FilePreferenceStore::decode(bytes);
+        return FilePreferenceStore::decode(readWhole(file));
     } catch (const AppError &e) {
         // The texts name the fault, never a value.
         qCWarning(lcBase, "the preference file does not read (%s); it is left as it is", e.what());

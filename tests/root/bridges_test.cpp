@@ -258,6 +258,19 @@ QStringList storedChannelNames(const QString &playlist)
     return names;
 }
 
+// A new catalogue holding the playlist's channels C0, C1 and C2, closed again as at a start.
+void storeThreeChannels(const QString &playlist)
+{
+    catalogueFolderInit();
+    openCatalogueDatabase(catalogueFolderPath());
+    std::vector<CatalogueRecord> rows;
+    for (int i = 0; i < 3; ++i)
+        rows.push_back(std::make_shared<const Channel>(QStringLiteral("C%1").arg(i), QStringLiteral("http://h/%1").arg(i),
+                                                       std::nullopt, QStringLiteral("G")));
+    writeCatalogueItems(CatalogueTarget::forChannels(playlist), rows);
+    catalogueStore().reset();
+}
+
 } // namespace
 
 // One byte that is not UTF-8 in a playlist's name: the playlist reads with that letter replaced,
@@ -266,14 +279,7 @@ TEST_F(Bridges, APlaylistNameWithAByteThatIsNotUtf8KeepsThePlaylistAndItsCatalog
 {
     const QString file = path(QStringLiteral("support/preferences.json"));
     const QString id = QStringLiteral("200");
-    catalogueFolderInit();
-    openCatalogueDatabase(catalogueFolderPath());
-    std::vector<CatalogueRecord> rows;
-    for (int i = 0; i < 3; ++i)
-        rows.push_back(std::make_shared<const Channel>(QStringLiteral("C%1").arg(i), QStringLiteral("http://h/%1").arg(i),
-                                                       std::nullopt, QStringLiteral("G")));
-    writeCatalogueItems(CatalogueTarget::forChannels(id), rows);
-    catalogueStore().reset();
+    storeThreeChannels(id);
     QByteArray bytes = FilePreferenceStore::encode(
         {{QStringLiteral("playlists"),
           QString::fromUtf8(QJsonDocument(QJsonArray{playlist(id, QStringLiteral("Caf@ Sport")).toJson()})
@@ -322,14 +328,7 @@ TEST_F(Bridges, APlaylistIdWithAByteThatIsNotUtf8SetsThePlaylistsAsideAndKeepsTh
 {
     const QString file = path(QStringLiteral("support/preferences.json"));
     const QString id = QStringLiteral("1797061350922850");
-    catalogueFolderInit();
-    openCatalogueDatabase(catalogueFolderPath());
-    std::vector<CatalogueRecord> rows;
-    for (int i = 0; i < 3; ++i)
-        rows.push_back(std::make_shared<const Channel>(QStringLiteral("C%1").arg(i), QStringLiteral("http://h/%1").arg(i),
-                                                       std::nullopt, QStringLiteral("G")));
-    writeCatalogueItems(CatalogueTarget::forChannels(id), rows);
-    catalogueStore().reset();
+    storeThreeChannels(id);
     const XtreamCredentials login{QStringLiteral("http://panel.example"), QStringLiteral("ana"), QStringLiteral("pw")};
     runTask(PlaylistRegistry::saveCredentials(id, login));
     QByteArray bytes = FilePreferenceStore::encode(
