@@ -6,6 +6,7 @@
 #include "host/host_app.h"
 #include "journeys/app_driver.h"
 #include "root/app_entry.h"
+#include "support/sanitized_exit.h"
 
 #include <QGuiApplication>
 #include <QTimer>
@@ -39,6 +40,7 @@ int main(int argc, char *argv[])
             print(QStringLiteral("title ") + window->title());
             for (const QString &text : driver.shownTexts())
                 print(QStringLiteral("text ") + text);
+            telvora::test::keepGlDriversLoaded();
             window->close();
         });
     });
