@@ -125,6 +125,8 @@ QByteArray FilePreferenceStore::encode(const QMap<QString, PreferenceValue> &val
 namespace {
 
 const QString kNameMember = QStringLiteral("name");
+// The one playlist's name, as earlier versions kept it: a text of its own.
+const QString kEarlierPlaylistName = QStringLiteral("playlist_name");
 
 // The file as text, each byte that is not UTF-8 read as the marker: a character the rest of the
 // text does not hold, so that what it fell in can be told afterwards.
@@ -169,28 +171,31 @@ bool markedOnlyInNames(const QJsonValue &value, QChar marker)
 }
 
 // A text that held bytes that are not UTF-8 reads with U+FFFD in their place only when they
-// fell in names (a playlist's, inside the JSON text of the list). Anywhere else (an id, a key,
+// fell in names (a playlist's, inside the JSON text of the list, or the text an earlier version
+// kept its one playlist's name in). Anywhere else (an id, a key,
 // a link, a code) the text is matched against other stored data, and a changed letter would
 // match nothing: the entry is damaged.
-QString repairedText(const QString &text, QChar marker)
+QString repairedText(const QString &text, QChar marker, bool isName)
 {
     if (marker.isNull() || !text.contains(marker))
         return text;
+    QString repaired = text;
+    if (isName)
+        return repaired.replace(marker, QChar::ReplacementCharacter);
     const QJsonDocument inner = QJsonDocument::fromJson(text.toUtf8());
     const QJsonValue held = inner.isArray() ? QJsonValue(inner.array()) : QJsonValue(inner.object());
     if (inner.isNull() || !markedOnlyInNames(held, marker))
         throw TypeError(QStringLiteral("A preference text is not UTF-8 outside a name."));
-    QString repaired = text;
     return repaired.replace(marker, QChar::ReplacementCharacter);
 }
 
-PreferenceValue decodeEntry(const QJsonValue &raw, QChar marker)
+PreferenceValue decodeEntry(const QString &key, const QJsonValue &raw, QChar marker)
 {
     const QJsonObject entry = raw.toObject();
     const QString type = entry.value(QStringLiteral("type")).toString();
     const QJsonValue value = entry.value(QStringLiteral("value"));
     if (type == QLatin1String("text") && value.isString())
-        return repairedText(value.toString(), marker);
+        return repairedText(value.toString(), marker, key == kEarlierPlaylistName);
     if (type == QLatin1String("int") && value.isString()) {
         bool ok = false;
         const qint64 n = value.toString().toLongLong(&ok);
@@ -279,7 +284,7 @@ QMap<QString, PreferenceValue> FilePreferenceStore::decode(const QByteArray &byt
             // Nothing asks for an entry by a name so spoilt.
             if (!marker.isNull() && it.key().contains(marker))
                 throw TypeError(QStringLiteral("A preference name is not UTF-8."));
-            values.insert(it.key(), decodeEntry(it.value(), marker));
+            values.insert(it.key(), decodeEntry(it.key(), it.value(), marker));
         } catch (const TypeError &e) {
             // The texts name the fault, never a value.
             ++lost;

@@ -193,6 +193,8 @@ TEST_F(PreferenceFileTest, ATextThatIsNotUtf8KeepsItsEntryWithTheFaultyBytesRepl
         {"a playlist's name inside the playlists' text",
          "\"playlists\": {\"type\": \"text\", \"value\": \"[{\\\"id\\\":\\\"7\\\",\\\"name\\\":\\\"Caf\xe9\\\"}]\"}",
          QStringLiteral("playlists"), QStringLiteral("[{\"id\":\"7\",\"name\":\"Caf\uFFFD\"}]")},
+        {"the name of an earlier version's one playlist", "\"playlist_name\": {\"type\": \"text\", \"value\": \"Caf\xe9\"}",
+         QStringLiteral("playlist_name"), QStringLiteral("Caf\uFFFD")},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
