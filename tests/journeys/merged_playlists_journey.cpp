@@ -123,7 +123,10 @@ QQuickItem *categoryRow(AppDriver &driver, const QString &category)
                 found = row;
         if (!found) {
             driver.wheel(list->mapToScene(QPointF(list->width() / 2, list->height() / 2)), -120);
-            driver.settle(60);
+            // A notch flicks on for a while: a row found in a list still moving may be carried
+            // out of it and destroyed before it is clicked.
+            if (!driver.waitUntil([&] { return !list->property("moving").toBool(); }, QStringLiteral("the category list at rest")))
+                return nullptr;
         }
     }
     return found;
