@@ -271,6 +271,23 @@ void storeThreeChannels(const QString &playlist)
     catalogueStore().reset();
 }
 
+// The file holding exactly these bytes, its folder made first.
+void writeWhole(const QString &file, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(file).absolutePath());
+    QFile out(file);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(out.write(bytes), bytes.size());
+}
+
+// The storage start-up of a start, its purge included, run to its end.
+void startStorage()
+{
+    RegistryCatalogueStartup startup;
+    runTask(openCatalogueStorage(startup));
+    settleWorkers();
+}
+
 } // namespace
 
 // One byte that is not UTF-8 in a playlist's name: the playlist reads with that letter replaced,
@@ -287,12 +304,7 @@ TEST_F(Bridges, APlaylistNameWithAByteThatIsNotUtf8KeepsThePlaylistAndItsCatalog
          {QStringLiteral("language_code"), QStringLiteral("fr")}});
     ASSERT_EQ(bytes.count("Caf@"), 1);
     bytes.replace("Caf@", "Caf\xe9");
-    QDir().mkpath(QFileInfo(file).absolutePath());
-    {
-        QFile out(file);
-        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        ASSERT_EQ(out.write(bytes), bytes.size());
-    }
+    writeWhole(file, bytes);
 
     for (const char *language : {"en", "fr"}) {
         SCOPED_TRACE(language);
@@ -305,9 +317,7 @@ TEST_F(Bridges, APlaylistNameWithAByteThatIsNotUtf8KeepsThePlaylistAndItsCatalog
             catalogueListCaches().clear();
             catalogueStore().reset();
         });
-        RegistryCatalogueStartup startup;
-        runTask(openCatalogueStorage(startup));
-        settleWorkers();
+        startStorage();
 
         const QList<Playlist> playlists = PlaylistRegistry::loadPlaylists();
         EXPECT_EQ(playlists.size(), 1);
@@ -344,12 +354,7 @@ TEST_F(Bridges, APlaylistIdWithAByteThatIsNotUtf8SetsThePlaylistsAsideAndKeepsTh
     const QByteArray quotedId = "\\\"" + id.toLatin1() + "\\\"";
     ASSERT_EQ(bytes.count(quotedId), 1);
     bytes.replace(quotedId, "\\\"1797\xff" "61350922850\\\"");
-    QDir().mkpath(QFileInfo(file).absolutePath());
-    {
-        QFile out(file);
-        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        ASSERT_EQ(out.write(bytes), bytes.size());
-    }
+    writeWhole(file, bytes);
 
     for (int start = 1; start <= 2; ++start) {
         SCOPED_TRACE(start);
@@ -361,9 +366,7 @@ TEST_F(Bridges, APlaylistIdWithAByteThatIsNotUtf8SetsThePlaylistsAsideAndKeepsTh
             catalogueListCaches().clear();
             catalogueStore().reset();
         });
-        RegistryCatalogueStartup startup;
-        runTask(openCatalogueStorage(startup));
-        settleWorkers();
+        startStorage();
 
         // No playlist under an id that matches nothing; the rest of the file reads.
         EXPECT_EQ(PlaylistRegistry::loadPlaylists().size(), 0);

@@ -546,6 +546,21 @@ protected:
             return e.message().toStdString();
         }
     }
+    // Over the stored rows of "/stored", the answer at "/list" tested and written: these channels,
+    // or, with none, the refusal and the stored rows kept.
+    void expectListRead(const HttpAnswer &answer, const QStringList &channels, const QString &refusal,
+                        const QStringList &stored)
+    {
+        const CatalogueTarget target = CatalogueTarget::forChannels(QStringLiteral("p1"));
+        ASSERT_EQ(import("/stored", target), 1);
+        server.route("GET", "/list", answer);
+        // The link test counts; the refresh writes.
+        const std::string count = (channels.isEmpty() ? refusal : QString::number(channels.size())).toStdString();
+        EXPECT_EQ(outcome("/list"), count);
+        EXPECT_EQ(outcome("/list", target), count);
+        const QStringList expected = channels.isEmpty() ? stored : channels;
+        EXPECT_EQ(storedRows().join(u'\n').toStdString(), expected.join(u'\n').toStdString());
+    }
     // name | url | logo | category of the current generation, in file order.
     QStringList storedRows()
     {
@@ -741,14 +756,8 @@ TEST_F(M3uImport, OnlyAStreamsOwnPlaylistIsASingleStream)
     };
     const QString single = QStringLiteral("The link is a single stream, not a list of channels.");
     for (const Case &c : cases) {
-        ASSERT_EQ(import("/stored", target), 1);
-        server.route("GET", "/list", HttpAnswer::bytes(c.body, "application/vnd.apple.mpegurl"));
-        // The link test counts; the refresh writes.
-        const std::string count = (c.channels.isEmpty() ? single : QString::number(c.channels.size())).toStdString();
-        EXPECT_EQ(outcome("/list"), count) << c.name;
-        EXPECT_EQ(outcome("/list", target), count) << c.name;
-        const QStringList expected = c.channels.isEmpty() ? stored : c.channels;
-        EXPECT_EQ(storedRows().join(u'\n').toStdString(), expected.join(u'\n').toStdString()) << c.name;
+        SCOPED_TRACE(c.name);
+        expectListRead(HttpAnswer::bytes(c.body, "application/vnd.apple.mpegurl"), c.channels, single, stored);
     }
 }
 
@@ -757,7 +766,6 @@ TEST_F(M3uImport, OnlyAStreamsOwnPlaylistIsASingleStream)
 // the stored channels stay.
 TEST_F(M3uImport, APlainListOfStreamAddressesIsAPlaylist)
 {
-    const CatalogueTarget target = CatalogueTarget::forChannels(QStringLiteral("p1"));
     server.route("GET", "/stored", HttpAnswer::bytes("#EXTM3U\n#EXTINF:-1,Stored\nhttp://198.51.100.7/stored.ts\n"));
     const QStringList stored({"Stored | http://198.51.100.7/stored.ts | - | -"});
     service.m3uLimits.maxLineBytes = 1000;
@@ -789,13 +797,8 @@ TEST_F(M3uImport, APlainListOfStreamAddressesIsAPlaylist)
     };
     const QString refused = QStringLiteral("The answer is not a playlist.");
     for (const Case &c : cases) {
-        ASSERT_EQ(import("/stored", target), 1);
-        server.route("GET", "/list", HttpAnswer::bytes(c.body, "text/plain").chunked({7}));
-        const std::string count = (c.channels.isEmpty() ? refused : QString::number(c.channels.size())).toStdString();
-        EXPECT_EQ(outcome("/list"), count) << c.name;
-        EXPECT_EQ(outcome("/list", target), count) << c.name;
-        const QStringList expected = c.channels.isEmpty() ? stored : c.channels;
-        EXPECT_EQ(storedRows().join(u'\n').toStdString(), expected.join(u'\n').toStdString()) << c.name;
+        SCOPED_TRACE(c.name);
+        expectListRead(HttpAnswer::bytes(c.body, "text/plain").chunked({7}), c.channels, refused, stored);
     }
 }
 
